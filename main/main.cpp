@@ -1,19 +1,16 @@
 #include <iostream>
 #include <string>
+#include <vector>
 
-// Placeholder until the command line lands: prints the usage.
+#include "main/CommandLine.hpp"
+#include "main/ComplaintCounter.hpp"
+
 int main(int argc, char** argv) {
-  const std::string usage =
-      "usage: sorvane-lr <command> [arguments] [--options]\n";
-  if (argc < 2) {
-    std::cout << usage;
-    return 2;
-  }
-  const std::string command = argv[1];
-  if (command == "help" || command == "-h" || command == "--help") {
-    std::cout << usage;
-    return 0;
-  }
-  std::cout << usage;
-  return 2;
+  tool::ComplaintCounter::install();
+  tool::CommandLine::setInvocationPath(argc > 0 && argv[0] ? argv[0] : "sorvane-lr");
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  int status = tool::CommandLine::run(words, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
 }

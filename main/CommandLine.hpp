@@ -1,0 +1,43 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/PluginReport.hpp"
+
+namespace tool {
+
+// The frame of sorvane-lr: usage text, dispatch of the command word, exit
+// statuses (0 done or help or a plug-in report, 1 a failure inside a command,
+// 2 no or an unknown command word) and the small builders commands share.
+class CommandLine {
+ public:
+  static constexpr std::string_view toolVersion = "0.1";
+
+  // The usage text, without a line end after its last line.
+  static const std::string& usage();
+
+  // Runs one command. words are the process words after the program path.
+  // A CommandFailure (or any other error) escaping a command is printed as
+  // "error: " + message on err and gives status 1.
+  static int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+
+  // The path the tool was started with (argv[0]); set by main.
+  static void setInvocationPath(std::string path);
+  static const std::string& invocationPath();
+
+  // "error: " + message + line feed on err; returns 1.
+  static int fail(std::ostream& err, std::string_view message);
+  // The encoded report and a line feed on out; returns 0.
+  static int emitForPlugin(std::ostream& out, const PluginReport::Report& report);
+  // With plugin, the failure report on out (status 0); otherwise fail().
+  static int failFor(bool plugin, std::string_view message, std::ostream& out, std::ostream& err);
+  // The text and a line feed on out.
+  static void say(std::ostream& out, std::string_view text);
+
+  // The current local date as "yyyy-MM-dd".
+  static std::string today();
+};
+
+}  // namespace tool
