@@ -1,0 +1,59 @@
+#pragma once
+// Whole-file reads and writes and the file-manager operations. Every function
+// throws platform::FileError on failure.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/FileError.hpp"
+
+namespace platform {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// The raw bytes as a string; no decoding.
+std::string readFileText(const std::filesystem::path& path);
+
+// Writes a temporary file beside the target, syncs it and renames it over the
+// target, so readers see the old file or the new one and a failed write leaves
+// the old file as it was. An existing file's permissions are kept.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+
+// Truncates and rewrites the file itself (its identity and links stay).
+void writeFileInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileInPlace(const std::filesystem::path& path, std::string_view text);
+
+// Creates the folder and any missing parents; an existing folder is fine.
+void createDirectories(const std::filesystem::path& path);
+// Copies a file or a folder tree. Fails when the destination exists.
+void copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves a file or folder, across file systems too. Fails when the destination exists.
+void moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file or a folder tree. Fails when nothing is there.
+void removeItem(const std::filesystem::path& path);
+// Moves the item into the user's trash ($XDG_DATA_HOME/Trash, as the
+// freedesktop.org trash specification lays out) and returns where it went.
+std::filesystem::path moveToTrash(const std::filesystem::path& path);
+
+struct FileAttributes {
+  std::uintmax_t size = 0;
+  std::chrono::system_clock::time_point modificationDate;  // nanosecond resolution
+  bool isDirectory = false;
+  bool isRegularFile = false;
+  bool isSymbolicLink = false;
+};
+
+// Attributes of the item itself (a symbolic link is followed; isSymbolicLink
+// tells whether the path named one).
+FileAttributes fileAttributes(const std::filesystem::path& path);
+
+// The entries of a folder as full paths, sorted by name. Entries whose names
+// begin with "." are included only when asked.
+std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& path, bool includeHidden = true);
+
+}  // namespace platform
