@@ -1,0 +1,224 @@
+#include "shared/measurement/ArgyllCIELab.hpp"
+
+#include "shared/measurement/EncodedChartOrder.hpp"
+#include "shared/measurement/MeasurementDataAlert.hpp"
+#include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/NeutralReplicateAverager.hpp"
+#include "shared/measurement/ReplicateGrouping.hpp"
+
+#include "platform/core/Numbers.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace shared {
+namespace mt = measurementtext;
+namespace {
+
+void systemLog(const std::string&) {}
+
+int indexOf(const std::vector<std::string>& columns, std::string_view name) {
+  auto it = std::find(columns.begin(), columns.end(), name);
+  return it == columns.end() ? -1 : static_cast<int>(it - columns.begin());
+}
+
+std::string describe(const std::vector<CIELab>& values) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) text += ", ";
+    text += values[i].debugDescription();
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+ArgyllCIELab::ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage)
+    : MeasurementData(std::move(openedFileContents), dataUsage) {}
+
+std::vector<std::vector<std::string>> ArgyllCIELab::addMeasurmentData(const std::vector<std::string>& measurements) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(measurements.size());
+  for (const auto& line : measurements) {
+    const auto text = mt::trimNewlines(line);
+    std::vector<std::string> columns;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+      const std::size_t start = at;
+      while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
+      if (at > start) columns.emplace_back(text.substr(start, at - start));
+    }
+    if (columns.empty()) columns.emplace_back();
+    rows.push_back(std::move(columns));
+  }
+  return rows;
+}
+
+int ArgyllCIELab::findLabLStartIndex() {
+  const auto& rows = rawStringMeasurement2DArray;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool isFormat = std::any_of(rows[r].begin(), rows[r].end(),
+                                      [](const std::string& c) { return mt::startsWith(c, "BEGIN_DATA_FORMAT"); });
+    if (!isFormat) continue;
+    if (r > 0) systemLog("Finding Data Format Index");
+    if (r + 1 >= rows.size()) return -1;
+    const auto& format = rows[r + 1];
+    lumIndex = indexOf(format, "RGB_R");
+    nameIndex = indexOf(format, "SAMPLE_NAME");
+    if (nameIndex < 0) nameIndex = indexOf(format, "SAMPLE_LOC");
+    return indexOf(format, "LAB_L");
+  }
+  return -1;
+}
+
+std::optional<std::int64_t> ArgyllCIELab::findNumOfSamples() const {
+  for (const auto& row : rawStringMeasurement2DArray) {
+    if (std::none_of(row.begin(), row.end(), [](const std::string& c) { return mt::startsWith(c, "NUMBER_OF_SETS"); }))
+      continue;
+    if (row.size() < 2) return std::nullopt;
+    return platform::parseInteger(row[1]);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ArgyllCIELab::findBeginData() const {
+  const auto& rows = rawStringMeasurement2DArray;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (mt::startsWith(rows[r].front(), "BEGIN_DATA") && !mt::startsWith(rows[r].front(), "BEGIN_DATA_FORMAT"))
+      return r + 1;
+  return std::nullopt;
+}
+
+std::vector<std::vector<std::string>> ArgyllCIELab::getAllDataValues() const {
+  const auto& lines = *rawData;
+  const auto end = beginData + static_cast<std::size_t>(totalSamples);
+  return addMeasurmentData(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(beginData),
+                                                    lines.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+std::optional<CIELab> ArgyllCIELab::labOfRow(const std::vector<std::string>& row) const {
+  const auto at = static_cast<std::size_t>(labLIndex);
+  if (labLIndex < 0 || row.size() <= at + 2) return std::nullopt;
+  // A row whose L* does not read is no reading: a made-up lightness would
+  // pass for a real step.
+  auto L = mt::trimmedNumberWithComma(row[at]);
+  if (!L) return std::nullopt;
+  return CIELab(*L, mt::trimmedNumberWithComma(row[at + 1]).value_or(0.0),
+                mt::trimmedNumberWithComma(row[at + 2]).value_or(0.0));
+}
+
+std::vector<CIELab> ArgyllCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<CIELab> values;
+  if (totalSamples < 1) return values;
+  for (std::int64_t i = 0; i < totalSamples; ++i) {
+    const auto r = beginData + static_cast<std::size_t>(i);
+    if (r >= rows.size()) break;
+    if (auto lab = labOfRow(rows[r])) values.push_back(*lab);
+  }
+  std::fputs((describe(values) + "\n").c_str(), stdout);
+  return values;
+}
+
+std::vector<LocatedLabSample> ArgyllCIELab::buildLocatedSamples() const {
+  std::vector<LocatedLabSample> samples;
+  for (std::size_t i = 0; i < dataSets.size(); ++i) {
+    const auto& row = dataSets[i];
+    auto lab = labOfRow(row);
+    if (!lab) continue;
+    std::string name;
+    if (nameIndex >= 0 && static_cast<std::size_t>(nameIndex) < row.size())
+      name = mt::cleanSampleName(row[static_cast<std::size_t>(nameIndex)]);
+    samples.push_back({std::move(name), static_cast<int>(i), *lab});
+  }
+  return samples;
+}
+
+std::vector<DeviceLabSample> ArgyllCIELab::buildDeviceLabSamples() const {
+  std::vector<DeviceLabSample> samples;
+  if (lumIndex < 0) return samples;
+  for (const auto& row : dataSets) {
+    if (row.size() <= static_cast<std::size_t>(lumIndex)) continue;
+    auto value = mt::trimmedNumberWithComma(row[static_cast<std::size_t>(lumIndex)]);
+    if (!value) continue;
+    auto device = mt::roundedDevice(*value);
+    auto lab = labOfRow(row);
+    if (device && lab) samples.push_back({*device, *lab});
+  }
+  return samples;
+}
+
+void ArgyllCIELab::processMeasurements() {
+  if (!rawData) return;
+  if (rawData->empty()) {
+    showMeasurementDataAlertBox();
+    systemLog("Can not read loaded measurement data file");
+    return;
+  }
+  rawStringMeasurement2DArray = addMeasurmentData(*rawData);
+  labLIndex = findLabLStartIndex();
+  if (labLIndex == -1) {
+    showMeasurementDataAlertBox();
+    return;
+  }
+  // Without a count, a data block or with a count the block cannot hold, the
+  // file is refused rather than read past its lines.
+  const auto count = findNumOfSamples();
+  const auto begin = findBeginData();
+  if (!count || !begin || *count < 0 ||
+      static_cast<std::uint64_t>(*count) > static_cast<std::uint64_t>(rawData->size() - *begin)) {
+    showMeasurementDataAlertBox();
+    return;
+  }
+  totalSamples = *count;
+  beginData = *begin;
+  dataSets = getAllDataValues();
+  measuredLab = getAllLab(rawStringMeasurement2DArray);
+  systemLog("All Measured CIELab: " + describe(measuredLab));
+  if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
+  allLocatedSamples = buildLocatedSamples();
+
+  switch (usage) {
+    case MeasurementDataUsage::Partitioning:
+    case MeasurementDataUsage::TransmissiveCorrection:
+    case MeasurementDataUsage::ICCProfiling:
+      averagedMeasurements = measuredLab;
+      break;
+    case MeasurementDataUsage::Correction:
+      if (hasLumValues()) {
+        averagedMeasurements = NeutralReplicateAverager::average(deviceSamples);
+      } else {
+        auto located = buildLocatedSamples();
+        auto detection = ReplicateGrouping::detectAndAverage(located);
+        averagedMeasurements = std::move(detection.averaged);
+        if (!detection.confident) {
+          pendingLocatedSamples = std::move(located);
+          requiresReferenceSelection = true;
+        }
+      }
+      break;
+    case MeasurementDataUsage::v3MultiChannelLinearization:
+      if (hasLumValues()) {
+        auto ordered = NeutralReplicateAverager::multiChannelOrdered(deviceSamples, allLocatedSamples);
+        averagedMeasurements = ordered ? std::move(*ordered) : NeutralReplicateAverager::sortedByDevice(deviceSamples);
+      } else {
+        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples).averaged;
+      }
+      break;
+    case MeasurementDataUsage::v3Encoded:
+      if (hasLumValues()) {
+        averagedMeasurements = NeutralReplicateAverager::sortedByDevice(deviceSamples);
+      } else if (auto ordered = EncodedChartOrder::patchOrdered(allLocatedSamples)) {
+        averagedMeasurements = std::move(*ordered);
+      } else {
+        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples).averaged;
+      }
+      break;
+    case MeasurementDataUsage::SorvaneDN86x3:
+      break;
+  }
+}
+
+}  // namespace shared

@@ -1,0 +1,45 @@
+#pragma once
+#include "shared/measurement/MeasurementData.hpp"
+#include "shared/measurement/MeasurementParser.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shared {
+
+// Argyll CMS .ti3 files: a data-format line naming the columns (LAB_L and the
+// two after it, RGB_R as device value, SAMPLE_NAME or SAMPLE_LOC as patch
+// name) and a data block of NUMBER_OF_SETS lines after BEGIN_DATA. Columns are
+// split at runs of spaces and tabs. The only reader that complains through
+// showMeasurementDataAlertBox(): for a file without lines, without a LAB_L
+// column, or without a readable data block; it then leaves its lists empty.
+class ArgyllCIELab : public MeasurementData, public MeasurementParser {
+ public:
+  ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
+
+  std::int64_t totalSamples = 0;
+  int lumIndex = -1;
+  int nameIndex = -1;
+  std::vector<std::vector<std::string>> dataSets;
+
+  // Line ends trimmed, split at runs of spaces and tabs; a line without a
+  // piece becomes one empty column.
+  static std::vector<std::vector<std::string>> addMeasurmentData(const std::vector<std::string>& measurements);
+  void processMeasurements() override;
+  std::vector<CIELab> getAllLab(const std::vector<std::vector<std::string>>& rows) override;
+  bool hasLumValues() const { return lumIndex >= 0; }
+
+ private:
+  std::optional<CIELab> labOfRow(const std::vector<std::string>& row) const;
+  std::vector<DeviceLabSample> buildDeviceLabSamples() const;
+  std::vector<LocatedLabSample> buildLocatedSamples() const;
+  int findLabLStartIndex();
+  std::optional<std::size_t> findBeginData() const;
+  std::optional<std::int64_t> findNumOfSamples() const;
+  std::vector<std::vector<std::string>> getAllDataValues() const;
+  std::size_t beginData = 0;
+};
+
+}  // namespace shared

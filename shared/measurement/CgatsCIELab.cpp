@@ -1,0 +1,227 @@
+#include "shared/measurement/CgatsCIELab.hpp"
+
+#include "shared/measurement/EncodedChartOrder.hpp"
+#include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/NeutralReplicateAverager.hpp"
+#include "shared/measurement/ReplicateGrouping.hpp"
+
+#include "platform/core/Numbers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+
+namespace shared {
+namespace mt = measurementtext;
+namespace {
+
+const std::vector<std::string>& linesOf(const std::optional<std::vector<std::string>>& raw) {
+  static const std::vector<std::string> none;
+  return raw ? *raw : none;
+}
+
+int indexOf(const std::vector<std::string>& tokens, std::string_view name) {
+  auto it = std::find(tokens.begin(), tokens.end(), name);
+  return it == tokens.end() ? -1 : static_cast<int>(it - tokens.begin());
+}
+
+// Trimmed, commas made points, one trailing "%" dropped, then read.
+std::optional<double> fieldNumber(std::string_view field) {
+  std::string text(mt::trimWhitespaceAndNewlines(field));
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (!text.empty() && text.back() == '%') text.pop_back();
+  return mt::number(text);
+}
+
+}  // namespace
+
+CgatsCIELab::CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage)
+    : MeasurementData(std::move(openedFileContents), dataUsage) {}
+
+int CgatsCIELab::findLabLIndex() {
+  const auto& lines = linesOf(rawData);
+  auto start = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return mt::startsWith(line, "BEGIN_DATA_FORMAT"); });
+  if (start == lines.end() || start + 1 == lines.end()) return -1;
+  dataFormatTokens = mt::splitAt(*(start + 1), '\t');
+  lumIndex = indexOf(dataFormatTokens, "RGB_R");
+  if (lumIndex < 0) lumIndex = indexOf(dataFormatTokens, "GRAY");
+  nameIndex = indexOf(dataFormatTokens, "SAMPLE_NAME");
+  if (nameIndex < 0) nameIndex = indexOf(dataFormatTokens, "SAMPLE_LOC");
+  if (lumIndex < 0 && nameIndex >= 0 && firstDataRowNameIsPercentage(nameIndex)) lumIndex = nameIndex;
+  return indexOf(dataFormatTokens, "LAB_L");
+}
+
+bool CgatsCIELab::firstDataRowNameIsPercentage(int index) const {
+  const auto& lines = linesOf(rawData);
+  const std::size_t first = findBeginData();
+  if (first >= lines.size()) return false;
+  const auto fields = mt::splitAt(lines[first], '\t');
+  if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) return false;
+  const auto name = mt::trimWhitespaceAndNewlines(fields[static_cast<std::size_t>(index)]);
+  if (!mt::endsWith(name, "%")) return false;
+  return mt::number(name.substr(0, name.size() - 1)).has_value();
+}
+
+int CgatsCIELab::findDensityIndex() const {
+  static const std::array<std::string_view, 16> names{
+      "VISUAL_DENSITY", "DENSITY_VISUAL", "D_VISUAL", "D_VIS",   "VISUAL",        "DENSITY",
+      "LOGD",           "LOG_D",          "D",        "D_GREEN", "DENSITY_GREEN", "GREEN_DENSITY",
+      "D_RED",          "DENSITY_RED",    "D_BLUE",   "DENSITY_BLUE"};
+  std::vector<std::string> fields;
+  for (const auto& token : dataFormatTokens) {
+    std::string field(mt::trimWhitespaceAndNewlines(token));
+    for (char& c : field)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    fields.push_back(std::move(field));
+  }
+  for (auto name : names)
+    if (int at = indexOf(fields, name); at >= 0) return at;
+  return -1;
+}
+
+std::size_t CgatsCIELab::findBeginData() const {
+  const auto& lines = linesOf(rawData);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto line = mt::trimSpacesAndTabs(lines[i]);
+    if (mt::startsWith(line, "BEGIN_DATA") && !mt::startsWith(line, "BEGIN_DATA_FORMAT")) return i + 1;
+  }
+  return 0;
+}
+
+std::int64_t CgatsCIELab::findNumOfSamples() const {
+  for (const auto& line : linesOf(rawData)) {
+    if (!mt::startsWith(line, "NUMBER_OF_SETS")) continue;
+    const auto fields = mt::splitAt(line, '\t');
+    if (fields.size() > 1) {
+      std::string value;
+      for (char c : fields[1])
+        if (c != ' ' && c != '\r') value.push_back(c);
+      if (auto count = platform::parseInteger(value)) return *count;
+    }
+    auto digit = std::find_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digit == line.end()) return 0;
+    auto end = std::find_if(digit, line.end(), [](char c) { return c < '0' || c > '9'; });
+    // A run too long for an integer reads to the end of the file.
+    return platform::parseInteger(std::string(digit, end)).value_or(std::numeric_limits<std::int64_t>::max());
+  }
+  return 0;
+}
+
+std::vector<std::vector<std::string>> CgatsCIELab::getAllDataValues() const {
+  std::vector<std::vector<std::string>> rows;
+  const auto& lines = linesOf(rawData);
+  for (std::size_t i = findBeginData(); i < lines.size() && static_cast<std::int64_t>(rows.size()) < totalSamples; ++i)
+    rows.push_back(mt::splitAt(lines[i], '\t'));
+  return rows;
+}
+
+std::optional<CIELab> CgatsCIELab::density(const std::vector<std::string>& row) const {
+  if (densityIndex < 0 || row.size() < static_cast<std::size_t>(densityIndex) + 1) return std::nullopt;
+  auto value = fieldNumber(row[static_cast<std::size_t>(densityIndex)]);
+  if (!value) return std::nullopt;
+  return CIELab(convertDensityToLab(*value), 0, 0);
+}
+
+std::optional<CIELab> CgatsCIELab::lab(const std::vector<std::string>& row) const {
+  if (labLIndex < 0) return density(row);
+  const auto at = static_cast<std::size_t>(labLIndex);
+  if (row.size() < at + 3) return std::nullopt;
+  // A row whose L* does not read is no reading: a made-up lightness would
+  // pass for a real step.
+  auto L = fieldNumber(row[at]);
+  if (!L) return std::nullopt;
+  return CIELab(*L, fieldNumber(row[at + 1]).value_or(0), fieldNumber(row[at + 2]).value_or(0));
+}
+
+std::vector<CIELab> CgatsCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<CIELab> values;
+  std::int64_t taken = 0;
+  for (std::size_t i = findBeginData(); i < rows.size() && taken < totalSamples; ++i, ++taken)
+    if (auto reading = lab(rows[i])) values.push_back(*reading);
+  return values;
+}
+
+std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {
+  std::vector<DeviceLabSample> samples;
+  for (const auto& row : dataSets) {
+    if (static_cast<std::size_t>(lumIndex) >= row.size()) continue;
+    auto value = fieldNumber(row[static_cast<std::size_t>(lumIndex)]);
+    if (!value) continue;
+    auto device = mt::roundedDevice(*value);
+    auto reading = lab(row);
+    if (device && reading) samples.push_back({*device, *reading});
+  }
+  return samples;
+}
+
+std::vector<LocatedLabSample> CgatsCIELab::buildLocatedSamples() const {
+  std::vector<LocatedLabSample> samples;
+  for (std::size_t i = 0; i < dataSets.size(); ++i) {
+    const auto& row = dataSets[i];
+    auto reading = lab(row);
+    if (!reading) continue;
+    std::string name;
+    if (nameIndex >= 0 && static_cast<std::size_t>(nameIndex) < row.size())
+      name = mt::cleanSampleName(row[static_cast<std::size_t>(nameIndex)]);
+    samples.push_back({std::move(name), static_cast<int>(i), *reading});
+  }
+  return samples;
+}
+
+void CgatsCIELab::processMeasurements() {
+  labLIndex = findLabLIndex();
+  if (labLIndex == -1) {
+    densityIndex = findDensityIndex();
+    if (densityIndex == -1) return;
+  }
+  totalSamples = findNumOfSamples();
+  dataSets = getAllDataValues();
+  measuredLab = getAllLab(rawStringMeasurement2DArray);
+  if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
+  allLocatedSamples = buildLocatedSamples();
+
+  switch (usage) {
+    case MeasurementDataUsage::Partitioning:
+    case MeasurementDataUsage::TransmissiveCorrection:
+      averagedMeasurements = measuredLab;
+      break;
+    case MeasurementDataUsage::Correction:
+      if (hasLumValues()) {
+        averagedMeasurements = NeutralReplicateAverager::average(deviceSamples);
+      } else {
+        auto located = buildLocatedSamples();
+        auto detection = ReplicateGrouping::detectAndAverage(located, 0.9);
+        averagedMeasurements = std::move(detection.averaged);
+        if (!detection.confident) {
+          pendingLocatedSamples = std::move(located);
+          requiresReferenceSelection = true;
+        }
+      }
+      break;
+    case MeasurementDataUsage::v3MultiChannelLinearization:
+      if (hasLumValues()) {
+        auto ordered = NeutralReplicateAverager::multiChannelOrdered(deviceSamples, allLocatedSamples);
+        averagedMeasurements = ordered ? std::move(*ordered) : NeutralReplicateAverager::sortedByDevice(deviceSamples);
+      } else {
+        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples, 0.9).averaged;
+      }
+      break;
+    case MeasurementDataUsage::v3Encoded:
+      if (hasLumValues()) {
+        averagedMeasurements = NeutralReplicateAverager::sortedByDevice(deviceSamples);
+      } else if (auto ordered = EncodedChartOrder::patchOrdered(allLocatedSamples)) {
+        averagedMeasurements = std::move(*ordered);
+      } else {
+        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples, 0.9).averaged;
+      }
+      break;
+    case MeasurementDataUsage::ICCProfiling:
+      break;
+    case MeasurementDataUsage::SorvaneDN86x3:
+      break;
+  }
+}
+
+}  // namespace shared

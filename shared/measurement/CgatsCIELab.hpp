@@ -1,0 +1,45 @@
+#pragma once
+#include "shared/measurement/MeasurementData.hpp"
+#include "shared/measurement/MeasurementParser.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shared {
+
+// CGATS text: a tab-separated data block whose field names stand on the line
+// after BEGIN_DATA_FORMAT. Lab comes from LAB_L and the two fields after it,
+// or, without LAB_L, from one of sixteen density fields. Device values come
+// from RGB_R, GRAY or percentage patch names; patch names from SAMPLE_NAME or
+// SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty.
+class CgatsCIELab : public MeasurementData, public MeasurementParser {
+ public:
+  CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
+
+  std::vector<std::string> dataFormatTokens;
+  int lumIndex = -1;
+  int nameIndex = -1;
+  int densityIndex = -1;
+  std::int64_t totalSamples = 0;
+  std::vector<std::vector<std::string>> dataSets;
+
+  void processMeasurements() override;
+  std::vector<CIELab> getAllLab(const std::vector<std::vector<std::string>>& rows) override;
+  bool hasLumValues() const { return lumIndex >= 0; }
+
+ private:
+  std::optional<CIELab> density(const std::vector<std::string>& row) const;
+  std::optional<CIELab> lab(const std::vector<std::string>& row) const;
+  int findLabLIndex();
+  bool firstDataRowNameIsPercentage(int nameIndex) const;
+  int findDensityIndex() const;
+  std::vector<DeviceLabSample> buildDeviceLabSamples() const;
+  std::vector<LocatedLabSample> buildLocatedSamples() const;
+  std::size_t findBeginData() const;
+  std::int64_t findNumOfSamples() const;
+  std::vector<std::vector<std::string>> getAllDataValues() const;
+};
+
+}  // namespace shared

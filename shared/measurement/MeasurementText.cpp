@@ -1,0 +1,140 @@
+#include "shared/measurement/MeasurementText.hpp"
+
+#include "platform/core/Numbers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace shared::measurementtext {
+namespace {
+
+bool isWhitespaceOrNewline(char32_t c) {
+  if (c >= 0x09 && c <= 0x0D) return true;
+  switch (c) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool isNewline(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The code point starting at `at` and its length; an invalid byte counts as
+// one non-space unit.
+std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (length == 0 || at + length > s.size()) return {0xFFFD, 1};
+  char32_t c = b0 & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(s[at + i]);
+    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, length};
+}
+
+template <typename Predicate>
+std::string_view trimBy(std::string_view s, Predicate drop) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    auto [c, n] = decodeAt(s, start);
+    if (!drop(c)) break;
+    start += n;
+  }
+  std::size_t end = start;
+  for (std::size_t at = start; at < s.size();) {
+    auto [c, n] = decodeAt(s, at);
+    at += n;
+    if (!drop(c)) end = at;
+  }
+  return s.substr(start, end - start);
+}
+
+}  // namespace
+
+std::vector<std::string> splitAt(std::string_view line, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const auto at = line.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.emplace_back(line.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(line.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+std::string_view trimWhitespaceAndNewlines(std::string_view text) { return trimBy(text, isWhitespaceOrNewline); }
+std::string_view trimNewlines(std::string_view text) { return trimBy(text, isNewline); }
+std::string_view trimSpacesAndTabs(std::string_view text) {
+  return trimBy(text, [](char32_t c) { return c == ' ' || c == '\t'; });
+}
+std::string_view trimQuotes(std::string_view text) {
+  return trimBy(text, [](char32_t c) { return c == '"'; });
+}
+
+std::string cleanSampleName(std::string_view text) {
+  return std::string(trimQuotes(trimWhitespaceAndNewlines(text)));
+}
+
+std::optional<double> number(std::string_view text) { return platform::parseDouble(text); }
+
+std::optional<double> trimmedNumber(std::string_view text) { return number(trimWhitespaceAndNewlines(text)); }
+
+std::optional<double> trimmedNumberWithComma(std::string_view text) {
+  std::string value(trimWhitespaceAndNewlines(text));
+  std::replace(value.begin(), value.end(), ',', '.');
+  return number(value);
+}
+
+std::optional<int> roundedDevice(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = std::round(value);
+  if (rounded < static_cast<double>(std::numeric_limits<int>::min()) ||
+      rounded > static_cast<double>(std::numeric_limits<int>::max()))
+    return std::nullopt;
+  return static_cast<int>(rounded);
+}
+
+bool lighter(const CIELab& lhs, const CIELab& rhs) {
+  if (std::isnan(lhs.L)) return false;
+  if (std::isnan(rhs.L)) return true;
+  return lhs.L > rhs.L;
+}
+
+void sortLightToDark(std::vector<CIELab>& values) { std::stable_sort(values.begin(), values.end(), lighter); }
+
+std::optional<std::pair<std::string, long long>> parseSampleName(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
+  if (i == 0) return std::nullopt;
+  std::size_t j = i;
+  while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
+  if (j == i) return std::nullopt;
+  auto column = platform::parseInteger(name.substr(i, j - i));
+  if (!column) return std::nullopt;
+  return std::make_pair(std::string(name.substr(0, i)), *column);
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    at += decodeAt(text, at).second;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace shared::measurementtext

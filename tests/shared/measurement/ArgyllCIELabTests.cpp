@@ -1,0 +1,137 @@
+#include "shared/measurement/ArgyllCIELab.hpp"
+
+#include "tests/shared/measurement/MeasurementTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace shared;
+using measurementtest::lines;
+
+namespace {
+
+ArgyllCIELab read(const std::string& text, MeasurementDataUsage usage = MeasurementDataUsage::Correction) {
+  ArgyllCIELab reader(lines(text), usage);
+  reader.processMeasurements();
+  return reader;
+}
+
+std::string ti3(const std::string& fields, const std::vector<std::string>& rows, const std::string& sets = "") {
+  std::string text = "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nKEYWORD \"DEVICE_CLASS\"\n"
+                     "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"RGB_LAB\"\n\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n" +
+                     fields + "\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS " +
+                     (sets.empty() ? std::to_string(rows.size()) : sets) + "\nBEGIN_DATA\n";
+  for (const auto& row : rows) text += row + "\n";
+  return text + "END_DATA\n";
+}
+
+}  // namespace
+
+TEST(ArgyllCIELab, ReadsColumnsDevicesAndLocatedSamples) {
+  measurementtest::AlertCounter alerts;
+  const auto reader = read(ti3("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B",
+                               {"1 100.00 100.00 100.00 95,12 0.1 -0.2", "2 33.3 33.3 33.3 60.0 0 0",
+                                "3 49.5 49.5 49.5 40.0 0 0"}));
+  EXPECT_EQ(alerts.count(), 0);
+  EXPECT_EQ(reader.labLIndex, 4);
+  EXPECT_EQ(reader.lumIndex, 1);
+  EXPECT_EQ(reader.nameIndex, -1);
+  EXPECT_EQ(reader.totalSamples, 3);
+  EXPECT_EQ(reader.measuredLab, (std::vector<CIELab>{{95.12, 0.1, -0.2}, {60, 0, 0}, {40, 0, 0}}));
+  EXPECT_EQ(reader.deviceSamples,
+            (std::vector<DeviceLabSample>{{100, {95.12, 0.1, -0.2}}, {33, {60, 0, 0}}, {50, {40, 0, 0}}}));
+  ASSERT_EQ(reader.allLocatedSamples.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(reader.allLocatedSamples[i].readIndex, i);
+    EXPECT_EQ(reader.allLocatedSamples[i].sampleName, "");
+  }
+  EXPECT_EQ(measurementtest::lightness(reader.averagedMeasurements), (std::vector<double>{95.12, 60, 40}));
+}
+
+TEST(ArgyllCIELab, NameColumnsAndQuotes) {
+  auto reader = read(ti3("SAMPLE_LOC SAMPLE_NAME LAB_L LAB_A LAB_B", {"x \"A1\" 50 0 0"}));
+  EXPECT_EQ(reader.nameIndex, 1);
+  EXPECT_EQ(reader.allLocatedSamples.at(0).sampleName, "A1");
+  // The split ignores quotes: a quoted name with a space shifts the columns.
+  reader = read(ti3("LAB_L LAB_A LAB_B SAMPLE_NAME", {"50 1 2 \"A 1\""}));
+  EXPECT_EQ(reader.allLocatedSamples.at(0).sampleName, "A");
+  reader = read(ti3("SAMPLE_NAME LAB_L LAB_A LAB_B", {"\"A 1\" 50 0 0"}));
+  EXPECT_TRUE(reader.measuredLab.empty());
+}
+
+TEST(ArgyllCIELab, ComplaintsTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int complaints;
+    std::size_t readings;
+  };
+  const std::vector<Case> cases{
+      {"no lines", "", 1, 0},
+      {"no LAB_L column", ti3("SAMPLE_ID XYZ_X XYZ_Y XYZ_Z", {"1 1 2 3"}), 1, 0},
+      {"format line is the last line", "CTI3\nBEGIN_DATA_FORMAT", 1, 0},
+      {"no NUMBER_OF_SETS", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nBEGIN_DATA\n50 0 0\nEND_DATA", 1, 0},
+      {"NUMBER_OF_SETS not a number", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "many"), 1, 0},
+      {"negative NUMBER_OF_SETS", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "-1"), 1, 0},
+      {"NUMBER_OF_SETS past the end", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "4000000000"), 1, 0},
+      {"no BEGIN_DATA", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nNUMBER_OF_SETS 1\n50 0 0", 1, 0},
+      {"NUMBER_OF_SETS 0", ti3("LAB_L LAB_A LAB_B", {}, "0"), 0, 0},
+      {"count covers END_DATA: the short row is skipped", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "2"), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    measurementtest::AlertCounter alerts;
+    const auto reader = read(c.text);
+    EXPECT_EQ(alerts.count(), c.complaints);
+    EXPECT_EQ(reader.measuredLab.size(), c.readings);
+    if (c.readings == 0) {
+      EXPECT_TRUE(reader.averagedMeasurements.empty());
+      EXPECT_TRUE(reader.allLocatedSamples.empty());
+      EXPECT_TRUE(reader.deviceSamples.empty());
+    }
+  }
+}
+
+TEST(ArgyllCIELab, UnreadableValuesTable) {
+  struct Case {
+    std::string row;
+    std::vector<CIELab> lab;
+    std::size_t devices;
+  };
+  // A made-up L* would pass for a real step: the row gives no reading.
+  for (const Case& c : {Case{"1 x 50 0 0", {{50, 0, 0}}, 0}, Case{"1 10 dark 0 0", {}, 0},
+                        Case{"1 10 50 n/a ?", {{50, 0, 0}}, 1}, Case{"1 nan 50 0 0", {{50, 0, 0}}, 0},
+                        Case{"1 1e300 50 0 0", {{50, 0, 0}}, 0}}) {
+    SCOPED_TRACE(c.row);
+    const auto reader = read(ti3("SAMPLE_ID RGB_R LAB_L LAB_A LAB_B", {c.row}));
+    EXPECT_EQ(reader.measuredLab, c.lab);
+    EXPECT_EQ(reader.allLocatedSamples.size(), c.lab.size());
+    EXPECT_EQ(reader.deviceSamples.size(), c.devices);
+  }
+}
+
+TEST(ArgyllCIELab, OnlyTheFirstTableIsRead) {
+  const auto text = ti3("LAB_L LAB_A LAB_B", {"50 0 0"}) + ti3("LAB_L LAB_A LAB_B", {"40 0 0", "30 0 0"});
+  EXPECT_EQ(read(text).measuredLab, (std::vector<CIELab>{{50, 0, 0}}));
+}
+
+TEST(ArgyllCIELab, AveragingPathsByUsage) {
+  std::vector<std::string> unnamedRows;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int s = 0; s < 11; ++s) unnamedRows.push_back(std::to_string(95 - 8 * s + pass) + " 0 0");
+  const auto plain = ti3("LAB_L LAB_A LAB_B", unnamedRows);
+  auto reader = read(plain);
+  EXPECT_FALSE(reader.requiresReferenceSelection);
+  EXPECT_FALSE(reader.pendingLocatedSamples.has_value());
+  EXPECT_EQ(reader.averagedMeasurements.size(), 11u);
+  EXPECT_DOUBLE_EQ(reader.averagedMeasurements.front().L, 95.5);
+  for (auto usage : {MeasurementDataUsage::ICCProfiling, MeasurementDataUsage::Partitioning,
+                     MeasurementDataUsage::TransmissiveCorrection}) {
+    EXPECT_EQ(read(plain, usage).averagedMeasurements, read(plain, usage).measuredLab);
+    EXPECT_EQ(read(plain, usage).averagedMeasurements.size(), 22u);
+  }
+  std::vector<std::string> deviceRows;
+  for (int i = 0; i < 4; ++i) deviceRows.push_back(std::to_string(i % 2 * 100) + " " + std::to_string(20 + i) + " 0 0");
+  EXPECT_EQ(read(ti3("RGB_R LAB_L LAB_A LAB_B", deviceRows), MeasurementDataUsage::ICCProfiling).averagedMeasurements.size(), 4u);
+  EXPECT_EQ(measurementtest::lightness(read(ti3("RGB_R LAB_L LAB_A LAB_B", deviceRows)).averagedMeasurements),
+            (std::vector<double>{22, 21}));
+}

@@ -1,0 +1,173 @@
+#include "shared/measurement/CgatsCIELab.hpp"
+#include "shared/measurement/MeasurementDataAlert.hpp"
+
+#include "tests/shared/measurement/MeasurementTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace shared;
+using measurementtest::lines;
+
+namespace {
+
+CgatsCIELab read(const std::string& text, MeasurementDataUsage usage = MeasurementDataUsage::Correction) {
+  CgatsCIELab reader(lines(text), usage);
+  reader.processMeasurements();
+  return reader;
+}
+
+std::string cgats(const std::string& fields, const std::vector<std::string>& rows, const std::string& sets = "") {
+  std::string text = "CGATS.17\nORIGINATOR\t\"test\"\nNUMBER_OF_FIELDS\t4\nBEGIN_DATA_FORMAT\n" + fields +
+                     "\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" + (sets.empty() ? std::to_string(rows.size()) : sets) +
+                     "\nBEGIN_DATA\n";
+  for (const auto& row : rows) text += row + "\n";
+  return text + "END_DATA";
+}
+
+}  // namespace
+
+TEST(CgatsCIELab, ReadsNamedLabRows) {
+  const auto reader = read(cgats("SAMPLE_ID\tSAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B",
+                                 {"1\tA1\t95.1\t0.2\t-1.0", "2\t\"A2\"\t50,5\t0.1\t2%", "3\tA3\t10.0\t\t0"}));
+  EXPECT_EQ(reader.labLIndex, 2);
+  EXPECT_EQ(reader.nameIndex, 1);
+  EXPECT_EQ(reader.lumIndex, -1);
+  EXPECT_EQ(reader.totalSamples, 3);
+  EXPECT_EQ(reader.measuredLab, (std::vector<CIELab>{{95.1, 0.2, -1.0}, {50.5, 0.1, 2}, {10, 0, 0}}));
+  ASSERT_EQ(reader.allLocatedSamples.size(), 3u);
+  EXPECT_EQ(reader.allLocatedSamples[1].sampleName, "A2");
+  EXPECT_EQ(reader.allLocatedSamples[2].readIndex, 2);
+  EXPECT_TRUE(reader.deviceSamples.empty());
+  // One reading per step: sorted light to dark, confident.
+  EXPECT_EQ(reader.averagedMeasurements.size(), 3u);
+  EXPECT_FALSE(reader.requiresReferenceSelection);
+}
+
+TEST(CgatsCIELab, FieldListTable) {
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string row;
+    std::vector<CIELab> lab;
+  };
+  const std::vector<Case> cases{
+      {"a* and b* are the two fields after LAB_L", "LAB_L\tLAB_B\tLAB_A", "50\t1\t2", {{50, 1, 2}}},
+      {"space-separated field list is one name", "SAMPLE_ID LAB_L LAB_A LAB_B", "1\t50\t1\t2", {}},
+      {"blank field list", "", "1\t50\t1\t2", {}},
+      {"lower-case lab_l is not LAB_L", "lab_l\tlab_a\tlab_b", "50\t1\t2", {}},
+      {"lower-case density field is found", "SAMPLE_ID\tvisual_density", "1\t0.30",
+       {{convertDensityToLab(0.30), 0, 0}}},
+      {"density field D", "SAMPLE_ID\tD", "1\t0.30", {{convertDensityToLab(0.30), 0, 0}}},
+      {"density that does not read drops the row", "SAMPLE_ID\tD", "1\tdark", {}},
+      {"earlier density name wins", "D\tVISUAL", "0.1\t0.5", {{convertDensityToLab(0.5), 0, 0}}},
+      {"row too short for Lab", "SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B", "1\t50\t1", {}},
+      // A made-up L* would pass for a real step: the row gives no reading.
+      {"L* that does not read", "LAB_L\tLAB_A\tLAB_B", "n/a\t1\t2", {}},
+      {"empty L*", "LAB_L\tLAB_A\tLAB_B", "\t1\t2", {}},
+      {"a* and b* that do not read are 0", "LAB_L\tLAB_A\tLAB_B", "50\tx\t", {{50, 0, 0}}},
+      {"decimal comma and percent", "LAB_L\tLAB_A\tLAB_B", "52,3\t45%\t-1", {{52.3, 45, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(cgats(c.fields, {c.row})).measuredLab, c.lab);
+  }
+}
+
+TEST(CgatsCIELab, NumberOfSetsTable) {
+  struct Case {
+    std::string line;
+    std::int64_t count;
+  };
+  for (const Case& c : {Case{"NUMBER_OF_SETS\t24", 24}, Case{"NUMBER_OF_SETS 24", 24},
+                        Case{"NUMBER_OF_SETS\t\"24\"", 24}, Case{"NUMBER_OF_SETS\t 2 4\r", 24},
+                        Case{"NUMBER_OF_SETS", 0}, Case{"NUMBER_OF_SETS\t-3", -3},
+                        Case{"NUMBER_OF_SETS\t99999999999999999999999", 2}}) {
+    SCOPED_TRACE(c.line);
+    const auto reader = read("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n" + c.line +
+                             "\nBEGIN_DATA\n50\t0\t0\n40\t0\t0\nEND_DATA");
+    if (c.count != 2) {
+      EXPECT_EQ(reader.totalSamples, c.count);
+    }
+    EXPECT_EQ(reader.measuredLab.size(), static_cast<std::size_t>(std::clamp<std::int64_t>(c.count, 0, 2)));
+  }
+  // No NUMBER_OF_SETS line: no rows.
+  EXPECT_TRUE(read("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L\tLAB_A\tLAB_B\nBEGIN_DATA\n50\t0\t0").measuredLab.empty());
+}
+
+TEST(CgatsCIELab, CountPastEndDataReadsOnToTheEndOfTheFile) {
+  const auto reader = read(cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0"}, "9") + "\n40\t1\t1");
+  // END_DATA is one field and gives no reading; the line after it does.
+  EXPECT_EQ(reader.measuredLab, (std::vector<CIELab>{{50, 0, 0}, {40, 1, 1}}));
+  EXPECT_EQ(reader.allLocatedSamples.back().readIndex, 2);
+}
+
+TEST(CgatsCIELab, DeviceValuesFromRgbGrayOrPercentNames) {
+  auto reader = read(cgats("SAMPLE_NAME\tRGB_R\tGRAY\tLAB_L\tLAB_A\tLAB_B",
+                           {"A1\t127.5\t3\t50\t0\t0", "A2\tx\t3\t60\t0\t0", "A3\tinf\t3\t70\t0\t0",
+                            "A4\t-0.5\t3\t80\t0\t0"}));
+  EXPECT_EQ(reader.lumIndex, 1);
+  EXPECT_EQ(reader.deviceSamples, (std::vector<DeviceLabSample>{{128, {50, 0, 0}}, {-1, {80, 0, 0}}}));
+  EXPECT_EQ(reader.measuredLab.size(), 4u);
+
+  reader = read(cgats("SAMPLE_NAME\tGRAY\tLAB_L\tLAB_A\tLAB_B", {"A1\t10\t50\t0\t0"}));
+  EXPECT_EQ(reader.lumIndex, 1);
+
+  reader = read(cgats("SAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B", {" 50% \t50\t0\t0", "A1\t60\t0\t0", "100%\t10\t0\t0"}));
+  EXPECT_EQ(reader.lumIndex, 0);
+  EXPECT_EQ(reader.deviceSamples, (std::vector<DeviceLabSample>{{50, {50, 0, 0}}, {100, {10, 0, 0}}}));
+  EXPECT_EQ(reader.measuredLab.size(), 3u);
+
+  reader = read(cgats("SAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B", {"12,5%\t50\t0\t0"}));
+  EXPECT_EQ(reader.lumIndex, -1);
+}
+
+TEST(CgatsCIELab, AveragingPathsByUsage) {
+  // Two readings of each of three device values, darkest first in the file.
+  const auto withDevice = cgats("SAMPLE_NAME\tRGB_R\tLAB_L\tLAB_A\tLAB_B",
+                                {"A1\t0\t10\t0\t0", "A2\t50\t50\t0\t0", "A3\t100\t90\t0\t0", "B1\t0\t12\t0\t0",
+                                 "B2\t50\t52\t0\t0", "B3\t100\t92\t0\t0"});
+  struct Case {
+    MeasurementDataUsage usage;
+    std::vector<double> L;
+  };
+  for (const Case& c : {Case{MeasurementDataUsage::Correction, {91, 51, 11}},
+                        Case{MeasurementDataUsage::Partitioning, {10, 50, 90, 12, 52, 92}},
+                        Case{MeasurementDataUsage::TransmissiveCorrection, {10, 50, 90, 12, 52, 92}},
+                        Case{MeasurementDataUsage::v3Encoded, {90, 92, 50, 52, 10, 12}},
+                        Case{MeasurementDataUsage::v3MultiChannelLinearization, {90, 50, 10, 92, 52, 12}},
+                        Case{MeasurementDataUsage::ICCProfiling, {}}}) {
+    const auto reader = read(withDevice, c.usage);
+    EXPECT_EQ(measurementtest::lightness(reader.averagedMeasurements), c.L);
+    EXPECT_EQ(reader.measuredLab.size(), 6u);
+  }
+}
+
+TEST(CgatsCIELab, UnsureGroupingWaitsForAReference) {
+  // 22 unnamed readings whose order groups neither side by side nor in passes.
+  std::vector<std::string> rows;
+  for (int i = 0; i < 22; ++i) rows.push_back(std::to_string((i * 7) % 11 * 9.0 + 5) + "\t0\t0");
+  auto reader = read(cgats("LAB_L\tLAB_A\tLAB_B", rows));
+  EXPECT_TRUE(reader.requiresReferenceSelection);
+  ASSERT_TRUE(reader.pendingLocatedSamples.has_value());
+  EXPECT_EQ(reader.pendingLocatedSamples->size(), 22u);
+  EXPECT_EQ(reader.averagedMeasurements.size(), 11u);
+  const auto clustered = reader.averageWithoutReference();
+  EXPECT_EQ(clustered.size(), 11u);
+  EXPECT_DOUBLE_EQ(clustered.front().L, 95);
+
+  // v3MultiChannelLinearization takes the same grouping but never waits.
+  reader = read(cgats("LAB_L\tLAB_A\tLAB_B", rows), MeasurementDataUsage::v3MultiChannelLinearization);
+  EXPECT_FALSE(reader.requiresReferenceSelection);
+  EXPECT_EQ(reader.averagedMeasurements.size(), 11u);
+}
+
+TEST(CgatsCIELab, NothingUsableLeavesEverythingEmptyAndNeverComplains) {
+  measurementtest::AlertCounter alerts;
+  for (const std::string text : {"", "CGATS.17", "CGATS.17\nBEGIN_DATA_FORMAT", "CGATS.17\nBEGIN_DATA_FORMAT\nXYZ_X\tXYZ_Y"}) {
+    const auto reader = read(text);
+    EXPECT_TRUE(reader.measuredLab.empty());
+    EXPECT_TRUE(reader.averagedMeasurements.empty());
+    EXPECT_TRUE(reader.allLocatedSamples.empty());
+  }
+  EXPECT_EQ(alerts.count(), 0);
+}
