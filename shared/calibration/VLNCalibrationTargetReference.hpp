@@ -68,7 +68,7 @@ class VLNCalibrationTargetReference {
 
   // Reading a JSON reference file (format "vln-calibration-target-reference",
   // version 2). All throw VLNCalibrationTargetReferenceError, except that a
-  // file that cannot be read throws platform::FileError unchanged. Reading does
+  // file that cannot be read throws platform::FileError. Reading does
   // not validate.
   // `name` overrides the name; without it the first of "image"."files" names
   // the reference, else "Calibration target".

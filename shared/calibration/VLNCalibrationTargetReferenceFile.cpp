@@ -1,9 +1,9 @@
 #include "shared/calibration/VLNCalibrationTargetReferenceFile.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "shared/calibration/CalibrationJSON.hpp"
 
-#include <fstream>
 #include <unordered_set>
 
 
@@ -179,10 +179,7 @@ VLNCalibrationTargetReference VLNCalibrationTargetReference::fromJsonData(const 
 }
 
 VLNCalibrationTargetReference VLNCalibrationTargetReference::fromContentsOf(const std::filesystem::path& url) {
-  // TODO(calib): platform::readFile once platform/core lands it.
-  std::ifstream in(url, std::ios::binary);
-  if (!in) throw platform::Error("The file \"" + url.string() + "\" could not be read.");
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = platform::readFile(url);
   return fromJsonData(bytes, url.stem().string());
 }
 

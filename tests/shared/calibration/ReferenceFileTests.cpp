@@ -1,5 +1,6 @@
 #include "tests/support/TemporaryHome.hpp"
 
+#include "platform/core/FileError.hpp"
 #include "shared/calibration/VLNCalibrationTargetReferenceFile.hpp"
 
 #include <gtest/gtest.h>
@@ -214,5 +215,5 @@ TEST(VLNCalibrationTargetReferenceFile, FilesAndBundledResources) {
   ASSERT_TRUE(bundled.has_value());
   EXPECT_EQ(bundled->patchCount(), 324);
   EXPECT_FALSE(VLNCalibrationTargetReference::bundled("absent", folder).has_value());
-  EXPECT_THROW(VLNCalibrationTargetReference::fromContentsOf(folder / "absent.json"), platform::Error);
+  EXPECT_THROW(VLNCalibrationTargetReference::fromContentsOf(folder / "absent.json"), platform::FileError);
 }

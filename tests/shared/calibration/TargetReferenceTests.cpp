@@ -140,8 +140,12 @@ TEST(VLNCalTargetV1, BuiltInReferenceHasTheDesignedPatches) {
   }
   // The table's ring and ramp cells follow their construction rule.
   for (const auto& p : ref.patches) {
-    if (p.id < 52) EXPECT_EQ(p.dv8, p.id == 51 ? 255 : std::lround(255 * (1 - p.percent / 100))) << p.id;
-    if (p.role == Role::ramp) EXPECT_EQ(p.dv8, 255 - 17 * (p.col - 1)) << p.id;
+    if (p.id < 52) {
+      EXPECT_EQ(p.dv8, p.id == 51 ? 255 : std::lround(255 * (1 - p.percent / 100))) << p.id;
+    }
+    if (p.role == Role::ramp) {
+      EXPECT_EQ(p.dv8, 255 - 17 * (p.col - 1)) << p.id;
+    }
   }
   EXPECT_EQ(ref.patchesRole(Role::corner).size(), 4u);
   EXPECT_EQ(ref.patchesRole(Role::ramp).size(), 16u);
