@@ -6,7 +6,10 @@
 
 #include "main/commands/Command.hpp"
 #include "main/presets/AdobeCameraRaw.hpp"
+#include "platform/core/DriverRoots.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
 
 namespace tool {
 namespace {
@@ -179,6 +182,56 @@ std::string CommandLine::today() {
   std::tm local{};
   localtime_r(&now, &local);
   return platform::formatC("%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+std::vector<std::string> CommandLine::wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string current;
+  std::size_t currentLength = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const std::size_t length = platform::graphemeCount(word);
+    if (current.empty()) {
+      current = word;
+      currentLength = length;
+    } else if (currentLength + 1 + length > width) {
+      lines.push_back(current);
+      current = word;
+      currentLength = length;
+    } else {
+      current += ' ';
+      current += word;
+      currentLength += 1 + length;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+std::vector<std::filesystem::path> CommandLine::sRGBProfileCandidates() {
+  const platform::DriverRoots roots = platform::DriverRoots::current();
+  return {roots.systemColorProfiles / "sRGB.icc", roots.systemColorProfiles / "colord" / "sRGB.icc",
+          roots.localColorProfiles / "sRGB.icc", roots.localColorProfiles / "colord" / "sRGB.icc"};
+}
+
+std::optional<CommandLine::ICCProfile> CommandLine::embeddableSRGBProfile() {
+  for (const auto& path : sRGBProfileCandidates()) {
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = platform::readFile(path);
+    } catch (const std::exception&) {
+      continue;
+    }
+    // Only a file carrying the ICC signature goes into an image.
+    if (bytes.size() < 128 || bytes[36] != 'a' || bytes[37] != 'c' || bytes[38] != 's' || bytes[39] != 'p') continue;
+    return ICCProfile{std::move(bytes), path.stem().string()};
+  }
+  return std::nullopt;
 }
 
 }  // namespace tool

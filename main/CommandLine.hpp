@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,21 @@ class CommandLine {
 
   // The current local date as "yyyy-MM-dd".
   static std::string today();
+  // Breaks text at single spaces into lines of at most width characters; a
+  // longer word stands alone, unbroken.
+  static std::vector<std::string> wrapped(std::string_view text, std::size_t width = 76);
+
+  struct ICCProfile {
+    std::vector<std::uint8_t> bytes;
+    std::string name;  // file name without extension
+    bool operator==(const ICCProfile&) const = default;
+  };
+  // The system's sRGB profile for the chart and probe images: the first
+  // readable ICC file of sRGB.icc and colord/sRGB.icc in the system colour
+  // profile folder, then the same in the local one (platform::DriverRoots).
+  // Nothing when none is found; the image is then written without a profile.
+  static std::optional<ICCProfile> embeddableSRGBProfile();
+  static std::vector<std::filesystem::path> sRGBProfileCandidates();
 };
 
 }  // namespace tool

@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "main/ComplaintCounter.hpp"
+#include "platform/core/DriverRoots.hpp"
+#include "platform/core/Files.hpp"
+#include "tests/support/TemporaryHome.hpp"
 #include "main/commands/Command.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
 
@@ -90,4 +93,36 @@ TEST(ComplaintCounter, CountsReaderComplaints) {
   tool::ComplaintCounter::reset();
   EXPECT_EQ(tool::ComplaintCounter::count(), 0);
   shared::setMeasurementDataAlertHandler(previous);
+}
+
+TEST(CommandLine, Wrapping) {
+  EXPECT_EQ(CommandLine::wrapped("aaa bbb ccc", 7), (std::vector<std::string>{"aaa bbb", "ccc"}));
+  const std::string longWord(100, 'w');
+  EXPECT_EQ(CommandLine::wrapped(longWord), std::vector<std::string>{longWord});
+  EXPECT_TRUE(CommandLine::wrapped("  ").empty());
+  EXPECT_EQ(CommandLine::wrapped("é\u0301é ab\nc", 5), (std::vector<std::string>{"é\u0301é", "ab\nc"}));
+  EXPECT_EQ(CommandLine::wrapped("a  b", 3), std::vector<std::string>{"a b"});
+}
+
+// The profile is looked for as sRGB.icc, then colord/sRGB.icc, in the system
+// profile folder and then the local one; a file that is no ICC profile is passed over.
+TEST(CommandLine, EmbeddableSRGBProfile) {
+  const auto home = testsupport::temporaryHome();
+  platform::DriverRoots roots = platform::DriverRoots::current();
+  roots.systemColorProfiles = home / "system";
+  roots.localColorProfiles = home / "local";
+  platform::DriverRoots::setCurrent(roots);
+  EXPECT_EQ(CommandLine::embeddableSRGBProfile(), std::nullopt);
+
+  std::vector<std::uint8_t> profile(200, 0);
+  profile[36] = 'a', profile[37] = 'c', profile[38] = 's', profile[39] = 'p';
+  platform::createDirectories(home / "local" / "colord");
+  platform::writeFileAtomically(home / "local" / "colord" / "sRGB.icc", profile);
+  platform::createDirectories(home / "system");
+  platform::writeFileAtomically(home / "system" / "sRGB.icc", std::string_view("not a profile"));
+  auto found = CommandLine::embeddableSRGBProfile();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, "sRGB");
+  EXPECT_EQ(found->bytes, profile);
+  platform::DriverRoots::reset();
 }
