@@ -1,6 +1,7 @@
 #include "shared/formats/SortedJSONWriter.hpp"
 
 #include "shared/formats/EncodingError.hpp"
+#include "shared/formats/UnicodeText.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -9,46 +10,8 @@
 namespace shared {
 namespace {
 
-bool isUTF8(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    std::uint32_t codepoint;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      codepoint = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      codepoint = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      codepoint = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > n) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codepoint = (codepoint << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if ((length == 3 && codepoint < 0x800) || (length == 4 && codepoint < 0x10000) ||
-        (codepoint >= 0xD800 && codepoint <= 0xDFFF) || codepoint > 0x10FFFF)
-      return false;
-    i += length;
-  }
-  return true;
-}
-
 void writeString(std::string& out, const std::string& text, const std::string& path) {
-  if (!isUTF8(text)) throw EncodingError(path, "The text at \"" + path + "\" is not valid UTF-8.");
+  if (!unicode::isValidUTF8(text)) throw EncodingError(path, "The text at \"" + path + "\" is not valid UTF-8.");
   static const char* hex = "0123456789abcdef";
   out += '"';
   for (const char ch : text) {

@@ -13,4 +13,11 @@ std::vector<std::string_view> graphemeClusters(std::string_view text);
 // both ends; line breaks stay.
 std::string_view trimSpaces(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
+// The bytes with every ill-formed sequence replaced by U+FFFD.
+std::string repairedUTF8(std::string_view bytes);
+
 }  // namespace shared::unicode

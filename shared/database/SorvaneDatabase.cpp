@@ -1,0 +1,185 @@
+#include "shared/database/SorvaneDatabase.hpp"
+
+#include "shared/formats/UnicodeText.hpp"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace shared {
+namespace {
+
+const char* const closedMessage = "database is closed";
+
+std::string codeMessage(int code) { return "code " + std::to_string(code); }
+
+std::string connectionMessage(sqlite3* handle) {
+  const char* message = sqlite3_errmsg(handle);
+  return message ? message : "";
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+// Prepares the first statement of the text and binds the values to its
+// parameters 1, 2, ...; surplus values fail at the first surplus index,
+// missing ones leave their parameters null.
+Statement prepare(sqlite3* handle, const std::string& sql, const std::vector<SQLValue>& bindings) {
+  sqlite3_stmt* raw = nullptr;
+  const int status = sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr);
+  Statement statement(raw, &sqlite3_finalize);
+  if (status != SQLITE_OK || !raw) throw SorvaneDatabaseError::prepareFailed(sql, connectionMessage(handle));
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const int index = static_cast<int>(i + 1);
+    const SQLValue& value = bindings[i];
+    int result = SQLITE_OK;
+    switch (value.kind()) {
+      case SQLValue::Kind::integer: result = sqlite3_bind_int64(raw, index, *value.asInteger()); break;
+      case SQLValue::Kind::real: result = sqlite3_bind_double(raw, index, *value.asReal()); break;
+      case SQLValue::Kind::text: {
+        // Bound with its length, so a text holding NUL characters is stored whole.
+        const std::string& text = *value.asText();
+        result = sqlite3_bind_text64(raw, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+      case SQLValue::Kind::blob: {
+        const SQLValue::Blob& blob = *value.asBlob();
+        // An empty buffer is a zero-length blob, not a null.
+        result = blob.empty() ? sqlite3_bind_zeroblob(raw, index, 0)
+                              : sqlite3_bind_blob64(raw, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
+        break;
+      }
+      case SQLValue::Kind::null: result = sqlite3_bind_null(raw, index); break;
+    }
+    if (result != SQLITE_OK) {
+      const std::string message = connectionMessage(handle);
+      throw SorvaneDatabaseError::bindFailed(sql, index, message);
+    }
+  }
+  return statement;
+}
+
+SQLValue columnValue(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return SQLValue(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: return SQLValue(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      if (!text) return SQLValue();
+      const auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      return SQLValue(unicode::repairedUTF8(std::string_view(text, length)));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+      const auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (!bytes || length == 0) return SQLValue(SQLValue::Blob{});
+      return SQLValue(SQLValue::Blob(bytes, bytes + length));
+    }
+    default: return SQLValue();
+  }
+}
+
+}  // namespace
+
+SorvaneDatabase::SorvaneDatabase(std::filesystem::path path)
+    : path_(std::move(path)), queue_("com.marlecourt.sorvane.database") {
+  sqlite3* handle = nullptr;
+  const int status = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (status != SQLITE_OK || !handle) {
+    const std::string message = handle ? connectionMessage(handle) : codeMessage(status);
+    sqlite3_close_v2(handle);
+    throw SorvaneDatabaseError::openFailed(path_.string(), message);
+  }
+  handle_ = handle;
+  try {
+    for (const char* pragma : {"PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON",
+                               "PRAGMA synchronous = NORMAL"})
+      execute(pragma);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+SorvaneDatabase::~SorvaneDatabase() { close(); }
+
+void SorvaneDatabase::executeHere(const std::string& sql) {
+  if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
+  char* error = nullptr;
+  const int status = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error);
+  if (status != SQLITE_OK) {
+    const std::string message = error ? error : codeMessage(status);
+    sqlite3_free(error);
+    throw SorvaneDatabaseError::executeFailed(sql, message);
+  }
+}
+
+void SorvaneDatabase::rollbackHere() noexcept {
+  try {
+    executeHere("ROLLBACK");
+  } catch (...) {
+    // The body's error is the one the caller needs.
+  }
+}
+
+void SorvaneDatabase::closeHere() noexcept {
+  if (!handle_) return;
+  sqlite3_close_v2(handle_);
+  handle_ = nullptr;
+}
+
+void SorvaneDatabase::execute(const std::string& sql) {
+  queue_.sync([&] { executeHere(sql); });
+}
+
+void SorvaneDatabase::run(const std::string& sql, const std::vector<SQLValue>& bindings) {
+  queue_.sync([&] {
+    if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
+    Statement statement = prepare(handle_, sql, bindings);
+    const int status = sqlite3_step(statement.get());
+    if (status != SQLITE_ROW && status != SQLITE_DONE)
+      throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+  });
+}
+
+std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::vector<SQLValue>& bindings) {
+  return queue_.sync([&] {
+    if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
+    Statement statement = prepare(handle_, sql, bindings);
+    const int columns = sqlite3_column_count(statement.get());
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(statement.get(), i);
+      names.emplace_back(name ? name : "column" + std::to_string(i));
+    }
+    std::vector<SQLRow> rows;
+    int status;
+    while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      SQLRow row;
+      for (int i = 0; i < columns; ++i)
+        row.values.insert_or_assign(names[static_cast<std::size_t>(i)], columnValue(statement.get(), i));
+      rows.push_back(std::move(row));
+    }
+    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+    return rows;
+  });
+}
+
+std::optional<std::int64_t> SorvaneDatabase::scalarInteger(const std::string& sql,
+                                                            const std::vector<SQLValue>& bindings) {
+  const auto rows = query(sql, bindings);
+  if (rows.empty() || rows.front().values.size() != 1) return std::nullopt;
+  const std::int64_t* value = rows.front().values.begin()->second.asInteger();
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::int64_t SorvaneDatabase::lastInsertRowID() {
+  return queue_.sync([&]() -> std::int64_t { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; });
+}
+
+void SorvaneDatabase::close() {
+  queue_.sync([&] { closeHere(); });
+}
+
+}  // namespace shared
