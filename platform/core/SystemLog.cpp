@@ -1,0 +1,125 @@
+#include "platform/core/SystemLog.hpp"
+
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#ifdef VELINOR_HAVE_SYSTEMD
+#include <systemd/sd-journal.h>
+#endif
+
+namespace platform {
+namespace {
+
+std::mutex captureMutex;
+std::function<void(const LogRecord&)> capture;
+
+int priorityOf(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return LOG_DEBUG;
+    case LogLevel::info: return LOG_INFO;
+    case LogLevel::notice: return LOG_NOTICE;
+    case LogLevel::error: return LOG_ERR;
+    case LogLevel::fault: return LOG_CRIT;
+  }
+  return LOG_NOTICE;
+}
+
+const char* wordOf(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::notice: return "notice";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+  }
+  return "notice";
+}
+
+bool exists(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0;
+}
+
+enum class Sink { journal, syslog, standardError };
+
+Sink chooseSink() {
+#ifdef VELINOR_HAVE_SYSTEMD
+  if (exists("/run/systemd/journal/socket")) return Sink::journal;
+#endif
+  if (exists("/dev/log")) return Sink::syslog;
+  return Sink::standardError;
+}
+
+void writeStandardError(const std::string& line) {
+  // One write call per line keeps lines of different threads apart.
+  const char* data = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written <= 0) return;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+SystemLog::SystemLog(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void SystemLog::captureForTesting(std::function<void(const LogRecord&)> function) {
+  std::lock_guard lock(captureMutex);
+  capture = std::move(function);
+}
+
+void SystemLog::write(LogLevel level, std::string_view message) const {
+  {
+    std::lock_guard lock(captureMutex);
+    if (capture) {
+      capture(LogRecord{subsystem_, category_, level, std::string(message)});
+      return;
+    }
+  }
+  static const Sink sink = chooseSink();
+  const std::string text(message);
+  switch (sink) {
+#ifdef VELINOR_HAVE_SYSTEMD
+    case Sink::journal: {
+      const std::string fields[] = {
+          "MESSAGE=" + text,
+          "PRIORITY=" + std::to_string(priorityOf(level)),
+          "SYSLOG_IDENTIFIER=" + subsystem_,
+          "VELINOR_SUBSYSTEM=" + subsystem_,
+          "VELINOR_CATEGORY=" + category_,
+      };
+      iovec vectors[5];
+      for (int i = 0; i < 5; ++i) vectors[i] = {const_cast<char*>(fields[i].data()), fields[i].size()};
+      if (sd_journal_sendv(vectors, 5) >= 0) return;
+      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+      return;
+    }
+#endif
+    case Sink::syslog:
+      // The text goes in as an argument, never as the format.
+      ::syslog(LOG_USER | priorityOf(level), "[%s] %s", category_.c_str(), text.c_str());
+      return;
+    default:
+      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+  }
+}
+
+void traceLine(std::string_view line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+// The system log. Lines go to the journal with their subsystem and category
+// as fields; where no journal runs, to syslog, and where there is no syslog
+// either, to standard error. Callable from any thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class LogLevel { debug, info, notice, error, fault };
+
+struct LogRecord {
+  std::string subsystem;
+  std::string category;
+  LogLevel level;
+  std::string message;
+};
+
+class SystemLog {
+ public:
+  SystemLog(std::string subsystem, std::string category);
+
+  void write(LogLevel level, std::string_view message) const;
+  void debug(std::string_view message) const { write(LogLevel::debug, message); }
+  void info(std::string_view message) const { write(LogLevel::info, message); }
+  void notice(std::string_view message) const { write(LogLevel::notice, message); }
+  void error(std::string_view message) const { write(LogLevel::error, message); }
+  void fault(std::string_view message) const { write(LogLevel::fault, message); }
+
+  const std::string& subsystem() const { return subsystem_; }
+  const std::string& category() const { return category_; }
+
+  // Sends every record to the function instead of the system (for tests);
+  // an empty function restores the system log.
+  static void captureForTesting(std::function<void(const LogRecord&)> capture);
+
+ private:
+  std::string subsystem_;
+  std::string category_;
+};
+
+// A developer trace line on standard output ("[PrintQueue] ..."), written
+// whole and flushed so lines of different threads never interleave.
+void traceLine(std::string_view line);
+
+}  // namespace platform
