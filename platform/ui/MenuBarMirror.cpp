@@ -1,0 +1,135 @@
+#include "platform/ui/MenuBarMirror.hpp"
+
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/ResponderChain.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace platform {
+namespace {
+
+// Ties a QMenu to its model menu; owned by the QMenu.
+class MenuBinding : public QObject {
+ public:
+  MenuBinding(QMenu* qmenu, std::shared_ptr<Menu> menu, std::function<void(QMenu*, const std::shared_ptr<Menu>&, bool)> fill)
+      : QObject(qmenu), menu_(std::move(menu)), fill_(std::move(fill)) {
+    setObjectName(name());
+  }
+  static QString name() { return QStringLiteral("platformMenuBinding"); }
+
+  void prepare(QMenu* qmenu) {
+    if (menu_->willOpen) menu_->willOpen();
+    if (menu_->needsUpdate) menu_->needsUpdate(*menu_);
+    fill_(qmenu, menu_, true);
+  }
+  void closed(QMenu* qmenu) {
+    // Key equivalents of disabled items must still reach their check.
+    for (QAction* action : qmenu->actions()) {
+      if (!action->isSeparator()) action->setEnabled(true);
+    }
+    if (menu_->didClose) menu_->didClose();
+  }
+
+ private:
+  std::shared_ptr<Menu> menu_;
+  std::function<void(QMenu*, const std::shared_ptr<Menu>&, bool)> fill_;
+};
+
+QString titleOf(const MenuItem& item) {
+  return QString::fromStdString(item.titleProvider ? item.titleProvider() : item.title);
+}
+
+}  // namespace
+
+MenuBarMirror::MenuBarMirror(QMenuBar* bar, MainMenu& model) : QObject(bar), bar_(bar), model_(model) {
+  connect(&model_, &MainMenu::changed, this, &MenuBarMirror::rebuild);
+  rebuild();
+}
+
+QWidget* MenuBarMirror::chainStart() const {
+  if (!bar_) return nullptr;
+  QWidget* window = bar_->window();
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() == window) return focus;
+  return window;
+}
+
+void MenuBarMirror::rebuild() {
+  if (!bar_) return;
+  bar_->clear();
+  for (const auto& item : model_.root().items()) {
+    if (!item->submenu) continue;
+    QMenu* qmenu = bar_->addMenu(QString::fromStdString(item->title));
+    qmenu->setObjectName(QString::fromStdString(item->title) + "Menu");
+    fill(qmenu, item->submenu, false);
+  }
+}
+
+void MenuBarMirror::prepareToShow(QMenu* menu) { emit menu->aboutToShow(); }
+
+void MenuBarMirror::fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool validate) {
+  // MenuBinding has no meta-object of its own, so find it by name.
+  auto* binding = dynamic_cast<MenuBinding*>(qmenu->findChild<QObject*>(MenuBinding::name(), Qt::FindDirectChildrenOnly));
+  if (binding == nullptr) {
+    binding = new MenuBinding(qmenu, menu, [this](QMenu* m, const std::shared_ptr<Menu>& model, bool v) { fill(m, model, v); });
+    connect(qmenu, &QMenu::aboutToShow, binding, [binding, qmenu] { binding->prepare(qmenu); });
+    connect(qmenu, &QMenu::aboutToHide, binding, [binding, qmenu] { binding->closed(qmenu); });
+  }
+  // Submenus made by an earlier fill go with their actions.
+  const auto oldSubmenus = qmenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  qmenu->clear();
+  for (QMenu* old : oldSubmenus) delete old;
+
+  for (const auto& item : menu->items()) {
+    if (item->separator) {
+      qmenu->addSeparator();
+      continue;
+    }
+    const QString name = QString::fromStdString(item->objectName.empty() ? item->title : item->objectName);
+    if (item->submenu) {
+      QMenu* sub = qmenu->addMenu(titleOf(*item));
+      sub->setObjectName(QString::fromStdString(item->title) + "Menu");
+      sub->menuAction()->setObjectName(name);
+      fill(sub, item->submenu, false);
+      continue;
+    }
+    QAction* action = qmenu->addAction(titleOf(*item));
+    action->setObjectName(name);
+    if (!item->keyEquivalent.empty()) {
+      action->setShortcut(QKeySequence::fromString(QString::fromStdString(item->keyEquivalent), QKeySequence::PortableText));
+    }
+    std::weak_ptr<MenuItem> weak = item;
+    auto enabled = [this, weak]() {
+      auto strong = weak.lock();
+      if (!strong) return false;
+      if (strong->validate) return strong->validate();
+      if (strong->action) return true;
+      if (!strong->selector.empty()) return ResponderChain::validate(strong->selector, chainStart());
+      return false;
+    };
+    action->setEnabled(!validate || enabled());
+    if (item->checked) {
+      action->setCheckable(true);
+      action->setChecked(item->checked());
+    }
+    connect(action, &QAction::triggered, this, [this, weak, enabled] {
+      auto strong = weak.lock();
+      if (!strong) return;
+      if (!enabled()) {
+        QApplication::beep();
+        return;
+      }
+      if (strong->action) {
+        strong->action();
+      } else if (!strong->selector.empty()) {
+        ResponderChain::send(strong->selector, chainStart());
+      }
+    });
+  }
+}
+
+}  // namespace platform

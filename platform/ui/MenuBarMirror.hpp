@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/ui/Menu.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QMenuBar;
+
+namespace platform {
+
+class MainMenu;
+
+// Mirrors the menu model into one window's menu bar. The bar is rebuilt when
+// the model reports a change; each menu is rebuilt and validated every time it
+// opens (after its `needsUpdate`). An item that is disabled when its key
+// equivalent fires does not run. QMenu object names are the title + "Menu"
+// ("FileMenu", "Open RecentMenu"); QAction object names the item's
+// objectName or title.
+class MenuBarMirror : public QObject {
+  Q_OBJECT
+ public:
+  MenuBarMirror(QMenuBar* bar, MainMenu& model);
+
+  void rebuild();
+  // Runs what opening the menu runs (needsUpdate, rebuild, validation); tests
+  // use it instead of popping menus up.
+  static void prepareToShow(QMenu* menu);
+
+ private:
+  void fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool validate);
+  QWidget* chainStart() const;
+
+  QPointer<QMenuBar> bar_;
+  MainMenu& model_;
+};
+
+}  // namespace platform

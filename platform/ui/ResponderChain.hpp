@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/ui/Responder.hpp"
+
+#include <string_view>
+
+class QWidget;
+
+namespace platform {
+
+class UndoManager;
+
+// The chain a menu selector travels: from `start` (null: the focus widget, or
+// the active window) up through its parents, with built-in answers for text
+// fields ("cut:", "copy:", "paste:", "selectAll:", "delete:", "undo:",
+// "redo:"), then the window ("performClose:", "performMiniaturize:", and
+// "undo:"/"redo:" through the window's undo manager), then the application's
+// responder. Main thread only.
+class ResponderChain {
+ public:
+  // Whether some responder takes the selector and enables it.
+  static bool validate(std::string_view selector, QWidget* start = nullptr);
+  // Sends it; false when no responder took it (or it was disabled).
+  static bool send(std::string_view selector, QWidget* start = nullptr);
+  // The last link of the chain (the application delegate); may be null.
+  static void setApplicationResponder(Responder* responder);
+  // The widget the chain starts from when no start is given.
+  static QWidget* defaultStart();
+};
+
+// The undo manager of the window holding `widget` (see UndoManagerOwner), or
+// null.
+UndoManager* undoManagerFor(QWidget* widget);
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#include "platform/ui/SceneRegistry.hpp"
+
+#include <QWidget>
+
+namespace platform {
+
+SceneRegistry& SceneRegistry::shared() {
+  static SceneRegistry* registry = new SceneRegistry;
+  return *registry;
+}
+
+void SceneRegistry::registerScene(const std::string& scene, const std::string& identifier, Factory factory) {
+  factories_[{scene, identifier}] = std::move(factory);
+}
+
+bool SceneRegistry::contains(const std::string& scene, const std::string& identifier) const {
+  return factories_.count({scene, identifier}) != 0;
+}
+
+std::unique_ptr<QWidget> SceneRegistry::instantiate(const std::string& scene, const std::string& identifier) const {
+  auto it = factories_.find({scene, identifier});
+  if (it == factories_.end() || !it->second) return nullptr;
+  return it->second();
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/ui/UndoManager.hpp"
+#include "platform/ui/UndoManagerOwner.hpp"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace platform {
+
+class MainMenu;
+
+// The window every scene is shown in: its controller widget as the central
+// widget, the application's menu model mirrored into its menu bar, and its
+// own undo manager. A window is destroyed when closed unless it was told to
+// hide instead (the single shared panels).
+class SceneWindow : public QMainWindow, public UndoManagerOwner {
+  Q_OBJECT
+ public:
+  explicit SceneWindow(std::unique_ptr<QWidget> controller, QWidget* parent = nullptr);
+  SceneWindow(std::unique_ptr<QWidget> controller, MainMenu& menu, QWidget* parent = nullptr);
+
+  QWidget* controller() const { return centralWidget(); }
+  template <class Controller>
+  Controller* controllerAs() const {
+    return dynamic_cast<Controller*>(centralWidget());
+  }
+  // The scene window holding the widget, or null.
+  static SceneWindow* containing(QWidget* widget);
+
+  UndoManager* undoManager() override { return &undo_; }
+
+  // Closing only hides the window.
+  void setHidesOnClose(bool hides);
+  bool hidesOnClose() const { return hidesOnClose_; }
+  // Sizes the window so its content area has that size.
+  void setContentSize(QSize size);
+  // Restores and keeps the frame under that name (see FrameAutosave).
+  void setFrameAutosaveName(const QString& name);
+  // Shows, raises and activates the window.
+  void bringToFront();
+
+ private:
+  UndoManager undo_;
+  bool hidesOnClose_ = false;
+};
+
+}  // namespace platform

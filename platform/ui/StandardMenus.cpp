@@ -1,0 +1,67 @@
+#include "platform/ui/StandardMenus.hpp"
+
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/RecentDocuments.hpp"
+#include "platform/ui/ResponderChain.hpp"
+#include "platform/ui/UndoManager.hpp"
+
+#include <QApplication>
+
+namespace platform {
+namespace {
+
+MenuItem selectorItem(std::string title, std::string selector, std::string key = {}) {
+  MenuItem item;
+  item.title = std::move(title);
+  item.selector = std::move(selector);
+  item.keyEquivalent = std::move(key);
+  return item;
+}
+
+// The Edit menu names the step of the window the chain starts from.
+std::string undoTitle(bool undo) {
+  UndoManager* manager = undoManagerFor(ResponderChain::defaultStart());
+  if (manager == nullptr) return undo ? "Undo" : "Redo";
+  return (undo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle()).toStdString();
+}
+
+}  // namespace
+
+void installStandardMenus(MainMenu& menu) {
+  if (menu.menu("File")) return;
+  auto file = menu.addMenu("File");
+  MenuItem recent;
+  recent.title = "Open Recent";
+  recent.submenu = std::make_shared<Menu>("Open Recent");
+  recent.submenu->needsUpdate = [](Menu& m) { RecentDocuments::shared().fillMenu(m); };
+  file->addItem(std::move(recent));
+  file->addSeparator();
+  file->addItem(selectorItem("Close Window", "performClose:", "Ctrl+W"));
+  MenuItem quit;
+  quit.title = "Quit";
+  quit.keyEquivalent = "Ctrl+Q";
+  quit.action = [] { QApplication::quit(); };
+  file->addItem(std::move(quit));
+
+  auto edit = menu.addMenu("Edit");
+  auto undo = selectorItem("Undo", "undo:", "Ctrl+Z");
+  undo.titleProvider = [] { return undoTitle(true); };
+  edit->addItem(std::move(undo));
+  auto redo = selectorItem("Redo", "redo:", "Ctrl+Shift+Z");
+  redo.titleProvider = [] { return undoTitle(false); };
+  edit->addItem(std::move(redo));
+  edit->addSeparator();
+  edit->addItem(selectorItem("Cut", "cut:", "Ctrl+X"));
+  edit->addItem(selectorItem("Copy", "copy:", "Ctrl+C"));
+  edit->addItem(selectorItem("Paste", "paste:", "Ctrl+V"));
+  edit->addItem(selectorItem("Delete", "delete:"));
+  edit->addItem(selectorItem("Select All", "selectAll:", "Ctrl+A"));
+
+  auto window = menu.addMenu("Window");
+  window->addItem(selectorItem("Minimize", "performMiniaturize:", "Ctrl+M"));
+
+  menu.addMenu("Help");
+  menu.notifyChanged();
+}
+
+}  // namespace platform

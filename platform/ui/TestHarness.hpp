@@ -1,0 +1,46 @@
+#pragma once
+#include <QPoint>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace platform {
+
+// Helpers for headless window tests (QT_QPA_PLATFORM=offscreen): waiting by
+// polling a condition, simulated drops and clicks, menu items by title, and
+// pictures of windows.
+class TestHarness {
+ public:
+  // Pumps the event loop until the condition holds or the time is up;
+  // returns the condition's last value.
+  static bool waitUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // One pass of pending events.
+  static void pump();
+
+  // Drags the files over the widget at `at` (its coordinates) the way the
+  // window system does: to the deepest widget there that accepts drops, then
+  // drops them. Returns whether the drop was accepted.
+  static bool dropFiles(QWidget* widget, QPoint at, const std::vector<std::filesystem::path>& files);
+  // Whether a drag of the files over that point would be accepted.
+  static bool dragFiles(QWidget* widget, QPoint at, const std::vector<std::filesystem::path>& files);
+  // Presses and releases the left button on the widget found at `at` in
+  // `window` (as a click would reach it).
+  static QWidget* clickAt(QWidget* window, QPoint at);
+
+  // The action of a menu bar reached by titles ("File", "Open Recent",
+  // "Clear Menu"), after each menu ran its opening (rebuild, validation).
+  static QAction* menuAction(QMenuBar* bar, const std::vector<QString>& titles);
+
+  // Renders the widget (as it is laid out now) into a PNG; true on success.
+  static bool saveScreenshot(QWidget* widget, const std::filesystem::path& png);
+};
+
+}  // namespace platform
