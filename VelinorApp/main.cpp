@@ -1,4 +1,7 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/MainQueueExecutor.hpp"
+#include "platform/ui/StandardMenus.hpp"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -35,7 +38,12 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
   }
 
+  platform::MainQueueExecutor::install();
+  platform::installStandardMenus(platform::MainMenu::shared());
+
   app::MainWindow window;
   window.show();
-  return application.exec();
+  const int status = application.exec();
+  platform::MainQueueExecutor::uninstall();
+  return status;
 }

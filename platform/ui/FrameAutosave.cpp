@@ -1,15 +1,16 @@
 #include "platform/ui/FrameAutosave.hpp"
 
+#include "platform/core/Folders.hpp"
+
 #include <QEvent>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace platform {
 namespace {
 
 QString storeFile() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Velinor/WindowFrames.conf";
+  return QString::fromStdString((preferencesDirectory() / "Velinor" / "WindowFrames.conf").string());
 }
 
 QString keyFor(const QString& name) { return "frames/" + name; }

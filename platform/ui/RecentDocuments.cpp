@@ -2,8 +2,9 @@
 
 #include "platform/ui/Menu.hpp"
 
+#include "platform/core/Folders.hpp"
+
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 // Read from the environment at each use: tests give every case its own HOME.
 QString storeFile() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Velinor/RecentDocuments.conf";
+  return QString::fromStdString((preferencesDirectory() / "Velinor" / "RecentDocuments.conf").string());
 }
 
 constexpr const char* key = "documents";

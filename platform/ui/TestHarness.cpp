@@ -1,5 +1,6 @@
 #include "platform/ui/TestHarness.hpp"
 
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/FileDrag.hpp"
 #include "platform/ui/MenuBarMirror.hpp"
 
@@ -21,13 +22,17 @@
 
 namespace platform {
 
-void TestHarness::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+void TestHarness::pump() {
+  drainMainQueue();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  drainMainQueue();
+}
 
 bool TestHarness::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   QDeadlineTimer deadline(timeout.count());
   while (!condition()) {
     if (deadline.hasExpired()) return condition();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::yieldCurrentThread();
   }

@@ -18,11 +18,11 @@ namespace platform {
 // pictures of windows.
 class TestHarness {
  public:
-  // Pumps the event loop until the condition holds or the time is up;
-  // returns the condition's last value.
+  // Pumps the event loop and the main queue until the condition holds or the
+  // time is up; returns the condition's last value.
   static bool waitUntil(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
-  // One pass of pending events.
+  // One pass of pending events and main-queue work.
   static void pump();
 
   // Drags the files over the widget at `at` (its coordinates) the way the

@@ -1,21 +1,29 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 
-#include <QMenuBar>
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/StandardMenus.hpp"
+
+#include <QWidget>
 
 namespace app {
+namespace {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+std::unique_ptr<QWidget> makeContent() {
+  // The menu model must exist before the window mirrors it.
+  platform::installStandardMenus(platform::MainMenu::shared());
+  auto content = std::make_unique<QWidget>();
+  content->setObjectName("MainContent");
+  return content;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : platform::SceneWindow(makeContent(), parent) {
   setObjectName("MainWindow");
+  // main() owns it; closing it ends the application, not the object.
+  setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle("Velinor");
   resize(900, 600);
-  auto* bar = menuBar();
-  for (const char* title : {"File", "Edit", "Window", "Help"}) {
-    auto* menu = bar->addMenu(QString::fromUtf8(title));
-    menu->setObjectName(QString::fromUtf8(title) + "Menu");
-  }
-  auto* quit = bar->findChild<QMenu*>("FileMenu")->addAction("Quit");
-  quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, &QWidget::close);
 }
 
 }  // namespace app

@@ -1,10 +1,11 @@
 #pragma once
-#include <QMainWindow>
+#include "platform/ui/SceneWindow.hpp"
 
 namespace app {
 
 // The application's first window: empty until the subsystems' windows land.
-class MainWindow : public QMainWindow {
+// Its menu bar mirrors the application's menu model.
+class MainWindow : public platform::SceneWindow {
   Q_OBJECT
  public:
   explicit MainWindow(QWidget* parent = nullptr);
