@@ -1,0 +1,115 @@
+#include "platform/image/ColorProfiles.hpp"
+
+#include <lcms2.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/image/internal/ColorManagement.hpp"
+
+namespace platform {
+
+namespace {
+
+void setDescription(cmsHPROFILE profile, const char* text) {
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(mlu, "en", "US", text);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+  cmsMLUfree(mlu);
+}
+
+cmsHPROFILE makeSRGB() {
+  cmsHPROFILE p = cmsCreate_sRGBProfile();
+  setDescription(p, "sRGB IEC61966-2.1");
+  return p;
+}
+
+cmsHPROFILE makeGray() {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  setDescription(p, "Generic Gray Gamma 2.2 Profile");
+  return p;
+}
+
+std::vector<std::uint8_t> save(cmsHPROFILE p) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(p, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(p, bytes.data(), &size);
+  return bytes;
+}
+
+struct Transforms {
+  cmsHTRANSFORM toGray16 = nullptr;
+  cmsHTRANSFORM toGray8 = nullptr;
+  cmsHTRANSFORM fromGray = nullptr;
+};
+
+// Transforms without the one-pixel cache may be shared between threads.
+const Transforms& transforms() {
+  static Transforms t;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    cmsHPROFILE srgb = makeSRGB();
+    cmsHPROFILE gray = makeGray();
+    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+    t.toGray16 = cmsCreateTransform(srgb, TYPE_RGBA_16, gray, TYPE_GRAY_16, INTENT_RELATIVE_COLORIMETRIC, flags);
+    t.toGray8 = cmsCreateTransform(srgb, TYPE_RGBA_8, gray, TYPE_GRAY_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+    t.fromGray = cmsCreateTransform(gray, TYPE_GRAY_FLT, srgb, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, flags);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(gray);
+    if (!t.toGray16 || !t.toGray8 || !t.fromGray) throw std::runtime_error("LittleCMS could not build the gray transforms.");
+  });
+  return t;
+}
+
+}  // namespace
+
+const std::vector<std::uint8_t>& sRGBProfileData() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    cmsHPROFILE p = makeSRGB();
+    auto b = save(p);
+    cmsCloseProfile(p);
+    return b;
+  }();
+  return bytes;
+}
+
+const std::vector<std::uint8_t>& grayGamma22ProfileData() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    cmsHPROFILE p = makeGray();
+    auto b = save(p);
+    cmsCloseProfile(p);
+    return b;
+  }();
+  return bytes;
+}
+
+std::optional<std::string> iccProfileDescription(std::span<const std::uint8_t> profile) {
+  if (profile.empty()) return std::nullopt;
+  cmsHPROFILE p = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  if (!p) return std::nullopt;
+  char text[512] = {0};
+  const cmsUInt32Number n = cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", text, sizeof text);
+  cmsCloseProfile(p);
+  if (n == 0) return std::nullopt;
+  return std::string(text);
+}
+
+namespace imagedetail {
+
+void convertSRGBToGray16(const std::uint16_t* rgba, std::uint16_t* gray, int count) {
+  cmsDoTransform(transforms().toGray16, rgba, gray, static_cast<cmsUInt32Number>(count));
+}
+
+void convertSRGBToGray8(const std::uint8_t* rgba, std::uint8_t* gray, int count) {
+  cmsDoTransform(transforms().toGray8, rgba, gray, static_cast<cmsUInt32Number>(count));
+}
+
+void convertGrayToSRGB(const float* gray, float* rgb, int count) {
+  cmsDoTransform(transforms().fromGray, gray, rgb, static_cast<cmsUInt32Number>(count));
+}
+
+}  // namespace imagedetail
+}  // namespace platform

@@ -1,0 +1,209 @@
+#include "platform/image/ImageContext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/image/ImageError.hpp"
+#include "platform/image/internal/ColorManagement.hpp"
+#include "platform/image/internal/ImageNode.hpp"
+#include "platform/image/internal/VipsErrors.hpp"
+
+namespace platform {
+
+using imagedetail::PixelRect;
+using vips::VImage;
+
+namespace {
+
+inline std::uint16_t quantize16(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 65535;
+  return static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
+}
+inline std::uint8_t quantize8(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+VImage outputStage(const VImage& encoded, PixelFormat format) {
+  switch (format) {
+    case PixelFormat::rgba16:
+      return imagedetail::outputOperation(encoded, 4, VIPS_FORMAT_USHORT, [](const float* in, void* out, int n) {
+        auto* q = static_cast<std::uint16_t*>(out);
+        for (int i = 0; i < n; ++i, in += 4, q += 4) {
+          q[0] = quantize16(in[0] * in[3]); q[1] = quantize16(in[1] * in[3]);
+          q[2] = quantize16(in[2] * in[3]); q[3] = quantize16(in[3]);
+        }
+      });
+    case PixelFormat::rgba8:
+      return imagedetail::outputOperation(encoded, 4, VIPS_FORMAT_UCHAR, [](const float* in, void* out, int n) {
+        auto* q = static_cast<std::uint8_t*>(out);
+        for (int i = 0; i < n; ++i, in += 4, q += 4) {
+          q[0] = quantize8(in[0] * in[3]); q[1] = quantize8(in[1] * in[3]);
+          q[2] = quantize8(in[2] * in[3]); q[3] = quantize8(in[3]);
+        }
+      });
+    case PixelFormat::rgbaFloat:
+      return imagedetail::outputOperation(encoded, 4, VIPS_FORMAT_FLOAT, [](const float* in, void* out, int n) {
+        auto* q = static_cast<float*>(out);
+        for (int i = 0; i < n; ++i, in += 4, q += 4) {
+          q[0] = in[0] * in[3]; q[1] = in[1] * in[3]; q[2] = in[2] * in[3]; q[3] = in[3];
+        }
+      });
+    case PixelFormat::gray16:
+      return imagedetail::outputOperation(encoded, 1, VIPS_FORMAT_USHORT, [](const float* in, void* out, int n) {
+        std::uint16_t rgba[4 * 256];
+        auto* q = static_cast<std::uint16_t*>(out);
+        for (int done = 0; done < n;) {
+          const int chunk = std::min(256, n - done);
+          for (int i = 0; i < chunk; ++i, in += 4) {
+            rgba[4 * i] = quantize16(in[0] * in[3]); rgba[4 * i + 1] = quantize16(in[1] * in[3]);
+            rgba[4 * i + 2] = quantize16(in[2] * in[3]); rgba[4 * i + 3] = 65535;
+          }
+          imagedetail::convertSRGBToGray16(rgba, q + done, chunk);
+          done += chunk;
+        }
+      });
+    case PixelFormat::gray8:
+      return imagedetail::outputOperation(encoded, 1, VIPS_FORMAT_UCHAR, [](const float* in, void* out, int n) {
+        std::uint8_t rgba[4 * 256];
+        auto* q = static_cast<std::uint8_t*>(out);
+        for (int done = 0; done < n;) {
+          const int chunk = std::min(256, n - done);
+          for (int i = 0; i < chunk; ++i, in += 4) {
+            rgba[4 * i] = quantize8(in[0] * in[3]); rgba[4 * i + 1] = quantize8(in[1] * in[3]);
+            rgba[4 * i + 2] = quantize8(in[2] * in[3]); rgba[4 * i + 3] = 255;
+          }
+          imagedetail::convertSRGBToGray8(rgba, q + done, chunk);
+          done += chunk;
+        }
+      });
+    default:
+      throw ImageError(ImageError::Kind::unsupportedColorModel, "Renders go into gray or RGBA bitmaps only.");
+  }
+}
+
+bool cancelled(const RenderOptions& options) {
+  if (options.isCancelled && options.isCancelled()) return true;
+  return false;
+}
+
+}  // namespace
+
+ImageContext::ImageContext(WorkingSpace workingSpace) : space_(workingSpace) { imagedetail::ensureVips(); }
+
+int ImageContext::rowsPerStrip(PixelFormat format, int width, int height) {
+  constexpr long long budget = 64LL * 1024 * 1024;
+  if (isGray(format)) {
+    const long long b = (format == PixelFormat::gray16 ? 8LL : 4LL) * width;
+    const long long fit = b > budget ? 0 : budget / std::max(1LL, b);
+    return static_cast<int>(std::max(256LL, std::min(fit, static_cast<long long>(height))));
+  }
+  const long long b = static_cast<long long>(bytesPerPixel(format == PixelFormat::rgbaFloat ? PixelFormat::rgba16 : format)) * width;
+  if (b <= 1024 * 1024) return static_cast<int>(budget / std::max(1LL, b));
+  return 64;
+}
+
+RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
+  const Rect r = rect.standardized();
+  if (!(r.width > 0) || !(r.height > 0) || r.isInfinite()) return {0, 0, 0, 0};
+  std::int64_t x0 = static_cast<std::int64_t>(std::ceil(r.minX() - 0.5));
+  std::int64_t x1 = static_cast<std::int64_t>(std::ceil(r.maxX() - 0.5));
+  std::int64_t y0 = static_cast<std::int64_t>(std::ceil(r.minY() - 0.5));
+  std::int64_t y1 = static_cast<std::int64_t>(std::ceil(r.maxY() - 0.5));
+  if (x1 <= x0) { x0 = static_cast<std::int64_t>(std::floor(r.center().x)); x1 = x0 + 1; }
+  if (y1 <= y0) { y0 = static_cast<std::int64_t>(std::floor(r.center().y)); y1 = y0 + 1; }
+  const PixelRect area{x0, y0, x1 - x0, y1 - y0};
+  return imagedetail::translatingVipsErrors([&] {
+    VImage pixels = image.node()->build({space_}, area);
+    VImage premultiplied = imagedetail::pointOperation(pixels, [](const float* in, float* out, int n) {
+      for (int i = 0; i < n; ++i, in += 4, out += 4) {
+        out[0] = in[0] * in[3]; out[1] = in[1] * in[3]; out[2] = in[2] * in[3]; out[3] = in[3];
+      }
+    });
+    VImage stats = premultiplied.stats();
+    const double count = static_cast<double>(area.width) * static_cast<double>(area.height);
+    double mean[4];
+    for (int b = 0; b < 4; ++b) mean[b] = stats.getpoint(2, b + 1)[0] / count;  // column 2: sum
+    RGBA result{0, 0, 0, mean[3]};
+    if (mean[3] > 0) {
+      double c[3] = {mean[0] / mean[3], mean[1] / mean[3], mean[2] / mean[3]};
+      if (space_ == WorkingSpace::linear) {
+        for (double& v : c) {
+          const double a = std::fabs(v);
+          const double e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+          v = v < 0 ? -e : e;
+        }
+      }
+      result.red = c[0];
+      result.green = c[1];
+      result.blue = c[2];
+    }
+    return result;
+  });
+}
+
+void ImageContext::renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
+                                const RenderOptions& options) const {
+  Rect region = options.region ? options.region->standardized() : image.extent();
+  if (region.isInfinite())
+    throw ImageError(ImageError::Kind::infiniteExtent, "The image has no bounds; crop it before rendering.");
+  const PixelRect area = PixelRect::fromRect(region);
+  if (area.isEmpty()) throw ImageError(ImageError::Kind::emptyImage, "The image has no pixels to render.");
+  if (area.width > 1'000'000 || area.height > 1'000'000)
+    throw ImageError(ImageError::Kind::tooLarge, "The image is too large to render.");
+  if (format == PixelFormat::rgb8 || format == PixelFormat::rgb16)
+    throw ImageError(ImageError::Kind::unsupportedColorModel, "Renders go into gray or RGBA bitmaps only.");
+  const int width = static_cast<int>(area.width), height = static_cast<int>(area.height);
+  const int rows = std::max(1, options.rowsPerStrip ? *options.rowsPerStrip : rowsPerStrip(format, width, height));
+  imagedetail::translatingVipsErrors([&] {
+    VImage encoded = imagedetail::workingToEncoded(image.node()->build({space_}, area), space_);
+    VImage output = outputStage(encoded, format);
+    Bitmap strip;
+    strip.format = format;
+    strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
+    strip.premultiplied = true;
+    strip.width = width;
+    for (int top = 0; top < height; top += rows) {
+      if (cancelled(options) || imagedetail::renderCancelledOnThisThread())
+        throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
+      const int n = std::min(rows, height - top);
+      VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
+      std::size_t size = 0;
+      void* memory = part.write_to_memory(&size);
+      strip.height = n;
+      strip.data.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+      g_free(memory);
+      sink(strip, top);
+      if (options.progress) options.progress(static_cast<double>(top + n) / height);
+    }
+    return 0;
+  });
+}
+
+Bitmap ImageContext::render(const Image& image, PixelFormat format, const RenderOptions& options) const {
+  Bitmap result;
+  bool first = true;
+  renderStrips(
+      image, format,
+      [&](const Bitmap& strip, int firstRow) {
+        if (first) {
+          result.format = strip.format;
+          result.colorSpace = strip.colorSpace;
+          result.premultiplied = strip.premultiplied;
+          result.width = strip.width;
+          const Rect region = options.region ? options.region->standardized() : image.extent();
+          result.height = static_cast<int>(PixelRect::fromRect(region).height);
+          result.data.assign(result.bytesPerRow() * static_cast<std::size_t>(result.height), 0);
+          first = false;
+        }
+        std::memcpy(result.row(firstRow), strip.data.data(), strip.data.size());
+      },
+      options);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include "platform/image/Bitmap.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/image/RGBA.hpp"
+#include "platform/image/Rect.hpp"
+#include "platform/image/WorkingSpace.hpp"
+
+namespace platform {
+
+// How a render runs. Cancellation is checked before every strip: the
+// `isCancelled` callback when one is given, and the RenderCancellation token
+// published for the calling thread.
+struct RenderOptions {
+  // The region rendered, made integral; the image's extent when absent.
+  std::optional<Rect> region;
+  // Rows per strip; ImageContext::rowsPerStrip when absent.
+  std::optional<int> rowsPerStrip;
+  std::function<bool()> isCancelled;
+  // Told the fraction of rows done after each strip.
+  std::function<void(double)> progress;
+};
+
+// Evaluates image recipes. The working space is fixed when the context is made
+// and decides where colour operations compute (see WorkingSpace.hpp). A context
+// holds no mutable state; any number of threads may use one.
+class ImageContext {
+ public:
+  explicit ImageContext(WorkingSpace workingSpace = WorkingSpace::linear);
+  WorkingSpace workingSpace() const { return space_; }
+
+  // The mean colour of the pixels whose centres lie inside `rect` (a negative
+  // width or height counts from the opposite corner); when no centre does, the
+  // pixel under the rectangle's centre. Averaged in the working space with
+  // every pixel weighted equally (transparent outside the image), returned
+  // sRGB-encoded with straight alpha; an empty rectangle gives (0, 0, 0, 0).
+  // Costs time in proportion to the rectangle, not to the image.
+  RGBA areaAverage(const Image& image, const Rect& rect) const;
+
+  // Renders into a bitmap: rgba8/rgba16/rgbaFloat in sRGB with premultiplied
+  // alpha, gray8/gray16 in Generic Gray Gamma 2.2 (converted by LittleCMS from
+  // the sRGB colours premultiplied by alpha, as if drawn over black).
+  // Throws ImageError: emptyImage for an empty region, infiniteExtent for an
+  // unbounded image without a region, cancelled when a strip check says so,
+  // corrupt when a source fails to decode.
+  Bitmap render(const Image& image, PixelFormat format, const RenderOptions& options = {}) const;
+
+  // The same, handing each strip to `sink` (rows from the top of the region;
+  // `firstRow` counts from the top) instead of keeping the whole raster.
+  using StripSink = std::function<void(const Bitmap& strip, int firstRow)>;
+  void renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
+                    const RenderOptions& options = {}) const;
+
+  // The default strip height. RGBA: 64 MiB worth of rows while a row holds at
+  // most 1 MiB, else 64 rows. Gray (whose strips go through RGBA first): at
+  // least 256 rows, else as many as fit 64 MiB of RGBA, at most the height.
+  static int rowsPerStrip(PixelFormat format, int width, int height);
+
+ private:
+  WorkingSpace space_;
+};
+
+}  // namespace platform

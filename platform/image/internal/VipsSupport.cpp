@@ -1,0 +1,430 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "platform/image/ImageError.hpp"
+#include "platform/image/internal/ImageNode.hpp"
+
+namespace platform::imagedetail {
+
+using vips::VImage;
+
+PixelRect PixelRect::intersection(const PixelRect& o) const {
+  const std::int64_t x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+  const std::int64_t x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
+  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::fromRect(const Rect& r) {
+  if (r.isEmpty() || r.isInfinite()) return {0, 0, 0, 0};
+  const Rect i = r.integral();
+  return {static_cast<std::int64_t>(i.x), static_cast<std::int64_t>(i.y),
+          static_cast<std::int64_t>(i.width), static_cast<std::int64_t>(i.height)};
+}
+
+void ensureVips() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("velinor")) throw ImageError(ImageError::Kind::fileNotReadable, "The image library could not start.");
+    // Keep the operation cache small: renders of large sheets must not pin
+    // their intermediate results in memory.
+    vips_cache_set_max(50);
+    vips_cache_set_max_mem(64 * 1024 * 1024);
+    vips_cache_set_max_files(20);
+  });
+}
+
+namespace {
+
+struct Holder {
+  PixelFunction f1;
+  PixelFunction2 f2;
+  OutputFunction fo;
+};
+
+void destroyHolder(gpointer data) { delete static_cast<Holder*>(data); }
+
+int generate1(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const VipsRect* r = &out->valid;
+  if (vips_region_prepare(in, r)) return -1;
+  auto* h = static_cast<Holder*>(b);
+  for (int y = 0; y < r->height; ++y) {
+    const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, r->left, r->top + y));
+    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+    h->f1(p, q, r->width);
+  }
+  return 0;
+}
+
+int generateOutput(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const VipsRect* r = &out->valid;
+  if (vips_region_prepare(in, r)) return -1;
+  auto* h = static_cast<Holder*>(b);
+  for (int y = 0; y < r->height; ++y) {
+    const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, r->left, r->top + y));
+    h->fo(p, VIPS_REGION_ADDR(out, r->left, r->top + y), r->width);
+  }
+  return 0;
+}
+
+int generate2(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto** in = static_cast<VipsRegion**>(seq);
+  const VipsRect* r = &out->valid;
+  if (vips_region_prepare(in[0], r) || vips_region_prepare(in[1], r)) return -1;
+  auto* h = static_cast<Holder*>(b);
+  for (int y = 0; y < r->height; ++y) {
+    const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in[0], r->left, r->top + y));
+    const auto* p2 = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in[1], r->left, r->top + y));
+    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+    h->f2(p, p2, q, r->width);
+  }
+  return 0;
+}
+
+VImage fourFloat(const VImage& in) {
+  if (in.bands() != 4 || in.format() != VIPS_FORMAT_FLOAT)
+    throw ImageError(ImageError::Kind::unsupportedColorModel, "Internal image layout mismatch.");
+  return in;
+}
+
+}  // namespace
+
+VImage transparent(std::int64_t width, std::int64_t height) {
+  const float zero[4] = {0, 0, 0, 0};
+  return constantImage(width, height, zero);
+}
+
+VImage constantImage(std::int64_t width, std::int64_t height, const float color[4]) {
+  ensureVips();
+  VImage black = VImage::black(static_cast<int>(width), static_cast<int>(height),
+                               VImage::option()->set("bands", 4));
+  return black.cast(VIPS_FORMAT_FLOAT)
+      .linear({1, 1, 1, 1}, {color[0], color[1], color[2], color[3]});
+}
+
+VImage pointOperation(const VImage& inImage, PixelFunction function) {
+  VImage in = fourFloat(inImage);
+  VipsImage* out = vips_image_new();
+  VipsImage* raw = in.get_image();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, raw, nullptr)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  auto* holder = new Holder{std::move(function), {}, {}};
+  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
+  g_object_ref(raw);
+  vips_object_local(out, raw);
+  if (vips_image_generate(out, vips_start_one, generate1, vips_stop_one, raw, holder)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+VImage outputOperation(const VImage& inImage, int bands, VipsBandFormat format, OutputFunction function) {
+  VImage in = fourFloat(inImage);
+  VipsImage* out = vips_image_new();
+  VipsImage* raw = in.get_image();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, raw, nullptr)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  vips_image_init_fields(out, in.width(), in.height(), bands, format, VIPS_CODING_NONE,
+                         VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
+  auto* holder = new Holder{{}, {}, std::move(function)};
+  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
+  g_object_ref(raw);
+  vips_object_local(out, raw);
+  if (vips_image_generate(out, vips_start_one, generateOutput, vips_stop_one, raw, holder)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+VImage pointOperation2(const VImage& aImage, const VImage& bImage, PixelFunction2 function) {
+  VImage a = fourFloat(aImage), b = fourFloat(bImage);
+  VipsImage* out = vips_image_new();
+  VipsImage** inputs = vips_allocate_input_array(out, a.get_image(), b.get_image(), nullptr);
+  if (!inputs || vips_image_pipeline_array(out, VIPS_DEMAND_STYLE_THINSTRIP, inputs)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  auto* holder = new Holder{{}, std::move(function), {}};
+  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
+  for (VipsImage* input : {a.get_image(), b.get_image()}) {
+    g_object_ref(input);
+    vips_object_local(out, input);
+  }
+  if (vips_image_generate(out, vips_start_many, generate2, vips_stop_many, inputs, holder)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+namespace {
+
+struct ResampleState {
+  PixelRect inArea, outArea;
+  InverseMap inverse;
+  bool nearest;
+  int inWidth, inHeight;
+};
+
+void destroyResample(gpointer data) { delete static_cast<ResampleState*>(data); }
+
+// Vips coordinates of an image-space point: u to the right from the area's
+// left edge, v down from its top edge; pixel i spans [i, i + 1).
+inline void toVips(const PixelRect& area, double x, double y, double* u, double* v) {
+  *u = x - static_cast<double>(area.x);
+  *v = static_cast<double>(area.maxY()) - y;
+}
+
+int generateResample(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  auto* s = static_cast<ResampleState*>(b);
+  const VipsRect* r = &out->valid;
+  // Bounding box of the source pixels this tile needs.
+  double minU = 1e300, minV = 1e300, maxU = -1e300, maxV = -1e300;
+  const double cornersX[2] = {static_cast<double>(r->left), static_cast<double>(r->left + r->width)};
+  const double cornersY[2] = {static_cast<double>(r->top), static_cast<double>(r->top + r->height)};
+  for (double cu : cornersX) {
+    for (double cv : cornersY) {
+      const double x = static_cast<double>(s->outArea.x) + cu;
+      const double y = static_cast<double>(s->outArea.maxY()) - cv;
+      double sx, sy, u, v;
+      s->inverse(x, y, &sx, &sy);
+      toVips(s->inArea, sx, sy, &u, &v);
+      minU = std::min(minU, u); maxU = std::max(maxU, u);
+      minV = std::min(minV, v); maxV = std::max(maxV, v);
+    }
+  }
+  VipsRect need;
+  bool haveSource = std::isfinite(minU) && std::isfinite(minV) && std::isfinite(maxU) && std::isfinite(maxV);
+  if (haveSource) {
+    const double l = std::max(0.0, std::floor(minU) - 2), t = std::max(0.0, std::floor(minV) - 2);
+    const double rr = std::min(static_cast<double>(s->inWidth), std::ceil(maxU) + 2);
+    const double bb = std::min(static_cast<double>(s->inHeight), std::ceil(maxV) + 2);
+    haveSource = rr > l && bb > t;
+    if (haveSource) {
+      need.left = static_cast<int>(l);
+      need.top = static_cast<int>(t);
+      need.width = static_cast<int>(rr - l);
+      need.height = static_cast<int>(bb - t);
+      if (vips_region_prepare(in, &need)) return -1;
+    }
+  }
+  auto pixel = [&](long i, long j, float* premultiplied) {
+    if (!haveSource || i < need.left || j < need.top || i >= need.left + need.width || j >= need.top + need.height) {
+      premultiplied[0] = premultiplied[1] = premultiplied[2] = premultiplied[3] = 0;
+      return;
+    }
+    const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, static_cast<int>(i), static_cast<int>(j)));
+    premultiplied[0] = p[0] * p[3];
+    premultiplied[1] = p[1] * p[3];
+    premultiplied[2] = p[2] * p[3];
+    premultiplied[3] = p[3];
+  };
+  for (int row = 0; row < r->height; ++row) {
+    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + row));
+    const double y = static_cast<double>(s->outArea.maxY()) - (r->top + row + 0.5);
+    for (int col = 0; col < r->width; ++col, q += 4) {
+      const double x = static_cast<double>(s->outArea.x) + r->left + col + 0.5;
+      double sx, sy, u, v;
+      s->inverse(x, y, &sx, &sy);
+      toVips(s->inArea, sx, sy, &u, &v);
+      float acc[4] = {0, 0, 0, 0};
+      if (!std::isfinite(u) || !std::isfinite(v)) {
+        // stays transparent
+      } else if (s->nearest) {
+        pixel(static_cast<long>(std::floor(u)), static_cast<long>(std::floor(v)), acc);
+      } else {
+        const double uc = u - 0.5, vc = v - 0.5;
+        const double fu0 = std::floor(uc), fv0 = std::floor(vc);
+        const auto i0 = static_cast<long>(fu0), j0 = static_cast<long>(fv0);
+        const auto fu = static_cast<float>(uc - fu0), fv = static_cast<float>(vc - fv0);
+        float p00[4], p10[4], p01[4], p11[4];
+        pixel(i0, j0, p00);
+        pixel(i0 + 1, j0, p10);
+        pixel(i0, j0 + 1, p01);
+        pixel(i0 + 1, j0 + 1, p11);
+        for (int c = 0; c < 4; ++c) {
+          const float top = p00[c] + (p10[c] - p00[c]) * fu;
+          const float bottom = p01[c] + (p11[c] - p01[c]) * fu;
+          acc[c] = top + (bottom - top) * fv;
+        }
+      }
+      if (acc[3] > 0) {
+        q[0] = acc[0] / acc[3];
+        q[1] = acc[1] / acc[3];
+        q[2] = acc[2] / acc[3];
+        q[3] = acc[3];
+      } else {
+        q[0] = q[1] = q[2] = q[3] = 0;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VImage resample(const VImage& inImage, const PixelRect& inArea, const PixelRect& outArea,
+                InverseMap inverse, bool nearest) {
+  VImage in = fourFloat(inImage);
+  VipsImage* out = vips_image_new();
+  VipsImage* raw = in.get_image();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_SMALLTILE, raw, nullptr)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  vips_image_init_fields(out, static_cast<int>(outArea.width), static_cast<int>(outArea.height), 4,
+                         VIPS_FORMAT_FLOAT, VIPS_CODING_NONE, VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
+  auto* state = new ResampleState{inArea, outArea, std::move(inverse), nearest, in.width(), in.height()};
+  g_object_set_data_full(G_OBJECT(out), "velinor-resample", state, destroyResample);
+  g_object_ref(raw);
+  vips_object_local(out, raw);
+  if (vips_image_generate(out, vips_start_one, generateResample, vips_stop_one, raw, state)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+VImage place(const VImage& image, const PixelRect& imageArea, const PixelRect& area) {
+  if (imageArea.x == area.x && imageArea.y == area.y && imageArea.width == area.width &&
+      imageArea.height == area.height)
+    return image;
+  const PixelRect common = imageArea.intersection(area);
+  if (common.isEmpty()) return transparent(area.width, area.height);
+  VImage part = image;
+  if (common.width != imageArea.width || common.height != imageArea.height) {
+    part = image.extract_area(static_cast<int>(common.x - imageArea.x),
+                              static_cast<int>(imageArea.maxY() - common.maxY()),
+                              static_cast<int>(common.width), static_cast<int>(common.height));
+  }
+  if (common.width == area.width && common.height == area.height) return part;
+  return part.embed(static_cast<int>(common.x - area.x), static_cast<int>(area.maxY() - common.maxY()),
+                    static_cast<int>(area.width), static_cast<int>(area.height),
+                    VImage::option()->set("extend", VIPS_EXTEND_BLACK));
+}
+
+namespace {
+
+constexpr int kTableSize = 65536;
+
+float exactToLinear(float c) {
+  const float a = std::fabs(c);
+  const float v = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
+  return c < 0 ? -v : v;
+}
+float exactToSRGB(float c) {
+  const float a = std::fabs(c);
+  const float v = a <= 0.0031308f ? a * 12.92f : 1.055f * std::pow(a, 1.0f / 2.4f) - 0.055f;
+  return c < 0 ? -v : v;
+}
+
+const std::vector<float>& table(bool toLinear) {
+  static std::vector<float> linearTable, encodedTable;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    linearTable.resize(kTableSize + 1);
+    encodedTable.resize(kTableSize + 1);
+    for (int i = 0; i <= kTableSize; ++i) {
+      const double x = static_cast<double>(i) / kTableSize;
+      linearTable[i] = static_cast<float>(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+      encodedTable[i] = static_cast<float>(x <= 0.0031308 ? x * 12.92 : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
+    }
+  });
+  return toLinear ? linearTable : encodedTable;
+}
+
+inline float lookup(const std::vector<float>& t, float c) {
+  const float p = c * kTableSize;
+  const int i = static_cast<int>(p);
+  if (i >= kTableSize) return t[kTableSize];
+  const float f = p - static_cast<float>(i);
+  return t[i] + (t[i + 1] - t[i]) * f;
+}
+
+}  // namespace
+
+float srgbToLinear(float c) {
+  if (c >= 0 && c <= 1) return lookup(table(true), c);
+  return exactToLinear(c);
+}
+
+float linearToSRGB(float c) {
+  // The encoding is steep near black; the table would blur it there.
+  if (c >= 0.0031308f && c <= 1) return lookup(table(false), c);
+  return exactToSRGB(c);
+}
+
+VImage encodedToWorking(const VImage& srgb, WorkingSpace space) {
+  if (space == WorkingSpace::sRGB) return srgb;
+  table(true);
+  return pointOperation(srgb, [](const float* in, float* out, int n) {
+    for (int i = 0; i < n; ++i, in += 4, out += 4) {
+      out[0] = srgbToLinear(in[0]);
+      out[1] = srgbToLinear(in[1]);
+      out[2] = srgbToLinear(in[2]);
+      out[3] = in[3];
+    }
+  });
+}
+
+VImage workingToEncoded(const VImage& working, WorkingSpace space) {
+  if (space == WorkingSpace::sRGB) return working;
+  table(false);
+  return pointOperation(working, [](const float* in, float* out, int n) {
+    for (int i = 0; i < n; ++i, in += 4, out += 4) {
+      out[0] = linearToSRGB(in[0]);
+      out[1] = linearToSRGB(in[1]);
+      out[2] = linearToSRGB(in[2]);
+      out[3] = in[3];
+    }
+  });
+}
+
+VImage toFloatRGBA(const VImage& native) {
+  VImage image = native;
+  double scale;
+  switch (image.format()) {
+    case VIPS_FORMAT_UCHAR: scale = 1.0 / 255.0; break;
+    case VIPS_FORMAT_USHORT: scale = 1.0 / 65535.0; break;
+    case VIPS_FORMAT_UINT: scale = 1.0 / 4294967295.0; break;
+    case VIPS_FORMAT_FLOAT: case VIPS_FORMAT_DOUBLE: scale = 1.0; break;
+    default:
+      throw ImageError(ImageError::Kind::unsupportedColorModel,
+                       "The image uses signed or complex samples, which cannot be shown.");
+  }
+  const int bands = image.bands();
+  if (bands < 1 || bands > 4)
+    throw ImageError(ImageError::Kind::unsupportedColorModel,
+                     "The image has " + std::to_string(bands) + " channels, which cannot be converted to RGB.");
+  image = image.cast(VIPS_FORMAT_FLOAT);
+  if (scale != 1.0) image = image.linear(std::vector<double>(static_cast<std::size_t>(bands), scale),
+                                         std::vector<double>(static_cast<std::size_t>(bands), 0.0));
+  if (bands == 1) {
+    image = VImage::bandjoin({image, image, image}).bandjoin_const({1.0});
+  } else if (bands == 2) {
+    VImage g = image.extract_band(0), a = image.extract_band(1);
+    image = VImage::bandjoin({g, g, g, a});
+  } else if (bands == 3) {
+    image = image.bandjoin_const({1.0});
+  }
+  return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
+}
+
+vips::VImage SourceNode::build(const BuildContext& context, const PixelRect& area) const {
+  const PixelRect mine = PixelRect::fromRect(extent());
+  return encodedToWorking(place(image_, mine, area), context.space);
+}
+
+}  // namespace platform::imagedetail
