@@ -34,6 +34,10 @@ void ensureVips() {
     vips_cache_set_max(50);
     vips_cache_set_max_mem(64 * 1024 * 1024);
     vips_cache_set_max_files(20);
+    // Decoder warnings about damaged files reach the user as ImageError, not
+    // as lines on standard error.
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   });
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/image/RenderCancellation.hpp"
 #include "tests/platform/image/ImageTestSupport.hpp"
 
 using namespace platform;
@@ -83,4 +86,28 @@ TEST(ImageRender, FormatsAndColourSpaces) {
   const RGBA back = ImageContext(WorkingSpace::sRGB).areaAverage(Image::fromBitmap(g), {0, 0, 1, 1});
   EXPECT_NEAR(back.red, 0.504, 0.004);
   EXPECT_NEAR(back.red, back.blue, 1e-3);
+}
+
+TEST(ImageRender, TheThreadsTokenCancelsItsRenderOnly) {
+  const Image image = Image::fromBitmap(gray8(2, 6, std::vector<std::uint8_t>(12, 9)));
+  RenderOptions options;
+  options.rowsPerStrip = 2;
+  auto token = std::make_shared<RenderCancellation>();
+  auto outer = std::make_shared<RenderCancellation>();
+  const auto before = RenderCancellation::publish(outer);
+  const auto previous = RenderCancellation::publish(token);
+  EXPECT_EQ(previous, outer);
+  int strips = 0;
+  EXPECT_THROW(ImageContext().renderStrips(image, PixelFormat::gray8, [&](const Bitmap&, int) {
+    if (++strips == 1) token->cancel();
+  }, options), ImageError);
+  EXPECT_EQ(strips, 1);
+  // Another thread's render does not see this thread's token.
+  std::thread other([&] { EXPECT_NO_THROW(ImageContext().render(image, PixelFormat::gray8, options)); });
+  other.join();
+  RenderCancellation::restore(previous);
+  EXPECT_EQ(RenderCancellation::current(), outer);
+  EXPECT_NO_THROW(ImageContext().render(image, PixelFormat::gray8, options));
+  RenderCancellation::restore(before);
+  EXPECT_EQ(RenderCancellation::current(), nullptr);
 }

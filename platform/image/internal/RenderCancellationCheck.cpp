@@ -1,7 +1,0 @@
-#include "platform/image/internal/VipsErrors.hpp"
-
-namespace platform::imagedetail {
-
-bool renderCancelledOnThisThread() { return false; }
-
-}  // namespace platform::imagedetail
