@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/image/Levels.hpp"
 #include "tests/platform/image/ImageTestSupport.hpp"
 
 using namespace platform;
@@ -224,4 +225,35 @@ TEST(ImageOperations, LanczosScaleAndPerspective) {
   EXPECT_EQ(stretched.extent(), (Rect{0, 0, 8, 2}));
   // A degenerate quadrilateral leaves the image as it is.
   EXPECT_EQ(ramp.perspectiveCorrected({1, 1}, {1, 1}, {1, 1}, {1, 1}).extent(), ramp.extent());
+}
+
+TEST(ImageOperations, LevelsKernelOnHandValues) {
+  struct Case {
+    LevelsParameters levels;
+    float in, out;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 0, 1, 1}, 0.3f, 0.3f},                      // identity
+      {{0.2, 0.8, 0, 1, 1}, 0.5f, 0.5f},                  // stretch
+      {{0.2, 0.8, 0, 1, 1}, 0.1f, 0.0f},                  // below the black point
+      {{0.2, 0.8, 0, 1, 1}, 0.9f, 1.0f},                  // above the white point
+      {{0, 1, 0, 1, 2}, 0.5f, 0.25f},                     // gamma is an exponent
+      {{0, 1, 0.1, 0.9, 1}, 0.5f, 0.5f},                  // output points
+      {{0, 1, 0.1, 0.9, 1}, 0.0f, 0.1f},
+      {{0.5, 0.5, 0, 1, 1}, 0.7f, 1.0f},                  // equal input points: no NaN
+      {{0.5, 0.5, 0, 1, 1}, 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    float in[4] = {c.in, c.in, c.in, 0.5f}, out[4];
+    levelsAdjust(in, out, c.levels);
+    EXPECT_NEAR(out[0], c.out, 1e-6) << c.in;
+    EXPECT_EQ(out[3], 0.5f);
+  }
+  // Applied in linear light: sRGB 0.5 is light 0.214; gamma 2 gives 0.0458,
+  // encoded about 0.2370.
+  const Image mid = Image::fromBitmap(rgbaFloat(1, 1, {0.5f, 0.5f, 0.5f, 1}));
+  const RGBA linear = ImageContext(WorkingSpace::linear).areaAverage(applyLevels(mid, {0, 1, 0, 1, 2}), {0, 0, 1, 1});
+  EXPECT_NEAR(linear.red, 0.2370, 1e-3);
+  const RGBA encoded = ImageContext(WorkingSpace::sRGB).areaAverage(applyLevels(mid, {0, 1, 0, 1, 2}), {0, 0, 1, 1});
+  EXPECT_NEAR(encoded.red, 0.25, 1e-5);
 }
