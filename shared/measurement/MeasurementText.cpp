@@ -1,6 +1,8 @@
 #include "shared/measurement/MeasurementText.hpp"
 
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Regex.hpp"
+#include "platform/core/Text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -117,24 +119,20 @@ bool lighter(const CIELab& lhs, const CIELab& rhs) {
 void sortLightToDark(std::vector<CIELab>& values) { std::stable_sort(values.begin(), values.end(), lighter); }
 
 std::optional<std::pair<std::string, long long>> parseSampleName(std::string_view name) {
-  std::size_t i = 0;
-  while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
-  if (i == 0) return std::nullopt;
-  std::size_t j = i;
-  while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
-  if (j == i) return std::nullopt;
-  auto column = platform::parseInteger(name.substr(i, j - i));
+  // Characters (grapheme clusters) are judged by their first scalar: a run
+  // of alphabetic ones, then a run of numeric ones that must read as a
+  // base-10 integer (so non-ASCII digits do not).
+  static const platform::Regex shape(
+      "^((?:(?=\\p{Alphabetic})\\X)+)((?:(?=[\\p{Numeric_Type=Decimal}\\p{Numeric_Type=Digit}"
+      "\\p{Numeric_Type=Numeric}])\\X)+)");
+  if (name.empty()) return std::nullopt;
+  auto match = shape.firstMatch(name);
+  if (!match || match->groups.size() < 3 || !match->groups[1] || !match->groups[2]) return std::nullopt;
+  auto column = platform::parseInteger(*match->groups[2]);
   if (!column) return std::nullopt;
-  return std::make_pair(std::string(name.substr(0, i)), *column);
+  return std::make_pair(*match->groups[1], *column);
 }
 
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    at += decodeAt(text, at).second;
-    ++count;
-  }
-  return count;
-}
+std::size_t characterCount(std::string_view text) { return platform::graphemeCount(text); }
 
 }  // namespace shared::measurementtext

@@ -47,7 +47,7 @@ void sortLightToDark(std::vector<CIELab>& values);
 // (A1, AB12x, A01); none when it does not have that shape.
 std::optional<std::pair<std::string, long long>> parseSampleName(std::string_view name);
 
-// Number of code points (a row name's length for ordering).
+// Number of characters (grapheme clusters): a row name's length for ordering.
 std::size_t characterCount(std::string_view text);
 
 }  // namespace shared::measurementtext
