@@ -1,6 +1,6 @@
 #include "shared/database/SorvaneDatabase.hpp"
 
-#include "shared/formats/UnicodeText.hpp"
+#include "platform/core/Text.hpp"
 
 #include <sqlite3.h>
 
@@ -66,7 +66,11 @@ SQLValue columnValue(sqlite3_stmt* statement, int column) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       if (!text) return SQLValue();
       const auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      return SQLValue(unicode::repairedUTF8(std::string_view(text, length)));
+      const std::string_view bytes(text, length);
+      // Text another program stored as something other than UTF-8 reads back
+      // with U+FFFD in place of the bad bytes.
+      if (platform::isValidUTF8(bytes)) return SQLValue(bytes);
+      return SQLValue(platform::fromCodePoints(platform::codePoints(bytes)));
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));

@@ -1,7 +1,8 @@
 #include "shared/formats/SortedJSONWriter.hpp"
 
 #include "shared/formats/EncodingError.hpp"
-#include "shared/formats/UnicodeText.hpp"
+
+#include "platform/core/Text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace shared {
 namespace {
 
 void writeString(std::string& out, const std::string& text, const std::string& path) {
-  if (!unicode::isValidUTF8(text)) throw EncodingError(path, "The text at \"" + path + "\" is not valid UTF-8.");
+  if (!platform::isValidUTF8(text)) throw EncodingError(path, "The text at \"" + path + "\" is not valid UTF-8.");
   static const char* hex = "0123456789abcdef";
   out += '"';
   for (const char ch : text) {

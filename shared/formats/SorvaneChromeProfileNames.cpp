@@ -2,6 +2,8 @@
 #include "shared/formats/SorvaneChromeProfile.hpp"
 #include "shared/formats/UnicodeText.hpp"
 
+#include "platform/core/Text.hpp"
+
 #include <algorithm>
 
 namespace shared {
@@ -39,7 +41,8 @@ const std::map<std::string, std::string>& SorvaneChromeProfile::slotNameForCode(
 }
 
 std::string SorvaneChromeProfile::sanitizedName(std::string_view text) {
-  const auto characters = unicode::graphemeClusters(unicode::trimSpaces(text));
+  const std::string trimmed = platform::trim(text);
+  const auto characters = unicode::graphemeClusters(trimmed);
   std::size_t count = characters.size();
   // Drop one short extension (a dot and at most four characters), never a
   // leading dot.
@@ -96,15 +99,15 @@ std::optional<std::string> SorvaneChromeProfile::sorvaneRIPNameForFileNamed(std:
 }
 
 std::optional<std::string> SorvaneChromeProfile::inkAbbreviation(std::string_view marker) {
-  std::string_view text = unicode::trimSpaces(marker);
-  while (!text.empty() && text.front() == '#') text = unicode::trimSpaces(text.substr(1));
+  std::string text = platform::trim(marker);
+  while (!text.empty() && text.front() == '#') text = platform::trim(std::string_view(text).substr(1));
   static constexpr std::string_view curve = "curve";
   if (text.size() >= curve.size() &&
       std::equal(curve.begin(), curve.end(), text.end() - curve.size(),
                  [](char a, char b) { return static_cast<unsigned char>(a) == lowered(static_cast<unsigned char>(b)); }))
-    text = unicode::trimSpaces(text.substr(0, text.size() - curve.size()));
+    text = platform::trim(std::string_view(text).substr(0, text.size() - curve.size()));
   if (text.empty()) return std::nullopt;
-  return std::string(text);
+  return text;
 }
 
 std::string SorvaneChromeProfile::inkCode(std::string_view key, const HeadCodes& headCodes) {
