@@ -1,0 +1,135 @@
+#include "main/curves/MeasuredChart.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/core/Numbers.hpp"
+
+namespace tool {
+
+MeasuredChart::ReadError MeasuredChart::ReadError::unreadable(const std::string& reason) {
+  return {Kind::unreadable, "the measurement file could not be read: " + reason};
+}
+
+MeasuredChart::ReadError MeasuredChart::ReadError::countMismatch(std::int64_t found, std::int64_t patches,
+                                                                 std::int64_t steps) {
+  return {Kind::countMismatch, "the file holds " + std::to_string(found) + " readings, but this chart has " +
+                                   std::to_string(patches) + " patches and " + std::to_string(steps) +
+                                   " tonal values. " +
+                                   "Either the file is from a different chart, or only part of the sheet was measured."};
+}
+
+MeasuredChart::ReadError MeasuredChart::ReadError::notEnoughSteps(std::int64_t count) {
+  return {Kind::notEnoughSteps,
+          "only " + std::to_string(count) + " tonal values could be recovered; a curve needs at least 3"};
+}
+
+MeasuredChart::MeasuredChart(StepWedgeChart chart_, Join join_, std::vector<StepReading> steps_)
+    : chart(std::move(chart_)), join(join_), steps(std::move(steps_)) {}
+
+double MeasuredChart::median(const std::vector<double>& sorted) {
+  if (sorted.empty()) return 0.0;
+  const std::size_t n = sorted.size();
+  if (n % 2 == 1) return sorted[n / 2];
+  return (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+}
+
+MeasuredChart MeasuredChart::fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
+                                          const StepWedgeChart& chart) {
+  const auto patches = static_cast<std::int64_t>(chart.patches.size());
+  if (static_cast<std::int64_t>(perPatch.size()) == patches) return joinPerPatch(perPatch, chart);
+  if (static_cast<std::int64_t>(perStep.size()) == chart.steps) return joinPerStep(perStep, chart);
+  throw ReadError::countMismatch(static_cast<std::int64_t>(std::max(perPatch.size(), perStep.size())), patches,
+                                 chart.steps);
+}
+
+MeasuredChart MeasuredChart::joinPerPatch(const std::vector<double>& lightness, const StepWedgeChart& chart) {
+  if (lightness.size() != chart.patches.size())
+    throw ReadError::countMismatch(static_cast<std::int64_t>(lightness.size()),
+                                   static_cast<std::int64_t>(chart.patches.size()), chart.steps);
+  std::map<std::int64_t, std::vector<double>> byStep;
+  for (const auto& patch : chart.patches)
+    byStep[patch.stepIndex].push_back(lightness[static_cast<std::size_t>(patch.id)]);
+  std::vector<StepReading> steps;
+  for (const auto& unique : chart.uniqueSteps()) {
+    auto found = byStep.find(unique.stepIndex);
+    if (found == byStep.end() || found->second.empty()) continue;
+    std::vector<double> readings = found->second;
+    std::sort(readings.begin(), readings.end());
+    steps.push_back({unique.stepIndex, unique.percent / 100.0, median(readings), std::move(readings)});
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const StepReading& a, const StepReading& b) { return a.input < b.input; });
+  if (steps.size() < 3) throw ReadError::notEnoughSteps(static_cast<std::int64_t>(steps.size()));
+  return MeasuredChart(chart, Join::perPatch, std::move(steps));
+}
+
+MeasuredChart MeasuredChart::joinPerStep(const std::vector<double>& lightness, const StepWedgeChart& chart) {
+  const auto unique = chart.uniqueSteps();
+  if (lightness.size() != unique.size())
+    throw ReadError::countMismatch(static_cast<std::int64_t>(lightness.size()),
+                                   static_cast<std::int64_t>(chart.patches.size()), chart.steps);
+  std::vector<StepReading> steps;
+  for (std::size_t i = 0; i < unique.size(); ++i)
+    steps.push_back({unique[i].stepIndex, unique[i].percent / 100.0, lightness[i], {lightness[i]}});
+  if (steps.size() < 3) throw ReadError::notEnoughSteps(static_cast<std::int64_t>(steps.size()));
+  return MeasuredChart(chart, Join::perStep, std::move(steps));
+}
+
+double MeasuredChart::paperLightness() const { return steps.empty() ? 100.0 : steps.front().lightness; }
+
+double MeasuredChart::maxBlackLightness() const { return steps.empty() ? 0.0 : steps.back().lightness; }
+
+double MeasuredChart::range() const {
+  return steps.empty() ? 100.0 : steps.front().lightness - steps.back().lightness;
+}
+
+std::optional<MeasuredChart::NoiseFloor> MeasuredChart::noiseFloor() const {
+  if (join == Join::perStep) return std::nullopt;
+  std::vector<double> spreads;
+  for (const auto& step : steps)
+    if (step.readings.size() > 1) spreads.push_back(step.spread());
+  if (spreads.empty()) return std::nullopt;
+  double sum = 0.0;
+  for (double s : spreads) sum += s;
+  return NoiseFloor{sum / static_cast<double>(spreads.size()), *std::max_element(spreads.begin(), spreads.end())};
+}
+
+std::optional<double> MeasuredChart::replicateStandardDeviation() const {
+  double sumSquares = 0.0;
+  std::int64_t degrees = 0;
+  for (const auto& step : steps) {
+    if (step.readings.size() < 2) continue;
+    double mean = 0.0;
+    for (double r : step.readings) mean += r;
+    mean /= static_cast<double>(step.readings.size());
+    for (double r : step.readings) sumSquares += (r - mean) * (r - mean);
+    degrees += static_cast<std::int64_t>(step.readings.size()) - 1;
+  }
+  if (degrees == 0) return std::nullopt;
+  const double deviation = std::sqrt(sumSquares / static_cast<double>(degrees));
+  if (deviation > 1e-6) return deviation;
+  return std::nullopt;
+}
+
+std::string MeasuredChart::report() const {
+  std::string text = "Read " + std::to_string(steps.size()) + " tonal values from " +
+                     std::to_string(chart.patches.size()) + " patches.";
+  text += " " + platform::formatC("Paper measured L* %.1f, full ink L* %.1f — a range of %.1f.", paperLightness(),
+                                  maxBlackLightness(), range());
+  const auto noise = noiseFloor();
+  if (!noise) {
+    text += " The file was already averaged, so there is no noise floor to report. Measuring each patch separately "
+            "would give one.";
+  } else {
+    text += " " + platform::formatC("Copies of the same value disagreed by %.2f L* on average, %.2f at worst.",
+                                    noise->mean, noise->worst);
+    if (noise->worst > range() * 0.05)
+      text += " That worst case is more than a twentieth of the whole tonal range, which is enough to move a "
+              "correction. Check the sheet for a marked or dusty patch before trusting the result.";
+  }
+  return text;
+}
+
+}  // namespace tool

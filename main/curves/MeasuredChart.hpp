@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/charts/StepWedgeChart.hpp"
+#include "main/curves/StepReading.hpp"
+#include "platform/core/Error.hpp"
+
+namespace tool {
+
+// A measurement file joined to the step-wedge chart it was measured from: one
+// reading per tonal step, from a per-patch list (every patch, reading order)
+// or a per-step list (one value per tonal step).
+class MeasuredChart {
+ public:
+  enum class Join { perPatch, perStep };
+
+  class ReadError : public platform::Error {
+   public:
+    enum class Kind { unreadable, countMismatch, notEnoughSteps };
+    static ReadError unreadable(const std::string& reason);
+    static ReadError countMismatch(std::int64_t found, std::int64_t patches, std::int64_t steps);
+    static ReadError notEnoughSteps(std::int64_t count);
+    Kind kind() const { return kind_; }
+
+   private:
+    ReadError(Kind kind, const std::string& message) : platform::Error(message), kind_(kind) {}
+    Kind kind_;
+  };
+
+  struct NoiseFloor {
+    double mean;
+    double worst;
+    bool operator==(const NoiseFloor&) const = default;
+  };
+
+  MeasuredChart(StepWedgeChart chart, Join join, std::vector<StepReading> steps);
+
+  // The per-patch list when its count is the chart's patch count, else the
+  // per-step list when its count is the chart's step count. Throws ReadError.
+  static MeasuredChart fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
+                                    const StepWedgeChart& chart);
+  static MeasuredChart joinPerPatch(const std::vector<double>& lightness, const StepWedgeChart& chart);
+  static MeasuredChart joinPerStep(const std::vector<double>& lightness, const StepWedgeChart& chart);
+
+  double paperLightness() const;
+  double maxBlackLightness() const;
+  double range() const;  // signed: paper minus full ink
+  std::optional<NoiseFloor> noiseFloor() const;
+  std::optional<double> replicateStandardDeviation() const;
+  std::string report() const;
+
+  // Of an already sorted list.
+  static double median(const std::vector<double>& sorted);
+
+  StepWedgeChart chart;
+  Join join;
+  std::vector<StepReading> steps;
+};
+
+}  // namespace tool

@@ -1,0 +1,86 @@
+#include "main/curves/ResponseSolver.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main/curves/MeasurementSmoothing.hpp"
+#include "main/curves/MonotoneCurve.hpp"
+#include "main/curves/MonotoneFit.hpp"
+#include "platform/core/Numbers.hpp"
+
+namespace tool {
+
+ResponseSolver::SolveError ResponseSolver::SolveError::noRange(double range) {
+  return {Kind::noRange, "the sheet covers only " + platform::formatC("%.1f", range) + " L* from paper to full ink, " +
+                             "which is not enough to solve a curve against. Usually the sheet did not develop, " +
+                             "or the wrong area was measured."};
+}
+
+ResponseSolver::SolveError ResponseSolver::SolveError::notInvertible(const std::string& reason) {
+  return {Kind::notInvertible, "the measured response could not be inverted: " + reason};
+}
+
+SolvedRefinement ResponseSolver::solve(const MeasuredChart& chart, Aim aim, Smoothing smoothing,
+                                       std::int64_t sampleCount) {
+  if (!(chart.range() > 1.0)) throw SolveError::noRange(chart.range());
+  std::vector<double> x, raw;
+  for (const auto& step : chart.steps) {
+    x.push_back(step.input);
+    raw.push_back(step.lightness);
+  }
+  std::vector<double> smoothed = raw;
+  std::optional<NoiseAwareSmoothing::Result> recorded;
+  const auto sigma = chart.replicateStandardDeviation();
+  switch (smoothing.kind) {
+    case Smoothing::Kind::window:
+      smoothed = MeasurementSmoothing::loess(raw, smoothing.windowSize);
+      recorded = NoiseAwareSmoothing::Result{smoothed, smoothing.windowSize,
+                                             NoiseAwareSmoothing::rootMeanSquareDifference(raw, smoothed),
+                                             sigma.value_or(0.0), false};
+      break;
+    case Smoothing::Kind::none:
+      break;
+    case Smoothing::Kind::fromMeasuredNoise:
+      if (sigma) {
+        recorded = NoiseAwareSmoothing::smooth(raw, *sigma);
+        smoothed = recorded->values;
+      }
+      break;
+  }
+  const double paper = smoothed.front(), fullInk = smoothed.back();
+  const double range = paper - fullInk;
+  if (!(range > 1.0)) throw SolveError::noRange(range);
+  std::vector<double> response(smoothed.size());
+  for (std::size_t i = 0; i < smoothed.size(); ++i) response[i] = (paper - smoothed[i]) / range;
+  const MonotoneFit::Result fit = MonotoneFit::isotonic(response);
+
+  std::optional<MonotoneCurve> curve;
+  try {
+    curve.emplace(x, fit.values);
+  } catch (const MonotoneCurve::BuildError& error) {
+    throw SolveError::notInvertible(error.what());
+  }
+  const std::int64_t n = std::max<std::int64_t>(0, sampleCount);
+  std::vector<double> refinement(static_cast<std::size_t>(n)), fitted(static_cast<std::size_t>(n));
+  double largestDeviation = 0.0;
+  for (std::int64_t j = 0; j < n; ++j) {
+    const double t = static_cast<double>(j) / static_cast<double>(n - 1);
+    const double target = std::clamp(aimValue(aim, t), 0.0, 1.0);
+    double input;
+    if (auto inverse = curve->inverse(target)) {
+      input = *inverse;
+    } else {
+      input = fit.values.front() >= target ? x.front() : x.back();
+    }
+    refinement[static_cast<std::size_t>(j)] = std::clamp(input, 0.0, 1.0);
+    const double value = curve->value(t);
+    largestDeviation = std::max(largestDeviation, std::abs(value - target));
+    fitted[static_cast<std::size_t>(j)] = value;
+  }
+  CorrectionCurve refinementCurve(std::move(refinement));
+  CorrectionCurve responseCurve(std::move(fitted));
+  return {std::move(refinementCurve), std::move(responseCurve), fit.largestAdjustment, range, largestDeviation,
+          std::move(recorded)};
+}
+
+}  // namespace tool

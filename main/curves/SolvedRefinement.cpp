@@ -1,0 +1,32 @@
+#include "main/curves/SolvedRefinement.hpp"
+
+#include "platform/core/Numbers.hpp"
+
+namespace tool {
+
+std::string SolvedRefinement::report() const {
+  std::string text = platform::formatC("The uncorrected print was off aim by up to %.1f%% of the tonal range.",
+                                       largestDeviationFromAim * 100.0);
+  if (monotonicityAdjustment > 0.02) {
+    text += " " + platform::formatC(
+                      "The measurements ran backwards in places and had to be nudged by up to %.1f%% to make a usable "
+                      "curve. That is a lot: check for a misread patch, or for a process that is genuinely not "
+                      "separating in that part of the scale.",
+                      monotonicityAdjustment * 100.0);
+  } else if (monotonicityAdjustment > 0) {
+    text += " " + platform::formatC(
+                      "Small non-monotone wobbles were smoothed out, at most %.2f%% — ordinary measurement noise.",
+                      monotonicityAdjustment * 100.0);
+  }
+  if (smoothing) {
+    text += " " + smoothing->summary();
+  } else {
+    text += " Nothing was smoothed: this file reports one reading per tonal value, so there is no way to tell noise "
+            "from process. Measuring each patch separately would let the noise be measured and the smoothing chosen "
+            "from it.";
+  }
+  text += " " + platform::formatC("The process covered %.1f L* from paper to full ink.", rangeInLightness);
+  return text;
+}
+
+}  // namespace tool

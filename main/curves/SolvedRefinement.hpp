@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "main/CorrectionCurve.hpp"
+#include "main/curves/NoiseAwareSmoothing.hpp"
+
+namespace tool {
+
+// The result of solving a measured chart: the refinement toward the aim and
+// the fitted response, with how far the print was from aim and what had to
+// be forced or smoothed on the way.
+struct SolvedRefinement {
+  CorrectionCurve refinement;
+  CorrectionCurve response;
+  double monotonicityAdjustment;  // fraction of the tonal range
+  double rangeInLightness;        // L*, after smoothing
+  double largestDeviationFromAim; // fraction of the tonal range
+  std::optional<NoiseAwareSmoothing::Result> smoothing;
+
+  std::string report() const;
+};
+
+}  // namespace tool
