@@ -3,6 +3,7 @@
 #include "shared/measurement/EncodedChartOrder.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
 #include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/SorvaneDNTargetGrouping.hpp"
 #include "shared/measurement/NeutralReplicateAverager.hpp"
 #include "shared/measurement/ReplicateGrouping.hpp"
 
@@ -217,6 +218,7 @@ void ArgyllCIELab::processMeasurements() {
       }
       break;
     case MeasurementDataUsage::SorvaneDN86x3:
+      SorvaneDNTargetGrouping::apply(*this);
       break;
   }
 }

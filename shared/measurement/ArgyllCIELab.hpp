@@ -1,4 +1,5 @@
 #pragma once
+#include "shared/measurement/CalibrationTargetDecoding.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
 
@@ -15,7 +16,7 @@ namespace shared {
 // split at runs of spaces and tabs. The only reader that complains through
 // showMeasurementDataAlertBox(): for a file without lines, without a LAB_L
 // column, or without a readable data block; it then leaves its lists empty.
-class ArgyllCIELab : public MeasurementData, public MeasurementParser {
+class ArgyllCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
 

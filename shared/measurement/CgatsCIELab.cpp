@@ -2,6 +2,7 @@
 
 #include "shared/measurement/EncodedChartOrder.hpp"
 #include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/SorvaneDNTargetGrouping.hpp"
 #include "shared/measurement/NeutralReplicateAverager.hpp"
 #include "shared/measurement/ReplicateGrouping.hpp"
 
@@ -220,6 +221,7 @@ void CgatsCIELab::processMeasurements() {
     case MeasurementDataUsage::ICCProfiling:
       break;
     case MeasurementDataUsage::SorvaneDN86x3:
+      SorvaneDNTargetGrouping::apply(*this);
       break;
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "shared/measurement/CalibrationTargetDecoding.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
 
@@ -14,7 +15,7 @@ namespace shared {
 // or, without LAB_L, from one of sixteen density fields. Device values come
 // from RGB_R, GRAY or percentage patch names; patch names from SAMPLE_NAME or
 // SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty.
-class CgatsCIELab : public MeasurementData, public MeasurementParser {
+class CgatsCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
 

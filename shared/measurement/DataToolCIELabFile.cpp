@@ -2,6 +2,7 @@
 
 #include "shared/measurement/MeasurementAverager.hpp"
 #include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/SorvaneDNTargetGrouping.hpp"
 
 namespace shared {
 
@@ -34,6 +35,7 @@ void DataToolCIELabFile::processMeasurements() {
                                  : measuredLab;
       break;
     case MeasurementDataUsage::SorvaneDN86x3:
+      SorvaneDNTargetGrouping::apply(*this);
       break;
     default:
       averagedMeasurements = measuredLab;
