@@ -96,6 +96,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, request.mergeStderr ? out.writeEnd() : err.writeEnd(), STDERR_FILENO);
+  // Descriptors other code opened without close-on-exec (a database, a log)
+  // stay out of the child.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -1,7 +1,9 @@
 #include "platform/core/Process.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Files.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -115,4 +117,16 @@ TEST(Process, PkexecRunnerPassesAnArgumentVectorAndReadsCancellation) {
   ::unsetenv("STAND_IN_STATUS");
   request.environmentAdditions = {{"-i", "x"}};
   EXPECT_THROW(runner.run(request, ""), platform::ProcessError);
+}
+
+TEST(Process, ChildInheritsNoOtherDescriptors) {
+  // A descriptor opened without close-on-exec must not reach the child.
+  // Numbered high so it cannot coincide with one the child opens itself.
+  const int opened = ::open("/dev/null", O_RDONLY);
+  const int leaked = ::fcntl(opened, F_DUPFD, 200);
+  ::close(opened);
+  ASSERT_GE(leaked, 200);
+  const auto result = platform::runProcess(shell("ls /proc/self/fd"));
+  ::close(leaked);
+  EXPECT_EQ(result.standardOutput.find("\n" + std::to_string(leaked) + "\n"), std::string::npos) << result.standardOutput;
 }
