@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,11 +63,16 @@ class WorkerPool {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
     if (static_cast<int>(tasks_.size()) > idle_ && threads_ < maxThreads) {
-      ++threads_;
-      std::thread([this] { work(); }).detach();
-    } else {
-      wake_.notify_one();
+      try {
+        std::thread([this] { work(); }).detach();
+        ++threads_;
+        return;
+      } catch (const std::system_error&) {
+        // Out of threads: a busy worker takes the task once it is free.
+        if (threads_ == 0) std::fprintf(stderr, "No worker thread could be started.\n");
+      }
     }
+    wake_.notify_one();
   }
 
  private:

@@ -223,3 +223,28 @@ TEST(ThreadDictionary, SyncBodyRunsWithTheCallersValues) {
   EXPECT_EQ(seen, 9);
   platform::ThreadDictionary::remove("k");
 }
+
+TEST(DispatchQueue, ManyThreadsMixingSyncAndAsyncNeverOverlap) {
+  DispatchQueue queue("test.stress");
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  int total = 0;  // guarded by the queue alone
+  auto body = [&] {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    ++total;
+    inside.fetch_sub(1);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        if ((i + t) % 3 == 0) queue.async(body);
+        else queue.sync([&] { queue.sync(body); });  // nested: inline
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  queue.sync([] {});
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(queue.sync([&] { return total; }), 8 * 500);
+}
