@@ -2,6 +2,7 @@
 
 #include "shared/formats/EncodingError.hpp"
 #include "shared/formats/SortedJSONWriter.hpp"
+#include "shared/formats/UnicodeText.hpp"
 
 #include "platform/core/Error.hpp"
 #include "platform/core/Files.hpp"
@@ -89,8 +90,10 @@ std::vector<std::filesystem::path> SorvaneChromeProfileLibrary::installedProfile
     return platform::lowercased(entry.extension().string()) != "." + std::string(fileExtension);
   });
   std::vector<std::pair<std::string, std::filesystem::path>> keyed;
-  for (auto& entry : entries) keyed.emplace_back(platform::foldCase(displayName(entry)), std::move(entry));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& entry : entries) keyed.emplace_back(displayName(entry), std::move(entry));
+  const unicode::LocalizedCaseInsensitiveOrder order;
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [&](const auto& a, const auto& b) { return order.compare(a.first, b.first) < 0; });
   std::vector<std::filesystem::path> result;
   for (auto& [key, entry] : keyed) result.push_back(std::move(entry));
   return result;

@@ -79,13 +79,13 @@ TEST(SorvaneChromeProfileLibrary, SavesIntoTheProfilesFolderAndLoadsBack) {
 
 TEST(SorvaneChromeProfileLibrary, ListsProfilesInDisplayOrder) {
   const auto folder = *Library::profilesFolder();
-  for (const char* name : {"b.sch", "A.SCH", "c.txt", "a2.sch", "broken.sch", ".hidden.sch", "Z.Sch"})
+  for (const char* name : {"b.sch", "A.SCH", "c.txt", "a2.sch", "broken.sch", ".hidden.sch", "Z.Sch", "Étude.sch"})
     std::ofstream(folder / name) << "{}";
   std::ofstream(folder / "broken.sch") << "not a profile";
   fs::create_directory(folder / "folder");
   const auto listed = Library::installedProfiles();
   EXPECT_EQ(namesOf(listed),
-            (std::vector<std::string>{".hidden.sch", "A.SCH", "a2.sch", "b.sch", "broken.sch", "Z.Sch"}));
+            (std::vector<std::string>{".hidden.sch", "A.SCH", "a2.sch", "b.sch", "broken.sch", "Étude.sch", "Z.Sch"}));
   EXPECT_FALSE(Library::load(folder / "broken.sch"));
   EXPECT_TRUE(Library::load(folder / "A.SCH"));
   EXPECT_FALSE(Library::load(folder / "missing.sch"));
