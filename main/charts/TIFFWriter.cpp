@@ -98,4 +98,11 @@ std::vector<std::uint8_t> TIFFWriter::rgb(const std::vector<std::uint8_t>& pixel
   return out;
 }
 
+std::vector<std::uint8_t> TIFFWriter::sheet(const ChartRaster::Sheet& sheet,
+                                            const std::optional<std::vector<std::uint8_t>>& iccProfile) {
+  return rgb(sheet.pixels, sheet.widthPx, sheet.heightPx, sheet.dpi, iccProfile);
+}
+
+std::vector<std::uint8_t> TIFFWriter::sheet(const ChartRaster::Sheet& sheet) { return TIFFWriter::sheet(sheet, std::nullopt); }
+
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/charts/ChartRaster.hpp"
 #include "platform/core/Error.hpp"
 
 namespace tool {
@@ -23,6 +24,9 @@ class TIFFWriter {
   static std::vector<std::uint8_t> rgb(const std::vector<std::uint8_t>& pixels, std::int64_t width,
                                        std::int64_t height, double dpi,
                                        const std::optional<std::vector<std::uint8_t>>& iccProfile);
+  static std::vector<std::uint8_t> sheet(const ChartRaster::Sheet& sheet,
+                                         const std::optional<std::vector<std::uint8_t>>& iccProfile);
+  static std::vector<std::uint8_t> sheet(const ChartRaster::Sheet& sheet);
 };
 
 }  // namespace tool
