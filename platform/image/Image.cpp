@@ -53,16 +53,42 @@ class ConstantNode : public Node {
   RGBA color_;
 };
 
-// A per-pixel operation; the function may depend on the working space.
+// A per-pixel operation; the function may depend on the working space. A
+// chain of them runs as one pass over the pixels.
 class PointNode : public Node {
  public:
   using Factory = std::function<PixelFunction(const BuildContext&)>;
   PointNode(NodePtr child, Factory factory)
-      : Node(child->extent()), child_(std::move(child)), factory_(std::move(factory)) {}
+      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), factory_(std::move(factory)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
-    VImage result = imagedetail::pointOperation(child_->build(context, inner), factory_(context));
+    std::vector<PixelFunction> chain{factory_(context)};
+    const Node* base = child_.get();
+    while (const auto* point = dynamic_cast<const PointNode*>(base)) {
+      chain.push_back(point->factory_(context));
+      base = point->child_.get();
+    }
+    std::reverse(chain.begin(), chain.end());
+    VImage source = base->build(context, inner);
+    VImage result;
+    if (chain.size() == 1) {
+      result = imagedetail::pointOperation(source, chain.front());
+    } else {
+      result = imagedetail::pointOperation(source, [chain](const float* in, float* out, int n) {
+        constexpr int chunk = 256;
+        float a[4 * chunk], b[4 * chunk];
+        for (int done = 0; done < n; done += chunk) {
+          const int m = std::min(chunk, n - done);
+          const float* from = in + 4 * done;
+          for (std::size_t k = 0; k < chain.size(); ++k) {
+            float* to = k + 1 == chain.size() ? out + 4 * done : (k % 2 ? b : a);
+            chain[k](from, to, m);
+            from = to;
+          }
+        }
+      });
+    }
     return imagedetail::place(result, inner, area);
   }
 
@@ -74,7 +100,7 @@ class PointNode : public Node {
 class CompositeNode : public Node {
  public:
   CompositeNode(NodePtr top, NodePtr bottom)
-      : Node(top->extent().united(bottom->extent())), top_(std::move(top)), bottom_(std::move(bottom)) {}
+      : Node(top->extent().united(bottom->extent()), top->colorSpaceName()), top_(std::move(top)), bottom_(std::move(bottom)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -102,7 +128,7 @@ class CompositeNode : public Node {
 class CropNode : public Node {
  public:
   CropNode(NodePtr child, Rect rect)
-      : Node(child->extent().intersection(rect)), child_(std::move(child)) {}
+      : Node(child->extent().intersection(rect), child->colorSpaceName()), child_(std::move(child)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -115,7 +141,7 @@ class CropNode : public Node {
 
 class NearestNode : public Node {
  public:
-  explicit NearestNode(NodePtr child) : Node(child->extent()), child_(std::move(child)) {}
+  explicit NearestNode(NodePtr child) : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     return child_->build(context, area);
   }
@@ -128,7 +154,7 @@ class NearestNode : public Node {
 class ResampleNode : public Node {
  public:
   ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse)
-      : Node(extent), child_(std::move(child)), inverse_(std::move(inverse)),
+      : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(std::move(inverse)),
         nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
@@ -159,6 +185,52 @@ class ResampleNode : public Node {
   bool nearest_;
 };
 
+// Transforms that move whole pixels: flips, quarter turns and whole-pixel
+// shifts. The matrix is a signed permutation in the library's own pixel grid
+// (x right, y down): m = {a, b, c, d} with u' = a·u + b·v, v' = c·u + d·v.
+class ExactNode : public Node {
+ public:
+  ExactNode(NodePtr child, Rect extent, AffineTransform inverse, std::array<int, 4> m)
+      : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(inverse), m_(m) {}
+  VImage build(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect inner = covered(extent(), area);
+    if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
+    const Point p0 = inverse_.apply({static_cast<double>(inner.x), static_cast<double>(inner.y)});
+    const Point p1 = inverse_.apply({static_cast<double>(inner.maxX()), static_cast<double>(inner.maxY())});
+    const PixelRect source{static_cast<std::int64_t>(std::llround(std::min(p0.x, p1.x))),
+                           static_cast<std::int64_t>(std::llround(std::min(p0.y, p1.y))),
+                           static_cast<std::int64_t>(std::llround(std::fabs(p1.x - p0.x))),
+                           static_cast<std::int64_t>(std::llround(std::fabs(p1.y - p0.y)))};
+    VImage image = child_->build(context, source);
+    const auto [a, b, c, d] = m_;
+    if (a == 1 && d == 1) {
+    } else if (a == -1 && d == 1) {
+      image = image.flip(VIPS_DIRECTION_HORIZONTAL);
+    } else if (a == 1 && d == -1) {
+      image = image.flip(VIPS_DIRECTION_VERTICAL);
+    } else if (a == -1 && d == -1) {
+      image = image.rot(VIPS_ANGLE_D180);
+    } else if (b == -1 && c == 1) {
+      image = image.rot(VIPS_ANGLE_D90);
+    } else if (b == 1 && c == -1) {
+      image = image.rot(VIPS_ANGLE_D270);
+    } else if (b == 1 && c == 1) {
+      image = image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+    } else {
+      image = image.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
+    }
+    return imagedetail::place(image, inner, area);
+  }
+
+ private:
+  NodePtr child_;
+  AffineTransform inverse_;
+  std::array<int, 4> m_;
+};
+
+bool isWhole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+bool isUnit(double v) { return v == 0 || v == 1 || v == -1; }
+
 PixelFunction premultiply() {
   return [](const float* in, float* out, int n) {
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
@@ -181,7 +253,7 @@ PixelFunction unpremultiply() {
 class LanczosNode : public Node {
  public:
   LanczosNode(NodePtr child, double sx, double sy)
-      : Node(scaled(child->extent(), sx, sy)), child_(std::move(child)), sx_(sx), sy_(sy) {}
+      : Node(scaled(child->extent(), sx, sy), child->colorSpaceName()), child_(std::move(child)), sx_(sx), sy_(sy) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect full = PixelRect::fromRect(child_->extent());
     if (full.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -225,6 +297,7 @@ Image::Image() : node_(std::make_shared<EmptyNode>()) {}
 Image::Image(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
 
 const Rect& Image::extent() const { return node_->extent(); }
+const std::optional<std::string>& Image::sourceColorSpaceName() const { return node_->colorSpaceName(); }
 bool Image::isEmpty() const { return node_->extent().isEmpty(); }
 
 Image Image::constant(RGBA color) { return Image(std::make_shared<ConstantNode>(color)); }
@@ -251,8 +324,11 @@ Image Image::fromBitmap(const Bitmap& bitmap) {
       }
     });
   }
-  return Image(std::make_shared<imagedetail::SourceNode>(image, Rect{0, 0, static_cast<double>(bitmap.width),
-                                                                   static_cast<double>(bitmap.height)}));
+  std::optional<std::string> name;
+  if (bitmap.colorSpace == BitmapColorSpace::sRGB) name = "sRGB IEC61966-2.1";
+  if (bitmap.colorSpace == BitmapColorSpace::grayGamma22) name = "Generic Gray Gamma 2.2 Profile";
+  return Image(std::make_shared<imagedetail::SourceNode>(
+      image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)}, name));
 }
 
 Image Image::colorMatrix(std::array<double, 4> r, std::array<double, 4> g, std::array<double, 4> b,
@@ -398,8 +474,14 @@ Image Image::cropped(const Rect& rect) const {
 
 Image Image::samplingNearest() const { return Image(std::make_shared<NearestNode>(node_)); }
 
-Image Image::transformed(const AffineTransform& t) const {
+Image Image::transformed(const AffineTransform& given) const {
   if (isEmpty()) return *this;
+  // Quarter turns built from sines and cosines land a hair off whole numbers.
+  AffineTransform t = given;
+  for (double* v : {&t.a, &t.b, &t.c, &t.d})
+    if (std::fabs(*v - std::round(*v)) < 1e-12) *v = std::round(*v);
+  for (double* v : {&t.tx, &t.ty})
+    if (std::fabs(*v - std::round(*v)) < 1e-9) *v = std::round(*v);
   if (std::fabs(t.determinant()) < 1e-12) return Image();
   Rect out = extent();
   if (!out.isInfinite()) {
@@ -408,6 +490,13 @@ Image Image::transformed(const AffineTransform& t) const {
     out = boundingRect(corners);
   }
   const AffineTransform inverse = t.inverted();
+  const Rect e = extent();
+  if (!e.isInfinite() && isUnit(t.a) && isUnit(t.b) && isUnit(t.c) && isUnit(t.d) &&
+      std::fabs(std::fabs(t.determinant()) - 1) < 1e-12 && isWhole(t.tx) && isWhole(t.ty)) {
+    // x right / y up to the library's x right / y down flips the sign of b and c.
+    const std::array<int, 4> m{static_cast<int>(t.a), static_cast<int>(-t.c), static_cast<int>(-t.b), static_cast<int>(t.d)};
+    return Image(std::make_shared<ExactNode>(node_, out, inverse, m));
+  }
   return Image(std::make_shared<ResampleNode>(node_, out, [inverse](double x, double y, double* sx, double* sy) {
     const Point p = inverse.apply({x, y});
     *sx = p.x;
@@ -420,9 +509,8 @@ Image Image::oriented(int orientation) const {
   const Rect e = extent();
   const double x0 = e.x, y0 = e.y, w = e.width, h = e.height;
   const bool swap = orientation >= 5;
-  const double W = swap ? h : w, H = swap ? w : h;
-  const Rect out{x0, y0, W, H};
-  return Image(std::make_shared<ResampleNode>(node_, out, [=](double X, double Y, double* sx, double* sy) {
+  const double H = swap ? w : h;
+  auto source = [=](double X, double Y, double* sx, double* sy) {
     const double p = X - x0, q = (y0 + H) - Y;  // top-left coordinates of the result
     double sp = p, sq = q;
     switch (orientation) {
@@ -437,7 +525,15 @@ Image Image::oriented(int orientation) const {
     }
     *sx = x0 + sp;
     *sy = y0 + h - sq;
-  }));
+  };
+  // The map is affine; read it off at three points and let transformed() pick
+  // the whole-pixel path.
+  double ox, oy, xx, xy, yx, yy;
+  source(0, 0, &ox, &oy);
+  source(1, 0, &xx, &xy);
+  source(0, 1, &yx, &yy);
+  const AffineTransform inverse{xx - ox, xy - oy, yx - ox, yy - oy, ox, oy};
+  return transformed(inverse.inverted());
 }
 
 Image Image::lanczosScaled(double scale, double aspectRatio) const {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/image/AffineTransform.hpp"
@@ -40,6 +42,11 @@ class Image {
 
   const Rect& extent() const;
   bool isEmpty() const;
+  // The colour space the source was tagged with before it was brought to sRGB:
+  // an embedded profile's description, "sRGB IEC61966-2.1" or "Generic Gray
+  // Gamma 2.2 Profile" for bitmaps so tagged; nothing for untagged files and
+  // device values. Derived images report their (first) source's.
+  const std::optional<std::string>& sourceColorSpaceName() const;
 
   // Each of red, green, blue, alpha becomes the dot product of its vector with
   // (r, g, b, a) plus its bias.

@@ -119,15 +119,34 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
   const PixelRect area{x0, y0, x1 - x0, y1 - y0};
   return imagedetail::translatingVipsErrors([&] {
     VImage pixels = image.node()->build({space_}, area);
-    VImage premultiplied = imagedetail::pointOperation(pixels, [](const float* in, float* out, int n) {
-      for (int i = 0; i < n; ++i, in += 4, out += 4) {
-        out[0] = in[0] * in[3]; out[1] = in[1] * in[3]; out[2] = in[2] * in[3]; out[3] = in[3];
-      }
-    });
-    VImage stats = premultiplied.stats();
     const double count = static_cast<double>(area.width) * static_cast<double>(area.height);
+    double sum[4] = {0, 0, 0, 0};
+    // Rows of at most 4 Mpx are computed on this thread, band by band, which
+    // costs less than starting the thread pool for a small patch.
+    const int rowsPerBand = static_cast<int>(std::max<std::int64_t>(1, 4'000'000 / area.width));
+    VipsRegion* region = vips_region_new(pixels.get_image());
+    if (!region) throw vips::VError();
+    for (int top = 0; top < static_cast<int>(area.height); top += rowsPerBand) {
+      VipsRect r{0, top, static_cast<int>(area.width), std::min(rowsPerBand, static_cast<int>(area.height) - top)};
+      if (vips_region_prepare(region, &r)) {
+        g_object_unref(region);
+        throw vips::VError();
+      }
+      for (int y = 0; y < r.height; ++y) {
+        const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(region, 0, r.top + y));
+        double row[4] = {0, 0, 0, 0};
+        for (int x = 0; x < r.width; ++x, p += 4) {
+          row[0] += static_cast<double>(p[0]) * p[3];
+          row[1] += static_cast<double>(p[1]) * p[3];
+          row[2] += static_cast<double>(p[2]) * p[3];
+          row[3] += p[3];
+        }
+        for (int b = 0; b < 4; ++b) sum[b] += row[b];
+      }
+    }
+    g_object_unref(region);
     double mean[4];
-    for (int b = 0; b < 4; ++b) mean[b] = stats.getpoint(2, b + 1)[0] / count;  // column 2: sum
+    for (int b = 0; b < 4; ++b) mean[b] = sum[b] / count;
     RGBA result{0, 0, 0, mean[3]};
     if (mean[3] > 0) {
       double c[3] = {mean[0] / mean[3], mean[1] / mean[3], mean[2] / mean[3]};

@@ -277,7 +277,8 @@ Image readImage(const fs::path& path, const ImageReadOptions& options) {
   const ImageHeader header = headerOf(path, loaded.format, loaded.image);
   VImage srgb = toSRGB(path, loaded.image, options.colorManaged);
   Image image(std::make_shared<imagedetail::SourceNode>(
-      srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())}));
+      srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
+      options.colorManaged ? header.profileName : std::nullopt));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 

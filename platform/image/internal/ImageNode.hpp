@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/image/RGBA.hpp"
 #include "platform/image/Rect.hpp"
@@ -31,21 +33,25 @@ struct BuildContext {
 
 class Node {
  public:
-  explicit Node(Rect extent) : extent_(extent) {}
+  explicit Node(Rect extent, std::optional<std::string> colorSpaceName = std::nullopt)
+      : extent_(extent), colorSpaceName_(std::move(colorSpaceName)) {}
   virtual ~Node() = default;
   const Rect& extent() const { return extent_; }
+  const std::optional<std::string>& colorSpaceName() const { return colorSpaceName_; }
   // The pixels of `area` as a four-band float image with straight alpha in the
   // working space; transparent outside this node's extent.
   virtual vips::VImage build(const BuildContext& context, const PixelRect& area) const = 0;
 
  private:
   Rect extent_;
+  std::optional<std::string> colorSpaceName_;
 };
 
 // Pixels already decoded or lazily loaded, four-band float, sRGB-encoded.
 class SourceNode : public Node {
  public:
-  SourceNode(vips::VImage srgb, Rect extent) : Node(extent), image_(std::move(srgb)) {}
+  SourceNode(vips::VImage srgb, Rect extent, std::optional<std::string> colorSpaceName)
+      : Node(extent, std::move(colorSpaceName)), image_(std::move(srgb)) {}
   vips::VImage build(const BuildContext& context, const PixelRect& area) const override;
 
  private:

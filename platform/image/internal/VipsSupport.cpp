@@ -349,7 +349,7 @@ const std::vector<float>& table(bool toLinear) {
   return toLinear ? linearTable : encodedTable;
 }
 
-inline float lookup(const std::vector<float>& t, float c) {
+inline float lookup(const float* t, float c) {
   const float p = c * kTableSize;
   const int i = static_cast<int>(p);
   if (i >= kTableSize) return t[kTableSize];
@@ -357,27 +357,25 @@ inline float lookup(const std::vector<float>& t, float c) {
   return t[i] + (t[i + 1] - t[i]) * f;
 }
 
+inline float toLinearWith(const float* t, float c) { return (c >= 0 && c <= 1) ? lookup(t, c) : exactToLinear(c); }
+inline float toSRGBWith(const float* t, float c) {
+  // The encoding is steep near black; the table would blur it there.
+  return (c >= 0.0031308f && c <= 1) ? lookup(t, c) : exactToSRGB(c);
+}
+
 }  // namespace
 
-float srgbToLinear(float c) {
-  if (c >= 0 && c <= 1) return lookup(table(true), c);
-  return exactToLinear(c);
-}
-
-float linearToSRGB(float c) {
-  // The encoding is steep near black; the table would blur it there.
-  if (c >= 0.0031308f && c <= 1) return lookup(table(false), c);
-  return exactToSRGB(c);
-}
+float srgbToLinear(float c) { return toLinearWith(table(true).data(), c); }
+float linearToSRGB(float c) { return toSRGBWith(table(false).data(), c); }
 
 VImage encodedToWorking(const VImage& srgb, WorkingSpace space) {
   if (space == WorkingSpace::sRGB) return srgb;
-  table(true);
-  return pointOperation(srgb, [](const float* in, float* out, int n) {
+  const float* t = table(true).data();
+  return pointOperation(srgb, [t](const float* in, float* out, int n) {
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
-      out[0] = srgbToLinear(in[0]);
-      out[1] = srgbToLinear(in[1]);
-      out[2] = srgbToLinear(in[2]);
+      out[0] = toLinearWith(t, in[0]);
+      out[1] = toLinearWith(t, in[1]);
+      out[2] = toLinearWith(t, in[2]);
       out[3] = in[3];
     }
   });
@@ -385,12 +383,12 @@ VImage encodedToWorking(const VImage& srgb, WorkingSpace space) {
 
 VImage workingToEncoded(const VImage& working, WorkingSpace space) {
   if (space == WorkingSpace::sRGB) return working;
-  table(false);
-  return pointOperation(working, [](const float* in, float* out, int n) {
+  const float* t = table(false).data();
+  return pointOperation(working, [t](const float* in, float* out, int n) {
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
-      out[0] = linearToSRGB(in[0]);
-      out[1] = linearToSRGB(in[1]);
-      out[2] = linearToSRGB(in[2]);
+      out[0] = toSRGBWith(t, in[0]);
+      out[1] = toSRGBWith(t, in[1]);
+      out[2] = toSRGBWith(t, in[2]);
       out[3] = in[3];
     }
   });

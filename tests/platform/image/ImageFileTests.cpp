@@ -100,6 +100,7 @@ TEST(ImageFiles, OrientationIsReadAndAppliedWhenAsked) {
   EXPECT_EQ(thumb.extent().width, 1);
   EXPECT_EQ(readThumbnail(fixture("orientation6.tif"), 192).extent(), (Rect{0, 0, 2, 3}));
   EXPECT_EQ(readImageHeader(fixture("plain.png")).orientation, 1);
+  EXPECT_FALSE(readImage(fixture("plain.png")).sourceColorSpaceName().has_value());
 }
 
 TEST(ImageFiles, SixteenBitTiffWithExtraAlpha) {
@@ -218,6 +219,7 @@ TEST(ImageFiles, WriterRoundTripsWithTheirHeaders) {
     EXPECT_EQ(h.bitsPerComponent, c.bits);
     EXPECT_EQ(h.colorModel, c.model);
     EXPECT_EQ(h.profileName.value_or(""), c.profile);
+    EXPECT_EQ(readImage(path).sourceColorSpaceName().value_or(""), c.profile);
     if (c.dpi) {
       ASSERT_TRUE(h.dpiX.has_value());
       EXPECT_NEAR(*h.dpiX, *c.dpi, 0.5);

@@ -167,10 +167,18 @@ TEST(ImageOperations, AffineTransformsMirrorAndShift) {
   // Nearest-neighbour sampling keeps device values.
   const Image doubled = image.samplingNearest().transformed(AffineTransform::scale(2, 1));
   EXPECT_THAT(reds(doubled), Pointwise(FloatNear(1e-6), std::vector<float>{0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f}));
-  // A quarter turn about the origin moves the extent to negative x.
+  // Whole-pixel moves keep values exactly; a quarter turn about the origin
+  // moves the extent to negative x.
+  const Image moved = image.transformed(AffineTransform::translation(2, -1));
+  EXPECT_EQ(moved.extent(), (Rect{2, -1, 3, 1}));
+  EXPECT_THAT(reds(moved), Pointwise(FloatNear(0), std::vector<float>{0.1f, 0.2f, 0.3f}));
   const Image turned = image.transformed(AffineTransform::rotation(M_PI / 2));
   EXPECT_NEAR(turned.extent().x, -1, 1e-9);
   EXPECT_NEAR(turned.extent().height, 3, 1e-9);
+  EXPECT_THAT(reds(turned), Pointwise(FloatNear(0), std::vector<float>{0.3f, 0.2f, 0.1f}));
+  // Fractional extents take the resampling path and still orient.
+  const Image shiftedRow = row({0.1f, 0.2f}).transformed(AffineTransform::translation(0.5, 0)).oriented(2);
+  EXPECT_NEAR(shiftedRow.extent().x, 0.5, 1e-9);
 }
 
 TEST(ImageOperations, OrientationsOneToEight) {

@@ -1,0 +1,134 @@
+// Heavy image work: the sheet pipeline into a TIFF, patch averages on a scan,
+// and a preview downscale. Inputs are generated here; nothing large is kept in
+// the repository. Peak RSS is the process's, so run one case per process to
+// read it for that case.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/image/ImageContext.hpp"
+#include "platform/image/ImageWriter.hpp"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+double peakRSSMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A photograph-like 8-bit RGB bitmap: smooth gradients with some texture.
+Bitmap photo(int width, int height) {
+  Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.format = PixelFormat::rgb8;
+  b.colorSpace = BitmapColorSpace::sRGB;
+  b.data.resize(static_cast<std::size_t>(width) * height * 3);
+  std::uint8_t* p = b.data.data();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      *p++ = static_cast<std::uint8_t>((x * 255) / width);
+      *p++ = static_cast<std::uint8_t>((y * 255) / height);
+      *p++ = static_cast<std::uint8_t>(((x ^ y) & 63) * 4);
+    }
+  return b;
+}
+
+Bitmap scan16(int width, int height) {
+  Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.format = PixelFormat::rgb16;
+  b.colorSpace = BitmapColorSpace::sRGB;
+  b.data.resize(static_cast<std::size_t>(width) * height * 6);
+  auto* p = reinterpret_cast<std::uint16_t*>(b.data.data());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<std::uint16_t>(((x / 333 + y / 222) % 18) * 3600 + (x % 7) * 11);
+      *p++ = v;
+      *p++ = v;
+      *p++ = v;
+    }
+  return b;
+}
+
+// The negative pipeline over a whole sheet: a photo fitted into the sheet with
+// Lanczos, composited on white, then colour matrix (gray), invert and a
+// 4096-entry curve as a colour map, written as a 16-bit gray TIFF.
+void sheetToTIFF(benchmark::State& state, int width, int height) {
+  const Image tile = Image::fromBitmap(photo(2000, 2600));
+  const double k = std::min(width * 0.9 / 2000, height * 0.9 / 2600);
+  const Image fitted = tile.lanczosScaled(k).transformed(AffineTransform::translation(
+      std::round((width - 2000 * k) / 2), std::round((height - 2600 * k) / 2)));
+  const Image sheet = fitted.composited(Image::constant({1, 1, 1, 1})).cropped({0, 0, double(width), double(height)});
+  const std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
+  Bitmap curve;
+  curve.width = 4096;
+  curve.height = 1;
+  curve.format = PixelFormat::rgb16;
+  curve.data.resize(4096 * 6);
+  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
+  for (int i = 0; i < 4096; ++i) {
+    const auto v = static_cast<std::uint16_t>(std::pow(i / 4095.0, 1.3) * 65535);
+    c[3 * i] = c[3 * i + 1] = c[3 * i + 2] = v;
+  }
+  const Image negative = sheet.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
+                             .colorInvert()
+                             .colorMap(Image::fromBitmap(curve));
+  const fs::path out = fs::temp_directory_path() / "velinor-benchmark-sheet.tif";
+  ImageWriteOptions options;
+  options.dpi = 720;
+  const ImageContext context(WorkingSpace::sRGB);
+  for (auto _ : state) writeImageFile(context, negative, PixelFormat::gray16, out, options);
+  state.counters["Mpx"] = width * double(height) / 1e6;
+  state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+  fs::remove(out);
+}
+
+void BM_LetterSheet720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 6120, 7920); }
+void BM_Sheet17x22At720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 12240, 15840); }
+
+// 324 patch averages (an 18 × 18 target) on a 6000 × 4000 16-bit scan, in
+// linear light.
+void BM_AreaAverages324On6000x4000Scan16(benchmark::State& state) {
+  const Image scan = Image::fromBitmap(scan16(6000, 4000));
+  const ImageContext context(WorkingSpace::linear);
+  const double side = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    for (int row = 0; row < 18; ++row)
+      for (int col = 0; col < 18; ++col) {
+        const RGBA a = context.areaAverage(scan, {300 + col * 300.0, 200 + row * 200.0, side, side});
+        benchmark::DoNotOptimize(a);
+      }
+  }
+  state.counters["patchSide"] = side;
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+}
+
+// A 100 Mpx photo scaled with Lanczos to a 1600-pixel preview.
+void BM_LanczosPreviewOf100Mpx(benchmark::State& state) {
+  const Image big = Image::fromBitmap(photo(12248, 8165));
+  const ImageContext context(WorkingSpace::linear);
+  for (auto _ : state) {
+    const Bitmap preview = context.render(big.lanczosScaled(1600.0 / 12248), PixelFormat::rgba8);
+    benchmark::DoNotOptimize(preview.data.data());
+  }
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+}
+
+}  // namespace
+
+BENCHMARK(BM_LetterSheet720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Sheet17x22At720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AreaAverages324On6000x4000Scan16)->Arg(20)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanczosPreviewOf100Mpx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
