@@ -1,22 +1,30 @@
+#include "main/commands/CapturePresetCommand.hpp"
+#include "main/commands/ChartCommand.hpp"
+#include "main/commands/IdentifyCommand.hpp"
+#include "main/commands/MeasureCommand.hpp"
+#include "main/commands/ProbeCommand.hpp"
+#include "main/commands/ReadRampCommand.hpp"
+#include "main/commands/VerifyCommand.hpp"
 #include "main/commands/Command.hpp"
+#include "main/commands/ConditionCommand.hpp"
+#include "main/commands/HistoryCommand.hpp"
+#include "main/commands/ImportCommand.hpp"
+#include "main/commands/NegativePresetCommand.hpp"
+#include "main/commands/PreflightCommand.hpp"
+#include "main/commands/PresetCommand.hpp"
+#include "main/commands/ProofCommand.hpp"
 
+#include <functional>
 #include <ostream>
+#include <utility>
 
 namespace tool {
 namespace {
 
-// Stands in for a command whose code has not landed: a clear error, never a crash.
-class UnavailableCommand : public Command {
- public:
-  explicit UnavailableCommand(std::string name) : name_(std::move(name)) {}
-  int run(std::vector<std::string>, std::ostream&, std::ostream& err) override {
-    err << "error: the " << name_ << " command is not available in this build\n";
-    return 1;
-  }
-
- private:
-  std::string name_;
-};
+template <class C>
+std::unique_ptr<Command> make() {
+  return std::make_unique<C>();
+}
 
 }  // namespace
 
@@ -28,8 +36,24 @@ const std::vector<std::string>& commandNames() {
 }
 
 std::unique_ptr<Command> makeCommand(const std::string& name) {
-  for (const auto& known : commandNames()) {
-    if (known == name) return std::make_unique<UnavailableCommand>(name);
+  static const std::vector<std::pair<std::string, std::function<std::unique_ptr<Command>()>>> factories = {
+      {"preset", make<PresetCommand>},
+      {"probe", make<ProbeCommand>},
+      {"identify", make<IdentifyCommand>},
+      {"chart", make<ChartCommand>},
+      {"measure", make<MeasureCommand>},
+      {"verify", make<VerifyCommand>},
+      {"read-ramp", make<ReadRampCommand>},
+      {"proof", make<ProofCommand>},
+      {"import", make<ImportCommand>},
+      {"capture-preset", make<CapturePresetCommand>},
+      {"negative-preset", make<NegativePresetCommand>},
+      {"preflight", make<PreflightCommand>},
+      {"condition", make<ConditionCommand>},
+      {"history", make<HistoryCommand>},
+  };
+  for (const auto& [word, factory] : factories) {
+    if (word == name) return factory();
   }
   return nullptr;
 }

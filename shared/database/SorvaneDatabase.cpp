@@ -86,11 +86,8 @@ SQLValue columnValue(sqlite3_stmt* statement, int column) {
 
 SorvaneDatabase::SorvaneDatabase(std::filesystem::path path)
     : path_(std::move(path)), queue_("com.marlecourt.sorvane.database") {
-  // The system library reads names beginning with "file:" as URIs, whose
-  // parameters could change what the open does; a path is always a path.
-  const std::string name = path_.native().starts_with("file:") ? "./" + path_.native() : path_.native();
   sqlite3* handle = nullptr;
-  const int status = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int status = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (status != SQLITE_OK || !handle) {
     const std::string message = handle ? connectionMessage(handle) : codeMessage(status);
     sqlite3_close_v2(handle);

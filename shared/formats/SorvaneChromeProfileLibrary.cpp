@@ -2,7 +2,7 @@
 
 #include "shared/formats/EncodingError.hpp"
 #include "shared/formats/SortedJSONWriter.hpp"
-#include "shared/formats/LocalizedCaseInsensitiveOrder.hpp"
+#include "shared/formats/UnicodeText.hpp"
 
 #include "platform/core/Error.hpp"
 #include "platform/core/Files.hpp"

@@ -75,17 +75,6 @@ TEST(SorvaneDatabaseOpen, FileThatIsNotADatabaseFailsAtItsPragma) {
   EXPECT_EQ(error.message(), "file is not a database");
 }
 
-TEST(SorvaneDatabaseOpen, APathThatLooksLikeAURIIsAPlainPath) {
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(testsupport::temporaryHome());
-  {
-    SorvaneDatabase database("file:x.sqlite?mode=memory");
-    database.execute("CREATE TABLE kept (x)");
-  }
-  std::filesystem::current_path(previous);
-  EXPECT_TRUE(std::filesystem::is_regular_file(testsupport::temporaryHome() / "file:x.sqlite?mode=memory"));
-}
-
 TEST(SorvaneDatabaseOpen, SetsTheFourPragmasOnEveryConnection) {
   const auto path = databasePath();
   {

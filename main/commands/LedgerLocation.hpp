@@ -1,0 +1,24 @@
+#pragma once
+#include "main/Arguments.hpp"
+#include "main/ledger/CurveLedger.hpp"
+
+#include <memory>
+#include <string>
+
+namespace tool {
+
+// Where the ledger lies when the plug-in names none, and how a command opens it.
+namespace LedgerLocation {
+
+inline constexpr const char* fileName = "SorvaneLightroom-ledger.sqlite";
+
+// The product folder under Application Support (created here, a failure
+// ignored) with the ledger file in it.
+std::string defaultLedgerPath();
+
+// The ledger named by --ledger (taken out of the arguments here) or the
+// default one. Throws CommandFailure "could not open the ledger at ...".
+std::unique_ptr<CurveLedger> openLedger(Arguments& arguments);
+
+}  // namespace LedgerLocation
+}  // namespace tool

@@ -1,0 +1,147 @@
+#include "main/commands/MeasureCommand.hpp"
+
+#include "main/Arguments.hpp"
+#include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
+#include "main/ComplaintCounter.hpp"
+#include "main/CurveReduction.hpp"
+#include "main/commands/ChartExportContext.hpp"
+#include "main/commands/MeasuredChartReading.hpp"
+#include "main/commands/PresetTarget.hpp"
+#include "main/curves/ResponseSolver.hpp"
+#include "main/ledger/ContentHash.hpp"
+#include "main/presets/XMPPresetWriter.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+
+#include <ostream>
+
+namespace tool {
+namespace {
+
+std::string predates(const std::string& code) {
+  return "this chart export predates the ledger keeping the chart's shape, so it cannot be "
+         "rebuilt. Print a fresh chart with `sorvane-lr chart " +
+         code + "`.";
+}
+
+const ChartExportContext::Messages messages{
+    "which chart export, and which measurement file? Run `sorvane-lr history <code>` to find the export.",
+    "the curve state that chart was printed with is missing from the ledger",
+    "the condition that chart belongs to is missing from the ledger", predates};
+
+}  // namespace
+
+int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+  using Key = PluginReport::Key;
+  Arguments arguments(std::move(words));
+  const bool plugin = arguments.flag("plugin");
+  const auto aimText = arguments.option("aim");
+  const auto outFolder = arguments.option("out");
+  const bool install = arguments.flag("install");
+  const auto limit = arguments.integerOption("points").value_or(AdobeCameraRaw::maxControlPoints);
+
+  ChartExportContext context;
+  std::tie(context.exportNumber, context.measurementPath) = ChartExportContext::positionalWords(arguments, messages);
+  const auto aim = aimFromText(aimText.value_or("lightness"));
+  if (!aim) {
+    throw CommandFailure("aim must be \"lightness\" or \"density\", not \"" + aimText.value_or("") + "\"");
+  }
+  context.open(arguments);
+  context.load(messages);
+  const auto& condition = *context.condition;
+  const auto& printedWith = *context.state;
+  const std::filesystem::path measurementFile(context.measurementPath);
+  const std::string fileName = measurementFile.filename().string();
+
+  ComplaintCounter::reset();
+  const auto measured = readMeasuredChart(measurementFile, *context.chart);
+  const auto complaints = ComplaintCounter::count();
+  if (complaints > 0) {
+    out << "Note: the parser raised " << complaints << " complaint(s) while reading this file.\n";
+    out << "The readings below came through anyway, but check them against the sheet.\n\n";
+  }
+  const auto solution = ResponseSolver::solve(measured, *aim);
+  const auto identity = ContentHash::sha256(platform::readFile(measurementFile));
+
+  const CurveReduction::Options options(limit);
+  auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };
+  const auto folder = install ? AdobeCameraRaw::userPresetsFolder()
+                              : (outFolder ? std::filesystem::path(*outFolder) : measurementFile.parent_path());
+  const auto writeFolder = folder.empty() ? std::filesystem::path(".") : folder;
+  auto makePreset = [&](const PointCurve& points, std::int64_t version) {
+    return DevelopPreset(DevelopPreset::Kind::correction, condition.name + " v" + std::to_string(version), "SorvaneDN",
+                         points, std::nullopt, std::nullopt, std::nullopt,
+                         std::string(AdobeCameraRaw::defaultProcessVersion),
+                         condition.condition.footer(static_cast<int>(version), CommandLine::today()), false);
+  };
+  auto presetCurve = [&](const ReducedCurve& reduced) {
+    try {
+      return presetPoints(printedWith.orientation, reduced.pointCurve);
+    } catch (const std::exception& error) {
+      throw CommandFailure(std::string("could not emit the corrected tone curve: ") + error.what());
+    }
+  };
+
+  // The ledger takes the new version only when its preset can be written:
+  // the same composition and reduction the ledger will make, checked first.
+  {
+    const auto trial = reduce(printedWith.curve.refined(solution.refinement));
+    try {
+      PresetTarget::check(makePreset(presetCurve(trial), printedWith.version + 1), writeFolder);
+    } catch (const CommandFailure&) {
+      throw;
+    } catch (const std::exception& error) {
+      throw CommandFailure(std::string("could not write the preset: ") + error.what());
+    }
+  }
+
+  const auto measurement = context.ledger->recordMeasurement(context.exported->id, identity, fileName);
+  const auto state = context.ledger->refine(measurement.id, solution.refinement, reduce, std::nullopt,
+                                            "solved from " + fileName, solution.rangeInLightness, false);
+  const auto reduced = reduce(state.curve);
+  const auto preset = makePreset(presetCurve(reduced), state.version);
+  std::filesystem::path written;
+  try {
+    written = XMPPresetWriter::write(preset, writeFolder, false);
+  } catch (const std::exception& error) {
+    throw CommandFailure(std::string("could not write the preset: ") + error.what());
+  }
+
+  const auto points = reduced.pointCurve.points.size();
+  const auto fit = platform::formatC("%.2f", reduced.largestErrorInEightBitSteps);
+  out << "condition " << condition.code << " — " << condition.name << "\n";
+  out << "chart export " << context.exportNumber << ", printed with curve v" << printedWith.version << "\n\n";
+  out << "  " << measured.report() << "\n";
+  out << "  " << solution.report() << "\n\n";
+  out << "  new curve      v" << state.version << ", " << points << " control points\n";
+  out << "  fit            " << fit << " of an 8-bit step at worst\n";
+  if (auto warning = reduced.warning()) out << "\n  " << *warning << "\n";
+  out << "\n";
+  if (plugin) {
+    const auto noise = measured.noiseFloor();
+    return CommandLine::emitForPlugin(out, {{Key::status, "ok"},
+                                            {Key::report, measured.report() + "\n" + solution.report()},
+                                            {Key::conditionCode, condition.code},
+                                            {Key::conditionName, condition.name},
+                                            {Key::curveVersion, std::to_string(state.version)},
+                                            {Key::chartExport, std::to_string(context.exportNumber)},
+                                            {Key::presetPath, written.string()},
+                                            {Key::presetName, preset.name},
+                                            {Key::controlPoints, std::to_string(points)},
+                                            {Key::fitInEightBitSteps, fit},
+                                            {Key::noiseFloor, noise ? platform::formatC("%.2f", noise->mean) : ""}});
+  }
+  out << "wrote " << written.string() << "\n\n";
+  if (solution.largestDeviationFromAim < 0.02) {
+    out << "The print was already within two percent of aim before this correction.\n";
+    out << "You are converged — print a verification wedge rather than another chart.\n";
+  } else {
+    out << "Print a fresh chart to check the result:\n";
+    out << "  sorvane-lr chart " << condition.code << "\n";
+  }
+  if (install) out << "\nRestart Lightroom to see the new preset.\n";
+  return 0;
+}
+
+}  // namespace tool

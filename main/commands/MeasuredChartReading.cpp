@@ -1,0 +1,28 @@
+#include "main/commands/MeasuredChartReading.hpp"
+
+#include "main/StandardOutputSilencer.hpp"
+#include "main/curves/MeasurementReader.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Text.hpp"
+
+namespace tool {
+
+MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWedgeChart& chart) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = platform::readFile(file);
+  } catch (const std::exception& error) {
+    throw MeasuredChart::ReadError::unreadable(error.what());
+  }
+  // A CR-LF file is one line per line, as instrument software on Windows writes it.
+  const auto lines = platform::splitLines(platform::decodeTextFile(bytes));
+  MeasurementReader::Readings readings;
+  try {
+    readings = withQuietStandardOutput([&] { return MeasurementReader::read(lines); });
+  } catch (const MeasurementReader::ReadError& error) {
+    throw MeasuredChart::ReadError::unreadable(error.what());
+  }
+  return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart);
+}
+
+}  // namespace tool

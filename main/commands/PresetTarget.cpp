@@ -1,0 +1,18 @@
+#include "main/commands/PresetTarget.hpp"
+
+#include "main/presets/XMPPresetWriter.hpp"
+#include "platform/core/Error.hpp"
+
+namespace tool {
+namespace PresetTarget {
+
+void check(const DevelopPreset& preset, const std::filesystem::path& folder) {
+  (void)XMPPresetWriter::xmp(preset, false);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw platform::Error("the folder " + folder.string() + " does not exist");
+  }
+}
+
+}  // namespace PresetTarget
+}  // namespace tool

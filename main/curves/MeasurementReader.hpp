@@ -1,0 +1,51 @@
+#pragma once
+#include "platform/core/Error.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool {
+
+// The tool's one entry into the shared measurement readers: the first
+// non-blank line picks the format, the reader runs in the correction usage,
+// and only lightness comes back, per patch (reading order) and per step.
+namespace MeasurementReader {
+
+enum class Format { cgats, argyllTI3, dataTool, velinorLab, spyderPrint, stepWedgeTool };
+
+// The display name ("CGATS", "Argyll .ti3", ...).
+std::string_view rawValue(Format format);
+std::optional<Format> formatFromRawValue(std::string_view raw);
+
+struct Readings {
+  Format format;
+  std::vector<double> perPatch;
+  std::vector<double> perStep;
+};
+
+class ReadError : public platform::Error {
+ public:
+  enum class Kind { unrecognized, empty };
+  static ReadError unrecognized(const std::string& firstLine);
+  static ReadError empty();
+  Kind kind() const { return kind_; }
+  // unrecognized: at most the first 60 characters of the line.
+  const std::string& firstLine() const { return firstLine_; }
+
+ private:
+  ReadError(Kind kind, std::string firstLine, const std::string& message)
+      : platform::Error(message), kind_(kind), firstLine_(std::move(firstLine)) {}
+  Kind kind_;
+  std::string firstLine_;
+};
+
+// Throws ReadError.
+Format format(const std::vector<std::string>& lines);
+// Throws ReadError from detection only; a reader that cannot parse complains
+// through the hook and leaves its lists short.
+Readings read(const std::vector<std::string>& lines);
+
+}  // namespace MeasurementReader
+}  // namespace tool
