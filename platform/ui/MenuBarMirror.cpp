@@ -72,6 +72,8 @@ void MenuBarMirror::rebuild() {
 void MenuBarMirror::prepareToShow(QMenu* menu) { emit menu->aboutToShow(); }
 
 void MenuBarMirror::fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool validate) {
+  // Titles and validation follow this bar's window.
+  const ResponderChain::StartScope scope(chainStart());
   // MenuBinding has no meta-object of its own, so find it by name.
   auto* binding = dynamic_cast<MenuBinding*>(qmenu->findChild<QObject*>(MenuBinding::name(), Qt::FindDirectChildrenOnly));
   if (binding == nullptr) {

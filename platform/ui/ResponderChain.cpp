@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 Responder* applicationResponder = nullptr;
+QWidget* scopedStart = nullptr;
 
 // What a text widget answers for a selector: nullopt when it does not take it.
 template <class Edit>
@@ -137,7 +138,11 @@ std::optional<bool> walk(std::string_view selector, QWidget* start, bool perform
 
 }  // namespace
 
+ResponderChain::StartScope::StartScope(QWidget* start) : previous_(scopedStart) { scopedStart = start; }
+ResponderChain::StartScope::~StartScope() { scopedStart = previous_; }
+
 QWidget* ResponderChain::defaultStart() {
+  if (scopedStart != nullptr) return scopedStart;
   if (QWidget* focus = QApplication::focusWidget()) return focus;
   return QApplication::activeWindow();
 }

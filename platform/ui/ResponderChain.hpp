@@ -23,8 +23,22 @@ class ResponderChain {
   static bool send(std::string_view selector, QWidget* start = nullptr);
   // The last link of the chain (the application delegate); may be null.
   static void setApplicationResponder(Responder* responder);
-  // The widget the chain starts from when no start is given.
+  // The widget the chain starts from when no start is given: the one a
+  // StartScope set, else the focus widget, else the active window.
   static QWidget* defaultStart();
+
+  // While it lives, chains without a start begin at `start` (a window's menu
+  // bar sets its window while its menus are prepared).
+  class StartScope {
+   public:
+    explicit StartScope(QWidget* start);
+    ~StartScope();
+    StartScope(const StartScope&) = delete;
+    StartScope& operator=(const StartScope&) = delete;
+
+   private:
+    QWidget* previous_;
+  };
 };
 
 // The undo manager of the window holding `widget` (see UndoManagerOwner), or

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLayout>
@@ -122,6 +124,37 @@ QAction* TestHarness::menuAction(QMenuBar* bar, const std::vector<QString>& titl
     }
   }
   return found;
+}
+
+QDialog* TestHarness::visibleDialog() {
+  if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return modal;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) return dialog;
+  }
+  // Sheets are children of their window.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QDialog* dialog : top->findChildren<QDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+  }
+  return nullptr;
+}
+
+void TestHarness::answerNextDialog(std::function<void(QDialog*)> answer) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(10);
+  QDeadlineTimer deadline(10000);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer), deadline] {
+    if (QDialog* dialog = visibleDialog()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(dialog);
+    } else if (deadline.hasExpired()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
 }
 
 bool TestHarness::saveScreenshot(QWidget* widget, const std::filesystem::path& png) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QMenuBar;
 class QWidget;
 
@@ -38,6 +39,12 @@ class TestHarness {
   // The action of a menu bar reached by titles ("File", "Open Recent",
   // "Clear Menu"), after each menu ran its opening (rebuild, validation).
   static QAction* menuAction(QMenuBar* bar, const std::vector<QString>& titles);
+
+  // Answers the next dialog that opens (also inside a blocking modal loop):
+  // polls for a visible dialog and hands it to `answer` once.
+  static void answerNextDialog(std::function<void(QDialog*)> answer);
+  // The visible dialog on top, or null.
+  static QDialog* visibleDialog();
 
   // Renders the widget (as it is laid out now) into a PNG; true on success.
   static bool saveScreenshot(QWidget* widget, const std::filesystem::path& png);

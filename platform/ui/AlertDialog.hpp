@@ -1,0 +1,42 @@
+#pragma once
+#include "platform/core/Presenters.hpp"
+
+#include <QDialog>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+
+// The dialog of one alert: the style's icon, the message in bold, the
+// informative text, optional text fields and check box, and the buttons in
+// request order from the right, the first being the default (Return). Escape
+// and the window's close button answer "Cancel" when the alert has such a
+// button, and do nothing otherwise. Object names: "AlertDialog",
+// "AlertMessage", "AlertInformative", "AlertCheckBox", "AlertTextField0"…,
+// "AlertButton0"….
+class AlertDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AlertDialog(const AlertRequest& request, QWidget* parent = nullptr);
+
+  // The answer once the dialog finished (or what it would be now).
+  AlertResponse response() const;
+  QPushButton* button(std::size_t index) const;
+
+  void reject() override;
+
+ private:
+  void answer(std::size_t index);
+  std::vector<QPushButton*> buttons_;
+  std::vector<QLineEdit*> fields_;
+  QCheckBox* checkBox_ = nullptr;
+  std::size_t chosen_ = 0;
+  std::optional<std::size_t> cancelIndex_;
+};
+
+}  // namespace platform
