@@ -1,6 +1,8 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
+#include "platform/ui/QtAlertPresenter.hpp"
+#include "platform/ui/QtFilePanelPresenter.hpp"
 #include "platform/ui/StandardMenus.hpp"
 
 #include <QApplication>
@@ -39,11 +41,15 @@ int main(int argc, char** argv) {
   }
 
   platform::MainQueueExecutor::install();
+  platform::QtAlertPresenter alerts;
+  platform::QtFilePanelPresenter panels;
+  platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
 
   app::MainWindow window;
   window.show();
   const int status = application.exec();
+  platform::setDefaultPresenters(nullptr, nullptr);
   platform::MainQueueExecutor::uninstall();
   return status;
 }
