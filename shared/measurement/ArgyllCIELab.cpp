@@ -1,11 +1,9 @@
 #include "shared/measurement/ArgyllCIELab.hpp"
 
-#include "shared/measurement/EncodedChartOrder.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
 #include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/ReaderAveraging.hpp"
 #include "shared/measurement/SorvaneDNTargetGrouping.hpp"
-#include "shared/measurement/NeutralReplicateAverager.hpp"
-#include "shared/measurement/ReplicateGrouping.hpp"
 
 #include "platform/core/Numbers.hpp"
 
@@ -124,17 +122,7 @@ std::vector<CIELab> ArgyllCIELab::getAllLab(const std::vector<std::vector<std::s
 }
 
 std::vector<LocatedLabSample> ArgyllCIELab::buildLocatedSamples() const {
-  std::vector<LocatedLabSample> samples;
-  for (std::size_t i = 0; i < dataSets.size(); ++i) {
-    const auto& row = dataSets[i];
-    auto lab = labOfRow(row);
-    if (!lab) continue;
-    std::string name;
-    if (nameIndex >= 0 && static_cast<std::size_t>(nameIndex) < row.size())
-      name = mt::cleanSampleName(row[static_cast<std::size_t>(nameIndex)]);
-    samples.push_back({std::move(name), static_cast<int>(i), *lab});
-  }
-  return samples;
+  return readeraveraging::locatedSamples(dataSets, nameIndex, [this](const auto& row) { return labOfRow(row); });
 }
 
 std::vector<DeviceLabSample> ArgyllCIELab::buildDeviceLabSamples() const {
@@ -181,46 +169,11 @@ void ArgyllCIELab::processMeasurements() {
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
 
-  switch (usage) {
-    case MeasurementDataUsage::Partitioning:
-    case MeasurementDataUsage::TransmissiveCorrection:
-    case MeasurementDataUsage::ICCProfiling:
-      averagedMeasurements = measuredLab;
-      break;
-    case MeasurementDataUsage::Correction:
-      if (hasLumValues()) {
-        averagedMeasurements = NeutralReplicateAverager::average(deviceSamples);
-      } else {
-        auto located = buildLocatedSamples();
-        auto detection = ReplicateGrouping::detectAndAverage(located);
-        averagedMeasurements = std::move(detection.averaged);
-        if (!detection.confident) {
-          pendingLocatedSamples = std::move(located);
-          requiresReferenceSelection = true;
-        }
-      }
-      break;
-    case MeasurementDataUsage::v3MultiChannelLinearization:
-      if (hasLumValues()) {
-        auto ordered = NeutralReplicateAverager::multiChannelOrdered(deviceSamples, allLocatedSamples);
-        averagedMeasurements = ordered ? std::move(*ordered) : NeutralReplicateAverager::sortedByDevice(deviceSamples);
-      } else {
-        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples).averaged;
-      }
-      break;
-    case MeasurementDataUsage::v3Encoded:
-      if (hasLumValues()) {
-        averagedMeasurements = NeutralReplicateAverager::sortedByDevice(deviceSamples);
-      } else if (auto ordered = EncodedChartOrder::patchOrdered(allLocatedSamples)) {
-        averagedMeasurements = std::move(*ordered);
-      } else {
-        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples).averaged;
-      }
-      break;
-    case MeasurementDataUsage::SorvaneDN86x3:
-      SorvaneDNTargetGrouping::apply(*this);
-      break;
-  }
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
+  if (usage == MeasurementDataUsage::SorvaneDN86x3)
+    SorvaneDNTargetGrouping::apply(*this);
+  else
+    averagedMeasurements = measuredLab;
 }
 
 }  // namespace shared

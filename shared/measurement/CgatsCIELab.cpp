@@ -1,10 +1,8 @@
 #include "shared/measurement/CgatsCIELab.hpp"
 
-#include "shared/measurement/EncodedChartOrder.hpp"
 #include "shared/measurement/MeasurementText.hpp"
+#include "shared/measurement/ReaderAveraging.hpp"
 #include "shared/measurement/SorvaneDNTargetGrouping.hpp"
-#include "shared/measurement/NeutralReplicateAverager.hpp"
-#include "shared/measurement/ReplicateGrouping.hpp"
 
 #include "platform/core/Numbers.hpp"
 
@@ -158,17 +156,7 @@ std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {
 }
 
 std::vector<LocatedLabSample> CgatsCIELab::buildLocatedSamples() const {
-  std::vector<LocatedLabSample> samples;
-  for (std::size_t i = 0; i < dataSets.size(); ++i) {
-    const auto& row = dataSets[i];
-    auto reading = lab(row);
-    if (!reading) continue;
-    std::string name;
-    if (nameIndex >= 0 && static_cast<std::size_t>(nameIndex) < row.size())
-      name = mt::cleanSampleName(row[static_cast<std::size_t>(nameIndex)]);
-    samples.push_back({std::move(name), static_cast<int>(i), *reading});
-  }
-  return samples;
+  return readeraveraging::locatedSamples(dataSets, nameIndex, [this](const auto& row) { return lab(row); });
 }
 
 void CgatsCIELab::processMeasurements() {
@@ -183,45 +171,17 @@ void CgatsCIELab::processMeasurements() {
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
 
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
   switch (usage) {
     case MeasurementDataUsage::Partitioning:
     case MeasurementDataUsage::TransmissiveCorrection:
       averagedMeasurements = measuredLab;
       break;
-    case MeasurementDataUsage::Correction:
-      if (hasLumValues()) {
-        averagedMeasurements = NeutralReplicateAverager::average(deviceSamples);
-      } else {
-        auto located = buildLocatedSamples();
-        auto detection = ReplicateGrouping::detectAndAverage(located, 0.9);
-        averagedMeasurements = std::move(detection.averaged);
-        if (!detection.confident) {
-          pendingLocatedSamples = std::move(located);
-          requiresReferenceSelection = true;
-        }
-      }
-      break;
-    case MeasurementDataUsage::v3MultiChannelLinearization:
-      if (hasLumValues()) {
-        auto ordered = NeutralReplicateAverager::multiChannelOrdered(deviceSamples, allLocatedSamples);
-        averagedMeasurements = ordered ? std::move(*ordered) : NeutralReplicateAverager::sortedByDevice(deviceSamples);
-      } else {
-        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples, 0.9).averaged;
-      }
-      break;
-    case MeasurementDataUsage::v3Encoded:
-      if (hasLumValues()) {
-        averagedMeasurements = NeutralReplicateAverager::sortedByDevice(deviceSamples);
-      } else if (auto ordered = EncodedChartOrder::patchOrdered(allLocatedSamples)) {
-        averagedMeasurements = std::move(*ordered);
-      } else {
-        averagedMeasurements = ReplicateGrouping::detectAndAverage(allLocatedSamples, 0.9).averaged;
-      }
-      break;
-    case MeasurementDataUsage::ICCProfiling:
-      break;
     case MeasurementDataUsage::SorvaneDN86x3:
       SorvaneDNTargetGrouping::apply(*this);
+      break;
+    default:
+      // ICCProfiling leaves the averaged readings empty.
       break;
   }
 }
