@@ -243,7 +243,11 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
                      "The colours of " + quoted(path) + " cannot be converted to RGB.");
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
-  return imagedetail::toFloatRGBA(image);
+  try {
+    return imagedetail::toFloatRGBA(image);
+  } catch (const ImageError& e) {
+    throw ImageError(e.kind(), "The image " + quoted(path) + " cannot be shown. " + e.what());
+  }
 }
 
 struct Loaded {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -305,4 +306,80 @@ TEST(ImageFiles, JpegInMemoryAndRawRasters) {
   EXPECT_EQ(rgb.sample(2, 1, 0), 60u);
   EXPECT_EQ(rgb.sample(2, 1, 1), 30u);
   EXPECT_EQ(rgb.sample(2, 1, 3), 0u);
+}
+
+namespace {
+
+// A 2 × 1 TIFF written with libtiff: `samples` per pixel of `bits`.
+fs::path rawTiff(const std::string& name, std::uint16_t photometric, std::uint16_t samples, std::uint16_t bits,
+                 std::uint16_t sampleFormat, const std::vector<std::uint8_t>& bytes) {
+  const fs::path path = testsupport::temporaryHome() / name;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2u);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFWriteScanline(t, const_cast<std::uint8_t*>(bytes.data()), 0, 0);
+  TIFFClose(t);
+  return path;
+}
+
+}  // namespace
+
+TEST(ImageFiles, ColourModelsConvertOrFailClearly) {
+  // CMYK is converted to RGB: no ink is white, full K is near black.
+  const fs::path cmyk = rawTiff("cmyk.tif", PHOTOMETRIC_SEPARATED, 4, 8, SAMPLEFORMAT_UINT, {0, 0, 0, 0, 0, 0, 0, 255});
+  EXPECT_EQ(readImageHeader(cmyk).colorModel, "CMYK");
+  const ImageContext context(WorkingSpace::sRGB);
+  const RGBA paper = context.areaAverage(readImage(cmyk), {0, 0, 1, 1});
+  const RGBA black = context.areaAverage(readImage(cmyk), {1, 0, 1, 1});
+  EXPECT_GT(paper.red, 0.9);
+  EXPECT_LT(black.green, 0.35);
+  EXPECT_THROW(readImageRaster(cmyk), ImageError);
+
+  // Signed samples have no meaning as colours here.
+  const fs::path signedTiff = rawTiff("signed.tif", PHOTOMETRIC_MINISBLACK, 1, 16, SAMPLEFORMAT_INT, {0, 0x80, 0xFF, 0x7F});
+  try {
+    context.render(readImage(signedTiff), PixelFormat::rgba8);
+    FAIL() << "no error";
+  } catch (const ImageError& e) {
+    EXPECT_EQ(e.kind(), ImageError::Kind::unsupportedColorModel) << e.what();
+  }
+}
+
+TEST(ImageFiles, EmbeddedProfilesAreConvertedToSRGB) {
+  // An RGB profile with sRGB primaries and a straight (gamma 1) curve.
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(linear);
+
+  Bitmap half;
+  half.width = 1;
+  half.height = 1;
+  half.format = PixelFormat::rgb8;
+  half.data = {128, 128, 128};
+  ImageWriteOptions options;
+  options.iccProfile = bytes;
+  const fs::path path = testsupport::temporaryHome() / "linear.tif";
+  writeImageFile(half, path, options);
+  const ImageContext context(WorkingSpace::sRGB);
+  // Half the light, shown in sRGB: about 188 of 255, not 128.
+  EXPECT_NEAR(context.areaAverage(readImage(path), {0, 0, 1, 1}).red * 255, 188, 2);
+  // Device values stay as stored.
+  ImageReadOptions device;
+  device.colorManaged = false;
+  EXPECT_NEAR(context.areaAverage(readImage(path, device), {0, 0, 1, 1}).red * 255, 128, 0.01);
+  EXPECT_FALSE(readImage(path, device).sourceColorSpaceName().has_value());
 }
