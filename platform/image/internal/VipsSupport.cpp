@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -111,65 +112,62 @@ VImage constantImage(std::int64_t width, std::int64_t height, const float color[
       .linear({1, 1, 1, 1}, {color[0], color[1], color[2], color[3]});
 }
 
-VImage pointOperation(const VImage& inImage, PixelFunction function) {
-  VImage in = fourFloat(inImage);
+namespace {
+
+// An image computed by `generate` from `inputs`, owning `state` (freed with
+// `destroy`) and holding references to its inputs. `shape` overrides the size
+// and layout copied from the first input.
+struct Shape {
+  int width, height, bands;
+  VipsBandFormat format;
+};
+
+VImage generated(const std::vector<VImage>& inputs, VipsDemandStyle style, VipsGenerateFn generate, void* state,
+                 GDestroyNotify destroy, std::optional<Shape> shape = std::nullopt) {
   VipsImage* out = vips_image_new();
-  VipsImage* raw = in.get_image();
-  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, raw, nullptr)) {
-    g_object_unref(out);
-    throw vips::VError();
+  g_object_set_data_full(G_OBJECT(out), "velinor-state", state, destroy);
+  for (const VImage& input : inputs) {
+    g_object_ref(input.get_image());
+    vips_object_local(out, input.get_image());
   }
-  auto* holder = new Holder{std::move(function), {}, {}};
-  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
-  g_object_ref(raw);
-  vips_object_local(out, raw);
-  if (vips_image_generate(out, vips_start_one, generate1, vips_stop_one, raw, holder)) {
+  void* source = inputs.front().get_image();
+  VipsStartFn start = vips_start_one;
+  VipsStopFn stop = vips_stop_one;
+  int failed = 0;
+  if (inputs.size() == 1) {
+    failed = vips_image_pipelinev(out, style, inputs.front().get_image(), nullptr);
+  } else {
+    VipsImage** array = vips_allocate_input_array(out, inputs[0].get_image(), inputs[1].get_image(), nullptr);
+    failed = !array || vips_image_pipeline_array(out, style, array);
+    source = array;
+    start = vips_start_many;
+    stop = vips_stop_many;
+  }
+  if (!failed && shape)
+    vips_image_init_fields(out, shape->width, shape->height, shape->bands, shape->format, VIPS_CODING_NONE,
+                           VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
+  if (failed || vips_image_generate(out, start, generate, stop, source, state)) {
     g_object_unref(out);
     throw vips::VError();
   }
   return VImage(out);
 }
 
-VImage outputOperation(const VImage& inImage, int bands, VipsBandFormat format, OutputFunction function) {
-  VImage in = fourFloat(inImage);
-  VipsImage* out = vips_image_new();
-  VipsImage* raw = in.get_image();
-  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, raw, nullptr)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  vips_image_init_fields(out, in.width(), in.height(), bands, format, VIPS_CODING_NONE,
-                         VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
-  auto* holder = new Holder{{}, {}, std::move(function)};
-  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
-  g_object_ref(raw);
-  vips_object_local(out, raw);
-  if (vips_image_generate(out, vips_start_one, generateOutput, vips_stop_one, raw, holder)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  return VImage(out);
+}  // namespace
+
+VImage pointOperation(const VImage& in, PixelFunction function) {
+  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generate1, new Holder{std::move(function), {}, {}},
+                   destroyHolder);
 }
 
-VImage pointOperation2(const VImage& aImage, const VImage& bImage, PixelFunction2 function) {
-  VImage a = fourFloat(aImage), b = fourFloat(bImage);
-  VipsImage* out = vips_image_new();
-  VipsImage** inputs = vips_allocate_input_array(out, a.get_image(), b.get_image(), nullptr);
-  if (!inputs || vips_image_pipeline_array(out, VIPS_DEMAND_STYLE_THINSTRIP, inputs)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  auto* holder = new Holder{{}, std::move(function), {}};
-  g_object_set_data_full(G_OBJECT(out), "velinor-pixel-function", holder, destroyHolder);
-  for (VipsImage* input : {a.get_image(), b.get_image()}) {
-    g_object_ref(input);
-    vips_object_local(out, input);
-  }
-  if (vips_image_generate(out, vips_start_many, generate2, vips_stop_many, inputs, holder)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  return VImage(out);
+VImage outputOperation(const VImage& in, int bands, VipsBandFormat format, OutputFunction function) {
+  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generateOutput, new Holder{{}, {}, std::move(function)},
+                   destroyHolder, Shape{in.width(), in.height(), bands, format});
+}
+
+VImage pointOperation2(const VImage& a, const VImage& b, PixelFunction2 function) {
+  return generated({fourFloat(a), fourFloat(b)}, VIPS_DEMAND_STYLE_THINSTRIP, generate2,
+                   new Holder{{}, std::move(function), {}}, destroyHolder);
 }
 
 namespace {
@@ -279,26 +277,12 @@ int generateResample(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
 
 }  // namespace
 
-VImage resample(const VImage& inImage, const PixelRect& inArea, const PixelRect& outArea,
-                InverseMap inverse, bool nearest) {
-  VImage in = fourFloat(inImage);
-  VipsImage* out = vips_image_new();
-  VipsImage* raw = in.get_image();
-  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_SMALLTILE, raw, nullptr)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  vips_image_init_fields(out, static_cast<int>(outArea.width), static_cast<int>(outArea.height), 4,
-                         VIPS_FORMAT_FLOAT, VIPS_CODING_NONE, VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
-  auto* state = new ResampleState{inArea, outArea, std::move(inverse), nearest, in.width(), in.height()};
-  g_object_set_data_full(G_OBJECT(out), "velinor-resample", state, destroyResample);
-  g_object_ref(raw);
-  vips_object_local(out, raw);
-  if (vips_image_generate(out, vips_start_one, generateResample, vips_stop_one, raw, state)) {
-    g_object_unref(out);
-    throw vips::VError();
-  }
-  return VImage(out);
+VImage resample(const VImage& in, const PixelRect& inArea, const PixelRect& outArea, InverseMap inverse,
+                bool nearest) {
+  const VImage source = fourFloat(in);
+  auto* state = new ResampleState{inArea, outArea, std::move(inverse), nearest, source.width(), source.height()};
+  return generated({source}, VIPS_DEMAND_STYLE_SMALLTILE, generateResample, state, destroyResample,
+                   Shape{static_cast<int>(outArea.width), static_cast<int>(outArea.height), 4, VIPS_FORMAT_FLOAT});
 }
 
 VImage place(const VImage& image, const PixelRect& imageArea, const PixelRect& area) {
@@ -368,30 +352,26 @@ inline float toSRGBWith(const float* t, float c) {
 float srgbToLinear(float c) { return toLinearWith(table(true).data(), c); }
 float linearToSRGB(float c) { return toSRGBWith(table(false).data(), c); }
 
-VImage encodedToWorking(const VImage& srgb, WorkingSpace space) {
-  if (space == WorkingSpace::sRGB) return srgb;
-  const float* t = table(true).data();
-  return pointOperation(srgb, [t](const float* in, float* out, int n) {
+template <float (*Transfer)(const float*, float)>
+VImage throughTransfer(const VImage& image, const float* t) {
+  return pointOperation(image, [t](const float* in, float* out, int n) {
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
-      out[0] = toLinearWith(t, in[0]);
-      out[1] = toLinearWith(t, in[1]);
-      out[2] = toLinearWith(t, in[2]);
+      out[0] = Transfer(t, in[0]);
+      out[1] = Transfer(t, in[1]);
+      out[2] = Transfer(t, in[2]);
       out[3] = in[3];
     }
   });
 }
 
+VImage encodedToWorking(const VImage& srgb, WorkingSpace space) {
+  if (space == WorkingSpace::sRGB) return srgb;
+  return throughTransfer<toLinearWith>(srgb, table(true).data());
+}
+
 VImage workingToEncoded(const VImage& working, WorkingSpace space) {
   if (space == WorkingSpace::sRGB) return working;
-  const float* t = table(false).data();
-  return pointOperation(working, [t](const float* in, float* out, int n) {
-    for (int i = 0; i < n; ++i, in += 4, out += 4) {
-      out[0] = toSRGBWith(t, in[0]);
-      out[1] = toSRGBWith(t, in[1]);
-      out[2] = toSRGBWith(t, in[2]);
-      out[3] = in[3];
-    }
-  });
+  return throughTransfer<toSRGBWith>(working, table(false).data());
 }
 
 VImage toFloatRGBA(const VImage& native) {
