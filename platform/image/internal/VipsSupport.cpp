@@ -45,25 +45,11 @@ void ensureVips() {
 namespace {
 
 struct Holder {
-  PixelFunction f1;
   PixelFunction2 f2;
   OutputFunction fo;
 };
 
 void destroyHolder(gpointer data) { delete static_cast<Holder*>(data); }
-
-int generate1(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
-  auto* in = static_cast<VipsRegion*>(seq);
-  const VipsRect* r = &out->valid;
-  if (vips_region_prepare(in, r)) return -1;
-  auto* h = static_cast<Holder*>(b);
-  for (int y = 0; y < r->height; ++y) {
-    const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, r->left, r->top + y));
-    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
-    h->f1(p, q, r->width);
-  }
-  return 0;
-}
 
 int generateOutput(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
   auto* in = static_cast<VipsRegion*>(seq);
@@ -156,18 +142,19 @@ VImage generated(const std::vector<VImage>& inputs, VipsDemandStyle style, VipsG
 }  // namespace
 
 VImage pointOperation(const VImage& in, PixelFunction function) {
-  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generate1, new Holder{std::move(function), {}, {}},
+  OutputFunction same = [f = std::move(function)](const float* p, void* q, int n) { f(p, static_cast<float*>(q), n); };
+  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generateOutput, new Holder{{}, std::move(same)},
                    destroyHolder);
 }
 
 VImage outputOperation(const VImage& in, int bands, VipsBandFormat format, OutputFunction function) {
-  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generateOutput, new Holder{{}, {}, std::move(function)},
+  return generated({fourFloat(in)}, VIPS_DEMAND_STYLE_THINSTRIP, generateOutput, new Holder{{}, std::move(function)},
                    destroyHolder, Shape{in.width(), in.height(), bands, format});
 }
 
 VImage pointOperation2(const VImage& a, const VImage& b, PixelFunction2 function) {
   return generated({fourFloat(a), fourFloat(b)}, VIPS_DEMAND_STYLE_THINSTRIP, generate2,
-                   new Holder{{}, std::move(function), {}}, destroyHolder);
+                   new Holder{std::move(function), {}}, destroyHolder);
 }
 
 namespace {
