@@ -135,22 +135,9 @@ struct SorvaneChromeProfile {
     // The creation time written into the profile; now when absent.
     std::optional<std::chrono::system_clock::time_point> createdAt;
   };
-  struct CMYKV2InputsArguments {
+  // What both cmyk builders take besides their curves.
+  struct CMYKV2Arguments {
     std::string name;
-    Inputs inputs;
-    Channels channels;
-    std::optional<std::string> driver;
-    std::optional<std::int64_t> channelCount;
-    std::optional<std::vector<std::string>> inks;
-    std::optional<std::string> resolution;
-    std::vector<CIELab> softProofLab;
-    std::optional<std::string> notes;
-    std::string generator = "Velinor-Pro";
-    std::optional<std::chrono::system_clock::time_point> createdAt;
-  };
-  struct CMYKV2ComponentsArguments {
-    std::string name;
-    std::vector<SCHComponentCurves> components;
     std::optional<std::string> driver;
     std::optional<std::int64_t> channelCount;
     std::optional<std::vector<std::string>> inks;
@@ -163,9 +150,11 @@ struct SorvaneChromeProfile {
   static SorvaneChromeProfile grayscaleV2(const GrayscaleV2Arguments& arguments);
   // None when an input of the four roles is missing or uses a slot the
   // channels block does not describe.
-  static std::optional<SorvaneChromeProfile> cmykV2(const CMYKV2InputsArguments& arguments);
+  static std::optional<SorvaneChromeProfile> cmykV2(const Inputs& inputs, const Channels& channels,
+                                                    const CMYKV2Arguments& arguments);
   // None when a black, cyan, magenta or yellow component is missing.
-  static std::optional<SorvaneChromeProfile> cmykV2(const CMYKV2ComponentsArguments& arguments);
+  static std::optional<SorvaneChromeProfile> cmykV2(const std::vector<SCHComponentCurves>& components,
+                                                    const CMYKV2Arguments& arguments);
 
   void setDevice(const std::optional<std::string>& driver, std::optional<std::int64_t> channels,
                  const std::optional<std::vector<std::string>>& inks);

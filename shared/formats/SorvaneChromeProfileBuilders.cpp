@@ -95,21 +95,23 @@ SorvaneChromeProfile SorvaneChromeProfile::grayscaleV2(const GrayscaleV2Argument
   return p;
 }
 
-std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const CMYKV2InputsArguments& a) {
+std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const Inputs& inputs, const Channels& channels,
+                                                                 const CMYKV2Arguments& a) {
   for (const char* role : {"Black", "Cyan", "Magenta", "Yellow"})
-    if (!a.inputs.count(role)) return std::nullopt;
-  for (const auto& [role, slots] : a.inputs)
+    if (!inputs.count(role)) return std::nullopt;
+  for (const auto& [role, slots] : inputs)
     for (const auto& [slot, curve] : slots)
-      if (!a.channels.count(slot)) return std::nullopt;
+      if (!channels.count(slot)) return std::nullopt;
   Profile p = baseV2(a.name, "cmyk", deviceRule(a.driver, a.channelCount, a.inks), a.resolution, a.softProofLab,
                      a.notes, a.generator, a.createdAt);
-  p.inputs = a.inputs;
-  p.channels = a.channels;
+  p.inputs = inputs;
+  p.channels = channels;
   return p;
 }
 
-std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const CMYKV2ComponentsArguments& a) {
-  const SCHComponentCurves* black = firstWithRole(a.components, "black");
+std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const std::vector<SCHComponentCurves>& components,
+                                                                 const CMYKV2Arguments& a) {
+  const SCHComponentCurves* black = firstWithRole(components, "black");
   if (!black) return std::nullopt;
   Inputs inputs;
   // Code to the role that claimed it first; black always wins.
@@ -122,7 +124,7 @@ std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const CMYKV2Com
   for (const auto& [role, input] : {std::pair<std::string, std::string>{"cyan", "Cyan"},
                                     {"magenta", "Magenta"},
                                     {"yellow", "Yellow"}}) {
-    const SCHComponentCurves* component = firstWithRole(a.components, role);
+    const SCHComponentCurves* component = firstWithRole(components, role);
     if (!component) return std::nullopt;
     auto& slots = inputs[input];
     for (const auto& [code, curve] : firing(*component)) {
@@ -135,8 +137,7 @@ std::optional<SorvaneChromeProfile> SorvaneChromeProfile::cmykV2(const CMYKV2Com
   Channels channels;
   for (const auto& [code, role] : roleOfCode)
     channels[code] = SCHChannel{role, role == "black" ? blackDensity(code) : std::nullopt};
-  return cmykV2(CMYKV2InputsArguments{a.name, std::move(inputs), std::move(channels), a.driver, a.channelCount, a.inks,
-                                      a.resolution, a.softProofLab, a.notes, a.generator, a.createdAt});
+  return cmykV2(inputs, channels, a);
 }
 
 void SorvaneChromeProfile::setDevice(const std::optional<std::string>& driver, std::optional<std::int64_t> channels,

@@ -22,14 +22,16 @@ P::GrayscaleV2Arguments grayArguments() {
   return a;
 }
 
-P::CMYKV2InputsArguments cmykArguments() {
-  P::CMYKV2InputsArguments a;
-  a.name = "Color";
-  a.inputs = {{"Black", {{"K", {0, 1}}}}, {"Cyan", {{"C", {0, 1}}}}, {"Magenta", {{"M", {0, 1}}}}, {"Yellow", {}}};
-  a.channels = {{"K", {"black", 1.0}}, {"C", {"cyan", {}}}, {"M", {"magenta", {}}}};
+P::CMYKV2Arguments cmykArguments(const char* name) {
+  P::CMYKV2Arguments a;
+  a.name = name;
   a.createdAt = fixedTime;
   return a;
 }
+
+const P::Inputs cmykInputs{
+    {"Black", {{"K", {0, 1}}}}, {"Cyan", {{"C", {0, 1}}}}, {"Magenta", {{"M", {0, 1}}}}, {"Yellow", {}}};
+const P::Channels cmykChannels{{"K", {"black", 1.0}}, {"C", {"cyan", {}}}, {"M", {"magenta", {}}}};
 
 shared::SCHComponentCurves component(const char* role, Texts markers, std::vector<P::Curve> curves) {
   return shared::SCHComponentCurves{role, std::move(markers), std::move(curves)};
@@ -75,7 +77,7 @@ TEST(SorvaneChromeProfileBuilders, GrayscaleV2) {
 }
 
 TEST(SorvaneChromeProfileBuilders, CMYKV2WithInputs) {
-  const auto p = P::cmykV2(cmykArguments());
+  const auto p = P::cmykV2(cmykInputs, cmykChannels, cmykArguments("Color"));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->mode, "cmyk");
   EXPECT_FALSE(p->quadCurves || p->inkList || p->correctionCurve || p->measuredLab || p->linearization);
@@ -83,30 +85,29 @@ TEST(SorvaneChromeProfileBuilders, CMYKV2WithInputs) {
 
   struct Case {
     const char* what;
-    std::function<void(P::CMYKV2InputsArguments&)> change;
+    std::function<void(P::Inputs&)> change;
   };
   for (const Case& c : std::vector<Case>{
-           {"no Yellow", [](auto& a) { a.inputs.erase("Yellow"); }},
-           {"slot without channel", [](auto& a) { a.inputs["Black"]["LK"] = {0, 1}; }},
-           {"extra role with unknown slot", [](auto& a) { a.inputs["Gloss"]["GL"] = {0, 1}; }},
+           {"no Yellow", [](auto& inputs) { inputs.erase("Yellow"); }},
+           {"slot without channel", [](auto& inputs) { inputs["Black"]["LK"] = {0, 1}; }},
+           {"extra role with unknown slot", [](auto& inputs) { inputs["Gloss"]["GL"] = {0, 1}; }},
        }) {
     SCOPED_TRACE(c.what);
-    auto a = cmykArguments();
-    c.change(a);
-    EXPECT_FALSE(P::cmykV2(a));
+    auto inputs = cmykInputs;
+    c.change(inputs);
+    EXPECT_FALSE(P::cmykV2(inputs, cmykChannels, cmykArguments("Color")));
   }
 }
 
 TEST(SorvaneChromeProfileBuilders, CMYKV2WithComponents) {
-  P::CMYKV2ComponentsArguments a;
-  a.name = "Split";
-  a.createdAt = fixedTime;
-  a.components = {component("black", {"# K Curve", "# LK Curve", "Not Used"}, {{0, 1}, {0, 2}, {0, 9}}),
-                  component("cyan", {"# C Curve", "# LK Curve", "# LC Curve"}, {{0, 3}, {0, 4}, {0, 5}}),
-                  component("magenta", {"# M Curve", "# LC Curve"}, {{0, 6}, {0, 7}}),
-                  component("yellow", {"# Y Curve", "Not Used"}, {{0, 8}, {0, 0}}),
-                  component("cyan", {"# DY Curve"}, {{0, 1}})};
-  const auto p = P::cmykV2(a);
+  const auto a = cmykArguments("Split");
+  std::vector<shared::SCHComponentCurves> components{
+      component("black", {"# K Curve", "# LK Curve", "Not Used"}, {{0, 1}, {0, 2}, {0, 9}}),
+      component("cyan", {"# C Curve", "# LK Curve", "# LC Curve"}, {{0, 3}, {0, 4}, {0, 5}}),
+      component("magenta", {"# M Curve", "# LC Curve"}, {{0, 6}, {0, 7}}),
+      component("yellow", {"# Y Curve", "Not Used"}, {{0, 8}, {0, 0}}),
+      component("cyan", {"# DY Curve"}, {{0, 1}})};
+  const auto p = P::cmykV2(components, a);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->inputs, (P::Inputs{{"Black", {{"K", {0, 1}}, {"LK", {0, 2}}}},
                                   {"Cyan", {{"C", {0, 3}}, {"LC", {0, 5}}}},
@@ -119,10 +120,9 @@ TEST(SorvaneChromeProfileBuilders, CMYKV2WithComponents) {
                                       {"M", {"magenta", std::nullopt}},
                                       {"Y", {"yellow", std::nullopt}}}));
 
-  a.components.erase(a.components.begin() + 2);  // magenta
-  EXPECT_FALSE(P::cmykV2(a));
-  a.components.clear();
-  EXPECT_FALSE(P::cmykV2(a));
+  components.erase(components.begin() + 2);  // magenta
+  EXPECT_FALSE(P::cmykV2(components, a));
+  EXPECT_FALSE(P::cmykV2(std::vector<shared::SCHComponentCurves>{}, a));
 }
 
 TEST(SorvaneChromeProfileBuilders, Edits) {
