@@ -17,8 +17,12 @@ QString keyFor(const QString& name) { return "frames/" + name; }
 
 }  // namespace
 
-FrameAutosave::FrameAutosave(QWidget* window, QString name) : QObject(window), window_(window), name_(std::move(name)) {
+FrameAutosave::FrameAutosave(QWidget* window, QString name)
+    : QObject(window), window_(window), name_(std::move(name)), pending_(new QTimer(this)) {
   setObjectName("FrameAutosave");
+  pending_->setSingleShot(true);
+  pending_->setInterval(250);
+  connect(pending_, &QTimer::timeout, this, &FrameAutosave::save);
   window_->installEventFilter(this);
 }
 
@@ -56,10 +60,11 @@ bool FrameAutosave::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
-        if (window_->isVisible()) save();
+        if (window_->isVisible()) pending_->start();
         break;
       case QEvent::Close:
       case QEvent::Hide:
+        pending_->stop();
         save();
         break;
       default:

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QWidget;
 
@@ -8,8 +9,9 @@ namespace platform {
 
 // Keeps a window's frame under a name ("SorvanePrintLayoutWindow") in the
 // user's configuration folder ("Velinor/WindowFrames.conf"): attaching
-// restores the saved frame when there is one, and every move, resize or close
-// saves it again. Owned by the window.
+// restores the saved frame when there is one; a move or resize saves it
+// shortly after (once per burst), hiding or closing at once. Owned by the
+// window.
 class FrameAutosave : public QObject {
   Q_OBJECT
  public:
@@ -30,6 +32,8 @@ class FrameAutosave : public QObject {
   FrameAutosave(QWidget* window, QString name);
   QWidget* window_;
   QString name_;
+  // Moves and resizes come in bursts while the user drags; one write each.
+  QTimer* pending_;
 };
 
 }  // namespace platform

@@ -223,9 +223,19 @@ TEST(QtFilePanelPresenter, SavePanelTypeChoiceChangesAllowedTypesWhileOpen) {
   extras.typeChoices = {{"TIFF, 16 bit", {"tiff", "tif"}}, {"TIFF, 8 bit", {"tiff", "tif"}}, {"PNG, 8 bit", {"png"}}};
   std::vector<int> chosen;
   extras.onTypeChoice = [&chosen](int i) { chosen.push_back(i); };
+  auto* install = new QCheckBox("Install into the queue");
+  install->setObjectName("installCheckBox");
+  extras.accessory = install;
+  bool installChecked = false;
   std::optional<platform::FilePanelResponse> answer;
-  auto* panel = presenter.begin(request, nullptr, [&](platform::FilePanelResponse r) { answer = r; }, extras);
+  auto* panel = presenter.begin(request, nullptr, [&](platform::FilePanelResponse r) {
+    answer = r;
+    installChecked = install->isChecked();  // the accessory is still there
+  }, extras);
   ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(child<QCheckBox>(panel, "installCheckBox"), install);
+  EXPECT_TRUE(install->isVisible());
+  install->setChecked(true);
   EXPECT_FALSE(panel->testOption(QFileDialog::ReadOnly));
   EXPECT_EQ(panel->allowedTypes(), (std::vector<std::string>{"tiff", "tif"}));
   panel->typeChoice()->setCurrentIndex(2);
@@ -238,6 +248,7 @@ TEST(QtFilePanelPresenter, SavePanelTypeChoiceChangesAllowedTypesWhileOpen) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return answer.has_value(); }));
   ASSERT_TRUE(answer->confirmed);
   EXPECT_EQ(answer->paths.at(0), home / "Print.tiff");
+  EXPECT_TRUE(installChecked);
 }
 
 TEST(QtFilePanelPresenter, FolderPanelAndMultipleSelection) {

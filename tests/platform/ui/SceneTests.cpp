@@ -142,4 +142,9 @@ TEST(FrameAutosave, AWindowComesBackWhereTheUserLeftIt) {
   other.setContentSize(QSize(300, 200));
   other.setFrameAutosaveName("SorvanePrintQueueWindow");
   EXPECT_EQ(other.width(), 300);
+
+  // A resize of an open window is saved without waiting for it to close.
+  other.show();
+  other.resize(333, 222);
+  EXPECT_TRUE(TestHarness::waitUntil([] { return platform::FrameAutosave::hasSavedFrame("SorvanePrintQueueWindow"); }));
 }
