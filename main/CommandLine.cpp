@@ -4,6 +4,7 @@
 #include <exception>
 #include <ostream>
 
+#include "main/ComplaintCounter.hpp"
 #include "main/commands/Command.hpp"
 #include "main/presets/AdobeCameraRaw.hpp"
 #include "platform/core/DriverRoots.hpp"
@@ -142,6 +143,8 @@ int CommandLine::run(const std::vector<std::string>& words, std::ostream& out, s
   const std::string& word = words.front();
   std::vector<std::string> arguments(words.begin() + 1, words.end());
   if (auto command = makeCommand(word)) {
+    // In-process runs (tests) count reader complaints as the program does.
+    ComplaintCounter::install();
     int status = runCommand(*command, std::move(arguments), out, err);
     out.flush();
     err.flush();

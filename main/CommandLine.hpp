@@ -21,7 +21,8 @@ class CommandLine {
   // The usage text, without a line end after its last line.
   static const std::string& usage();
 
-  // Runs one command. words are the process words after the program path.
+  // Runs one command, with the complaint counter installed. words are the
+  // process words after the program path.
   // A CommandFailure (or any other error) escaping a command is printed as
   // "error: " + message on err and gives status 1.
   static int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);

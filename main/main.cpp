@@ -3,10 +3,8 @@
 #include <vector>
 
 #include "main/CommandLine.hpp"
-#include "main/ComplaintCounter.hpp"
 
 int main(int argc, char** argv) {
-  tool::ComplaintCounter::install();
   tool::CommandLine::setInvocationPath(argc > 0 && argv[0] ? argv[0] : "sorvane-lr");
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);

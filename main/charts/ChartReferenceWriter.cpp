@@ -1,103 +1,14 @@
 #include "main/charts/ChartReferenceWriter.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Error.hpp"
-#include "platform/core/Numbers.hpp"
-#include "platform/core/Text.hpp"
+#include "shared/formats/SortedJSONWriter.hpp"
 
 namespace tool {
 namespace {
 
 using Json = nlohmann::json;
-
-// A double as jq prints it: the shortest digits that read back, exponent form
-// below 1e-4 or when the integer part would need padding zeros beyond 17.
-std::string numberText(double value) {
-  if (value == 0.0) return std::signbit(value) ? "-0" : "0";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific);
-  std::string text(buffer, end);
-  const std::size_t e = text.find('e');
-  std::string digits = text.substr(0, e);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const int decpt = std::stoi(text.substr(e + 1)) + 1;
-  const int n = static_cast<int>(digits.size());
-  std::string out = value < 0 ? "-" : "";
-  if (decpt <= -4 || decpt > n + 15) {
-    out += digits.substr(0, 1);
-    if (n > 1) out += "." + digits.substr(1);
-    const int exponent = decpt - 1;
-    out += exponent < 0 ? "e-" : "e+";
-    out += platform::formatC("%02d", std::abs(exponent));
-  } else if (decpt <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-decpt), '0') + digits;
-  } else if (decpt < n) {
-    out += digits.substr(0, static_cast<std::size_t>(decpt)) + "." + digits.substr(static_cast<std::size_t>(decpt));
-  } else {
-    out += digits + std::string(static_cast<std::size_t>(decpt - n), '0');
-  }
-  return out;
-}
-
-std::string stringText(const std::string& value) {
-  if (!platform::isValidUTF8(value)) throw platform::Error("the chart reference holds text that is not valid UTF-8");
-  std::string out = "\"";
-  for (unsigned char c : value) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) out += platform::formatC("\\u%04x", static_cast<int>(c));
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-void dump(const Json& value, int depth, std::string& out) {
-  const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-  const std::string closing(static_cast<std::size_t>(2 * depth), ' ');
-  switch (value.type()) {
-    case Json::value_t::object: {
-      if (value.empty()) { out += "{}"; return; }
-      out += "{\n";
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {  // std::map: sorted by code point
-        if (!first) out += ",\n";
-        first = false;
-        out += inner + stringText(key) + ": ";
-        dump(member, depth + 1, out);
-      }
-      out += "\n" + closing + "}";
-      return;
-    }
-    case Json::value_t::array: {
-      if (value.empty()) { out += "[]"; return; }
-      out += "[\n";
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        if (i) out += ",\n";
-        out += inner;
-        dump(value[i], depth + 1, out);
-      }
-      out += "\n" + closing + "]";
-      return;
-    }
-    case Json::value_t::string: out += stringText(value.get<std::string>()); return;
-    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: out += numberText(value.get<double>()); return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    default: out += "null"; return;
-  }
-}
 
 }  // namespace
 
@@ -167,10 +78,7 @@ std::vector<std::uint8_t> ChartReferenceWriter::json(const StepWedgeChart& chart
       {"wedge",
        {{"name", chart.name}, {"note", note.value_or("")}, {"replicates", chart.replicates}, {"steps", chart.steps}}},
   };
-  std::string text;
-  dump(document, 0, text);
-  text += '\n';
-  return {text.begin(), text.end()};
+  return shared::SortedJSONWriter::writeBytes(document);
 }
 
 }  // namespace tool

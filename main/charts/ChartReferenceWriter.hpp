@@ -12,16 +12,15 @@ namespace tool {
 
 // The JSON sidecar beside a chart image: what was printed where, in the
 // calibration-target reference format (version 2) that target reading accepts.
-// Keys are sorted and the layout is what `jq -S .` prints, so the file is
-// canonical.
+// Written by shared::SortedJSONWriter: keys sorted, the layout `jq -S .` prints.
 class ChartReferenceWriter {
  public:
   static constexpr std::string_view format = "vln-calibration-target-reference";
   static constexpr int version = 2;
   static constexpr int decimalPlaces = 8;
 
-  // Throws platform::Error when a text (the chart's name, the note, the file
-  // name) is not valid UTF-8.
+  // Throws shared::EncodingError (a platform::Error) when a text (the chart's
+  // name, the note, the file name) is not valid UTF-8.
   static std::vector<std::uint8_t> json(const StepWedgeChart& chart, const ChartImage& image,
                                         const std::string& imageFileName,
                                         const std::optional<std::string>& note = std::nullopt);

@@ -12,7 +12,8 @@ namespace tool {
 
 // A measurement file joined to the step-wedge chart it was measured from: one
 // reading per tonal step, from a per-patch list (every patch, reading order)
-// or a per-step list (one value per tonal step).
+// or a per-step list (one value per tonal step). Files are read by
+// readMeasuredChart (main/commands/MeasuredChartReading.hpp).
 class MeasuredChart {
  public:
   enum class Join { perPatch, perStep };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/charts/TIFFWriter.hpp"
+#include "shared/calibration/VLNCalibrationTargetReferenceFile.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/Sha256.hpp"
@@ -59,6 +60,17 @@ TEST(ChartReferenceWriter, CalibrationDocument) {
     if (patch["note"] == "step 7") {
       EXPECT_EQ(patch["percent"].dump(), "14");
     }
+  }
+}
+
+// Target reading takes the sidecar back: format, version and geometry check out.
+TEST(ChartReferenceWriter, TargetReadingAcceptsTheSidecar) {
+  for (auto chart : {StepWedgeChart::calibration("Calibration"), StepWedgeChart::verification("Verification")}) {
+    ChartImage image(chart, {"ABCD2345 V1"});
+    auto reference = shared::VLNCalibrationTargetReference::fromJsonData(
+        ChartReferenceWriter::json(chart, image, "chart.tif"));
+    EXPECT_NO_THROW(reference.validate());
+    EXPECT_EQ(reference.patchCount(), static_cast<std::int64_t>(chart.patches.size()));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+
 using tool::MeasuredChart;
 using tool::StepWedgeChart;
 
@@ -103,3 +104,4 @@ TEST(MeasuredChart, CornerReadingsMoveStepZero) {
   auto measured = MeasuredChart::joinPerPatch(perPatch, chart);
   EXPECT_EQ(measured.steps.front().lightness, 98);  // 4 corners outnumber the 2 centre copies
 }
+
