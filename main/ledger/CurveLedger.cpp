@@ -113,15 +113,20 @@ CurveStateRecord readState(const SQLRow& row) {
   } catch (const std::exception& error) {
     throw LedgerError::corruptRow(table, *id, error.what());
   }
-  CurveStateRecord record{*id, *code, static_cast<int>(*version), row.integer("parent_id"), *createdAt,
-                          std::move(*curve), std::move(*pointCurve)};
-  record.presetUUID = row.text("preset_uuid");
-  record.origin = *origin;
-  record.note = row.text("note");
-  record.rangeInLightness = realOrInteger(row, "range_lightness");
   auto orientation = row.text("orientation");
-  record.orientation = processOrientationFromStored(orientation ? std::optional<std::string_view>(*orientation) : std::nullopt);
-  return record;
+  return CurveStateRecord{*id,
+                          *code,
+                          static_cast<int>(*version),
+                          row.integer("parent_id"),
+                          *createdAt,
+                          std::move(*curve),
+                          std::move(*pointCurve),
+                          row.text("preset_uuid"),
+                          *origin,
+                          row.text("note"),
+                          realOrInteger(row, "range_lightness"),
+                          processOrientationFromStored(orientation ? std::optional<std::string_view>(*orientation)
+                                                                   : std::nullopt)};
 }
 
 }  // namespace
@@ -226,13 +231,9 @@ CurveStateRecord CurveLedger::insertState(const NewState& state,
     id = database_->lastInsertRowID();
     if (alsoInTransaction) alsoInTransaction(id);
   });
-  CurveStateRecord record{id, state.code, version, state.parentID, createdAt, state.curve, state.points};
-  record.presetUUID = state.presetUUID;
-  record.origin = state.origin;
-  record.note = state.note;
-  record.rangeInLightness = state.rangeInLightness;
-  record.orientation = state.orientation;
-  return record;
+  return CurveStateRecord{id,          state.code,       version,         state.parentID,
+                          createdAt,   state.curve,      state.points,    state.presetUUID,
+                          state.origin, state.note,      state.rangeInLightness, state.orientation};
 }
 
 CurveStateRecord CurveLedger::startLineage(std::string_view typedCode, ProcessOrientation orientation,
@@ -301,7 +302,7 @@ ChartExportRecord CurveLedger::recordChartExport(std::int64_t curveStateID, cons
                                                  const std::string& footer, const StepWedgeChart* chart) {
   if (!curveState(curveStateID)) throw LedgerError::noSuchCurveState(curveStateID);
   const double createdAt = now_();
-  ChartExportRecord record{0, curveStateID, createdAt, chartIdentity, footer};
+  ChartExportRecord record{0, curveStateID, createdAt, chartIdentity, footer, std::nullopt, std::nullopt, std::nullopt};
   if (chart) {
     record.chartSteps = chart->steps;
     record.chartReplicates = chart->replicates;
@@ -330,7 +331,7 @@ std::optional<ChartExportRecord> CurveLedger::chartExport(std::int64_t id) {
   auto identity = row.text("chart_identity");
   auto footer = row.text("footer");
   if (!rowID || !stateID || !createdAt || !identity || !footer) return std::nullopt;
-  ChartExportRecord record{*rowID, *stateID, *createdAt, *identity, *footer};
+  ChartExportRecord record{*rowID, *stateID, *createdAt, *identity, *footer, std::nullopt, std::nullopt, std::nullopt};
   record.chartSteps = row.integer("chart_steps");
   record.chartReplicates = row.integer("chart_replicates");
   if (auto seed = row.text("chart_seed")) {

@@ -1,0 +1,209 @@
+#include "tests/tool/commands/CommandRun.hpp"
+
+#include "main/PluginReport.hpp"
+#include "main/charts/StepWedgeChart.hpp"
+#include "main/ledger/CurveLedger.hpp"
+#include "main/presets/XMPPresetReader.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
+#include "shared/database/SorvaneDatabase.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tool {
+namespace {
+
+using testing::runTool;
+using Key = PluginReport::Key;
+
+class LoopCommands : public ::testing::Test {
+ protected:
+  std::string ledger = (testsupport::temporaryHome() / "ledger.sqlite").string();
+
+  testing::CommandRun run(std::vector<std::string> words) {
+    words.push_back("--ledger");
+    words.push_back(ledger);
+    return runTool(words);
+  }
+  std::string recordCondition(std::vector<std::string> options) {
+    options.insert(options.begin(), "condition");
+    const auto result = run(options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out.substr(10, 8);
+  }
+  // An Argyll file of every patch printed with lightness (grey)^power.
+  std::string measurement(const StepWedgeChart& chart, double power, const std::string& name) {
+    std::string text =
+        "CTI3\n\nDESCRIPTOR \"test\"\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+        "END_DATA_FORMAT\n\nNUMBER_OF_SETS " +
+        std::to_string(chart.patches.size()) + "\nBEGIN_DATA\n";
+    for (const auto& patch : chart.patches) {
+      const double lightness = 3 + 95 * std::pow(patch.dv8 / 255.0, power);
+      text += platform::formatC("%d %.4f 0 0\n", static_cast<int>(patch.id + 1), lightness);
+    }
+    text += "END_DATA\n";
+    const auto path = testsupport::temporaryHome() / name;
+    platform::writeFileAtomically(path, text);
+    return path.string();
+  }
+};
+
+TEST_F(LoopCommands, ConditionRecordsOnceAndShowsTheRecordedSettings) {
+  const auto first = run({"condition"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto date = CommandLine::today();
+  EXPECT_EQ(first.out,
+            "condition 1GPXKFPG\n\n"
+            "  name           Unnamed condition\n"
+            "    Process version      11.0\n\n"
+            "  All 1 settings in this condition were read by the software.\n"
+            "  (* marks a setting entered by hand)\n\n"
+            "  Not recorded yet, and each one changes the process:\n"
+            "    process — the alt-process being printed decides the tolerances the loop is judged against\n"
+            "    printer — a correction linearizes one printer; another printer is another condition\n"
+            "    filmStock — film carries its own density range, and a new batch is a new condition\n"
+            "    driverPreset — the driver settings are the largest single variable in the printing path\n\n"
+            "  A chart can still be printed under this condition. It just means the code\n"
+            "  cannot tell you when one of those changed.\n\n"
+            "  chart footer:\n"
+            "    condition 1GPXKFPG  -  curve v1  -  " + date + "  -  Unnamed condition\n");
+  const auto renamed = run({"condition", "--name", "Other"});
+  EXPECT_NE(renamed.out.find("  name           Unnamed condition\n"), std::string::npos);
+  EXPECT_NE(renamed.out.find("already on record under a different name"), std::string::npos);
+  const auto sameName = run({"condition"});
+  EXPECT_EQ(sameName.out.find("already on record"), std::string::npos);
+  EXPECT_EQ(runTool({"condition", "--ledger", ledger, "--printer"}).err, "error: --printer needs a value\n");
+  const auto taken = run({"condition", "--printer", "--ink", "K7"});
+  EXPECT_NE(taken.out.find("  * Printer              --ink\n"), std::string::npos) << taken.out;
+}
+
+TEST_F(LoopCommands, HistoryListsAndShowsConditionsByTypedCode) {
+  EXPECT_EQ(run({"history"}).out, "nothing on record yet. Start with: sorvane-lr condition --name \"…\"\n");
+  recordCondition({"--name", "A name that is much longer than thirty-two characters"});
+  const auto list = run({"history"});
+  EXPECT_EQ(list.out, "1 condition on record:\n\n  1GPXKFPG  A name that is much longer than  curve v1\n");
+  const auto shown = run({"history", "igpx-kfpg"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out.rfind("condition 1GPXKFPG — A name", 0), 0u);
+  EXPECT_NE(shown.out.find("  v1  2 control points  started from no correction\n"), std::string::npos);
+  const struct {
+    const char* word;
+    const char* error;
+  } failures[] = {
+      {"1GPXKFP", "error: \"1GPXKFP\" is not 8 characters, so it is not a condition code\n"},
+      {"1GPXKFPGA", "error: \"1GPXKFPGA\" is not 8 characters, so it is not a condition code\n"},
+      {"werc8gmr", "error: no condition with code WERC8GMR is on record on this machine\n"},
+  };
+  for (const auto& f : failures) {
+    const auto failed = run({"history", f.word});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, f.error);
+  }
+}
+
+TEST_F(LoopCommands, PreflightReportsTheLedgerAndThePresetsFolder) {
+  const auto fresh = runTool({"preflight", "--plugin"});
+  EXPECT_EQ(fresh.status, 0);
+  const auto report = PluginReport::decode(fresh.out);
+  EXPECT_EQ(report.at(Key::report).rfind("Helper 0.1 is working. 0 conditions on record. Lightroom's preset folder "
+                                         "was NOT found at ",
+                                         0),
+            0u);
+  EXPECT_TRUE(std::filesystem::exists(report.at(Key::ledgerPath)));
+  EXPECT_EQ(std::filesystem::path(report.at(Key::ledgerPath)).parent_path().filename(), "Velinor");
+  std::vector<std::string> keys;
+  for (const auto& line : platform::splitLines(fresh.out)) keys.push_back(line.substr(0, line.find('=')));
+  EXPECT_EQ(keys, (std::vector<std::string>{"status", "report", "helperVersion", "helperPath", "ledgerPath",
+                                             "presetFolderExists", "presetFolderPath", ""}));
+
+  const auto notADatabase = testsupport::temporaryHome() / "text.sqlite";
+  platform::writeFileAtomically(notADatabase, std::string_view("this is no database, only some text\n"));
+  for (bool plugin : {false, true}) {
+    std::vector<std::string> words = {"preflight", "--ledger", notADatabase.string()};
+    if (plugin) words.push_back("--plugin");
+    const auto broken = runTool(words);
+    EXPECT_EQ(broken.status, plugin ? 0 : 1);
+    EXPECT_NE(broken.out.find("The curve ledger at " + notADatabase.string() + " could not be opened: "),
+              std::string::npos);
+  }
+  const auto measure = runTool({"measure", "1", "x.ti3", "--plugin", "--ledger", notADatabase.string()});
+  EXPECT_EQ(measure.status, 1);
+  EXPECT_EQ(measure.err.rfind("error: could not open the ledger at " + notADatabase.string() + ": ", 0), 0u);
+  EXPECT_TRUE(measure.out.empty());
+}
+
+TEST_F(LoopCommands, ChartMeasureAndVerifyCloseTheLoop) {
+  const auto code = recordCondition({"--name", "Cyan", "--process", "cyanotype", "--negative"});
+  const auto folder = testsupport::temporaryHome() / "charts";
+  const auto chart = run({"chart", code, "--out", folder.string(), "--dpi", "199.9"});
+  ASSERT_EQ(chart.status, 0) << chart.err;
+  EXPECT_NE(chart.out.find(" at 199 ppi, "), std::string::npos);
+  EXPECT_NE(chart.out.find("  chart export   1\n"), std::string::npos);
+  const auto preset = XMPPresetReader::read(folder / ("Chart-" + code + "-v1-develop.xmp"));
+  EXPECT_EQ(preset.masterPointCurve(), PointCurve::inversion());
+  EXPECT_TRUE(std::filesystem::exists(folder / ("Chart-" + code + "-v1-HOW-TO-PRINT.txt")));
+
+  const auto file = measurement(StepWedgeChart::calibration("Cyan"), 1.6, "sheet.ti3");
+  const auto measured = run({"measure", "1", file, "--plugin", "--points", "8"});
+  ASSERT_EQ(measured.status, 0) << measured.err;
+  const auto report = PluginReport::decode(measured.out);
+  EXPECT_EQ(report.at(Key::curveVersion), "2");
+  EXPECT_EQ(report.at(Key::presetName), "Cyan v2");
+  EXPECT_LE(platform::parseInteger(report.at(Key::controlPoints)).value_or(99), 8);
+  EXPECT_EQ(std::filesystem::path(report.at(Key::presetPath)).parent_path(), std::filesystem::path(file).parent_path());
+  EXPECT_EQ(measured.out.rfind("condition " + code + " — Cyan\nchart export 1, printed with curve v1\n", 0), 0u);
+  EXPECT_EQ(PluginReport::decode(run({"measure", "1", file, "--plugin"}).out).at(Key::curveVersion), "3");
+
+  EXPECT_EQ(run({"measure", "1", file, "--aim", "gamma"}).err,
+            "error: aim must be \"lightness\" or \"density\", not \"gamma\"\n");
+  EXPECT_EQ(run({"measure", "x1", file}).err, "error: x1 is not a chart export number\n");
+  EXPECT_EQ(run({"measure", "9", file}).err, "error: chart export 9 is not on record\n");
+  EXPECT_EQ(runTool({"measure", "--ledger", ledger, "1", file}).err, "error: --ledger is not a chart export number\n");
+  const auto missingFolder = run({"measure", "1", file, "--out", (folder / "nowhere").string()});
+  EXPECT_EQ(missingFolder.status, 1);
+  EXPECT_EQ(missingFolder.err.rfind("error: could not write the preset: ", 0), 0u);
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    EXPECT_EQ(opened.database().scalarInteger("SELECT MAX(version) FROM lightroom_curve_states"), 3);
+  }
+
+  const auto wedgeFolder = testsupport::temporaryHome() / "wedge";
+  const auto wedge = run({"chart", code, "--verify", "--out", wedgeFolder.string()});
+  ASSERT_EQ(wedge.status, 0) << wedge.err;
+  const auto flat = measurement(StepWedgeChart::verification("Cyan"), 3.0, "wedge.ti3");
+  const auto verdict = run({"verify", "2", flat});
+  EXPECT_EQ(verdict.status, 1);
+  EXPECT_NE(verdict.out.find("judged as Cyanotype\n"), std::string::npos) << verdict.out;
+  const auto plugin = run({"verify", "2", flat, "--plugin"});
+  EXPECT_EQ(plugin.status, 0);
+  EXPECT_NE(PluginReport::decode(plugin.out).at(Key::outcome), "pass");
+  const auto absent = run({"verify", "7", flat, "--plugin"});
+  EXPECT_EQ(absent.status, 0);
+  EXPECT_EQ(absent.out, "status=error\nerror=chart export 7 is not on record\n");
+  CurveLedger opened{std::filesystem::path(ledger)};
+  EXPECT_EQ(opened.database().scalarInteger(
+                "SELECT COUNT(*) FROM lightroom_measurements WHERE note LIKE 'verification — %' AND solved_state_id IS NULL"),
+            2);
+}
+
+TEST_F(LoopCommands, AnExportWithoutItsShapeCannotBeMeasured) {
+  const auto code = recordCondition({"--name", "Old"});
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    const auto state = opened.startLineage(code);
+    opened.recordChartExport(state.id, "c", "f", nullptr);
+  }
+  const auto file = measurement(StepWedgeChart::calibration("Old"), 1.0, "old.ti3");
+  EXPECT_EQ(run({"measure", "1", file}).err,
+            "error: this chart export predates the ledger keeping the chart's shape, so it cannot be rebuilt. Print a "
+            "fresh chart with `sorvane-lr chart " + code + "`.\n");
+  EXPECT_EQ(runTool({"chart"}).err, "error: which condition? Run `sorvane-lr history` to see what is on record.\n");
+  EXPECT_EQ(run({"chart", "zzzzzzzz"}).err, "error: no condition with code ZZZZZZZZ is on record\n");
+}
+
+}  // namespace
+}  // namespace tool
