@@ -10,6 +10,7 @@
 #include "shared/measurement/SpyderPrintMeasurementFile.hpp"
 #include "shared/measurement/VLNMeasurementFile.hpp"
 
+#include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ void readAs(Kind kind, const std::vector<std::string>& lines, MeasurementDataUsa
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   shared::setMeasurementDataAlertHandler([] {});
+  platform::SystemLog::captureForTesting([](const platform::LogRecord&) {});
   // The readers' trace lines are not what is looked at here.
   std::freopen("/dev/null", "w", stdout);
   return 0;

@@ -1,7 +1,8 @@
 #include "shared/RegularExpressionChecks.hpp"
 
+#include "platform/core/SystemLog.hpp"
+
 #include <array>
-#include <cstdio>
 
 namespace shared {
 namespace {
@@ -10,7 +11,8 @@ platform::Regex compile(std::string pattern, platform::Regex::Options options) {
   try {
     return platform::Regex(pattern, options);
   } catch (const platform::Error&) {
-    std::fputs(("Failed to parse " + pattern + " as a regular expression\n").c_str(), stderr);
+    platform::SystemLog("com.Ferrowind.VelinorMaster", "measurement")
+        .error("Failed to parse " + pattern + " as a regular expression");
     return platform::Regex(".*");
   }
 }

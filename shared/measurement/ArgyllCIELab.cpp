@@ -6,6 +6,7 @@
 #include "shared/measurement/SorvaneDNTargetGrouping.hpp"
 
 #include "platform/core/Numbers.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,10 @@ namespace shared {
 namespace mt = measurementtext;
 namespace {
 
-void systemLog(const std::string&) {}
+const platform::SystemLog& systemLog() {
+  static const platform::SystemLog log("com.Ferrowind.VelinorMaster", "measurement");
+  return log;
+}
 
 int indexOf(const std::vector<std::string>& columns, std::string_view name) {
   auto it = std::find(columns.begin(), columns.end(), name);
@@ -62,7 +66,7 @@ int ArgyllCIELab::findLabLStartIndex() {
     const bool isFormat = std::any_of(rows[r].begin(), rows[r].end(),
                                       [](const std::string& c) { return mt::startsWith(c, "BEGIN_DATA_FORMAT"); });
     if (!isFormat) continue;
-    if (r > 0) systemLog("Finding Data Format Index");
+    if (r > 0) systemLog().debug("Finding Data Format Index");
     if (r + 1 >= rows.size()) return -1;
     const auto& format = rows[r + 1];
     lumIndex = indexOf(format, "RGB_R");
@@ -143,7 +147,7 @@ void ArgyllCIELab::processMeasurements() {
   if (!rawData) return;
   if (rawData->empty()) {
     showMeasurementDataAlertBox();
-    systemLog("Can not read loaded measurement data file");
+    systemLog().error("Can not read loaded measurement data file");
     return;
   }
   rawStringMeasurement2DArray = addMeasurmentData(*rawData);
@@ -165,7 +169,7 @@ void ArgyllCIELab::processMeasurements() {
   beginData = *begin;
   dataSets = getAllDataValues();
   measuredLab = getAllLab(rawStringMeasurement2DArray);
-  systemLog("All Measured CIELab: " + describe(measuredLab));
+  systemLog().debug("All Measured CIELab: " + describe(measuredLab));
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
 

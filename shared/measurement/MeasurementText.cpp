@@ -126,6 +126,18 @@ std::optional<std::pair<std::string, long long>> parseSampleName(std::string_vie
       "^((?:(?=\\p{Alphabetic})\\X)+)((?:(?=[\\p{Numeric_Type=Decimal}\\p{Numeric_Type=Digit}"
       "\\p{Numeric_Type=Numeric}])\\X)+)");
   if (name.empty()) return std::nullopt;
+  // ASCII names (nearly all) take the same rule without the regex.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::size_t letters = 0;
+    while (letters < name.size() && isLetter(name[letters])) ++letters;
+    std::size_t digits = letters;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (letters == 0 || digits == letters) return std::nullopt;
+    auto column = platform::parseInteger(name.substr(letters, digits - letters));
+    if (!column) return std::nullopt;
+    return std::make_pair(std::string(name.substr(0, letters)), *column);
+  }
   auto match = shape.firstMatch(name);
   if (!match || match->groups.size() < 3 || !match->groups[1] || !match->groups[2]) return std::nullopt;
   auto column = platform::parseInteger(*match->groups[2]);

@@ -4,6 +4,7 @@
 #include "shared/measurement/CgatsCIELab.hpp"
 #include "shared/measurement/ReplicateGrouping.hpp"
 
+#include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
 
 #include <benchmark/benchmark.h>
@@ -15,10 +16,11 @@
 
 namespace {
 
-// The readers print trace lines; keep them out of the benchmark's output.
+// The readers print trace lines and log; keep both out of the benchmark.
 class QuietStandardOutput {
  public:
   QuietStandardOutput() {
+    platform::SystemLog::captureForTesting([](const platform::LogRecord&) {});
     std::fflush(stdout);
     saved_ = dup(1);
     const int null = open("/dev/null", O_WRONLY);
@@ -29,6 +31,7 @@ class QuietStandardOutput {
     std::fflush(stdout);
     dup2(saved_, 1);
     close(saved_);
+    platform::SystemLog::captureForTesting({});
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include "tests/shared/measurement/MeasurementTestSupport.hpp"
 
+#include "platform/core/SystemLog.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace shared;
@@ -134,4 +136,14 @@ TEST(ArgyllCIELab, AveragingPathsByUsage) {
   EXPECT_EQ(read(ti3("RGB_R LAB_L LAB_A LAB_B", deviceRows), MeasurementDataUsage::ICCProfiling).averagedMeasurements.size(), 4u);
   EXPECT_EQ(measurementtest::lightness(read(ti3("RGB_R LAB_L LAB_A LAB_B", deviceRows)).averagedMeasurements),
             (std::vector<double>{22, 21}));
+}
+
+TEST(ArgyllCIELab, AFileWithoutLinesIsLogged) {
+  std::vector<platform::LogRecord> records;
+  platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) { records.push_back(record); });
+  read("");
+  platform::SystemLog::captureForTesting({});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "Can not read loaded measurement data file");
+  EXPECT_EQ(records[0].level, platform::LogLevel::error);
 }
