@@ -3,6 +3,7 @@
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
 #include "main/CommandLine.hpp"
+#include "main/commands/PresetTarget.hpp"
 #include "main/presets/StandingPresets.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
 
@@ -24,8 +25,7 @@ int CapturePresetCommand::run(std::vector<std::string> words, std::ostream& out,
                                             {Key::captureSettings, PinnedSettings::rawCaptureSettingsList()},
                                             {Key::processVersion, std::string(AdobeCameraRaw::defaultProcessVersion)}});
   }
-  std::filesystem::path folder = install ? AdobeCameraRaw::userPresetsFolder()
-                                         : (outFolder ? std::filesystem::path(*outFolder) : std::filesystem::current_path());
+  const auto folder = PresetTarget::folder(install, outFolder, std::filesystem::current_path());
   std::filesystem::path written;
   try {
     written = XMPPresetWriter::write(preset, folder, false);

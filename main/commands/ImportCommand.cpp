@@ -3,6 +3,7 @@
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
 #include "main/CommandLine.hpp"
+#include "main/commands/PresetTarget.hpp"
 #include "main/CurveReduction.hpp"
 #include "main/commands/ProcessFileInput.hpp"
 #include "main/presets/SoftProofPreset.hpp"
@@ -61,8 +62,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
     auto trimmed = platform::trimWhitespaceAndNewlines(*name);
     if (!trimmed.empty()) base = trimmed;
   }
-  const std::filesystem::path folder =
-      install ? AdobeCameraRaw::userPresetsFolder() : (outFolder ? std::filesystem::path(*outFolder) : ProcessFileInput::folderOf(*path));
+  const auto folder = PresetTarget::folder(install, outFolder, ProcessFileInput::folderOf(*path));
 
   std::optional<CorrectionCurve> correction;
   try {

@@ -66,8 +66,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
 
   const CurveReduction::Options options(limit);
   auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };
-  const auto folder = install ? AdobeCameraRaw::userPresetsFolder()
-                              : (outFolder ? std::filesystem::path(*outFolder) : measurementFile.parent_path());
+  const auto folder = PresetTarget::folder(install, outFolder, measurementFile.parent_path());
   const auto writeFolder = folder.empty() ? std::filesystem::path(".") : folder;
   auto makePreset = [&](const PointCurve& points, std::int64_t version) {
     return DevelopPreset(DevelopPreset::Kind::correction, condition.name + " v" + std::to_string(version), "SorvaneDN",

@@ -2,6 +2,7 @@
 
 #include "main/Arguments.hpp"
 #include "main/CommandLine.hpp"
+#include "main/commands/PresetTarget.hpp"
 #include "main/presets/StandingPresets.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
 
@@ -16,8 +17,7 @@ int NegativePresetCommand::run(std::vector<std::string> words, std::ostream& out
   const bool install = arguments.flag("install");
   const auto outFolder = arguments.option("out");
   const auto preset = StandingPresets::uncorrectedNegativePreset();
-  std::filesystem::path folder = install ? AdobeCameraRaw::userPresetsFolder()
-                                         : (outFolder ? std::filesystem::path(*outFolder) : std::filesystem::current_path());
+  const auto folder = PresetTarget::folder(install, outFolder, std::filesystem::current_path());
   std::error_code ignored;  // the write reports a folder it cannot use
   std::filesystem::create_directories(folder, ignored);
   std::filesystem::path written;

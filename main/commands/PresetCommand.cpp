@@ -61,8 +61,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     return DevelopPreset(DevelopPreset::Kind::correction, name, group.value_or("SorvaneDN"), *presetCurve, std::nullopt,
                          std::nullopt, std::nullopt, std::string(AdobeCameraRaw::defaultProcessVersion), summary, false);
   };
-  const auto folder = install ? AdobeCameraRaw::userPresetsFolder()
-                              : (outFolder ? std::filesystem::path(*outFolder) : ProcessFileInput::folderOf(*path));
+  const auto folder = PresetTarget::folder(install, outFolder, ProcessFileInput::folderOf(*path));
   auto checkFolder = [&] {
     std::error_code ignored;
     if (install && !std::filesystem::exists(folder, ignored)) {

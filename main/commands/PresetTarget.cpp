@@ -14,5 +14,10 @@ void check(const DevelopPreset& preset, const std::filesystem::path& folder) {
   }
 }
 
+std::filesystem::path folder(bool install, const std::optional<std::string>& out, const std::filesystem::path& fallback) {
+  if (install) return AdobeCameraRaw::userPresetsFolder();
+  return out ? std::filesystem::path(*out) : fallback;
+}
+
 }  // namespace PresetTarget
 }  // namespace tool

@@ -2,6 +2,8 @@
 #include "main/presets/DevelopPreset.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace tool {
 
@@ -13,6 +15,10 @@ namespace PresetTarget {
 
 // Throws the writer's XMPWriteError, or platform::Error naming a missing folder.
 void check(const DevelopPreset& preset, const std::filesystem::path& folder);
+
+// Where a preset goes: Camera Raw's presets folder with --install, else the
+// --out folder, else the command's own default.
+std::filesystem::path folder(bool install, const std::optional<std::string>& out, const std::filesystem::path& fallback);
 
 }  // namespace PresetTarget
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
 #include "main/CommandLine.hpp"
+#include "main/commands/PresetTarget.hpp"
 #include "main/commands/ProcessFileInput.hpp"
 #include "main/presets/SoftProofPreset.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
@@ -34,8 +35,7 @@ ProofAnswer makeProof(Arguments& arguments, bool install, const std::optional<st
                               "process correction preset to switch to printing — the two replace each " +
                               "other completely, so nothing from the proof reaches the negative.";
   auto result = SoftProofPreset::build(presetName, measured, target, summary);
-  const std::filesystem::path folder =
-      install ? AdobeCameraRaw::userPresetsFolder() : (out ? std::filesystem::path(*out) : ProcessFileInput::folderOf(*path));
+  const auto folder = PresetTarget::folder(install, out, ProcessFileInput::folderOf(*path));
   auto written = XMPPresetWriter::write(result.preset, folder, false);
   return ProofAnswer{written, std::move(result), !measured.empty()};
 }
