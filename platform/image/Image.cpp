@@ -258,7 +258,17 @@ class LanczosNode : public Node {
     const PixelRect full = PixelRect::fromRect(child_->extent());
     if (full.isEmpty()) return imagedetail::transparent(area.width, area.height);
     VImage in = imagedetail::pointOperation(child_->build(context, full), premultiply());
-    VImage out = in.resize(sx_, VImage::option()->set("vscale", sy_)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    // Large reductions first average whole blocks, then Lanczos covers the
+    // rest: the library's Lanczos alone widens its kernel with the factor.
+    const int kx = sx_ < 0.5 ? static_cast<int>(std::floor(0.5 / sx_)) : 1;
+    const int ky = sy_ < 0.5 ? static_cast<int>(std::floor(0.5 / sy_)) : 1;
+    double rx = sx_, ry = sy_;
+    if (kx > 1 || ky > 1) {
+      in = in.shrink(kx, ky);
+      rx = std::max(1.0, std::round(static_cast<double>(full.width) * sx_)) / in.width();
+      ry = std::max(1.0, std::round(static_cast<double>(full.height) * sy_)) / in.height();
+    }
+    VImage out = in.resize(rx, VImage::option()->set("vscale", ry)->set("kernel", VIPS_KERNEL_LANCZOS3));
     out = imagedetail::pointOperation(out, unpremultiply());
     const PixelRect placed{static_cast<std::int64_t>(std::lround(static_cast<double>(full.x) * sx_)),
                            static_cast<std::int64_t>(std::lround(static_cast<double>(full.y) * sy_)),
