@@ -76,7 +76,8 @@ VLNPoint VLNPerspectiveMap::map(VLNPoint p) const {
   return {(a * p.x + b * p.y + c) / D, (d * p.x + e * p.y + f) / D};
 }
 
-std::vector<VLNPoint> VLNPerspectiveMap::mapCorners(const VLNRect& rect) const {
+std::vector<VLNPoint> VLNPerspectiveMap::mapCorners(const VLNRect& rectangle) const {
+  const VLNRect rect = rectangle.standardized();
   return {map({rect.minX(), rect.minY()}), map({rect.maxX(), rect.minY()}), map({rect.maxX(), rect.maxY()}),
           map({rect.minX(), rect.maxY()})};
 }
