@@ -71,7 +71,7 @@ VLNCalibrationTargetReadResult VLNCalibrationTargetReader::read(const platform::
       inside = false;
       S = isFiniteRect(R) ? extent.intersection(R) : VLNRect{};
     }
-    auto rgb = averageRGB(W, S);
+    auto rgb = averageRGB(context_, W, S);
     const CIELab lab = *LabValueConvertion(ColorSample{rgb}).cielab;
     measured.emplace_back(patch, std::move(rgb), lab, S, std::move(Q), inside);
   }
@@ -85,9 +85,10 @@ VLNCalibrationTargetReadResult VLNCalibrationTargetReader::read(const platform::
   return VLNCalibrationTargetReadResult(reference.name, F, std::move(measured), std::move(warnings), p);
 }
 
-std::vector<double> VLNCalibrationTargetReader::averageRGB(const platform::Image& image, const VLNRect& S) const {
+std::vector<double> VLNCalibrationTargetReader::averageRGB(const platform::ImageContext& context,
+                                                           const platform::Image& image, const VLNRect& S) {
   if (!(S.width > 0) || !(S.height > 0)) return {0, 0, 0};
-  const platform::RGBA average = context_.areaAverage(image, S);
+  const platform::RGBA average = context.areaAverage(image, S);
   std::vector<double> rgb{average.red, average.green, average.blue};
   // Saturate as an 8-bit render would: NaN reads 0, values clamp to 0...1.
   for (double& v : rgb) v = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
@@ -103,15 +104,7 @@ double VLNCalibrationTargetReader::averageCellPitchPixels(const VLNFiducialQuad&
 }
 
 VLNRect VLNCalibrationTargetReader::boundingRect(const std::vector<VLNPoint>& points) {
-  if (points.empty()) return {};
-  double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
-  for (const auto& p : points) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  return {minX, minY, maxX - minX, maxY - minY};
+  return boundingRectOf(points);
 }
 
 std::vector<std::string> VLNCalibrationTargetReader::qualityWarnings(const std::vector<VLNMeasuredPatch>& P,

@@ -42,10 +42,12 @@ class VLNCalibrationTargetReader {
   static VLNRect boundingRect(const std::vector<VLNPoint>& points);
   static std::vector<std::string> qualityWarnings(const std::vector<VLNMeasuredPatch>& patches,
                                                   double sampleSidePixels);
+  // The average the reader and the lattice detector sample with: sRGB-encoded
+  // red, green, blue clamped to 0...1; (0, 0, 0) for an empty rectangle.
+  static std::vector<double> averageRGB(const platform::ImageContext& context, const platform::Image& image,
+                                        const VLNRect& rect);
 
  private:
-  // Clamped sRGB-encoded red, green, blue; (0, 0, 0) for an empty rectangle.
-  std::vector<double> averageRGB(const platform::Image& image, const VLNRect& rect) const;
 
   platform::ImageContext context_;
 };

@@ -31,14 +31,8 @@ bool VLNQuadGeometry::convexPolygon(const std::vector<VLNPoint>& polygon, VLNPoi
 std::optional<VLNRect> VLNQuadGeometry::inscribedAxisAlignedRect(const std::vector<VLNPoint>& in, VLNPoint centre,
                                                                  double tolerance) {
   if (in.size() != 4 || !convexPolygon(in, centre)) return std::nullopt;
-  double minX = in[0].x, maxX = in[0].x, minY = in[0].y, maxY = in[0].y;
-  for (const auto& p : in) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  const double W = maxX - minX, H = maxY - minY;
+  const VLNRect box = boundingRectOf(in);
+  const double W = box.width, H = box.height;
   if (!(W > 0) || !(H > 0)) return std::nullopt;
   auto candidate = [&](double s) {
     return VLNRect{centre.x - s * W / 2, centre.y - s * H / 2, s * W, s * H};

@@ -388,9 +388,7 @@ VLNFiducialDetection VLNTargetLatticeDetector::finish(const LatticeSolution& sol
     const VLNPoint centre = provisional->map(corner);
     const VLNRect rect = VLNQuadGeometry::inscribedAxisAlignedRect(corners, centre)
                              .value_or(VLNCalibrationTargetReader::boundingRect(corners));
-    const platform::RGBA average = context_.areaAverage(tone, rect);
-    std::vector<double> rgb{average.red, average.green, average.blue};
-    for (double& v : rgb) v = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+    const auto rgb = VLNCalibrationTargetReader::averageRGB(context_, tone, rect);
     lightness.push_back(LabValueConvertion(ColorSample{rgb}).labL);
   }
   const std::int64_t rotation = orientationRotation(lightness);

@@ -124,7 +124,9 @@ TEST(VLNCalibrationTargetReader, PatchesOffTheImageAreCountedAndReadAsBlack) {
 
   const auto off = VLNCalibrationTargetReader().read(image, square(300, 40, 340));
   for (const auto& m : off.patches)
-    if (m.patch.col >= 6) EXPECT_EQ(m.rgb, (std::vector<double>{0, 0, 0})) << m.patch.id;
+    if (m.patch.col >= 6) {
+      EXPECT_EQ(m.rgb, (std::vector<double>{0, 0, 0})) << m.patch.id;
+    }
   EXPECT_TRUE(shared::VLNCalibrationTargetReadResult().allPatchesInsideImage());
 }
 
