@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -450,6 +451,11 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
   const Rect whole = region.integral();
   const BitmapColorSpace space = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
   const Layout layout = layoutFor(static_cast<int>(whole.width), static_cast<int>(whole.height), format, space, true, options);
+  // Nothing keeps the whole raster here, so strips stay small: about 16 MiB of
+  // working pixels (four floats each) per strip.
+  RenderOptions strips = renderOptions;
+  if (!strips.rowsPerStrip)
+    strips.rowsPerStrip = static_cast<int>(std::max<long long>(16, (16LL << 20) / (16LL * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     std::vector<std::uint8_t> rows;
     context.renderStrips(
@@ -458,7 +464,7 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
           convertRows(strip, true, options.type, layout, rows);
           encoder.writeRows(rows.data(), strip.height);
         },
-        renderOptions);
+        strips);
   });
 }
 
