@@ -36,8 +36,8 @@ void copyItem(const std::filesystem::path& from, const std::filesystem::path& to
 void moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file or a folder tree. Fails when nothing is there.
 void removeItem(const std::filesystem::path& path);
-// Moves the item into the user's trash ($XDG_DATA_HOME/Trash, as the
-// freedesktop.org trash specification lays out) and returns where it went.
+// Moves the item into the user's trash ($XDG_DATA_HOME/Trash, in the
+// freedesktop.org trash layout) and returns where it went.
 std::filesystem::path moveToTrash(const std::filesystem::path& path);
 
 struct FileAttributes {
