@@ -205,5 +205,29 @@ TEST_F(LoopCommands, AnExportWithoutItsShapeCannotBeMeasured) {
   EXPECT_EQ(run({"chart", "zzzzzzzz"}).err, "error: no condition with code ZZZZZZZZ is on record\n");
 }
 
+TEST_F(LoopCommands, FailuresAfterTheFirstWriteAreNotReportedAsSuccess) {
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON lightroom_curve_states BEGIN SELECT RAISE(ABORT, 'full'); END");
+  }
+  const auto condition = run({"condition"});
+  EXPECT_EQ(condition.status, 1);
+  EXPECT_EQ(condition.err.rfind("error: condition 1GPXKFPG is recorded, but its first curve state could not be started: ", 0),
+            0u) << condition.err;
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute("DROP TRIGGER refuse");
+  }
+  ASSERT_EQ(run({"condition"}).status, 0);
+
+  const auto folder = testsupport::temporaryHome() / "charts";
+  std::filesystem::create_directories(folder / "Chart-1GPXKFPG-v1-HOW-TO-PRINT.txt" / "in the way");
+  const auto chart = run({"chart", "1GPXKFPG", "--out", folder.string()});
+  EXPECT_EQ(chart.status, 0) << chart.err;
+  EXPECT_NE(chart.out.find("      (could not write Chart-1GPXKFPG-v1-HOW-TO-PRINT.txt: "), std::string::npos) << chart.out;
+  EXPECT_EQ(chart.out.find("before printing."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tool
