@@ -1,6 +1,7 @@
 #include "main/ledger/AppSupportPaths.hpp"
 
 #include "platform/core/Folders.hpp"
+#include "shared/formats/SorvaneChromeProfileLibrary.hpp"
 
 #include <initializer_list>
 #include <map>
@@ -97,7 +98,9 @@ std::optional<std::filesystem::path> brandDirectory() {
 std::optional<std::filesystem::path> appDirectory() { return editionDirectory(""); }
 std::optional<std::filesystem::path> logsDirectory() { return editionDirectory("Logs"); }
 std::optional<std::filesystem::path> crashReportsDirectory() { return editionDirectory("CrashReports"); }
-std::optional<std::filesystem::path> profilesDirectory() { return editionDirectory("profiles"); }
+// The application and the tool must agree on one chrome-profile folder, and
+// the tool has no edition of its own to name it by.
+std::optional<std::filesystem::path> profilesDirectory() { return shared::SorvaneChromeProfileLibrary::profilesFolder(); }
 std::optional<std::filesystem::path> compiledProfilesDirectory() { return editionDirectory("CompiledProfiles"); }
 std::optional<std::filesystem::path> sharedResourcesDirectory() { return makeDirectory({"Resources"}); }
 std::optional<std::filesystem::path> sharedDensityDirectory() { return makeDirectory({"Resources", "density"}); }

@@ -3,6 +3,7 @@
 #include "main/commands/LedgerLocation.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "shared/formats/SorvaneChromeProfileLibrary.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ TEST(AppSupportPaths, SlugsComeFromTheBundleIdentifier) {
   EXPECT_EQ(AppSupportPaths::appDirectory(), platform::applicationSupportDirectory() / "SorvaneDN");
   EXPECT_EQ(AppSupportPaths::logsDirectory(), platform::applicationSupportDirectory() / "SorvaneDN" / "Logs");
   AppSupportPaths::setBundleIdentifier(std::nullopt);
+}
+
+TEST(AppSupportPaths, ChromeProfilesShareTheApplicationsFolder) {
+  // Whatever edition the process reports, profiles land where the application keeps them.
+  for (const std::optional<std::string>& identifier : {std::optional<std::string>(), std::optional<std::string>("org.example.Tool")}) {
+    AppSupportPaths::setBundleIdentifier(identifier);
+    EXPECT_EQ(AppSupportPaths::profilesDirectory(), shared::SorvaneChromeProfileLibrary::profilesFolder());
+  }
+  AppSupportPaths::setBundleIdentifier(std::nullopt);
+  EXPECT_EQ(AppSupportPaths::profilesDirectory(),
+            platform::applicationSupportDirectory() / "Velinor" / "Studio" / "profiles");
 }
 
 TEST(AppSupportPaths, AFileInTheWayMakesEveryCreatingOperationFail) {
