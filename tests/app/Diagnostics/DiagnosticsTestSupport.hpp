@@ -1,0 +1,86 @@
+#pragma once
+// Helpers the diagnostics tests share: a time zone for one test, a capture of
+// the system log, and whole-file reads.
+
+#include "platform/core/SystemLog.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace diagnostics_test {
+
+// Sets TZ for one test and puts the old value back.
+class TimeZoneGuard {
+ public:
+  explicit TimeZoneGuard(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZoneGuard() {
+    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+  TimeZoneGuard(const TimeZoneGuard&) = delete;
+  TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Every system-log record while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    platform::SystemLog::captureForTesting([this](const platform::LogRecord& record) {
+      std::lock_guard lock(mutex_);
+      records_.push_back(record);
+    });
+  }
+  ~LogCapture() { platform::SystemLog::captureForTesting({}); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<platform::LogRecord> records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> result;
+    for (const auto& record : records()) result.push_back(record.message);
+    return result;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<platform::LogRecord> records_;
+};
+
+inline std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// 2024-03-05 13:07:09.123 UTC.
+inline std::chrono::system_clock::time_point sampleTime() {
+  using namespace std::chrono;
+  return system_clock::time_point(seconds(1709644029) + milliseconds(123));
+}
+
+}  // namespace diagnostics_test
