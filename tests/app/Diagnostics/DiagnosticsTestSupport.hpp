@@ -84,3 +84,39 @@ inline std::chrono::system_clock::time_point sampleTime() {
 }
 
 }  // namespace diagnostics_test
+
+#include <clocale>
+#include <locale>
+
+namespace diagnostics_test {
+
+// Runs one test under de_DE.UTF-8 (decimal comma, German month names), for
+// the C library and the C++ global locale, and puts the old ones back. The
+// locale comes from scripts/install-deps; a machine without it fails the
+// test rather than skipping it.
+class GermanLocale {
+ public:
+  GermanLocale() {
+    if (const char* current = std::setlocale(LC_ALL, nullptr)) saved_ = current;
+    available_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    if (available_) previousGlobal_ = std::locale::global(std::locale("de_DE.UTF-8"));
+  }
+  ~GermanLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (available_) std::locale::global(previousGlobal_);
+  }
+  GermanLocale(const GermanLocale&) = delete;
+  GermanLocale& operator=(const GermanLocale&) = delete;
+  bool available() const { return available_; }
+
+ private:
+  std::string saved_ = "C";
+  bool available_ = false;
+  std::locale previousGlobal_;
+};
+
+inline std::string fixtureText(const std::string& name) {
+  return fileText(std::filesystem::path(VELINOR_FIXTURES_DIR) / "diagnostics" / name);
+}
+
+}  // namespace diagnostics_test
