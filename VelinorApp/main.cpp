@@ -1,3 +1,4 @@
+#include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   platform::QtFilePanelPresenter panels;
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
+  app::installReportProblemItem(platform::MainMenu::shared());
 
   app::MainWindow window;
   window.show();

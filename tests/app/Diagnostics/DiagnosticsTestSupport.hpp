@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -17,24 +18,40 @@
 
 namespace diagnostics_test {
 
+// Sets an environment variable for one test (none: unsets it) and puts the
+// old value back.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  ~EnvironmentGuard() {
+    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
 // Sets TZ for one test and puts the old value back.
 class TimeZoneGuard {
  public:
-  explicit TimeZoneGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
+  explicit TimeZoneGuard(const char* zone) : variable_(std::make_unique<EnvironmentGuard>("TZ", zone)) { ::tzset(); }
   ~TimeZoneGuard() {
-    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-    else ::unsetenv("TZ");
+    variable_.reset();
     ::tzset();
   }
   TimeZoneGuard(const TimeZoneGuard&) = delete;
   TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
 
  private:
-  std::optional<std::string> saved_;
+  std::unique_ptr<EnvironmentGuard> variable_;
 };
 
 // Every system-log record while it lives.

@@ -1,0 +1,36 @@
+#include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
+
+#include "VelinorApp/Diagnostics/SupportReporter.hpp"
+#include "VelinorApp/Diagnostics/XdgEmailComposer.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/Workspace.hpp"
+
+namespace app {
+namespace {
+
+// Identity of the item, so it is added once.
+const char reportProblemTarget = 0;
+
+void reportProblem() {
+  XdgEmailComposer composer;
+  SupportReporter::Environment environment;
+  environment.composer = &composer;
+  environment.reveal = [](const std::filesystem::path& file) { return platform::Workspace::revealFile(file); };
+  SupportReporter(std::move(environment)).reportProblem();
+}
+
+}  // namespace
+
+void installReportProblemItem(platform::MainMenu& menu) {
+  auto help = menu.addMenu("Help");
+  if (help->hasItemWithTarget(&reportProblemTarget)) return;
+  platform::MenuItem item;
+  item.title = "Report a Problem\u2026";
+  item.objectName = "ReportProblemItem";
+  item.target = &reportProblemTarget;
+  item.action = reportProblem;
+  help->addItem(std::move(item));
+  menu.notifyChanged();
+}
+
+}  // namespace app

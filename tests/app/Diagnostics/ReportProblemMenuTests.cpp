@@ -1,0 +1,188 @@
+#include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
+
+#include "VelinorApp/Diagnostics/BuildInfo.hpp"
+#include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/Diagnostics/SupportReporter.hpp"
+#include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/core/Process.hpp"
+#include "platform/core/ZipArchive.hpp"
+#include "platform/ui/AlertDialog.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/QtAlertPresenter.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "tests/app/Diagnostics/DiagnosticsTestSupport.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QAction>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using diagnostics_test::EnvironmentGuard;
+using diagnostics_test::writeText;
+using ::testing::IsSupersetOf;
+
+namespace {
+
+fs::path standIns(const char* folder) { return fs::path(VELINOR_FIXTURES_DIR) / "diagnostics" / folder; }
+
+std::vector<std::string> nulSeparatedWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == '\0') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// The application's window with Help ▸ Report a Problem… in its menus, the
+// support folders filled, and the desktop replaced by recorders.
+struct ReportProblemMenu : ::testing::Test {
+  std::vector<std::vector<std::string>> shownItems;
+  fs::path record = testsupport::temporaryHome() / "xdg-email-arguments";
+  EnvironmentGuard recordVariable{"VELINOR_TEST_MAIL_RECORD", record.string()};
+
+  ReportProblemMenu() {
+    platform::Workspace::setSeams({[this](const std::vector<std::string>& uris) {
+                                     shownItems.push_back(uris);
+                                     return true;
+                                   },
+                                   [](const std::string&, const std::vector<std::string>&) { return false; }});
+    writeText(*app::logsFolderURL() / "breadcrumbs.log", "2026-01-31 14:05:09.000 Z | INFO | app | started\n");
+    writeText(*app::supportFolderURL({}) / "diagnostic-context.txt", "==== Diagnostic Context Snapshot ====\n");
+    const char* names[] = {"crash-2026-01-01_10-00-00.txt", "crash-2026-01-02_10-00-00.txt",
+                           "crash-2026-01-03_10-00-00.txt", "crash-2026-01-04_10-00-00.txt",
+                           "crash-2026-01-05_10-00-00.txt"};
+    for (int i = 0; i < 5; ++i) {
+      const fs::path file = *app::crashReportsFolderURL() / names[i];
+      writeText(file, "==== VelinorMaster Crash Report ====\n");
+      fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(10 - i));
+    }
+  }
+  ~ReportProblemMenu() override {
+    platform::Workspace::resetSeams();
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+
+  void chooseReportAProblem(app::MainWindow& window) {
+    app::installReportProblemItem(platform::MainMenu::shared());
+    app::installReportProblemItem(platform::MainMenu::shared());
+    QAction* item = platform::TestHarness::menuAction(window.menuBar(), {"Help", "Report a Problem\u2026"});
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+  }
+};
+
+}  // namespace
+
+TEST_F(ReportProblemMenu, OpensTheMailProgramWithTheArchiveAttached) {
+  EnvironmentGuard path("PATH", standIns("email-bin").string() + ":" + standIns("mime-bin").string());
+  EnvironmentGuard handler("VELINOR_TEST_MAILTO_HANDLER", "thunderbird.desktop");
+  platform::ScriptedPresenter presenter;
+  platform::setDefaultPresenters(&presenter, &presenter);
+  app::MainWindow window;
+  chooseReportAProblem(window);
+  const std::string address = app::SupportReporter::supportAddress();
+  ASSERT_TRUE(platform::TestHarness::waitUntil(
+      [&] { return diagnostics_test::fileText(record).ends_with(address + std::string(1, '\0')); }));
+
+  const auto words = nulSeparatedWords(diagnostics_test::fileText(record));
+  ASSERT_EQ(words.size(), 7u);
+  const fs::path archive = words[5];
+  EXPECT_EQ(words, (std::vector<std::string>{
+                       "--subject", "Velinor Problem Report (Studio " + app::appVersionString() + ")", "--body",
+                       "Please describe what you were doing when the problem happened.\n\n"
+                       "A diagnostic report is attached (recent activity log, the data being worked on, and any "
+                       "crash report). It contains file paths but no personal information beyond that.\n\n"
+                       "\u2014 Velinor Studio " +
+                           app::appVersionString() + " (" + app::appBuildString() + ")\n",
+                       "--attach", archive.string(), address}));
+  EXPECT_TRUE(archive.is_absolute());
+  EXPECT_TRUE(presenter.alertsShown().empty());
+  EXPECT_TRUE(shownItems.empty());
+
+  const auto test = platform::runProcess({"/usr/bin/unzip", {"-t", archive.string()}, {}, true, {}});
+  EXPECT_EQ(test.exitStatus, 0) << test.standardOutput;
+  const std::string dir = archive.stem().string() + "/";
+  EXPECT_THAT(platform::ZipArchive::entryNames(archive),
+              IsSupersetOf({dir + "system-info.txt", dir + "breadcrumbs.log", dir + "diagnostic-context.txt",
+                            dir + "crash-2026-01-03_10-00-00.txt", dir + "crash-2026-01-04_10-00-00.txt",
+                            dir + "crash-2026-01-05_10-00-00.txt"}));
+  EXPECT_EQ(platform::ZipArchive::entryNames(archive).size(), 7u);
+  // tests/scripts/support_report_archive.sh checks this archive with the zip tools.
+  if (const char* keep = std::getenv("VELINOR_DIAGNOSTICS_ARCHIVE_OUT")) fs::copy_file(archive, keep);
+}
+
+TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::optional<std::string> handler;
+  };
+  const Case cases[] = {
+      {"no mailto handler", standIns("email-bin").string() + ":" + standIns("mime-bin").string(), std::nullopt},
+      {"xdg-email cannot start", standIns("broken-email-bin").string() + ":" + standIns("mime-bin").string(),
+       "thunderbird.desktop"},
+      {"no xdg-email", standIns("mime-bin").string(), "thunderbird.desktop"},
+  };
+  app::MainWindow window;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shownItems.clear();
+    EnvironmentGuard path("PATH", c.path);
+    EnvironmentGuard handler("VELINOR_TEST_MAILTO_HANDLER", c.handler);
+    platform::ScriptedPresenter presenter;
+    presenter.answerAlert("OK");
+    platform::setDefaultPresenters(&presenter, &presenter);
+    chooseReportAProblem(window);
+
+    ASSERT_EQ(presenter.alertsShown().size(), 1u);
+    EXPECT_EQ(presenter.alertsShown()[0].messageText, "Email Not Available");
+    EXPECT_EQ(presenter.alertsShown()[0].informativeText,
+              "No email program is set up to take the message, so the report couldn't be attached "
+              "automatically.\n\nThe report has been revealed in the file manager. Please email it to:\n" +
+                  app::SupportReporter::supportAddress());
+    EXPECT_TRUE(presenter.unexpected().empty());
+    ASSERT_EQ(shownItems.size(), 1u);
+    ASSERT_EQ(shownItems[0].size(), 1u);
+    const std::string uri = shownItems[0][0];
+    EXPECT_TRUE(uri.starts_with("file://" + (testsupport::temporaryHome() / "tmp").string() + "/Velinor-Diagnostics-"));
+    EXPECT_TRUE(uri.ends_with(".zip"));
+    EXPECT_TRUE(fs::exists(uri.substr(7)));
+  }
+  EXPECT_FALSE(fs::exists(record));
+}
+
+TEST_F(ReportProblemMenu, TheAlertTheUserSees) {
+  EnvironmentGuard path("PATH", standIns("mime-bin").string());
+  platform::QtAlertPresenter alerts;
+  platform::setDefaultPresenters(&alerts, nullptr);
+  app::MainWindow window;
+  window.show();
+  std::string message;
+  bool pictured = false;
+  platform::TestHarness::answerNextDialog([&](QDialog* dialog) {
+    auto* alert = qobject_cast<platform::AlertDialog*>(dialog);
+    ASSERT_NE(alert, nullptr);
+    message = alert->findChild<QWidget*>("AlertMessage")->property("text").toString().toStdString();
+    pictured = platform::TestHarness::saveScreenshot(dialog, testsupport::temporaryHome() / "email-not-available.png");
+    if (const char* keep = std::getenv("VELINOR_SCREENSHOTS"))
+      platform::TestHarness::saveScreenshot(dialog, fs::path(keep) / "email-not-available.png");
+    alert->button(0)->click();
+  });
+  chooseReportAProblem(window);
+  EXPECT_EQ(message, "Email Not Available");
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(shownItems.size(), 1u);
+}
