@@ -42,23 +42,8 @@ CrashReportBundle fullBundle() {
   return bundle;
 }
 
-struct CrashFixture : ::testing::Test {
-  diagnostics_test::TimeZoneGuard zone{"Europe/Berlin"};
-  diagnostics_test::LogCapture capture;
-  platform::ManualClock clock{diagnostics_test::sampleTime()};
-  app::VLNLog log{std::nullopt, clock};
-
-  std::vector<std::string> loggedMessages() {
-    log.waitUntilWritten();
-    std::vector<std::string> messages;
-    for (const auto& line : capture.messages()) messages.push_back(line.substr(line.rfind(" | ") + 3));
-    return messages;
-  }
-};
-
-struct RecordingReporter : app::InProcessCrashReporter {
-  std::vector<std::string> handed;
-  void setCustomData(std::vector<std::uint8_t> bytes) override { handed.emplace_back(bytes.begin(), bytes.end()); }
+struct CrashFixture : diagnostics_test::LoggerFixture {
+  CrashFixture() : LoggerFixture("Europe/Berlin") {}
 };
 
 }  // namespace
@@ -184,7 +169,7 @@ TEST_F(CrashFixture, TheCollectorWritesOneReportPerCrashDiagnostic) {
 }
 
 TEST(CrashReportingSession, HandsANewStateToAnInstalledReporterOnceFromTheMainThread) {
-  RecordingReporter reporter;
+  diagnostics_test::RecordingReporter reporter;
   app::CrashReporting reporting(&reporter, true);
   reporting.pushSessionState("Key window: 'Curves'");
   reporting.pushSessionState("Key window: 'Curves'");

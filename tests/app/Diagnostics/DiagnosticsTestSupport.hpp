@@ -1,14 +1,20 @@
 #pragma once
-// Helpers the diagnostics tests share: a time zone for one test, a capture of
-// the system log, and whole-file reads.
+// Helpers the diagnostics tests share: environment and locale for one test,
+// a capture of the system log, file reads and writes, and a logger fixture.
 
+#include "VelinorApp/Diagnostics/InProcessCrashReporter.hpp"
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "platform/core/SystemLog.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,12 +106,6 @@ inline std::chrono::system_clock::time_point sampleTime() {
   return system_clock::time_point(seconds(1709644029) + milliseconds(123));
 }
 
-}  // namespace diagnostics_test
-
-#include <clocale>
-#include <locale>
-
-namespace diagnostics_test {
 
 // Runs one test under de_DE.UTF-8 (decimal comma, German month names), for
 // the C library and the C++ global locale, and puts the old ones back. The
@@ -135,5 +135,32 @@ class GermanLocale {
 inline std::string fixtureText(const std::string& name) {
   return fileText(std::filesystem::path(VELINOR_FIXTURES_DIR) / "diagnostics" / name);
 }
+
+
+// An installed in-process reporter that keeps what it is handed.
+struct RecordingReporter : app::InProcessCrashReporter {
+  std::vector<std::string> handed;
+  void setCustomData(std::vector<std::uint8_t> bytes) override { handed.emplace_back(bytes.begin(), bytes.end()); }
+};
+
+// A logger without a Logs folder, stamped by a manual clock in the given
+// zone, whose system-log records are captured.
+class LoggerFixture : public ::testing::Test {
+ protected:
+  explicit LoggerFixture(const char* zone) : zone_(zone) {}
+
+  // The messages logged so far, without time stamp, level and category.
+  std::vector<std::string> loggedMessages() {
+    log.waitUntilWritten();
+    std::vector<std::string> messages;
+    for (const auto& line : capture.messages()) messages.push_back(line.substr(line.rfind(" | ") + 3));
+    return messages;
+  }
+
+  TimeZoneGuard zone_;
+  LogCapture capture;
+  platform::ManualClock clock{sampleTime()};
+  app::VLNLog log{std::nullopt, clock};
+};
 
 }  // namespace diagnostics_test

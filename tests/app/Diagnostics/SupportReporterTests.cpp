@@ -41,11 +41,8 @@ std::string entryText(const fs::path& archive, const std::string& name) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-struct ReporterFixture : ::testing::Test {
-  diagnostics_test::TimeZoneGuard zone{"Europe/Berlin"};
-  diagnostics_test::LogCapture capture;
-  platform::ManualClock clock{diagnostics_test::sampleTime()};
-  app::VLNLog log{std::nullopt, clock};
+struct ReporterFixture : diagnostics_test::LoggerFixture {
+  ReporterFixture() : LoggerFixture("Europe/Berlin") {}
   RecordingComposer composer;
   platform::ScriptedPresenter presenter;
   std::vector<fs::path> revealed;
@@ -64,13 +61,6 @@ struct ReporterFixture : ::testing::Test {
     };
     environment.alerts = &presenter;
     return SupportReporter(std::move(environment));
-  }
-
-  std::vector<std::string> loggedMessages() {
-    log.waitUntilWritten();
-    std::vector<std::string> messages;
-    for (const auto& line : capture.messages()) messages.push_back(line.substr(line.rfind(" | ") + 3));
-    return messages;
   }
 
   static void writeCrashReport(const std::string& name, int minutesOld) {

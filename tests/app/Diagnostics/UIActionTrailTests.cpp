@@ -15,36 +15,27 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct RecordingReporter : app::InProcessCrashReporter {
-  std::vector<std::string> handed;
-  void setCustomData(std::vector<std::uint8_t> bytes) override { handed.emplace_back(bytes.begin(), bytes.end()); }
-};
-
 platform::Notification windowNotification(const TrailWindow& window) { return {"NSWindowDidBecomeKey", window, {}}; }
 
 platform::Notification menuNotification(const TrailMenuItem& item) {
   return {"NSMenuDidSendAction", {}, {{"MenuItem", item}}};
 }
 
-struct TrailFixture : ::testing::Test {
-  diagnostics_test::TimeZoneGuard zone{"UTC"};
-  diagnostics_test::LogCapture capture;
-  platform::ManualClock clock{diagnostics_test::sampleTime()};
-  app::VLNLog log{std::nullopt, clock};
-  RecordingReporter reporter;
+struct TrailFixture : diagnostics_test::LoggerFixture {
+  TrailFixture() : LoggerFixture("UTC") {}
+  diagnostics_test::RecordingReporter reporter;
   app::CrashReporting reporting{&reporter, true};
   UIActionTrail trail{&log, &reporting, clock};
 
   TrailWindow curves{1, "Curves", std::nullopt, "LinearizationViewController", "NSWindow"};
   TrailWindow layout{2, "", std::filesystem::path("/home/ada/Sheets/Portraits.vlnsheet"), "", "SheetWindow"};
 
+  // Every trail line is at info in the ui category.
   std::vector<std::string> logged() {
-    log.waitUntilWritten();
-    std::vector<std::string> messages;
+    const auto messages = loggedMessages();
     for (const auto& record : capture.records()) {
       EXPECT_EQ(record.category, "ui");
       EXPECT_EQ(record.level, platform::LogLevel::info);
-      messages.push_back(record.message.substr(record.message.rfind(" | ") + 3));
     }
     return messages;
   }
