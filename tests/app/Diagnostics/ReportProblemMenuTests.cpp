@@ -80,6 +80,14 @@ struct ReportProblemMenu : ::testing::Test {
     QAction* item = platform::TestHarness::menuAction(window.menuBar(), {"Help", "Report a Problem\u2026"});
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
+    if (const char* keep = std::getenv("VELINOR_SCREENSHOTS")) {
+      QMenu* help = window.menuBar()->findChild<QMenu*>("HelpMenu");
+      ASSERT_NE(help, nullptr);
+      help->popup(window.mapToGlobal(QPoint(0, 0)));
+      platform::TestHarness::waitUntil([&] { return help->isVisible(); });
+      EXPECT_TRUE(platform::TestHarness::saveScreenshot(help, std::filesystem::path(keep) / "help-menu.png"));
+      help->hide();
+    }
     item->trigger();
   }
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -142,6 +144,28 @@ TEST_F(LogFixture, ReadingBackSeesEveryLineLoggedBefore) {
   for (int i = 0; i < 50; ++i) log.log(VLNLogLevel::info, VLNLogCategory::measurement, "line " + std::to_string(i));
   const std::string text = log.breadcrumbsText(1 << 20);
   EXPECT_TRUE(text.ends_with("| INFO | measurement | line 49\n"));
+}
+
+TEST_F(LogFixture, CallsReturnWhileTheQueueIsHeld) {
+  VLNLog log(logs, clock);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool go = false;
+  log.queue().async([&] {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return go; });
+  });
+  for (int i = 0; i < 1000; ++i) log.log(VLNLogLevel::info, VLNLogCategory::app, "while held");
+  EXPECT_FALSE(fs::exists(current));
+  EXPECT_TRUE(capture.records().empty());
+  {
+    std::lock_guard lock(mutex);
+    go = true;
+  }
+  released.notify_one();
+  log.waitUntilWritten();
+  EXPECT_EQ(capture.records().size(), 1000u);
+  EXPECT_EQ(fileText(current).size(), 1000 * std::string("2024-03-05 13:07:09.123 Z | INFO | app | while held\n").size());
 }
 
 TEST_F(LogFixture, WithoutALogsFolderOnlyTheSystemLogIsWritten) {
