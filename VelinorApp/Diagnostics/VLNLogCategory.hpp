@@ -5,7 +5,7 @@
 namespace app {
 
 // The raw value is written in the line and names the system-log category.
-// `exportCategory` is the design's `export` (a C++ keyword).
+// `export` is a C++ keyword, so that case is `exportCategory`.
 enum class VLNLogCategory { linearization, measurement, exportCategory, app, ui };
 
 // "linearization", "measurement", "export", "app", "ui".
