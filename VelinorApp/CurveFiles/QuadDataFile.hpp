@@ -1,0 +1,74 @@
+#pragma once
+// A QuadToneRIP .quad curve document: a header line naming the printer's
+// channels, note lines, then per channel a marker line and 256 ink amounts.
+// A reference type shared by the windows that show it; used on the thread of
+// the window that owns it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+using QuadCurves = std::vector<std::vector<double>>;
+
+class QuadDataFile {
+ public:
+  QuadDataFile() = default;
+
+  std::vector<std::string> rawQuadData;
+  std::vector<std::string> quadCurveCopy;
+  std::string quadHeaders;
+  std::optional<std::string> quadNotes = std::string();
+  std::optional<QuadCurves> inputQuadCurveArray = QuadCurves();
+  std::optional<QuadCurves> outputQuadCurveArray;
+  int numInks = 0;
+  bool isQuad = false;
+  std::string fileName;
+  std::vector<std::string> inkList;
+  std::string printerInfo;
+  bool autoInstall = false;
+  std::function<void(const std::filesystem::path&)> onQuadSaved;
+
+  // The channel lists of the headers the reader accepts, in the order the
+  // first match wins. Built once, read-only afterwards.
+  static const std::vector<std::vector<std::string>>& knownInkLists();
+  // "## QuadToneRIP " + the list joined with ",".
+  static std::string headerLine(const std::vector<std::string>& inkList);
+  // The eight marker lines that end the notes.
+  static bool isFirstChannelMarker(const std::string& line);
+
+  // The file's bytes decoded by the curve-file fallback, carriage returns
+  // removed, split at line feeds into rawQuadData; fileName is the last path
+  // component. Not parsed. None when the file cannot be read.
+  static std::shared_ptr<QuadDataFile> load(const std::filesystem::path& file);
+  // load followed by parseQuadData.
+  static std::shared_ptr<QuadDataFile> read(const std::filesystem::path& file);
+  // The lines of decoded .quad text (carriage returns removed, split at line feeds).
+  static std::vector<std::string> linesOfText(const std::string& text);
+
+  // Fills the document from its lines. A first line that is not a known
+  // header, or a file that ends before every channel has its marker and 256
+  // values, or whose channel's first value is not a number, leaves the
+  // document without channels (only quadCurveCopy changes). Call once.
+  void parseQuadData(const std::vector<std::string>& lines);
+  bool hasKnownHeader() const;
+  int knownInkCount() const;
+
+  // ["K", "LC"] to ["# K Curve", "# LC Curve"].
+  static std::vector<std::string> curveMarkerLine(const std::vector<std::string>& names);
+  // "# LLK Curve" to "LLK" for messages; never empty.
+  static std::string inkNameFromCurveMarker(const std::string& marker);
+  // "# lk curve" to "LK"; none for a name with a blank inside or nothing left.
+  static std::optional<std::string> inkCodeFromCurveMarker(const std::string& marker);
+  // "## QuadToneRIP K,C,M,Y" to K, C, M, Y.
+  static std::optional<std::vector<std::string>> inkListFromHeaderLine(const std::string& line);
+
+  // A value that counts as ink in a .quad (at least 1 once clamped).
+  static bool valueHasInk(double value) { return value >= 1.0; }
+  static bool channelHasInk(const std::vector<double>& channel);
+};
+
+}  // namespace app
