@@ -3,16 +3,37 @@
 // channels, note lines, then per channel a marker line and 256 ink amounts.
 // A reference type shared by the windows that show it; used on the thread of
 // the window that owns it.
+#include "VelinorApp/CurveFiles/QuadSaveProblem.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+namespace platform {
+class AlertPresenter;
+}
 
 namespace app {
 
 using QuadCurves = std::vector<std::vector<double>>;
+
+// The .quad text and how many values had to be capped to fit it.
+struct QuadText {
+  std::string text;
+  int cappedCount = 0;
+};
+using QuadTextResult = std::variant<QuadText, QuadSaveProblem>;
+
+// Channel codes (K, LC, MK) in file order, with one curve per code.
+struct FittedChannels {
+  std::vector<std::string> inkList;
+  QuadCurves curves;
+};
+using FitResult = std::variant<FittedChannels, QuadSaveProblem>;
 
 class QuadDataFile {
  public:
@@ -65,6 +86,23 @@ class QuadDataFile {
   static std::optional<std::string> inkCodeFromCurveMarker(const std::string& marker);
   // "## QuadToneRIP K,C,M,Y" to K, C, M, Y.
   static std::optional<std::vector<std::string>> inkListFromHeaderLine(const std::string& line);
+
+  // The .quad text of the curves under this document's inkList, printerInfo
+  // and quadNotes, or why they cannot be written. Changes nothing; capped
+  // values go to the system log.
+  QuadTextResult makeQuadText(const QuadCurves& curves) const;
+  // The problem's warning alert, always on the main thread: directly when
+  // called there, otherwise queued on the main queue. Without a presenter,
+  // the default one.
+  static void showSaveProblem(const QuadSaveProblem& problem, platform::AlertPresenter* presenter = nullptr);
+  static std::string inkChannelProblems(const QuadSaveProblem& problem);
+  static std::string fixAdvice(const QuadSaveProblem& problem);
+  // Named channels (marker lines or codes) fitted to a known ink list and,
+  // when it is a plausible list, to the printer's inks.
+  static FitResult fitChannels(const std::vector<std::string>& names, const QuadCurves& curves,
+                               const std::optional<std::vector<std::string>>& printerInks);
+  // The header line for channels named in the order of a known list, or none.
+  static std::optional<std::string> quadHeader(const std::vector<std::string>& channelNames, const QuadCurves& curves);
 
   // A value that counts as ink in a .quad (at least 1 once clamped).
   static bool valueHasInk(double value) { return value >= 1.0; }
