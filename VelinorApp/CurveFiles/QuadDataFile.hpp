@@ -18,6 +18,10 @@ class AlertPresenter;
 }
 
 namespace app {
+struct CurveFilesServices;
+}
+
+namespace app {
 
 using QuadCurves = std::vector<std::vector<double>>;
 
@@ -103,6 +107,43 @@ class QuadDataFile {
                                const std::optional<std::vector<std::string>>& printerInks);
   // The header line for channels named in the order of a known list, or none.
   static std::optional<std::string> quadHeader(const std::vector<std::string>& channelNames, const QuadCurves& curves);
+
+  // What quadinstall did with one curve.
+  struct CurveInstallOutcome {
+    enum class Kind { skipped, stopped, installed, notListed };
+    Kind kind = Kind::notListed;
+    std::string reason;  // skipped, stopped
+    bool operator==(const CurveInstallOutcome&) const = default;
+  };
+  struct InstallerReport {
+    std::vector<std::string> mismatches;  // "Inks mismatch in NAME\n...\n"
+    std::vector<std::string> listed;      // curves listed without a mismatch
+  };
+
+  // 1 to 39 characters: an ASCII letter, then letters, digits, "_" and "-".
+  static bool isValidCurveName(const std::string& name);
+  // The save panel for finished .quad text; writes on confirm, installs when
+  // autoInstall is set and the file went into a printer's folder under
+  // quadtone, then calls onQuadSaved and shows the file.
+  void presentSavePanel(const std::string& quadText, const std::optional<std::string>& suggestedName,
+                        const CurveFilesServices& services);
+  // Writes the curves as <folder>/<curveName>.quad and installs them for the
+  // printer whose folder that is. The file's location when it is installed;
+  // none otherwise (every failure has been shown).
+  std::optional<std::filesystem::path> save(const QuadCurves& curves, const std::string& curveName,
+                                            const std::filesystem::path& folder, const CurveFilesServices& services);
+  // Runs quadinstall for the printer folder and shows the outcome; true when
+  // the curve is in the driver's list. Main thread; blocks while it runs.
+  static bool installCurve(const std::string& printer, const std::optional<std::string>& curveName,
+                           const CurveFilesServices& services);
+  static bool isQuadToneRIPInstalled();
+  static CurveInstallOutcome installOutcome(const std::string& curve, const std::string& output);
+  static InstallerReport installerReport(const std::vector<std::string>& lines);
+  // The ink list of a print queue's PPD ("*%Inks"); none for a queue name
+  // that is not a plain file name.
+  static std::optional<std::vector<std::string>> readPrinterPPD(const std::string& queue);
+  static std::optional<std::vector<std::string>> inkListFromPPD(const std::string& text);
+  static bool matchesPrinterInks(const std::vector<std::string>& printerInks, const std::vector<std::string>& curveInks);
 
   // A value that counts as ink in a .quad (at least 1 once clamped).
   static bool valueHasInk(double value) { return value >= 1.0; }
