@@ -1,5 +1,7 @@
 #include "VelinorApp/CurveMath/AutoCrossOverCalculation.hpp"
 
+#include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+
 #include <cmath>
 
 namespace app {
@@ -7,15 +9,7 @@ namespace app {
 std::tuple<std::size_t, double, double> bracketingSegment(const std::vector<double>& v, double x) {
   const std::size_t n = v.size();
   if (n < 2) return {0, 0, 0};
-  std::size_t k = 0;
-  double best = std::fabs(v[0] - x);
-  for (std::size_t i = 1; i < n; ++i) {
-    const double distance = std::fabs(v[i] - x);
-    if (distance < best) {
-      best = distance;
-      k = i;
-    }
-  }
+  const std::size_t k = nearestIndex(v, x);
   if (x < v[k]) {
     if (k == n - 1) return {n - 2, v[n - 1], v[n - 2]};
     return {k, v[k + 1], v[k]};

@@ -1,10 +1,13 @@
 #pragma once
-// The stored forms of ink profiles and ink components and their JSON. Decoding
-// is strict: a missing required key, a value of the wrong type or an unknown
-// ink type throws platform::DecodingError naming the key; absent or null
-// optional keys give none. Encoding refuses numbers JSON cannot hold.
+// The stored forms of ink profiles and ink components and their JSON, on the
+// family's strict JSON coding: a missing required key, a value of the wrong
+// type or an unknown ink type throws platform::DecodingError whose key is the
+// member's path ("VLNInkComponents.Shadows.quad[0][3]"); absent or null
+// optional keys give none. Encoding a number JSON cannot hold throws
+// shared::EncodingError.
 
 #include "platform/core/Error.hpp"
+#include "shared/formats/EncodingError.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,22 +24,12 @@ enum class KCMYInkType { gray, cyan, magenta, yellow, notUsed };
 std::string rawValue(KCMYInkType type);
 std::optional<KCMYInkType> kcmyInkTypeFromRawValue(std::string_view raw);
 
-// A value that JSON cannot hold (not-a-number, an infinity); names the key.
-class InkProfileEncodingError : public platform::Error {
- public:
-  InkProfileEncodingError(std::string key, const std::string& message) : Error(message), key_(std::move(key)) {}
-  const std::string& key() const { return key_; }
-
- private:
-  std::string key_;
-};
-
 struct BlendSetting {
   std::optional<std::string> componentName;
   std::optional<std::vector<double>> componentPercentages;
 
-  nlohmann::json toJSON() const;
-  static BlendSetting fromJSON(const nlohmann::json& json);
+  nlohmann::json toJSON(const std::string& path = "") const;
+  static BlendSetting fromJSON(const nlohmann::json& json, const std::string& path = "");
   friend bool operator==(const BlendSetting&, const BlendSetting&) = default;
 };
 
@@ -48,8 +41,8 @@ struct VLNInkComponent {
   std::vector<std::vector<double>> lab;   // one [L, a, b] per ramp step
   std::optional<std::string> notes;
 
-  nlohmann::json toJSON() const;
-  static VLNInkComponent fromJSON(const nlohmann::json& json);
+  nlohmann::json toJSON(const std::string& path = "") const;
+  static VLNInkComponent fromJSON(const nlohmann::json& json, const std::string& path = "");
   friend bool operator==(const VLNInkComponent&, const VLNInkComponent&) = default;
 };
 
@@ -61,8 +54,8 @@ struct VLNInkProfileStruct {
   std::optional<std::map<std::string, std::vector<BlendSetting>>> blendPresets;
   std::optional<std::vector<std::vector<double>>> encodedQuad;
 
-  nlohmann::json toJSON() const;
-  static VLNInkProfileStruct fromJSON(const nlohmann::json& json);
+  nlohmann::json toJSON(const std::string& path = "") const;
+  static VLNInkProfileStruct fromJSON(const nlohmann::json& json, const std::string& path = "");
   friend bool operator==(const VLNInkProfileStruct&, const VLNInkProfileStruct&) = default;
 };
 

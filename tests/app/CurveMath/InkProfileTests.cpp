@@ -38,13 +38,14 @@ VLN_Profile sampleProfile() {
   return profile;
 }
 
-void expectDecodingError(const std::string& text, const std::string& key) {
+// The error's key is the member's path; the message names it too.
+void expectDecodingError(const std::string& text, const std::string& path) {
   try {
     VLNInkProfileStruct::fromJSON(decodeJSON(text));
     ADD_FAILURE() << "decoded: " << text;
   } catch (const platform::DecodingError& error) {
-    EXPECT_EQ(error.key(), key) << text;
-    EXPECT_NE(std::string(error.what()).find(key), std::string::npos) << error.what();
+    EXPECT_EQ(error.key(), path) << text;
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
   }
 }
 
@@ -85,18 +86,21 @@ TEST(InkProfile, OptionalKeysMayBeAbsentOrNull) {
 
 TEST(InkProfile, StrictDecodingNamesTheKey) {
   expectDecodingError(R"({"profileName": "x"})", "VLNInkComponents");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"quad": [], "lab": []}}})", "inkList");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "lab": []}}})", "quad");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": []}}})", "lab");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [1], "quad": [], "lab": []}}})", "inkList");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": [["1"]], "lab": []}}})", "quad");
-  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": [1], "lab": []}}})", "quad");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"quad": [], "lab": []}}})", "VLNInkComponents.A.inkList");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "lab": []}}})", "VLNInkComponents.A.quad");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": []}}})", "VLNInkComponents.A.lab");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [1], "quad": [], "lab": []}}})",
+                      "VLNInkComponents.A.inkList[0]");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": [[1, "1"]], "lab": []}}})",
+                      "VLNInkComponents.A.quad[0][1]");
+  expectDecodingError(R"({"VLNInkComponents": {"A": {"inkList": [], "quad": [1], "lab": []}}})",
+                      "VLNInkComponents.A.quad[0]");
   expectDecodingError(R"({"VLNInkComponents": [], "profileName": "x"})", "VLNInkComponents");
   expectDecodingError(R"({"VLNInkComponents": {}, "profileName": 3})", "profileName");
-  expectDecodingError(R"({"VLNInkComponents": {}, "inkTypeDict": {"K": "black"}})", "inkTypeDict");
-  expectDecodingError(R"({"VLNInkComponents": {}, "inkTypeDict": {"K": 1}})", "inkTypeDict");
+  expectDecodingError(R"({"VLNInkComponents": {}, "inkTypeDict": {"K": "black"}})", "inkTypeDict.K");
+  expectDecodingError(R"({"VLNInkComponents": {}, "inkTypeDict": {"K": 1}})", "inkTypeDict.K");
   expectDecodingError(R"({"VLNInkComponents": {}, "blendPresets": {"P": [{"componentPercentages": "all"}]}})",
-                      "componentPercentages");
+                      "blendPresets.P[0].componentPercentages");
   expectDecodingError(R"({"VLNInkComponents": {}, "encodedQuad": {}})", "encodedQuad");
   EXPECT_THROW(decodeJSON("{not json"), platform::DecodingError);
   EXPECT_THROW(VLNInkProfileStruct::fromJSON(json::array()), platform::DecodingError);
@@ -108,12 +112,12 @@ TEST(InkProfile, NotANumberFailsToEncode) {
   try {
     profile.asCodable().toJSON();
     FAIL();
-  } catch (const InkProfileEncodingError& error) {
-    EXPECT_EQ(error.key(), "quad");
+  } catch (const shared::EncodingError& error) {
+    EXPECT_EQ(error.path(), "VLNInkComponents.Shadows.quad[0][1]");
   }
   VLN_Profile lab = sampleProfile();
   lab.encodedQuad->at(0)[0] = INFINITY;
-  EXPECT_THROW(lab.asCodable().toJSON(), InkProfileEncodingError);
+  EXPECT_THROW(lab.asCodable().toJSON(), shared::EncodingError);
 }
 
 TEST(InkProfile, ConversionsBetweenTheForms) {
