@@ -57,4 +57,17 @@ BezierControlPoints<P> bezierControlPoints(const std::vector<P>& points) {
   return result;
 }
 
+// The segments of the fit, each made as Segment{controlPoint1, controlPoint2};
+// the control points are also appended to the two lists.
+template <typename Segment, typename P>
+std::vector<Segment> bezierSegments(const std::vector<P>& points, std::vector<std::optional<P>>& firstList,
+                                    std::vector<std::optional<P>>& secondList) {
+  auto solved = bezierControlPoints(points);
+  std::vector<Segment> segments;
+  for (std::size_t i = 0; i < solved.first.size(); ++i) segments.push_back(Segment{*solved.first[i], *solved.second[i]});
+  firstList.insert(firstList.end(), solved.first.begin(), solved.first.end());
+  secondList.insert(secondList.end(), solved.second.begin(), solved.second.end());
+  return segments;
+}
+
 }  // namespace app::detail
