@@ -307,7 +307,7 @@ fs::path CupsRig::addRawQueue(const std::string& queue) {
   sink->thread = std::thread([sink] { sink->run(); });
   sinks_.push_back(sink);
   tool("/usr/sbin/lpadmin",
-       {"-p", queue, "-v", "socket://127.0.0.1:" + std::to_string(sink->port) + "?waiteof=false", "-E"});
+       {"-p", queue, "-v", "socket://127.0.0.1:" + std::to_string(sink->port), "-E"});
   return output_ / (queue + "-1.out");
 }
 
