@@ -77,6 +77,8 @@ void openPathForJobUser(const fs::path& folder) {
   }
 }
 
+struct PortTaken : std::exception {};
+
 void writeText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -224,12 +226,14 @@ void CupsRig::start() {
     try {
       waitUntilReady();
       return;
+    } catch (const PortTaken&) {
+      // Another program took the port between our probe and cupsd's bind;
+      // cupsd then keeps running without a listener. Try another port.
+      stop();
+      std::error_code ec;
+      fs::remove(folder_ / "log/error_log", ec);
+      continue;
     } catch (const std::exception&) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;  // exited: most likely the port was taken meanwhile
-        continue;
-      }
       stop();
       break;
     }
@@ -243,8 +247,10 @@ void CupsRig::waitUntilReady() {
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
       throw std::runtime_error("cupsd exited");
     }
+    if (errorLog().find("Unable to open listen socket") != std::string::npos) throw PortTaken();
     platform::ProcessRequest request{"/usr/bin/lpstat", {"-r"}, platform::cLocaleEnvironment(), false, 5000ms};
     auto result = platform::runProcess(request);
     if (result.exitStatus == 0 && result.standardOutput.find("scheduler is running") != std::string::npos) return;
