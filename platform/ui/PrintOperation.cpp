@@ -36,6 +36,18 @@ bool paintPage(QPaintDevice& device, double resolution, double paperHeight, Prin
 
 }  // namespace
 
+void beginPageLayout(PrintPanelPresenter& presenter, const PageLayoutRequest& request, QWidget* window,
+                     std::function<void(PrintPanelResponse)> completion) {
+  if (auto* qt = dynamic_cast<QtPrintPanelPresenter*>(&presenter)) {
+    qt->beginPageLayout(request, window, std::move(completion));
+    return;
+  }
+  mainQueue().async([&presenter, request, completion = std::move(completion)] {
+    PrintPanelResponse response = presenter.runPageLayout(request);
+    if (completion) completion(response);
+  });
+}
+
 PrintOperation::PrintOperation(PrintView& view, PrintInfo info, std::string jobTitle)
     : view_(view), info_(std::move(info)), jobTitle_(std::move(jobTitle)) {}
 

@@ -39,6 +39,13 @@ struct PrintPanelExtras {
   std::vector<std::pair<QString, QWidget*>> accessoryTabs;
 };
 
+// The page-layout panel for a window, through whatever presenter it was
+// given: window-modal with the Qt presenter, the scripted answer on the next
+// main-queue turn otherwise. The completion runs on the main thread, after
+// the call returned.
+void beginPageLayout(PrintPanelPresenter& presenter, const PageLayoutRequest& request, QWidget* window,
+                     std::function<void(PrintPanelResponse)> completion);
+
 class PrintOperation {
  public:
   PrintOperation(PrintView& view, PrintInfo info, std::string jobTitle = {});

@@ -11,7 +11,9 @@
 
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
+#include "platform/print/PageFormat.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/print/Printers.hpp"
 #include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
@@ -157,6 +159,33 @@ TEST(PrintOperation, ScriptedPanelChoosesTheQueueThenDidRunReports) {
   EXPECT_TRUE(presenter.unexpected().empty());
   ASSERT_TRUE(rig.waitForFile(output));
   expectSquarePage(output);
+}
+
+TEST(PrintPanels, ScriptedPageLayoutReturnsTheRigsQueueAndPaper) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  auto printer = platform::printerNamed("Studio Keep");
+  ASSERT_TRUE(printer);
+  platform::ScriptedPrintPanelPresenter presenter;
+  presenter.answer([&](platform::PrintInfo& info) {
+    info.printerName = printer->name;
+    platform::PageFormat a4;
+    a4.paperSize = {595, 842};
+    a4.imageableArea = {0, 0, 595, 842};
+    a4.validated(*printer).value().copyInto(info);
+  });
+  QWidget window;
+  std::optional<platform::PrintPanelResponse> layout;
+  platform::beginPageLayout(presenter, {letterFor(""), "Page Setup"}, &window,
+                            [&](platform::PrintPanelResponse r) { layout = r; });
+  EXPECT_FALSE(layout);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout.has_value(); }));
+  ASSERT_TRUE(layout->confirmed);
+  EXPECT_EQ(layout->printInfo.printerName, "Studio Keep");
+  EXPECT_NEAR(layout->printInfo.paperSize.height, 842, 1);
+  EXPECT_NEAR(layout->printInfo.imageablePageBounds.maxY(), 806, 1);
+  ASSERT_EQ(presenter.pageLayoutsShown().size(), 1u);
+  EXPECT_EQ(presenter.pageLayoutsShown()[0].title, "Page Setup");
 }
 
 QComboBox* combo(QDialog* dialog, const char* name) { return dialog->findChild<QComboBox*>(name); }
