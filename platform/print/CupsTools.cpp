@@ -65,9 +65,13 @@ std::vector<std::string> environmentWith(std::map<std::string, std::string> addi
 struct Pipe {
   int read = -1;
   int write = -1;
+  int error = 0;
   Pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw PrintError(PrintError::Kind::invalidArgument, std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      error = errno;
+      return;
+    }
     read = fds[0];
     write = fds[1];
   }
@@ -324,6 +328,12 @@ FilterPipelineResult CupsTools::runFilterPipeline(const FilterPipelineRequest& r
   }
   result.streamFileCreated = true;
   Pipe raster, converterErr, filterErr;
+  for (const Pipe* pipe : {&raster, &converterErr, &filterErr})
+    if (pipe->error != 0) {
+      ::close(stream);
+      result.startError = std::string("could not start the render: ") + std::strerror(pipe->error);
+      return result;
+    }
 
   std::vector<std::string> filterArgv{request.filter.string()};
   filterArgv.insert(filterArgv.end(), request.filterArguments.begin(), request.filterArguments.end());
