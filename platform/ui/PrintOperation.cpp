@@ -1,0 +1,120 @@
+#include "platform/ui/PrintOperation.hpp"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QWidget>
+
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/print/Printers.hpp"
+#include "platform/ui/QtPrintInfo.hpp"
+#include "platform/ui/QtPrintPanelPresenter.hpp"
+
+namespace platform {
+namespace {
+
+// Paints the view in points, y down from the paper's top-left, clipped to
+// the page.
+bool paintPage(QPaintDevice& device, double resolution, double paperHeight, PrintView& view, const PrintRect& page,
+               std::string& error) {
+  QPainter painter;
+  if (!painter.begin(&device)) {
+    error = "the print system did not accept the page";
+    return false;
+  }
+  painter.scale(resolution / 72.0, resolution / 72.0);
+  painter.setClipRect(QRectF(page.x, paperHeight - page.maxY(), page.width, page.height));
+  view.draw(painter, page);
+  if (!painter.end()) {
+    error = "the page could not be finished";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void beginPageLayout(PrintPanelPresenter& presenter, const PageLayoutRequest& request, QWidget* window,
+                     std::function<void(PrintPanelResponse)> completion) {
+  if (auto* qt = dynamic_cast<QtPrintPanelPresenter*>(&presenter)) {
+    qt->beginPageLayout(request, window, std::move(completion));
+    return;
+  }
+  mainQueue().async([&presenter, request, completion = std::move(completion)] {
+    PrintPanelResponse response = presenter.runPageLayout(request);
+    if (completion) completion(response);
+  });
+}
+
+PrintOperation::PrintOperation(PrintView& view, PrintInfo info, std::string jobTitle)
+    : view_(view), info_(std::move(info)), jobTitle_(std::move(jobTitle)) {}
+
+PrintRect PrintOperation::pageRect() const {
+  PrintRect bounds = view_.bounds();
+  PrintRect page = bounds.intersection(info_.imageablePageBounds);
+  return page.isEmpty() ? bounds : page;
+}
+
+bool PrintOperation::runWithoutPanels() {
+  error_.clear();
+  // Qt would fall back to another printer or a file; a job goes only to the
+  // printer that was chosen.
+  if (!queueForPrinter(info_.printerName)) {
+    error_ = "the printer \"" + info_.printerName + "\" is not available";
+    return false;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  configurePrinter(printer, info_);
+  if (!jobTitle_.empty()) printer.setDocName(QString::fromStdString(jobTitle_));
+  info_ = printInfoFromPrinter(printer, info_);
+  return paintPage(printer, printer.resolution(), info_.paperSize.height, view_, pageRect(), error_);
+}
+
+void PrintOperation::runModal(const std::shared_ptr<PrintOperation>& operation, QWidget* window,
+                              PrintPanelPresenter& presenter, std::function<void(bool success)> didRun) {
+  PrintPanelRequest request{operation->info_, operation->jobTitle_, operation->options_, {}};
+  for (const auto& tab : operation->extras_.accessoryTabs) request.accessoryTitles.push_back(tab.first.toStdString());
+  auto finish = [operation, didRun = std::move(didRun)](PrintPanelResponse response) {
+    bool success = false;
+    if (response.confirmed) {
+      operation->info_ = response.printInfo;
+      success = operation->runWithoutPanels();
+    }
+    if (didRun) didRun(success);
+  };
+  if (auto* qt = dynamic_cast<QtPrintPanelPresenter*>(&presenter)) {
+    qt->beginPrintPanel(request, window, std::move(finish), std::move(operation->extras_));
+    operation->extras_ = {};
+    return;
+  }
+  for (auto& tab : operation->extras_.accessoryTabs) delete tab.second;
+  operation->extras_ = {};
+  mainQueue().async([&presenter, request, finish = std::move(finish)] { finish(presenter.runPrintPanel(request)); });
+}
+
+std::vector<std::uint8_t> PrintOperation::pdfOfView(PrintView& view) {
+  PrintRect bounds = view.bounds();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(bounds.width, bounds.height), QPageSize::Point, QString(),
+                                               QPageSize::ExactMatch),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    // The paper is taken to end at the bounds' top edge, so the view draws
+    // as it would onto paper of its own height.
+    QPainter painter;
+    if (!painter.begin(&writer)) return {};
+    painter.translate(-bounds.x, 0);
+    painter.setClipRect(QRectF(bounds.x, 0, bounds.width, bounds.height));
+    view.draw(painter, bounds);
+    painter.end();
+  }
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace platform

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QWidget>
+
+#include <thread>
+
+#include "platform/core/Files.hpp"
+#include "platform/core/Process.hpp"
+#include "platform/print/PageFormat.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/print/Printers.hpp"
+#include "platform/ui/PrintOperation.hpp"
+#include "platform/ui/QtPrintPanelPresenter.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/support/CupsRig.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::TestHarness;
+
+// A black square in the middle of a Letter page.
+class SquareView : public platform::PrintView {
+ public:
+  platform::PrintRect bounds() const override { return {0, 0, 612, 792}; }
+  void draw(QPainter& painter, const platform::PrintRect& page) override {
+    lastPage = page;
+    ++draws;
+    painter.fillRect(QRectF(206, 296, 200, 200), Qt::black);
+  }
+  platform::PrintRect lastPage;
+  int draws = 0;
+};
+
+platform::PrintInfo letterFor(const std::string& printer) {
+  platform::PrintInfo info;
+  info.printerName = printer;
+  info.paperName = "Letter";
+  info.paperSize = {612, 792};
+  info.imageablePageBounds = {18, 36, 576, 720};
+  info.printSettings = {{"ColorModel", std::string("ABWGray")}, {"MediaType", std::string("Glossy")}};
+  return info;
+}
+
+// The page rendered by pdftoppm as 8-bit gray at 18 ppi: width, height, pixels.
+struct Gray {
+  int width = 0, height = 0;
+  std::string pixels;
+  int at(int x, int y) const { return static_cast<unsigned char>(pixels[y * width + x]); }
+};
+
+Gray render(const fs::path& pdf) {
+  fs::path base = testsupport::temporaryHome() / "page";
+  auto result = platform::runProcess(
+      {"/usr/bin/pdftoppm", {"-gray", "-r", "18", "-singlefile", pdf.string(), base.string()}, {}, false, 60000ms});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  std::string pgm = platform::readFileText(base.string() + ".pgm");
+  Gray gray;
+  // "P5\n<w> <h>\n255\n" then the bytes.
+  std::size_t at = 0;
+  auto next = [&] {
+    while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    std::size_t start = at;
+    while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    return pgm.substr(start, at - start);
+  };
+  if (next() != "P5") return gray;
+  gray.width = std::stoi(next());
+  gray.height = std::stoi(next());
+  next();
+  gray.pixels = pgm.substr(at + 1);
+  return gray;
+}
+
+void expectSquarePage(const fs::path& output) {
+  std::string bytes = platform::readFileText(output);
+  ASSERT_EQ(bytes.rfind("%PDF", 0), 0u) << bytes.substr(0, 40);
+  Gray page = render(output);
+  ASSERT_EQ(page.width, 153);  // 8.5 in at 18 ppi
+  ASSERT_EQ(page.height, 198);
+  EXPECT_LT(page.at(76, 99), 40);    // inside the square
+  EXPECT_GT(page.at(20, 20), 215);   // paper
+}
+
+TEST(PrintOperation, PrintsAQPainterPageToARigQueueWithItsSettingsAsJobOptions) {
+  testsupport::CupsRig rig;
+  fs::path output = rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  SquareView view;
+  platform::PrintOperation operation(view, letterFor("Studio Keep"), "Square sheet");
+  ASSERT_TRUE(operation.runWithoutPanels()) << operation.error();
+  EXPECT_EQ(view.draws, 1);
+  // The page is the bounds within the imageable area (the PPD's 18 36 594 756).
+  EXPECT_NEAR(view.lastPage.x, 18, 0.5);
+  EXPECT_NEAR(view.lastPage.maxY(), 756, 0.5);
+  ASSERT_TRUE(rig.waitForFile(output));
+  expectSquarePage(output);
+  std::string log = rig.errorLog();
+  EXPECT_NE(log.find("ColorModel=ABWGray"), std::string::npos);
+  EXPECT_NE(log.find("MediaType=Glossy"), std::string::npos);
+  EXPECT_NE(log.find("Square sheet"), std::string::npos);
+}
+
+TEST(PrintOperation, PrintsWithoutPanelsFromAWorkerThread) {
+  testsupport::CupsRig rig;
+  fs::path output = rig.addFileQueue("keep", "velinor-keep.ppd");
+  SquareView view;
+  bool printed = false;
+  std::string error;
+  std::thread worker([&] {
+    platform::PrintOperation operation(view, letterFor("keep"), "From the queue");
+    printed = operation.runWithoutPanels();
+    error = operation.error();
+  });
+  worker.join();
+  ASSERT_TRUE(printed) << error;
+  ASSERT_TRUE(rig.waitForFile(output));
+  expectSquarePage(output);
+
+  platform::PrintOperation missing(view, letterFor("Nobody"), "Lost");
+  EXPECT_FALSE(missing.runWithoutPanels());
+  EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(PrintOperation, ScriptedPanelChoosesTheQueueThenDidRunReports) {
+  testsupport::CupsRig rig;
+  fs::path output = rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  SquareView view;
+  QWidget window;
+  platform::ScriptedPrintPanelPresenter presenter;
+  presenter.cancel();
+  presenter.answer([](platform::PrintInfo& info) { info.printerName = "Studio Keep"; });
+
+  auto cancelled = std::make_shared<platform::PrintOperation>(view, letterFor(""), "Square");
+  std::optional<bool> firstRun;
+  platform::PrintOperation::runModal(cancelled, &window, presenter, [&](bool success) { firstRun = success; });
+  EXPECT_FALSE(firstRun);  // never before the call returned
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return firstRun.has_value(); }));
+  EXPECT_FALSE(*firstRun);
+  EXPECT_EQ(view.draws, 0);
+
+  auto operation = std::make_shared<platform::PrintOperation>(view, letterFor(""), "Square");
+  operation->panelOptions() = {platform::PrintPanelOption::paperSize, platform::PrintPanelOption::orientation};
+  operation->extras().accessoryTabs.push_back({"Guidance", new QLabel("Print with the ABW mode")});
+  std::optional<bool> secondRun;
+  platform::PrintOperation::runModal(operation, &window, presenter, [&](bool success) { secondRun = success; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return secondRun.has_value(); }, 30s));
+  EXPECT_TRUE(*secondRun) << operation->error();
+  EXPECT_EQ(operation->printInfo().printerName, "Studio Keep");
+  ASSERT_EQ(presenter.printPanelsShown().size(), 2u);
+  EXPECT_EQ(presenter.printPanelsShown()[1].accessoryTitles, std::vector<std::string>{"Guidance"});
+  EXPECT_TRUE(presenter.printPanelsShown()[1].options.count(platform::PrintPanelOption::paperSize));
+  EXPECT_TRUE(presenter.unexpected().empty());
+  ASSERT_TRUE(rig.waitForFile(output));
+  expectSquarePage(output);
+}
+
+TEST(PrintPanels, ScriptedPageLayoutReturnsTheRigsQueueAndPaper) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  auto printer = platform::printerNamed("Studio Keep");
+  ASSERT_TRUE(printer);
+  platform::ScriptedPrintPanelPresenter presenter;
+  presenter.answer([&](platform::PrintInfo& info) {
+    info.printerName = printer->name;
+    platform::PageFormat a4;
+    a4.paperSize = {595, 842};
+    a4.imageableArea = {0, 0, 595, 842};
+    a4.validated(*printer).value().copyInto(info);
+  });
+  QWidget window;
+  std::optional<platform::PrintPanelResponse> layout;
+  platform::beginPageLayout(presenter, {letterFor(""), "Page Setup"}, &window,
+                            [&](platform::PrintPanelResponse r) { layout = r; });
+  EXPECT_FALSE(layout);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout.has_value(); }));
+  ASSERT_TRUE(layout->confirmed);
+  EXPECT_EQ(layout->printInfo.printerName, "Studio Keep");
+  EXPECT_NEAR(layout->printInfo.paperSize.height, 842, 1);
+  EXPECT_NEAR(layout->printInfo.imageablePageBounds.maxY(), 806, 1);
+  ASSERT_EQ(presenter.pageLayoutsShown().size(), 1u);
+  EXPECT_EQ(presenter.pageLayoutsShown()[0].title, "Page Setup");
+}
+
+QComboBox* combo(QDialog* dialog, const char* name) { return dialog->findChild<QComboBox*>(name); }
+
+TEST(PrintPanels, QtPageLayoutAndPrintPanelsReturnTheRigsQueueAndPaper) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  rig.addFileQueue("other", "velinor-keep.ppd");
+  ASSERT_TRUE(TestHarness::waitUntil([] { return QPrinterInfo::availablePrinterNames().contains("keep"); }));
+  fs::path shots = testsupport::temporaryHome() / "shots";
+  fs::create_directories(shots);
+
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  platform::QtPrintPanelPresenter presenter;
+
+  // The page-setup dialog runs modally: answer it from inside its loop.
+  bool answered = false;
+  TestHarness::answerNextDialog([&](QDialog* setup) {
+    EXPECT_EQ(setup->objectName(), "PageLayoutPanel");
+    QComboBox* sizes = combo(setup, "pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    int a4 = sizes->findText("A4", Qt::MatchStartsWith);
+    ASSERT_GE(a4, 0);
+    sizes->setCurrentIndex(a4);
+    EXPECT_TRUE(TestHarness::saveScreenshot(setup, shots / "page-layout.png"));
+    answered = true;
+    setup->accept();
+  });
+  std::optional<platform::PrintPanelResponse> layout;
+  presenter.beginPageLayout({letterFor("Studio Keep"), "Page Setup"}, &window,
+                            [&](platform::PrintPanelResponse r) { layout = r; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout.has_value(); }));
+  EXPECT_TRUE(answered);
+  ASSERT_TRUE(layout->confirmed);
+  EXPECT_EQ(layout->printInfo.printerName, "Studio Keep");
+  EXPECT_NEAR(layout->printInfo.paperSize.width, 595, 1);
+  EXPECT_NEAR(layout->printInfo.paperSize.height, 842, 1);
+  EXPECT_EQ(layout->printInfo.paperName, "A4");
+  // The PPD's A4 area 18 36 577 806, from the printer's minimum margins.
+  EXPECT_NEAR(layout->printInfo.imageablePageBounds.x, 18, 1);
+  EXPECT_NEAR(layout->printInfo.imageablePageBounds.maxY(), 806, 1);
+
+  std::optional<platform::PrintPanelResponse> panel;
+  platform::PrintPanelRequest request{layout->printInfo, "Square", {platform::PrintPanelOption::paperSize}, {}};
+  platform::PrintPanelExtras extras;
+  extras.accessoryTabs.push_back({"Guidance", new QLabel("Use the ABW mode")});
+  QDialog* print = presenter.beginPrintPanel(request, &window, [&](platform::PrintPanelResponse r) { panel = r; },
+                                             std::move(extras));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return print->isVisible(); }));
+  EXPECT_EQ(print->objectName(), "PrintPanel");
+  QComboBox* printers = combo(print, "printers");
+  ASSERT_NE(printers, nullptr);
+  EXPECT_EQ(printers->currentText(), "keep");
+  int other = printers->findText("other");
+  ASSERT_GE(other, 0);
+  printers->setCurrentIndex(other);
+  EXPECT_TRUE(TestHarness::saveScreenshot(print, shots / "print-panel.png"));
+  print->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.has_value(); }));
+  ASSERT_TRUE(panel->confirmed);
+  EXPECT_EQ(panel->printInfo.printerName, "other");
+  EXPECT_EQ(panel->printInfo.printSettings, layout->printInfo.printSettings);
+
+  // Cancelling keeps what was asked.
+  std::optional<platform::PrintPanelResponse> cancelled;
+  QDialog* again = presenter.beginPrintPanel(request, &window, [&](platform::PrintPanelResponse r) { cancelled = r; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return again->isVisible(); }));
+  again->reject();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return cancelled.has_value(); }));
+  EXPECT_FALSE(cancelled->confirmed);
+  EXPECT_EQ(cancelled->printInfo, request.printInfo);
+}
+
+TEST(PrintOperation, PdfOfAViewIsOnePageOfItsBounds) {
+  SquareView view;
+  auto pdf = platform::PrintOperation::pdfOfView(view);
+  fs::path file = testsupport::temporaryHome() / "view.pdf";
+  platform::writeFileAtomically(file, std::span<const std::uint8_t>(pdf));
+  expectSquarePage(file);
+  auto info = platform::runProcess({"/usr/bin/pdfinfo", {file.string()}, platform::cLocaleEnvironment(), false, 30000ms});
+  auto pages = info.standardOutput.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info.standardOutput;
+  EXPECT_EQ(info.standardOutput.substr(pages, info.standardOutput.find('\n', pages) - pages).back(), '1');
+  EXPECT_NE(info.standardOutput.find("612 x 792 pts"), std::string::npos) << info.standardOutput;
+}
+
+}  // namespace
