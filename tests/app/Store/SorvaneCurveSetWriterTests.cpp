@@ -186,7 +186,7 @@ TEST(SorvaneCurveSetWriter, WritesAFileXmllintAccepts) {
     request.arguments = arguments;
     const auto result = platform::runProcess(request);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    if (arguments[0] == "--xpath") EXPECT_EQ(platform::trim(result.standardOutput), "3");
+    if (arguments[0] == "--xpath") EXPECT_EQ(platform::trimWhitespaceAndNewlines(result.standardOutput), "3");
     else EXPECT_EQ(result.standardError, "");
   }
 
