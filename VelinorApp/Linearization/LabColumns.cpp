@@ -1,0 +1,27 @@
+#include "VelinorApp/Linearization/LabColumns.hpp"
+
+namespace app {
+
+std::array<std::vector<double>, 3> labColumns(const std::vector<shared::CIELab>& lab) {
+  std::array<std::vector<double>, 3> columns;
+  for (auto& column : columns) column.reserve(lab.size());
+  for (const auto& value : lab) {
+    columns[0].push_back(value.L);
+    columns[1].push_back(value.a);
+    columns[2].push_back(value.b);
+  }
+  return columns;
+}
+
+std::vector<shared::CIELab> labValues(const std::array<std::vector<double>, 3>& columns) {
+  std::vector<shared::CIELab> lab;
+  lab.reserve(columns[0].size());
+  for (std::size_t i = 0; i < columns[0].size(); ++i) {
+    const double a = i < columns[1].size() ? columns[1][i] : 0;
+    const double b = i < columns[2].size() ? columns[2][i] : 0;
+    lab.emplace_back(columns[0][i], a, b);
+  }
+  return lab;
+}
+
+}  // namespace app
