@@ -1,3 +1,4 @@
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
   app::openSharedStoreAtLaunch("Velinor", std::cout);
+  app::ProfileLibraryWindowLauncher::registerScene();
+  app::ProfileLibraryWindowLauncher::shared().installMenuItem();
 
   app::MainWindow window;
   window.show();
