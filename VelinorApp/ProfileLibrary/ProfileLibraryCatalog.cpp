@@ -2,6 +2,8 @@
 
 #include "VelinorApp/CurveMath/InkProfileCoding.hpp"
 #include "platform/core/Dates.hpp"
+#include "platform/core/DispatchGroup.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/formats/SorvaneChromeProfileLibrary.hpp"
@@ -73,6 +75,14 @@ std::optional<Entry> processEntry(const std::filesystem::path& file) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+// Toning profiles are listed unread; their preview is read when shown.
+std::optional<Entry> toningEntry(const std::filesystem::path& file) {
+  Entry entry;
+  entry.url = file;
+  entry.kind = EntryKind::toningProfile;
+  return entry;
 }
 
 // The preview's own view of a toning profile: "inkList" and the channels of
@@ -164,26 +174,39 @@ void ProfileLibraryCatalog::reload() {
     }
   }
 
-  // One listing serves the chrome profiles and the folder scan alike.
+  // One listing serves the chrome profiles and the folder scan alike. The
+  // files are decoded side by side on the worker pool; reload still returns
+  // only when every file was read, and the entries keep the listing's order.
+  std::vector<std::optional<Entry>> decoded(listed.size());
+  platform::DispatchGroup group;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::string extension = platform::lowercased(listed[i].extension().string());
+    std::optional<Entry> (*decode)(const std::filesystem::path&) = nullptr;
+    if (extension == ".sch") decode = chromeProfileEntry;
+    else if (extension == ".vlnc") decode = componentEntry;
+    else if (extension == ".sdn") decode = processEntry;
+    else if (extension == ".vln") decode = toningEntry;
+    if (!decode) continue;
+    group.async(platform::DispatchQueue::global(platform::QoS::userInitiated),
+                [&decoded, &listed, i, decode] { decoded[i] = decode(listed[i]); });
+  }
+  group.wait();
+
   std::map<std::string, std::vector<Entry>> presetsByPrinter;
   std::vector<Entry> toning, processes, components;
-  for (const auto& item : listed) {
-    const std::string extension = platform::lowercased(item.extension().string());
-    if (extension == ".sch") {
-      if (auto entry = chromeProfileEntry(item)) {
+  for (auto& entry : decoded) {
+    if (!entry) continue;
+    switch (entry->kind) {
+      case EntryKind::schQuad:
+      case EntryKind::schCorrection: {
         const auto& printer = entry->sch->printer;
         const std::string key = printer && !printer->empty() ? *printer : noPrinterKey;
         presetsByPrinter[key].push_back(std::move(*entry));
+        break;
       }
-    } else if (extension == ".vln") {
-      Entry entry;
-      entry.url = item;
-      entry.kind = EntryKind::toningProfile;
-      toning.push_back(std::move(entry));
-    } else if (extension == ".vlnc") {
-      if (auto entry = componentEntry(item)) components.push_back(std::move(*entry));
-    } else if (extension == ".sdn") {
-      if (auto entry = processEntry(item)) processes.push_back(std::move(*entry));
+      case EntryKind::toningProfile: toning.push_back(std::move(*entry)); break;
+      case EntryKind::component: components.push_back(std::move(*entry)); break;
+      case EntryKind::sdnProcess: processes.push_back(std::move(*entry)); break;
     }
   }
 
