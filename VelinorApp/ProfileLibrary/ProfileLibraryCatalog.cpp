@@ -27,29 +27,33 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& 
   }
 }
 
-std::optional<Entry> chromeProfileEntry(const std::filesystem::path& file) {
+// The entry `make` builds from the file's bytes; none when the file cannot
+// be read or decoded (the catalog leaves such files out silently).
+template <class Make>
+std::optional<Entry> decodedEntry(const std::filesystem::path& file, EntryKind kind, Make make) {
   const auto bytes = readBytes(file);
   if (!bytes) return std::nullopt;
   try {
     Entry entry;
     entry.url = file;
-    entry.sch = shared::SorvaneChromeProfile::decode(*bytes);
-    entry.kind = entry.sch->kind == shared::SorvaneChromeProfile::Kind::correction ? EntryKind::schCorrection
-                                                                                   : EntryKind::schQuad;
+    entry.kind = kind;
+    make(*bytes, entry);
     return entry;
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
+std::optional<Entry> chromeProfileEntry(const std::filesystem::path& file) {
+  return decodedEntry(file, EntryKind::schCorrection, [](const auto& bytes, Entry& entry) {
+    entry.sch = shared::SorvaneChromeProfile::decode(bytes);
+    if (entry.sch->kind == shared::SorvaneChromeProfile::Kind::quad) entry.kind = EntryKind::schQuad;
+  });
+}
+
 std::optional<Entry> componentEntry(const std::filesystem::path& file) {
-  const auto bytes = readBytes(file);
-  if (!bytes) return std::nullopt;
-  try {
-    const auto component = VLNInkComponent::fromJSON(json::parse(*bytes));
-    Entry entry;
-    entry.url = file;
-    entry.kind = EntryKind::component;
+  return decodedEntry(file, EntryKind::component, [](const auto& bytes, Entry& entry) {
+    const auto component = VLNInkComponent::fromJSON(json::parse(bytes));
     entry.componentQuad = component.quad;
     entry.componentInks = component.inkList;
     std::vector<shared::CIELab> labs;
@@ -57,24 +61,13 @@ std::optional<Entry> componentEntry(const std::filesystem::path& file) {
       if (sample.size() >= 3) labs.push_back({sample[0], sample[1], sample[2]});
     entry.componentLab = std::move(labs);
     entry.componentNotes = component.notes;
-    return entry;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  });
 }
 
 std::optional<Entry> processEntry(const std::filesystem::path& file) {
-  const auto bytes = readBytes(file);
-  if (!bytes) return std::nullopt;
-  try {
-    Entry entry;
-    entry.url = file;
-    entry.kind = EntryKind::sdnProcess;
-    entry.sdn = shared::SDNProcessFile::decode(*bytes);
-    return entry;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return decodedEntry(file, EntryKind::sdnProcess, [](const auto& bytes, Entry& entry) {
+    entry.sdn = shared::SDNProcessFile::decode(bytes);
+  });
 }
 
 // Toning profiles are listed unread; their preview is read when shown.

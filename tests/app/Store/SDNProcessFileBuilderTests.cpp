@@ -2,7 +2,7 @@
 
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
-#include "platform/core/SystemLog.hpp"
+#include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -90,11 +90,10 @@ TEST(SDNProcessFileBuilder, FilesASecondApartDifferOnlyInTheirDate) {
 TEST(SDNProcessFileBuilder, UnencodableCurveGivesNoBytesButAReason) {
   auto model = negativeModel();
   model.manualCurve = {0, std::nan(""), 100};
-  std::vector<std::string> logged;
-  platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) { logged.push_back(record.message); });
+  const storetest::LogCapture log;
   std::string error;
   const auto bytes = SDNProcessFileBuilder::jsonData(SDNProcessFileBuilder::make(model, "Broken"), &error);
-  platform::SystemLog::captureForTesting({});
+  const auto logged = log.lines();
   EXPECT_EQ(bytes, std::nullopt);
   EXPECT_NE(error.find("manualCurve[1]"), std::string::npos) << error;
   ASSERT_EQ(logged.size(), 1u);

@@ -9,36 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <sstream>
 
 namespace {
 
 using app::SorvaneStore;
+using storetest::LogCapture;
 using storetest::makeFileAtVersion;
 using storetest::sqlite3;
 
 std::filesystem::path storeFile() { return testsupport::temporaryHome() / "store.sqlite"; }
-
-// Log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    platform::SystemLog::captureForTesting([this](const platform::LogRecord& record) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(record.message);
-    });
-  }
-  ~LogCapture() { platform::SystemLog::captureForTesting({}); }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 TEST(SorvaneStore, FreshFileGetsTheWholeSchemaAtVersionEleven) {
   SorvaneStore store;

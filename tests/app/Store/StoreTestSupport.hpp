@@ -1,11 +1,14 @@
 #pragma once
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Process.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace storetest {
 
@@ -31,5 +34,25 @@ inline void makeFileAtVersion(const std::filesystem::path& file, int version, co
   }
   sqlite3(file, script + extra);
 }
+
+// The system-log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    platform::SystemLog::captureForTesting([this](const platform::LogRecord& record) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(record.message);
+    });
+  }
+  ~LogCapture() { platform::SystemLog::captureForTesting({}); }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 }  // namespace storetest
