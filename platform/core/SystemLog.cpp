@@ -56,7 +56,12 @@ Sink chooseSink() {
   return Sink::standardError;
 }
 
-void writeStandardError(const std::string& line) {
+// Standard error is someone's terminal or a caller's pipe, not a log that
+// hides debug and info lines until asked: only errors and faults go there.
+bool belongsOnStandardError(LogLevel level) { return level == LogLevel::error || level == LogLevel::fault; }
+
+void writeStandardError(LogLevel level, const std::string& line) {
+  if (!belongsOnStandardError(level)) return;
   // One write call per line keeps lines of different threads apart.
   const char* data = line.data();
   std::size_t left = line.size();
@@ -101,7 +106,7 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
       iovec vectors[5];
       for (int i = 0; i < 5; ++i) vectors[i] = {const_cast<char*>(fields[i].data()), fields[i].size()};
       if (sd_journal_sendv(vectors, 5) >= 0) return;
-      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+      writeStandardError(level, subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
       return;
     }
 #endif
@@ -110,7 +115,7 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
       ::syslog(LOG_USER | priorityOf(level), "[%s] %s", category_.c_str(), text.c_str());
       return;
     default:
-      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+      writeStandardError(level, subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
   }
 }
 
