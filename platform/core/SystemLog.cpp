@@ -10,6 +10,7 @@
 #include <vector>
 
 #ifdef VELINOR_HAVE_SYSTEMD
+#include <dlfcn.h>
 #include <systemd/sd-journal.h>
 #endif
 
@@ -47,6 +48,21 @@ bool exists(const char* path) {
 }
 
 enum class Sink { journal, syslog, standardError };
+
+#ifdef VELINOR_HAVE_SYSTEMD
+// The journal's library is opened with the first line that goes there, so a
+// program that never logs (a command-line tool's usual run) does not load it
+// and the half-dozen libraries behind it.
+using JournalSend = decltype(&sd_journal_sendv);
+
+JournalSend journalSend() {
+  static const JournalSend send = []() -> JournalSend {
+    void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<JournalSend>(::dlsym(library, "sd_journal_sendv")) : nullptr;
+  }();
+  return send;
+}
+#endif
 
 Sink chooseSink() {
 #ifdef VELINOR_HAVE_SYSTEMD
@@ -105,7 +121,7 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
       };
       iovec vectors[5];
       for (int i = 0; i < 5; ++i) vectors[i] = {const_cast<char*>(fields[i].data()), fields[i].size()};
-      if (sd_journal_sendv(vectors, 5) >= 0) return;
+      if (const JournalSend send = journalSend(); send && send(vectors, 5) >= 0) return;
       writeStandardError(level, subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
       return;
     }
