@@ -4,11 +4,9 @@
 # every other command still works.
 set -euo pipefail
 build=$1
+source=$2
 tool=$build/main/sorvane-lr
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME"
+source "$source/tests/scripts/sandbox.bash"
 fail() { echo "image module: $*"; exit 1; }
 
 needed=$(readelf -d "$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
