@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,13 @@ namespace tool {
 namespace {
 
 using Entry = Command* (*)(const char* name);
+
+// Where the module is looked for, in order: beside the executable, then in
+// the library folder of an installed layout.
+std::vector<std::filesystem::path> imageModuleCandidates(const std::filesystem::path& executable) {
+  const auto folder = executable.parent_path();
+  return {folder / "sorvane-lr-images.so", (folder / ".." / "lib" / "velinor" / "sorvane-lr-images.so").lexically_normal()};
+}
 
 struct Loaded {
   Entry entry = nullptr;
@@ -42,11 +50,6 @@ Loaded openModule() {
 }
 
 }  // namespace
-
-std::vector<std::filesystem::path> imageModuleCandidates(const std::filesystem::path& executable) {
-  const auto folder = executable.parent_path();
-  return {folder / "sorvane-lr-images.so", (folder / ".." / "lib" / "velinor" / "sorvane-lr-images.so").lexically_normal()};
-}
 
 std::unique_ptr<Command> loadImageCommand(const std::string& name) {
   static const Loaded loaded = openModule();

@@ -1,7 +1,6 @@
 #pragma once
 #include "main/commands/Command.hpp"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,9 +10,6 @@ namespace tool {
 // beside the executable (or in ../lib/velinor from it), opened on first use
 // and kept open. When it cannot be opened the command fails saying why.
 std::unique_ptr<Command> loadImageCommand(const std::string& name);
-
-// Where the module is looked for, in order, for an executable at `executable`.
-std::vector<std::filesystem::path> imageModuleCandidates(const std::filesystem::path& executable);
 
 // The symbol the module exports: a new command for a word, or nullptr.
 inline constexpr const char* imageModuleEntry = "sorvane_lr_make_image_command";
