@@ -84,4 +84,12 @@ PointCurve PointCurve::mirroredInInput() const {
   return PointCurve(std::move(mirrored), grid);
 }
 
+PointCurve PointCurve::mirroredInInputAndOutput() const {
+  std::vector<ControlPoint> turned;
+  turned.reserve(points.size());
+  for (const ControlPoint& p : points) turned.push_back({grid.maxInput() - p.input, grid.maxOutput() - p.output});
+  std::stable_sort(turned.begin(), turned.end());
+  return PointCurve(std::move(turned), grid);
+}
+
 }  // namespace tool

@@ -42,6 +42,9 @@ class PointCurve {
   bool isIdentity() const;
   // The same tones with the input axis reversed. Throws BuildError.
   PointCurve mirroredInInput() const;
+  // The same tones read from the other end of both axes:
+  // (maxInput - input, maxOutput - output). Throws BuildError.
+  PointCurve mirroredInInputAndOutput() const;
   std::int64_t count() const { return static_cast<std::int64_t>(points.size()); }
 
   bool operator==(const PointCurve&) const = default;

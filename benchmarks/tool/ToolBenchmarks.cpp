@@ -1,10 +1,6 @@
-// Cold start of sorvane-lr, the chart it prints and the solve it runs: the
-// three costs a user feels on every plug-in step.
+// The chart sorvane-lr prints and the solve it runs, in-process; its cold
+// start is in commands/ColdStartBenchmarks.cpp.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -16,30 +12,7 @@
 #include "main/curves/MeasuredChart.hpp"
 #include "main/curves/ResponseSolver.hpp"
 
-extern char** environ;
-
 namespace {
-
-void BM_ProcessStartToExitForHelp(benchmark::State& state) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char program[] = SORVANE_LR_PATH;
-  char help[] = "help";
-  char* argv[] = {program, help, nullptr};
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) {
-      state.SkipWithError("sorvane-lr could not be started");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("help did not exit with 0");
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-BENCHMARK(BM_ProcessStartToExitForHelp)->Unit(benchmark::kMillisecond);
 
 void BM_CalibrationChartLayout(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tool::StepWedgeChart::calibration("Calibration"));

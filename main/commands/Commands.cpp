@@ -3,9 +3,9 @@
 #include "main/commands/IdentifyCommand.hpp"
 #include "main/commands/MeasureCommand.hpp"
 #include "main/commands/ProbeCommand.hpp"
-#include "main/commands/ReadRampCommand.hpp"
 #include "main/commands/VerifyCommand.hpp"
 #include "main/commands/Command.hpp"
+#include "main/commands/ImageCommands.hpp"
 #include "main/commands/ConditionCommand.hpp"
 #include "main/commands/HistoryCommand.hpp"
 #include "main/commands/ImportCommand.hpp"
@@ -13,6 +13,8 @@
 #include "main/commands/PreflightCommand.hpp"
 #include "main/commands/PresetCommand.hpp"
 #include "main/commands/ProofCommand.hpp"
+
+#include "main/CommandFailure.hpp"
 
 #include <functional>
 #include <ostream>
@@ -26,7 +28,33 @@ std::unique_ptr<Command> make() {
   return std::make_unique<C>();
 }
 
+ImageCommandSource imageCommandSource = nullptr;
+
+std::unique_ptr<Command> readRamp() { return makeImageCommand("read-ramp"); }
+
+class FailingCommand : public Command {
+ public:
+  explicit FailingCommand(std::string message) : message_(std::move(message)) {}
+  int run(std::vector<std::string>, std::ostream&, std::ostream&) override { throw CommandFailure(message_); }
+
+ private:
+  std::string message_;
+};
+
 }  // namespace
+
+void setImageCommandSource(ImageCommandSource source) { imageCommandSource = source; }
+
+std::unique_ptr<Command> makeImageCommand(const std::string& name) {
+  if (name != "read-ramp") return nullptr;
+  if (!imageCommandSource) return makeFailingCommand("this program was built without the commands that read images");
+  auto command = imageCommandSource(name);
+  return command ? std::move(command) : makeFailingCommand("the image reader has no " + name + " command");
+}
+
+std::unique_ptr<Command> makeFailingCommand(std::string message) {
+  return std::make_unique<FailingCommand>(std::move(message));
+}
 
 const std::vector<std::string>& commandNames() {
   static const std::vector<std::string> names = {
@@ -43,7 +71,7 @@ std::unique_ptr<Command> makeCommand(const std::string& name) {
       {"chart", make<ChartCommand>},
       {"measure", make<MeasureCommand>},
       {"verify", make<VerifyCommand>},
-      {"read-ramp", make<ReadRampCommand>},
+      {"read-ramp", readRamp},
       {"proof", make<ProofCommand>},
       {"import", make<ImportCommand>},
       {"capture-preset", make<CapturePresetCommand>},

@@ -6,6 +6,7 @@
 #include "main/commands/PresetTarget.hpp"
 #include "main/CurveReduction.hpp"
 #include "main/commands/ProcessFileInput.hpp"
+#include "main/ledger/ProcessOrientation.hpp"
 #include "main/presets/SoftProofPreset.hpp"
 #include "main/presets/StandingPresets.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
@@ -80,7 +81,8 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
       throw CommandFailure(std::string("could not compose the negative inversion: ") + error.what());
     }
   } else {
-    printCurve.emplace(reduced.pointCurve);
+    // A process file's correction maps ink to ink, as the ledger's curves do.
+    printCurve.emplace(presetPoints(ProcessOrientation::positive, reduced.pointCurve));
   }
   const double fit = reduced.largestErrorInEightBitSteps;
   std::string printSummary = "Print correction from " + fileName + ". The image will display as a " +

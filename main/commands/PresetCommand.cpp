@@ -7,6 +7,7 @@
 #include "main/commands/LedgerLocation.hpp"
 #include "main/commands/PresetTarget.hpp"
 #include "main/commands/ProcessFileInput.hpp"
+#include "main/ledger/ProcessOrientation.hpp"
 #include "main/ledger/ConditionCode.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
 #include "platform/core/Numbers.hpp"
@@ -48,7 +49,8 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
       throw CommandFailure(std::string("could not compose the negative inversion into the curve: ") + error.what());
     }
   } else {
-    presetCurve.emplace(reduced.pointCurve);
+    // A process file's correction maps ink to ink, as the ledger's curves do.
+    presetCurve.emplace(presetPoints(ProcessOrientation::positive, reduced.pointCurve));
   }
   const std::string name = givenName ? *givenName : (file.processName ? *file.processName : sdn.stem().string());
   const double fit = reduced.largestErrorInEightBitSteps;

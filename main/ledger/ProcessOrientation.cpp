@@ -12,7 +12,7 @@ ProcessOrientation processOrientationFromStored(const std::optional<std::string_
 
 PointCurve presetPoints(ProcessOrientation orientation, const PointCurve& stored) {
   if (orientation == ProcessOrientation::negative) return stored.mirroredInInput();
-  return stored;
+  return stored.mirroredInInputAndOutput();
 }
 
 }  // namespace tool

@@ -10,6 +10,7 @@
 #include <vector>
 
 #ifdef VELINOR_HAVE_SYSTEMD
+#include <dlfcn.h>
 #include <systemd/sd-journal.h>
 #endif
 
@@ -48,6 +49,21 @@ bool exists(const char* path) {
 
 enum class Sink { journal, syslog, standardError };
 
+#ifdef VELINOR_HAVE_SYSTEMD
+// The journal's library is opened with the first line that goes there, so a
+// program that never logs (a command-line tool's usual run) does not load it
+// and the half-dozen libraries behind it.
+using JournalSend = decltype(&sd_journal_sendv);
+
+JournalSend journalSend() {
+  static const JournalSend send = []() -> JournalSend {
+    void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<JournalSend>(::dlsym(library, "sd_journal_sendv")) : nullptr;
+  }();
+  return send;
+}
+#endif
+
 Sink chooseSink() {
 #ifdef VELINOR_HAVE_SYSTEMD
   if (exists("/run/systemd/journal/socket")) return Sink::journal;
@@ -56,7 +72,12 @@ Sink chooseSink() {
   return Sink::standardError;
 }
 
-void writeStandardError(const std::string& line) {
+// Standard error is someone's terminal or a caller's pipe, not a log that
+// hides debug and info lines until asked: only errors and faults go there.
+bool belongsOnStandardError(LogLevel level) { return level == LogLevel::error || level == LogLevel::fault; }
+
+void writeStandardError(LogLevel level, const std::string& line) {
+  if (!belongsOnStandardError(level)) return;
   // One write call per line keeps lines of different threads apart.
   const char* data = line.data();
   std::size_t left = line.size();
@@ -100,8 +121,8 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
       };
       iovec vectors[5];
       for (int i = 0; i < 5; ++i) vectors[i] = {const_cast<char*>(fields[i].data()), fields[i].size()};
-      if (sd_journal_sendv(vectors, 5) >= 0) return;
-      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+      if (const JournalSend send = journalSend(); send && send(vectors, 5) >= 0) return;
+      writeStandardError(level, subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
       return;
     }
 #endif
@@ -110,7 +131,7 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
       ::syslog(LOG_USER | priorityOf(level), "[%s] %s", category_.c_str(), text.c_str());
       return;
     default:
-      writeStandardError(subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
+      writeStandardError(level, subsystem_ + " [" + category_ + "] " + wordOf(level) + ": " + text + "\n");
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The system log. Lines go to the journal with their subsystem and category
 // as fields; where no journal runs, to syslog, and where there is no syslog
-// either, to standard error. Callable from any thread.
+// either, to standard error, which takes errors and faults only (the journal
+// and syslog keep every level). Callable from any thread.
 
 #include <functional>
 #include <string>

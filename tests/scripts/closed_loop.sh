@@ -9,11 +9,7 @@ build=$1
 source=$2
 tool=$build/main/sorvane-lr
 profile=$source/tests/fixtures/tool/dot-gain-gamma18.icc
-work=$(mktemp -d)
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME"
-[ -z "${KEEP_WORK:-}" ] || echo "work: $work"
+source "$source/tests/scripts/sandbox.bash"
 ledger=$work/ledger.sqlite
 fail() { echo "closed loop: $*"; exit 1; }
 

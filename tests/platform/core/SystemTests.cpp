@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/core/Dates.hpp"
 #include "platform/core/Files.hpp"
@@ -32,6 +35,31 @@ TEST(SystemLog, WritingToTheRealSinkNeverFails) {
   platform::SystemLog log("com.Ferrowind.VelinorMaster", "app");
   log.fault("%s%s%n \xFF");
   platform::traceLine("[PrintQueue] trace line");
+}
+
+TEST(SystemLog, StandardErrorTakesOnlyErrorsAndFaults) {
+  // The fallback where neither the journal nor syslog can be reached.
+  if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) == 0) {
+    GTEST_SKIP() << "this machine has a system log";
+  }
+  const auto file = testsupport::temporaryHome() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int sink = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(sink, 0);
+  ::dup2(sink, STDERR_FILENO);
+  ::close(sink);
+  platform::SystemLog log("com.Ferrowind.VelinorMaster", "measurement");
+  log.debug("Finding Data Format Index");
+  log.info("All Measured CIELab: []");
+  log.notice("a notice");
+  log.error("an error");
+  log.fault("a fault");
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_EQ(platform::readFileText(file),
+            "com.Ferrowind.VelinorMaster [measurement] error: an error\n"
+            "com.Ferrowind.VelinorMaster [measurement] fault: a fault\n");
 }
 
 TEST(SystemInfo, FactsAboutThisProcessAndMachine) {

@@ -134,6 +134,38 @@ TEST(ProcessFileCommands, PresetReportsTheConversionAndRefusesPointsPastTheLimit
             "\"\u2026\"\n");
 }
 
+TEST(ProcessFileCommands, APositiveCorrectionPrintsTheSameFromPresetImportAndAChart) {
+  // The correction asks for more ink than nominal (100 x^0.8 on the ink
+  // scale), so the tone curve a positive print needs darkens image values.
+  const auto sdn = write(processFile(std::string("Inkjet"), "positive", false), "inkjet.sdn");
+  const auto ledger = (testsupport::temporaryHome() / "l.sqlite").string();
+  ASSERT_EQ(runTool({"condition", "--name", "C", "--ledger", ledger}).status, 0);
+  const auto presets = testsupport::temporaryHome() / "presets";
+  std::filesystem::create_directories(presets);
+  ASSERT_EQ(runTool({"preset", sdn, "--out", presets.string(), "--condition", "1GPXKFPG", "--ledger", ledger}).status,
+            0);
+  const auto preset = XMPPresetReader::read(presets / "Inkjet.xmp").masterPointCurve();
+  ASSERT_TRUE(preset);
+  const auto import = runTool({"import", sdn, "--out", presets.string(), "--plugin"});
+  ASSERT_EQ(import.status, 0) << import.out;
+  const auto printed = XMPPresetReader::read(PluginReport::decode(import.out).at(Key::presetPath)).masterPointCurve();
+  const auto charts = testsupport::temporaryHome() / "chart";
+  ASSERT_EQ(runTool({"chart", "1GPXKFPG", "--out", charts.string(), "--ledger", ledger}).status, 0);
+  const auto chart = XMPPresetReader::read(charts / "Chart-1GPXKFPG-v2-develop.xmp").masterPointCurve();
+
+  EXPECT_EQ(printed, preset);
+  EXPECT_EQ(chart, preset);
+  EXPECT_EQ(preset->points.front(), (ControlPoint{0, 0}));
+  EXPECT_EQ(preset->points.back(), (ControlPoint{255, 255}));
+  for (const auto& point : preset->points) {
+    if (point.input == 0 || point.input == 255) continue;
+    // y = 255 - f(255 - x) with f(t) = 255 (t / 255)^0.8
+    const double expected = 255 - 255 * std::pow((255 - point.input) / 255.0, 0.8);
+    EXPECT_NEAR(point.output, expected, 2.0) << point.input;
+    EXPECT_LT(point.output, point.input);
+  }
+}
+
 TEST(ProcessFileCommands, StandingPresetsAnswerThePlugin) {
   const auto capture = runTool({"capture-preset", "--plugin", "--install"});
   EXPECT_EQ(capture.status, 0);

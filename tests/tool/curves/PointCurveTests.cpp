@@ -59,5 +59,7 @@ TEST(PointCurve, IdentityInversionAndMirror) {
             (std::vector<std::pair<double, double>>{{0, 0}, {1, 1}}));
   PointCurve curve({{0, 10}, {100, 50}, {255, 200}});
   EXPECT_EQ(curve.mirroredInInput().points, (std::vector<ControlPoint>{{0, 200}, {155, 50}, {255, 10}}));
+  EXPECT_EQ(curve.mirroredInInputAndOutput().points, (std::vector<ControlPoint>{{0, 55}, {155, 205}, {255, 245}}));
+  EXPECT_EQ(inversion.mirroredInInputAndOutput(), inversion);
   EXPECT_FALSE(PointCurve({{0, 0}, {200, 255}}).touchesBothCorners());
 }
