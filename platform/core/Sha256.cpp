@@ -1,6 +1,7 @@
 #include "platform/core/Sha256.hpp"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -26,10 +27,20 @@ std::string toHex(const unsigned char* digest, std::size_t size) {
 
 EVP_MD_CTX* context(void* raw) { return static_cast<EVP_MD_CTX*>(raw); }
 
+// Hashing needs no system OpenSSL configuration; reading it costs a
+// short-lived tool process more than the hash itself.
+const EVP_MD* sha256Digest() {
+  static const EVP_MD* digest = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    return EVP_sha256();
+  }();
+  return digest;
+}
+
 }  // namespace
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context(context_), EVP_sha256(), nullptr) != 1) {
+  if (!context_ || EVP_DigestInit_ex(context(context_), sha256Digest(), nullptr) != 1) {
     EVP_MD_CTX_free(context(context_));
     throw Error("SHA-256 is not available.");
   }
@@ -53,7 +64,7 @@ std::string Sha256::finishHex() {
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, 32> digest{};
   unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, sha256Digest(), nullptr);
   return digest;
 }
 
