@@ -30,3 +30,20 @@ inline platform::ProcessResult runTool(const std::string& name, std::vector<std:
 }
 
 }  // namespace curvefiles_test
+
+namespace curvefiles_test {
+
+// Runs the tool with the file's contents on standard input (through bash,
+// the paths passed as arguments, never as shell words).
+inline platform::ProcessResult runToolWithInput(const std::string& tool, const std::vector<std::string>& arguments,
+                                                const std::filesystem::path& input) {
+  std::string script = "\"$0\"";
+  for (std::size_t i = 0; i < arguments.size(); ++i) script += " \"${" + std::to_string(i + 1) + "}\"";
+  script += " < \"${" + std::to_string(arguments.size() + 1) + "}\"";
+  std::vector<std::string> words{"-c", script, toolPath(tool).string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  words.push_back(input.string());
+  return runTool("bash", words);
+}
+
+}  // namespace curvefiles_test
