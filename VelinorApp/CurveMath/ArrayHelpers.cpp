@@ -84,6 +84,19 @@ std::vector<double> interpolatedAtPositions(const std::vector<double>& values, c
   return result;
 }
 
+std::size_t nearestIndex(const std::vector<double>& values, double x) {
+  std::size_t k = 0;
+  double best = values.empty() ? 0 : std::fabs(values[0] - x);
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const double distance = std::fabs(values[i] - x);
+    if (distance < best) {
+      best = distance;
+      k = i;
+    }
+  }
+  return k;
+}
+
 double clippedToQuadRange(double value) {
   if (!(value > 0)) return 0;  // also not-a-number
   if (value > 65535) return 65535;

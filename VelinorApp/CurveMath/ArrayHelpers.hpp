@@ -4,6 +4,7 @@
 // leaves its inputs alone; input outside a function's contract gives an empty
 // result rather than a read past an array.
 
+#include <cstddef>
 #include <vector>
 
 namespace app {
@@ -27,6 +28,10 @@ std::vector<double> normalizedBetweenEnds(const std::vector<double>& input);
 // there are no values, fewer positions than values, or a negative count.
 std::vector<double> interpolatedAtPositions(const std::vector<double>& values, const std::vector<double>& positions,
                                             long count);
+
+// The smallest index of the value nearest to x (a later one wins only when
+// strictly nearer); 0 for an empty array.
+std::size_t nearestIndex(const std::vector<double>& values, double x);
 
 // Clips to 0 ... 65535, the range of a .quad value; not-a-number becomes 0.
 double clippedToQuadRange(double value);

@@ -1,5 +1,7 @@
 #include "VelinorApp/CurveMath/CorrectionCurve.hpp"
 
+#include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,15 +29,7 @@ std::optional<std::vector<double>> inverseLookup(const std::vector<double>& meas
   const bool rising = measured[m - 1] > measured[0];
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double t = target[i];
-    std::size_t d = 0;
-    double best = std::fabs(measured[0] - t);
-    for (std::size_t j = 1; j < m; ++j) {
-      const double distance = std::fabs(measured[j] - t);
-      if (distance < best) {
-        best = distance;
-        d = j;
-      }
-    }
+    const std::size_t d = nearestIndex(measured, t);
     const bool after = rising ? !(measured[d] > t) : measured[d] > t;
     std::size_t k;
     if (after) {

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kMemoryKey = "CorrectionDomainByPath";
 constexpr std::string_view kMarkerPrefix = "# VLN-DOMAIN:";
 
-std::string trimHorizontal(std::string_view text) { return platform::trimCharacters(text, " \t"); }
+// Spaces (any Unicode space separator) and tabs, not line breaks.
+std::string trimHorizontal(std::string_view text) { return platform::trim(text); }
 
 // The prefix is ASCII, so comparing its bytes ignoring ASCII case never cuts a
 // character in two when the prefix is dropped.

@@ -32,21 +32,19 @@ struct DataPointTraits<T> {
   static void set(T& p, int, T v) { p = v; }
 };
 
-template <>
-struct DataPointTraits<point> {
+// Plane points: index 0 is x, any other index is y.
+template <typename P>
+struct PlanePointTraits {
   using Scalar = double;
   static constexpr int dimensions = 2;
-  static double get(const point& p, int i) { return i == 0 ? p.x : p.y; }
-  static void set(point& p, int i, double v) { (i == 0 ? p.x : p.y) = v; }
+  static double get(const P& p, int i) { return i == 0 ? p.x : p.y; }
+  static void set(P& p, int i, double v) { (i == 0 ? p.x : p.y) = v; }
 };
 
 template <>
-struct DataPointTraits<CGPoint> {
-  using Scalar = double;
-  static constexpr int dimensions = 2;
-  static double get(const CGPoint& p, int i) { return i == 0 ? p.x : p.y; }
-  static void set(CGPoint& p, int i, double v) { (i == 0 ? p.x : p.y) = v; }
-};
+struct DataPointTraits<point> : PlanePointTraits<point> {};
+template <>
+struct DataPointTraits<CGPoint> : PlanePointTraits<CGPoint> {};
 
 template <>
 struct DataPointTraits<CGVector> {

@@ -1,16 +1,11 @@
 #include "VelinorApp/Linearization/LabColumns.hpp"
 
+#include "shared/measurement/MeasurementData.hpp"
+
 namespace app {
 
 std::array<std::vector<double>, 3> labColumns(const std::vector<shared::CIELab>& lab) {
-  std::array<std::vector<double>, 3> columns;
-  for (auto& column : columns) column.reserve(lab.size());
-  for (const auto& value : lab) {
-    columns[0].push_back(value.L);
-    columns[1].push_back(value.a);
-    columns[2].push_back(value.b);
-  }
-  return columns;
+  return shared::MeasurementData::separateLab(lab);
 }
 
 std::vector<shared::CIELab> labValues(const std::array<std::vector<double>, 3>& columns) {

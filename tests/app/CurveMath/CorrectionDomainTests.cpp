@@ -37,6 +37,7 @@ TEST(CorrectionDomainMarker, LineAndScan) {
       {"x # VLN-DOMAIN: negative\n", std::nullopt},
       {"TITLE\r\n# VLN-DOMAIN: negative\r\n", CorrectionDomain::negative},
       {"# VLN-DOMAIN:negative", CorrectionDomain::negative},
+      {"\u00A0# VLN-DOMAIN:\u2003negative\u00A0", CorrectionDomain::negative},
       {"# VLN-DOMAIN: negative positive", std::nullopt},
       {"", std::nullopt},
   };

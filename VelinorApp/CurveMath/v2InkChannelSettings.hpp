@@ -1,0 +1,34 @@
+#pragma once
+// One measured ink channel of the multi-ink builder. Shared by reference
+// between the pipeline and its partitions.
+
+#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveFiles/InksetType.hpp"
+#include "VelinorApp/Linearization/ColorInkLimiter.hpp"
+#include "shared/measurement/CIELab.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class v2InkChannelSettings {
+ public:
+  std::vector<shared::CIELab> measurements;  // no ink to full ink
+  std::shared_ptr<ColorInkLimiter> limitedMeasurements;
+  std::optional<std::string> inkName;
+  double limit = 100;
+  double densityRange = 0;
+  double crossOverValue = 100;
+  double startingOverlap = 0;
+  double endingOverlap = 0;
+
+  // A name from the middle measurement's a* and b* and the density range, or
+  // the ink list's name at index + 1. None without measurements or when the
+  // list has no such entry.
+  std::optional<std::string> suggestedInkName(InksetType inkset, const InkList& inkList, long index) const;
+};
+
+}  // namespace app
