@@ -4,7 +4,7 @@
 #include "VelinorApp/CurveFiles/CurveFilesAlerts.hpp"
 #include "platform/core/Files.hpp"
 #include "shared/formats/EncodingError.hpp"
-#include "shared/formats/JSONCoding.hpp"
+#include "VelinorApp/CurveMath/VLN_InkComponent.hpp"
 
 namespace app {
 
@@ -13,18 +13,15 @@ InkComponentSaveManager::InkComponentSaveManager(std::shared_ptr<QuadDataFile> q
     : quadData(std::move(quadData)), lab(std::move(lab)) {}
 
 std::string InkComponentSaveManager::fileText() const {
-  // The coded ink component: name and notes are not carried into the file.
-  nlohmann::ordered_json object;
-  object["inkList"] = quadData ? quadData->inkList : std::vector<std::string>{};
-  const QuadCurves curves = quadData && quadData->outputQuadCurveArray ? *quadData->outputQuadCurveArray : QuadCurves{};
-  object["quad"] = shared::json::Encode<QuadCurves>::to(curves, "quad");
-  nlohmann::json labList = nlohmann::json::array();
-  for (std::size_t i = 0; i < lab.size(); ++i) {
-    const std::string path = shared::json::elementPath("lab", i);
-    labList.push_back(shared::json::Encode<std::vector<double>>::to({lab[i].L, lab[i].a, lab[i].b}, path));
+  VLN_InkComponent component(quadData ? quadData->fileName : std::string());
+  if (quadData) {
+    component.inkList = quadData->inkList;
+    component.curveArray = quadData->outputQuadCurveArray;
+    component.notes = quadData->quadNotes;
   }
-  object["lab"] = std::move(labList);
-  return object.dump();
+  component.labArray = lab;
+  // The coded form drops the name and the notes; compact, no sorted keys.
+  return component.asCodable().toJSON().dump();
 }
 
 void InkComponentSaveManager::save(const CurveFilesServices& services) {
