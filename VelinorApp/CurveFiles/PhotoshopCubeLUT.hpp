@@ -18,6 +18,11 @@ class PhotoshopCubeLUT {
                    std::optional<CorrectionDomain> correctionDomain);
   explicit PhotoshopCubeLUT(std::vector<shared::CIELab> labArray);
 
+  // The soft-proof table of a Lab ramp.
+  static PhotoshopCubeLUT makeSoftProofCube(std::vector<shared::CIELab> labArray) {
+    return PhotoshopCubeLUT(std::move(labArray));
+  }
+
   std::vector<double> curve;
   std::vector<shared::CIELab> labArray;
   std::optional<int> resolution;

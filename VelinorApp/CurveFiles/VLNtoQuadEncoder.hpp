@@ -33,6 +33,11 @@ class VLNtoQuadEncoder {
   // .quad channel (they would be cut off when written).
   static std::unique_ptr<VLNtoQuadEncoder> encode(const VLN_Profile& profile, nSteps steps,
                                                   const std::optional<std::string>& profileName);
+  // The 51-step sampling when asked, else 21 steps.
+  static std::unique_ptr<VLNtoQuadEncoder> encode(const VLN_Profile& profile, bool fiftyOneSteps,
+                                                  const std::optional<std::string>& profileName) {
+    return encode(profile, fiftyOneSteps ? nSteps::n51 : nSteps::n21, profileName);
+  }
   static std::string quadHeader(std::optional<long> inkCount);
   static std::optional<std::string> quadHeader(const std::optional<std::vector<std::string>>& profileInks,
                                                const std::vector<std::vector<std::vector<double>>>& curves);
