@@ -28,4 +28,15 @@ bool writeOrWarn(const CurveFilesServices& services, const std::filesystem::path
   return writeOrWarn(services, file, platform::asBytes(text));
 }
 
+void saveThroughPanel(const CurveFilesServices& services, const std::string& type, const std::string& suggestedName,
+                      std::span<const std::uint8_t> bytes) {
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::save;
+  request.canCreateDirectories = true;
+  request.allowedTypes = {type};
+  request.suggestedName = suggestedName;
+  const auto response = services.panelPresenter().runModal(request);
+  if (response.confirmed && !response.paths.empty()) writeOrWarn(services, response.paths.front(), bytes);
+}
+
 }  // namespace app

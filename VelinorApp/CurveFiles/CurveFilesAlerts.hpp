@@ -17,5 +17,9 @@ void showCouldNotSaveFile(const CurveFilesServices& services, const std::string&
 bool writeOrWarn(const CurveFilesServices& services, const std::filesystem::path& file,
                  std::span<const std::uint8_t> bytes);
 bool writeOrWarn(const CurveFilesServices& services, const std::filesystem::path& file, std::string_view text);
+// A save panel (new folders allowed, the one type, the suggested name); the
+// bytes are written on confirm as writeOrWarn does.
+void saveThroughPanel(const CurveFilesServices& services, const std::string& type, const std::string& suggestedName,
+                      std::span<const std::uint8_t> bytes);
 
 }  // namespace app

@@ -167,13 +167,7 @@ void GrayRampICCBuilder_TRC_LABPCS::saveNeutralProfile(const std::vector<CIELab>
   } catch (const ICCBuildError&) {
     return;
   }
-  platform::FilePanelRequest request;
-  request.kind = platform::FilePanelKind::save;
-  request.canCreateDirectories = true;
-  request.allowedTypes = {"icc"};
-  request.suggestedName = "FW-Neutral.icc";
-  const auto response = services.panelPresenter().runModal(request);
-  if (response.confirmed && !response.paths.empty()) writeOrWarn(services, response.paths.front(), bytes);
+  saveThroughPanel(services, "icc", "FW-Neutral.icc", bytes);
 }
 
 }  // namespace app

@@ -93,13 +93,7 @@ void NegativeTRCGrayICCBuilder::saveWithPanel(const std::vector<CIELab>& ramp,
   } catch (const ICCBuildError&) {
     return;
   }
-  platform::FilePanelRequest request;
-  request.kind = platform::FilePanelKind::save;
-  request.canCreateDirectories = true;
-  request.allowedTypes = {"icc"};
-  request.suggestedName = "Darkroom-Neg-TRC.icc";
-  const auto response = services.panelPresenter().runModal(request);
-  if (response.confirmed && !response.paths.empty()) writeOrWarn(services, response.paths.front(), bytes);
+  saveThroughPanel(services, "icc", "Darkroom-Neg-TRC.icc", bytes);
 }
 
 }  // namespace app

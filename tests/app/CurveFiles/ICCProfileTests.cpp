@@ -1,3 +1,4 @@
+#include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/DNProcessICC.hpp"
 #include "VelinorApp/CurveFiles/GrayRampICCBuilder_TRC_LABPCS.hpp"
 #include "VelinorApp/CurveFiles/NegativeTRCGrayICCBuilder.hpp"
@@ -264,4 +265,30 @@ TEST(NegativeTRCGrayICC, NeutralTablesAndAliases) {
           writeProfile(NegativeTRCGrayICCBuilder::makeProfileData(grayRamp(21), "neg", 17, curve, invert), "neg.icc");
       expectToolsAccept(file);
     }
+}
+
+TEST(ICCSaveActions, StandAloneSavesProposeTheirNames) {
+  platform::ScriptedPresenter presenter;
+  CurveFilesServices services;
+  services.alerts = &presenter;
+  services.panels = &presenter;
+  const auto neutral = testsupport::temporaryHome() / "neutral.icc";
+  presenter.answerPanel({neutral});
+  Gray::saveNeutralProfile(grayRamp(21), std::nullopt, services);
+  EXPECT_EQ(presenter.panelsShown().back().suggestedName, "FW-Neutral.icc");
+  EXPECT_EQ(platform::readFile(neutral), Gray::makeProfileData(grayRamp(21), "FW Neutral Output (LAB PCS + TRC)", 17, std::nullopt));
+
+  const auto darkroom = testsupport::temporaryHome() / "darkroom.icc";
+  presenter.answerPanel({darkroom});
+  NegativeTRCGrayICCBuilder::saveWithPanel(grayRamp(21), std::nullopt, true, "Dark", 17, services);
+  EXPECT_EQ(presenter.panelsShown().back().suggestedName, "Darkroom-Neg-TRC.icc");
+  EXPECT_TRUE(std::filesystem::exists(darkroom));
+
+  // A ramp the builder refuses shows no panel; a failed write says so.
+  NegativeTRCGrayICCBuilder::saveWithPanel(grayRamp(15), std::nullopt, true, "Dark", 17, services);
+  EXPECT_EQ(presenter.panelsShown().size(), 2u);
+  presenter.answerPanel({testsupport::temporaryHome() / "missing" / "x.icc"});
+  NegativeTRCGrayICCBuilder::saveWithPanel(grayRamp(21), std::nullopt, false, "Dark", 17, services);
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Could not save file");
 }
