@@ -59,8 +59,6 @@ TEST(ProcessProfilePanel, CheckBoxOnThePanelIsStoredOnConfirm) {
     EXPECT_EQ(dialog->findChild<QLabel*>("FilePanelMessage")->text().contains("corrected negative"), true);
     dialog->resize(900, 620);
     EXPECT_TRUE(platform::TestHarness::saveScreenshot(dialog, home / "process-profile-panel.png"));
-    if (const char* keep = std::getenv("VELINOR_SCREENSHOT_DIR"))
-      platform::TestHarness::saveScreenshot(dialog, std::filesystem::path(keep) / "process-profile-panel.png");
     box->setChecked(false);
     sawPanel = true;
     confirm(dialog, QString::fromStdString((home / "Step21-digital-negative.icc").string()));
