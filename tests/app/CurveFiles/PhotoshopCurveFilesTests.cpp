@@ -210,3 +210,22 @@ TEST(CubeLUT, FfmpegAppliesTheTable) {
     for (int c = 0; c < 3; ++c) ASSERT_NEAR(mapped[std::size_t(3 * i + c)], expected, 1.0 + 1e-9) << i;
   }
 }
+
+TEST(CubeLUT, SavePanelWritesAndWarnsOnFailure) {
+  platform::ScriptedPresenter presenter;
+  CurveFilesServices services;
+  services.alerts = &presenter;
+  services.panels = &presenter;
+  const PhotoshopCubeLUT lut(straightCurve(), 33, std::nullopt);
+  const auto file = testsupport::temporaryHome() / "c.cube";
+  presenter.answerPanel({file});
+  lut.presentSavePanel(services);
+  EXPECT_EQ(presenter.panelsShown()[0].allowedTypes, std::vector<std::string>{"cube"});
+  EXPECT_EQ(platform::readFileText(file), *lut.outputCube);
+  presenter.answerPanel({testsupport::temporaryHome() / "missing" / "c.cube"});
+  lut.presentSavePanel(services);
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Could not save file");
+  PhotoshopCubeLUT(std::vector<double>{}, 33, std::nullopt).presentSavePanel(services);
+  EXPECT_EQ(presenter.panelsShown().size(), 2u);
+}
