@@ -1,3 +1,4 @@
+#include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   platform::QtFilePanelPresenter panels;
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
+  app::WorkspaceCurveFilesDesktop::install();
   app::installReportProblemItem(platform::MainMenu::shared());
   app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();
