@@ -86,6 +86,100 @@ VImage outputStage(const VImage& encoded, PixelFormat format) {
   }
 }
 
+using imagedetail::Narrow;
+
+// The encoded value (0…1) each index of a one-band narrow image stands for,
+// with the index image; 16-bit indices where the values are floats.
+struct EncodedIndex {
+  VImage index;
+  std::vector<float> encoded;
+};
+
+EncodedIndex encodedIndex(const Narrow& n, WorkingSpace space) {
+  EncodedIndex e;
+  switch (n.kind) {
+    case Narrow::Kind::encoded: {
+      e.index = n.image;
+      const int levels = n.image.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+      e.encoded.resize(static_cast<std::size_t>(levels));
+      for (int i = 0; i < levels; ++i)
+        e.encoded[static_cast<std::size_t>(i)] = static_cast<float>(i) / static_cast<float>(levels - 1);
+      break;
+    }
+    case Narrow::Kind::lookup:
+      e.index = n.image;
+      e.encoded = *n.table;
+      if (space == WorkingSpace::linear)
+        for (float& v : e.encoded) v = imagedetail::linearToSRGB(v);
+      break;
+    case Narrow::Kind::working: {
+      const VImage encoded = space == WorkingSpace::linear ? imagedetail::linearToEncodedImage(n.image) : n.image;
+      e.index = imagedetail::quantizedIndex(encoded);
+      e.encoded.resize(65536);
+      for (int i = 0; i < 65536; ++i) e.encoded[static_cast<std::size_t>(i)] = static_cast<float>(i) / 65535.0f;
+      break;
+    }
+  }
+  return e;
+}
+
+// The render's output layout straight from a narrow image, where one exists.
+std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, WorkingSpace space) {
+  if (isGray(format)) {
+    if (n.bands() != 1) return std::nullopt;
+    // Gray output is one table: encoded value, quantized, through LittleCMS.
+    const EncodedIndex e = encodedIndex(n, space);
+    const std::size_t count = e.encoded.size();
+    if (format == PixelFormat::gray16) {
+      std::vector<std::uint16_t> rgba(4 * count), gray(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize16(e.encoded[i]);
+        rgba[4 * i + 3] = 65535;
+      }
+      imagedetail::convertSRGBToGray16(rgba.data(), gray.data(), static_cast<int>(count));
+      return e.index.maplut(imagedetail::tableImage(gray)).cast(VIPS_FORMAT_USHORT);
+    }
+    std::vector<std::uint8_t> rgba(4 * count), gray(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize8(e.encoded[i]);
+      rgba[4 * i + 3] = 255;
+    }
+    imagedetail::convertSRGBToGray8(rgba.data(), gray.data(), static_cast<int>(count));
+    return e.index.maplut(imagedetail::tableImage(gray)).cast(VIPS_FORMAT_UCHAR);
+  }
+  VImage colour;
+  double top = 1;
+  VipsBandFormat target = VIPS_FORMAT_FLOAT;
+  if (format == PixelFormat::rgba8) { top = 255; target = VIPS_FORMAT_UCHAR; }
+  if (format == PixelFormat::rgba16) { top = 65535; target = VIPS_FORMAT_USHORT; }
+  if (n.kind == Narrow::Kind::encoded) {
+    const bool eight = n.image.format() == VIPS_FORMAT_UCHAR;
+    if (target == VIPS_FORMAT_FLOAT) colour = n.image.cast(VIPS_FORMAT_FLOAT).linear(1.0 / (eight ? 255.0 : 65535.0), 0.0);
+    else if (eight == (target == VIPS_FORMAT_UCHAR)) colour = n.image;
+    else if (eight) colour = n.image.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT);
+    else colour = n.image.linear(255.0 / 65535.0, 0.5).cast(VIPS_FORMAT_UCHAR);
+  } else if (n.kind == Narrow::Kind::lookup) {
+    const EncodedIndex e = encodedIndex(n, space);
+    if (target == VIPS_FORMAT_FLOAT) {
+      colour = e.index.maplut(imagedetail::tableImage(e.encoded));
+    } else if (target == VIPS_FORMAT_UCHAR) {
+      std::vector<std::uint8_t> t(e.encoded.size());
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = quantize8(e.encoded[i]);
+      colour = e.index.maplut(imagedetail::tableImage(t));
+    } else {
+      std::vector<std::uint16_t> t(e.encoded.size());
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = quantize16(e.encoded[i]);
+      colour = e.index.maplut(imagedetail::tableImage(t));
+    }
+  } else {
+    const VImage encoded = space == WorkingSpace::linear ? imagedetail::linearToEncodedImage(n.image) : n.image;
+    colour = target == VIPS_FORMAT_FLOAT ? encoded.cast(VIPS_FORMAT_FLOAT) : encoded.linear(top, 0.5).cast(target);
+  }
+  colour = colour.cast(target);
+  if (colour.bands() == 1) colour = VImage::bandjoin({colour, colour, colour});
+  return colour.bandjoin_const({top}).cast(target);
+}
+
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
@@ -118,7 +212,8 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
   if (y1 <= y0) { y0 = static_cast<std::int64_t>(std::floor(r.center().y)); y1 = y0 + 1; }
   const PixelRect area{x0, y0, x1 - x0, y1 - y0};
   return imagedetail::translatingVipsErrors([&] {
-    VImage pixels = image.node()->build({space_}, area);
+    const auto narrow = image.node()->narrow({space_}, area);
+    VImage pixels = narrow ? imagedetail::widen(*narrow, space_) : image.node()->build({space_}, area);
     const double count = static_cast<double>(area.width) * static_cast<double>(area.height);
     double sum[4] = {0, 0, 0, 0};
     // Rows of at most 4 Mpx are computed on this thread, band by band, which
@@ -179,8 +274,10 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
   const int width = static_cast<int>(area.width), height = static_cast<int>(area.height);
   const int rows = std::max(1, options.rowsPerStrip ? *options.rowsPerStrip : rowsPerStrip(format, width, height));
   imagedetail::translatingVipsErrors([&] {
-    VImage encoded = imagedetail::workingToEncoded(image.node()->build({space_}, area), space_);
-    VImage output = outputStage(encoded, format);
+    std::optional<VImage> narrowOutput;
+    if (const auto narrow = image.node()->narrow({space_}, area)) narrowOutput = narrowOutputStage(*narrow, format, space_);
+    const VImage output = narrowOutput ? *narrowOutput
+                                       : outputStage(imagedetail::workingToEncoded(image.node()->build({space_}, area), space_), format);
     Bitmap strip;
     strip.format = format;
     strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
@@ -191,11 +288,11 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
       VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
-      std::size_t size = 0;
-      void* memory = part.write_to_memory(&size);
+      // Written by the library's threads straight into the strip's buffer.
       strip.height = n;
-      strip.data.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-      g_free(memory);
+      strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(n));
+      VImage target = VImage::new_from_memory(strip.data.data(), strip.data.size(), width, n, part.bands(), part.format());
+      part.write(target);
       sink(strip, top);
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }

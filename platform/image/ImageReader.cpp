@@ -204,8 +204,9 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
   return name && name->find("sRGB") != std::string::npos;
 }
 
-// The loaded pixels as four-band float sRGB.
-VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
+// The loaded pixels as four-band float sRGB; `native` receives them as stored
+// when they are opaque one- or three-band 8/16-bit sRGB.
+VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr) {
   if (image.coding() != VIPS_CODING_NONE) {
     try {
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -243,6 +244,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
                      "The colours of " + quoted(path) + " cannot be converted to RGB.");
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+  if (native && imagedetail::isNativeNarrow(image)) *native = image;
   try {
     return imagedetail::toFloatRGBA(image);
   } catch (const ImageError& e) {
@@ -279,10 +281,11 @@ ImageHeader readImageHeader(const fs::path& path) {
 Image readImage(const fs::path& path, const ImageReadOptions& options) {
   const Loaded loaded = open(path);
   const ImageHeader header = headerOf(path, loaded.format, loaded.image);
-  VImage srgb = toSRGB(path, loaded.image, options.colorManaged);
+  std::optional<VImage> native;
+  VImage srgb = toSRGB(path, loaded.image, options.colorManaged, &native);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
-      options.colorManaged ? header.profileName : std::nullopt));
+      options.colorManaged ? header.profileName : std::nullopt, native));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 

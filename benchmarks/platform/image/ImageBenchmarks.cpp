@@ -95,6 +95,30 @@ void sheetToTIFF(benchmark::State& state, int width, int height) {
   fs::remove(out);
 }
 
+// The pipeline of the bare libvips reference program (a horizontal 16-bit
+// gray ramp, inverted, through a 65536-entry curve, into a 16-bit gray TIFF)
+// built from this layer's operations; benchmarks/compare-with-libvips.sh runs
+// both as whole processes.
+void BM_ReferenceLetterPipelineToTIFF(benchmark::State& state) {
+  const int width = 6120, height = 7920;
+  const Image ramp = Image::linearGradient({0, 0}, {0, 0, 0, 1}, {double(width), 0}, {1, 1, 1, 1})
+                         .cropped({0, 0, double(width), double(height)});
+  Bitmap curve;
+  curve.width = 65536;
+  curve.height = 1;
+  curve.format = PixelFormat::gray16;
+  curve.data.resize(65536 * 2);
+  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
+  for (int i = 0; i < 65536; ++i) c[i] = static_cast<std::uint16_t>(std::pow(i / 65535.0, 1 / 2.2) * 65535);
+  const Image sheet = ramp.colorInvert().colorMap(Image::fromBitmap(curve));
+  const fs::path out = fs::temp_directory_path() / "velinor-benchmark-reference.tif";
+  const ImageContext context(WorkingSpace::sRGB);
+  for (auto _ : state) writeImageFile(context, sheet, PixelFormat::gray16, out, ImageWriteOptions{});
+  state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+  fs::remove(out);
+}
+
 void BM_LetterSheet720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 6120, 7920); }
 void BM_Sheet17x22At720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 12240, 15840); }
 
@@ -126,8 +150,22 @@ void BM_LanczosPreviewOf100Mpx(benchmark::State& state) {
   state.counters["peakRSS_MiB"] = peakRSSMiB();
 }
 
+// The eyedropper: a 3 × 3 average at one point of a 100 Mpx photo.
+void BM_Eyedropper3x3On100Mpx(benchmark::State& state) {
+  static const Image big = Image::fromBitmap(photo(12248, 8165));
+  const ImageContext context(WorkingSpace::sRGB);
+  double x = 1000;
+  for (auto _ : state) {
+    const RGBA a = context.areaAverage(big, {x, 4000, 3, 3});
+    benchmark::DoNotOptimize(a);
+    x = x > 11000 ? 1000 : x + 7;
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReferenceLetterPipelineToTIFF)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Eyedropper3x3On100Mpx)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LetterSheet720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Sheet17x22At720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AreaAverages324On6000x4000Scan16)->Arg(20)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->UseRealTime();
