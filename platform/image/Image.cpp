@@ -387,9 +387,73 @@ class NearestNode : public Node {
 // Geometry through an inverse map from output to source positions.
 class ResampleNode : public Node {
  public:
-  ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse)
+  // `map` is the same inverse as a homography, for the narrow path.
+  ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse, imagedetail::Homography map)
       : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(std::move(inverse)),
-        nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr) {}
+        nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr), map_(map) {}
+  // Opaque where every output pixel centre samples inside the child.
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (nearest_ || extent().isInfinite()) return std::nullopt;
+    const auto child = fillingExtent(child_->opaqueBounds(), child_->extent());
+    if (!child) return std::nullopt;
+    const PixelRect out = PixelRect::fromRect(extent());
+    if (out.isEmpty()) return std::nullopt;
+    for (double x : {static_cast<double>(out.x) + 0.5, static_cast<double>(out.maxX()) - 0.5})
+      for (double y : {static_cast<double>(out.y) + 0.5, static_cast<double>(out.maxY()) - 0.5}) {
+        const auto& h = map_.h;
+        if (!(h[6] * x + h[7] * y + 1.0 > 0)) return std::nullopt;
+        const Point p = map_.apply({x, y});
+        if (!(p.x >= static_cast<double>(child->x) + 0.5 && p.x <= static_cast<double>(child->maxX()) - 0.5 &&
+              p.y >= static_cast<double>(child->y) + 0.5 && p.y <= static_cast<double>(child->maxY()) - 0.5))
+          return std::nullopt;
+      }
+    return out;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (double x : {static_cast<double>(area.x), static_cast<double>(area.maxX())})
+      for (double y : {static_cast<double>(area.y), static_cast<double>(area.maxY())}) {
+        const Point p = map_.apply({x, y});
+        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+      }
+    PixelRect source{static_cast<std::int64_t>(std::floor(minX)) - 2, static_cast<std::int64_t>(std::floor(minY)) - 2, 0, 0};
+    source.width = static_cast<std::int64_t>(std::ceil(maxX)) + 2 - source.x;
+    source.height = static_cast<std::int64_t>(std::ceil(maxY)) + 2 - source.y;
+    source = covered(child_->extent(), source);
+    auto n = child_->narrow(context, source);
+    if (!n) return std::nullopt;
+    // Interpolated in the working space, in floats; a border of copies keeps
+    // the interpolator's window inside the samples.
+    constexpr int border = 2;
+    const VImage in = imagedetail::toWorking(*n, context.space).image.cast(VIPS_FORMAT_FLOAT)
+                          .embed(border, border, static_cast<int>(source.width) + 2 * border,
+                                 static_cast<int>(source.height) + 2 * border,
+                                 VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    // Output pixel (u, v) has its centre at (X0 + u, Y0 − v); its source
+    // position, in the library's pixel grid of `in`, is H(x, y) shifted so
+    // that integers fall on pixel centres.
+    const auto& h = map_.h;
+    const double X0 = static_cast<double>(area.x) + 0.5, Y0 = static_cast<double>(area.maxY()) - 0.5;
+    const std::array<double, 9> m{h[0], -h[1], h[0] * X0 + h[1] * Y0 + h[2],
+                                  h[3], -h[4], h[3] * X0 + h[4] * Y0 + h[5],
+                                  h[6], -h[7], h[6] * X0 + h[7] * Y0 + 1.0};
+    const double shiftU = border - (static_cast<double>(source.x) + 0.5);
+    const double shiftV = border + static_cast<double>(source.maxY()) - 0.5;
+    const VImage index = imagedetail::generatedRows(
+        static_cast<int>(area.width), static_cast<int>(area.height), 2, VIPS_FORMAT_FLOAT,
+        [m, shiftU, shiftV](int v, int left, int width, void* out) {
+          auto* q = static_cast<float*>(out);
+          for (int i = 0; i < width; ++i, q += 2) {
+            const double u = left + i;
+            const double w = m[6] * u + m[7] * v + m[8];
+            q[0] = static_cast<float>((m[0] * u + m[1] * v + m[2]) / w + shiftU);
+            q[1] = static_cast<float>(shiftV - (m[3] * u + m[4] * v + m[5]) / w);
+          }
+        });
+    const VImage out = in.mapim(index, VImage::option()->set("interpolate", vips::VInterpolate::new_from_name("bilinear")));
+    return Narrow{out.cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
+  }
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -417,6 +481,7 @@ class ResampleNode : public Node {
   NodePtr child_;
   imagedetail::InverseMap inverse_;
   bool nearest_;
+  imagedetail::Homography map_;
 };
 
 // Transforms that move whole pixels: flips, quarter turns and whole-pixel
@@ -790,11 +855,12 @@ Image Image::transformed(const AffineTransform& given) const {
     const std::array<int, 4> m{static_cast<int>(t.a), static_cast<int>(-t.c), static_cast<int>(-t.b), static_cast<int>(t.d)};
     return Image(std::make_shared<ExactNode>(node_, out, inverse, m));
   }
+  const imagedetail::Homography map{{inverse.a, inverse.c, inverse.tx, inverse.b, inverse.d, inverse.ty, 0, 0}};
   return Image(std::make_shared<ResampleNode>(node_, out, [inverse](double x, double y, double* sx, double* sy) {
     const Point p = inverse.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, map));
 }
 
 Image Image::oriented(int orientation) const {
@@ -844,7 +910,7 @@ Image Image::perspectiveTransformed(Point topLeft, Point topRight, Point bottomR
     const Point p = h.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, h));
 }
 
 Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRight, Point bottomLeft) const {
@@ -862,7 +928,7 @@ Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRig
     const Point p = m.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, m));
 }
 
 }  // namespace platform

@@ -180,6 +180,95 @@ std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, Wor
   return colour.bandjoin_const({top}).cast(target);
 }
 
+// The part of `area` inside the image's opaque bounds, when it has them;
+// the image is transparent in the rest of the area.
+std::optional<PixelRect> opaquePart(const Image& image, const PixelRect& area) {
+  const auto bounds = image.node()->opaqueBounds();
+  if (!bounds) return std::nullopt;
+  const PixelRect inner = bounds->intersection(area);
+  if (inner.isEmpty()) return std::nullopt;
+  return inner;
+}
+
+// What a transparent pixel renders as in `format`: zeros, or for gray the
+// conversion of black.
+double transparentSample(PixelFormat format) {
+  if (format == PixelFormat::gray16) {
+    const std::uint16_t black[4] = {0, 0, 0, 65535};
+    std::uint16_t gray = 0;
+    imagedetail::convertSRGBToGray16(black, &gray, 1);
+    return gray;
+  }
+  if (format == PixelFormat::gray8) {
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    std::uint8_t gray = 0;
+    imagedetail::convertSRGBToGray8(black, &gray, 1);
+    return gray;
+  }
+  return 0;
+}
+
+// Rows of at most 4 Mpx are computed on the calling thread, band by band,
+// which costs less than starting the thread pool for a small patch.
+template <class RowSum>
+void forEachRow(const VImage& pixels, RowSum rowSum) {
+  const int w = pixels.width(), h = pixels.height();
+  const int rowsPerBand = std::max(1, 4'000'000 / std::max(1, w));
+  VipsRegion* region = vips_region_new(pixels.get_image());
+  if (!region) throw vips::VError();
+  for (int top = 0; top < h; top += rowsPerBand) {
+    VipsRect r{0, top, w, std::min(rowsPerBand, h - top)};
+    if (vips_region_prepare(region, &r)) {
+      g_object_unref(region);
+      throw vips::VError();
+    }
+    for (int y = 0; y < r.height; ++y) rowSum(VIPS_REGION_ADDR(region, 0, r.top + y), w);
+  }
+  g_object_unref(region);
+}
+
+// Four-band float straight RGBA, summed premultiplied.
+void sumPremultiplied(const VImage& pixels, double sum[4]) {
+  forEachRow(pixels, [&](const VipsPel* pel, int w) {
+    const auto* p = reinterpret_cast<const float*>(pel);
+    double row[4] = {0, 0, 0, 0};
+    for (int x = 0; x < w; ++x, p += 4) {
+      row[0] += static_cast<double>(p[0]) * p[3];
+      row[1] += static_cast<double>(p[1]) * p[3];
+      row[2] += static_cast<double>(p[2]) * p[3];
+      row[3] += p[3];
+    }
+    for (int b = 0; b < 4; ++b) sum[b] += row[b];
+  });
+}
+
+// Opaque samples summed as they are stored, through the table of their
+// working-space values.
+void sumNarrow(const Narrow& narrow, WorkingSpace space, double sum[4]) {
+  const VImage pixels = narrow.kind == Narrow::Kind::working ? narrow.image.cast(VIPS_FORMAT_FLOAT) : narrow.image;
+  const int bands = pixels.bands();
+  const bool eight = pixels.format() == VIPS_FORMAT_UCHAR;
+  const std::vector<float>* table = narrow.kind == Narrow::Kind::lookup ? narrow.table.get()
+                                    : narrow.kind == Narrow::Kind::encoded
+                                        ? &imagedetail::workingValues(eight ? 256 : 65536, space)
+                                        : nullptr;
+  forEachRow(pixels, [&](const VipsPel* p, int w) {
+    double row[3] = {0, 0, 0};
+    const int n = w * bands;
+    if (!table) {
+      const auto* f = reinterpret_cast<const float*>(p);
+      for (int i = 0; i < n; ++i) row[i % bands] += f[i];
+    } else if (eight) {
+      for (int i = 0; i < n; ++i) row[i % bands] += (*table)[p[i]];
+    } else {
+      const auto* s = reinterpret_cast<const std::uint16_t*>(p);
+      for (int i = 0; i < n; ++i) row[i % bands] += (*table)[s[i]];
+    }
+    for (int b = 0; b < 3; ++b) sum[b] += row[bands == 1 ? 0 : b];
+    sum[3] += w;
+  });
+}
+
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
@@ -212,34 +301,12 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
   if (y1 <= y0) { y0 = static_cast<std::int64_t>(std::floor(r.center().y)); y1 = y0 + 1; }
   const PixelRect area{x0, y0, x1 - x0, y1 - y0};
   return imagedetail::translatingVipsErrors([&] {
-    const auto narrow = image.node()->narrow({space_}, area);
-    VImage pixels = narrow ? imagedetail::widen(*narrow, space_) : image.node()->build({space_}, area);
     const double count = static_cast<double>(area.width) * static_cast<double>(area.height);
     double sum[4] = {0, 0, 0, 0};
-    // Rows of at most 4 Mpx are computed on this thread, band by band, which
-    // costs less than starting the thread pool for a small patch.
-    const int rowsPerBand = static_cast<int>(std::max<std::int64_t>(1, 4'000'000 / area.width));
-    VipsRegion* region = vips_region_new(pixels.get_image());
-    if (!region) throw vips::VError();
-    for (int top = 0; top < static_cast<int>(area.height); top += rowsPerBand) {
-      VipsRect r{0, top, static_cast<int>(area.width), std::min(rowsPerBand, static_cast<int>(area.height) - top)};
-      if (vips_region_prepare(region, &r)) {
-        g_object_unref(region);
-        throw vips::VError();
-      }
-      for (int y = 0; y < r.height; ++y) {
-        const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(region, 0, r.top + y));
-        double row[4] = {0, 0, 0, 0};
-        for (int x = 0; x < r.width; ++x, p += 4) {
-          row[0] += static_cast<double>(p[0]) * p[3];
-          row[1] += static_cast<double>(p[1]) * p[3];
-          row[2] += static_cast<double>(p[2]) * p[3];
-          row[3] += p[3];
-        }
-        for (int b = 0; b < 4; ++b) sum[b] += row[b];
-      }
-    }
-    g_object_unref(region);
+    std::optional<Narrow> narrow;
+    if (const auto inner = opaquePart(image, area)) narrow = image.node()->narrow({space_}, *inner);
+    if (narrow) sumNarrow(*narrow, space_, sum);
+    else sumPremultiplied(image.node()->build({space_}, area), sum);
     double mean[4];
     for (int b = 0; b < 4; ++b) mean[b] = sum[b] / count;
     RGBA result{0, 0, 0, mean[3]};
@@ -275,7 +342,11 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
   const int rows = std::max(1, options.rowsPerStrip ? *options.rowsPerStrip : rowsPerStrip(format, width, height));
   imagedetail::translatingVipsErrors([&] {
     std::optional<VImage> narrowOutput;
-    if (const auto narrow = image.node()->narrow({space_}, area)) narrowOutput = narrowOutputStage(*narrow, format, space_);
+    if (const auto inner = opaquePart(image, area))
+      if (const auto narrow = image.node()->narrow({space_}, *inner))
+        if ((narrowOutput = narrowOutputStage(*narrow, format, space_)) && !(inner->width == area.width && inner->height == area.height))
+          narrowOutput = narrowOutput->embed(static_cast<int>(inner->x - area.x), static_cast<int>(area.maxY() - inner->maxY()),
+                                             width, height, VImage::option()->set("background", std::vector<double>{transparentSample(format)}));
     const VImage output = narrowOutput ? *narrowOutput
                                        : outputStage(imagedetail::workingToEncoded(image.node()->build({space_}, area), space_), format);
     Bitmap strip;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace shared {
 namespace {
@@ -18,6 +20,22 @@ namespace {
 constexpr const char* kBothAxes = "horizontal and vertical";
 constexpr const char* kPerspectiveNote =
     "Found through a perspective stage \u2014 the image is a photograph rather than a flat scan.";
+
+// Runs body(i) for every i below count on up to one thread per processor;
+// each call writes only its own result.
+template <class Body>
+void forEachIndexInParallel(std::size_t count, Body body) {
+  const std::size_t threads =
+      std::min<std::size_t>(count, std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) body(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+}
 
 double energy(const std::vector<double>& profile) {
   if (profile.size() < 3) return 0;
@@ -241,13 +259,22 @@ VLNTargetLatticeDetector::LatticeSolution VLNTargetLatticeDetector::solveLattice
   double halfRange = 0.10471975511965977, step = 0.008726646259971648;
   for (int pass = 0; pass < 3; ++pass) {
     const double start = bestAngle - halfRange, end = bestAngle + halfRange + 1e-12;
+    std::vector<double> angles;
     for (int k = 0;; ++k) {
       const double angle = start + static_cast<double>(k) * step;
       if (angle > end) break;
-      const double score = energy(projection(frame, angle, true).values) + energy(projection(frame, angle, false).values);
-      if (score > bestScore) {
-        bestScore = score;
-        bestAngle = angle;
+      angles.push_back(angle);
+    }
+    // The angles are scored in parallel and compared in order, so the first
+    // best angle wins as in a plain loop.
+    std::vector<double> scores(angles.size());
+    forEachIndexInParallel(angles.size(), [&](std::size_t k) {
+      scores[k] = energy(projection(frame, angles[k], true).values) + energy(projection(frame, angles[k], false).values);
+    });
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+      if (scores[k] > bestScore) {
+        bestScore = scores[k];
+        bestAngle = angles[k];
       }
     }
     halfRange = step;

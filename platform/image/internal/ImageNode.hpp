@@ -100,6 +100,9 @@ bool isNativeNarrow(const vips::VImage& image);
 // Narrow images converted: to working-space floats (tables applied), to
 // four-band float straight RGBA in the working space, or with `bands` bands.
 Narrow toWorking(const Narrow& narrow, WorkingSpace space);
+// The working-space value of every 8-bit (levels 256) or 16-bit (65536)
+// encoded sample, built once.
+const std::vector<float>& workingValues(int levels, WorkingSpace space);
 vips::VImage widen(const Narrow& narrow, WorkingSpace space);
 Narrow withBands(const Narrow& narrow, int bands);
 // Two narrow images brought to one layout (kind, sample format, bands).

@@ -49,19 +49,22 @@ Narrow toWorking(const Narrow& narrow, WorkingSpace space) {
   const int n = levels(narrow.image);
   if (space == WorkingSpace::sRGB)
     return {narrow.image.cast(VIPS_FORMAT_FLOAT).linear(1.0 / (n - 1), 0.0), Narrow::Kind::working, nullptr};
-  // One table per sample format, built once.
-  static const std::vector<float> linear8 = [] {
-    std::vector<float> t(256);
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = srgbToLinear(static_cast<float>(i) * (1.0f / 255.0f));
+  static const VImage linear8 = tableImage(workingValues(256, WorkingSpace::linear));
+  static const VImage linear16 = tableImage(workingValues(65536, WorkingSpace::linear));
+  return {narrow.image.maplut(n == 256 ? linear8 : linear16), Narrow::Kind::working, nullptr};
+}
+
+const std::vector<float>& workingValues(int levels, WorkingSpace space) {
+  auto make = [](int n, bool linear) {
+    std::vector<float> t(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const float v = static_cast<float>(i) * (1.0f / static_cast<float>(n - 1));
+      t[static_cast<std::size_t>(i)] = linear ? srgbToLinear(v) : v;
+    }
     return t;
-  }();
-  static const std::vector<float> linear16 = [] {
-    std::vector<float> t(65536);
-    for (int i = 0; i < 65536; ++i)
-      t[static_cast<std::size_t>(i)] = srgbToLinear(static_cast<float>(i) * (1.0f / 65535.0f));
-    return t;
-  }();
-  return {narrow.image.maplut(tableImage(n == 256 ? linear8 : linear16)), Narrow::Kind::working, nullptr};
+  };
+  static const std::vector<float> tables[4] = {make(256, false), make(65536, false), make(256, true), make(65536, true)};
+  return tables[(space == WorkingSpace::linear ? 2 : 0) + (levels == 256 ? 0 : 1)];
 }
 
 VImage widen(const Narrow& narrow, WorkingSpace space) {

@@ -118,6 +118,16 @@ TEST(NarrowPath, RendersMatchTheFloatPath) {
        }, false},
       {"large reduction", [](const Image& i) { return i.lanczosScaled(0.09, 1.1); }, false},
       {"quarter turn and crop", [](const Image& i) { return i.oriented(6).cropped({10, 10, 60, 70}); }, false},
+      {"perspective correction inside the picture",
+       [](const Image& i) { return i.perspectiveCorrected({20, 180}, {270, 170}, {285, 15}, {10, 30}); }, false},
+      {"perspective correction, then reduced",
+       [](const Image& i) { return i.perspectiveCorrected({20, 180}, {270, 170}, {285, 15}, {10, 30}).lanczosScaled(0.3); },
+       false},
+      {"turned by a small angle, cropped inside",
+       [](const Image& i) {
+         return i.transformed(AffineTransform::rotation(0.05)).cropped({40, 40, 150, 90});
+       },
+       false},
   };
   const std::vector<std::pair<PixelFormat, int>> formats{
       {PixelFormat::rgba8, 1}, {PixelFormat::rgba16, 40}, {PixelFormat::gray8, 1}, {PixelFormat::gray16, 40}};
