@@ -189,21 +189,19 @@ class PointNode : public Node {
       base = point->child_.get();
     }
     std::reverse(nodes.begin(), nodes.end());
-    auto start = base->narrow(context, area);
-    if (!start) return std::nullopt;
-    Narrow current = *start;
+    std::optional<Narrow> start;
     std::size_t first = 0;
-    if (current.bands() == 3) {
-      // Colour turns gray through a matrix whose colour rows agree.
-      const auto& m = nodes.front()->matrix_;
-      if (!m || !isGrayMatrix(*m)) return std::nullopt;
-      const Narrow w = imagedetail::toWorking(current, context.space);
-      double weights[3] = {(*m)[0], (*m)[1], (*m)[2]};
-      const VImage gray = w.image.cast(VIPS_FORMAT_FLOAT).recomb(VImage::new_matrix(3, 1, weights, 3));
-      current = {gray.linear(1.0, static_cast<double>((*m)[3] + (*m)[4])).cast(VIPS_FORMAT_FLOAT),
-                 Narrow::Kind::working, nullptr};
+    const auto& m = nodes.front()->matrix_;
+    if (m && isGrayMatrix(*m)) {
+      // Colour turns gray through a matrix whose colour rows agree; the
+      // nodes below apply it before they resample.
+      start = base->narrowGray(context, area, {(*m)[0], (*m)[1], (*m)[2]}, static_cast<double>((*m)[3] + (*m)[4]));
       first = 1;
+    } else {
+      start = base->narrow(context, area);
     }
+    if (!start || start->bands() != 1) return std::nullopt;
+    Narrow current = *start;
     if (first == nodes.size()) return current;
     // One band: the rest of the chain is a function of one value, tabulated
     // over every sample the index can hold.
@@ -339,6 +337,18 @@ class CompositeNode : public Node {
                                          static_cast<int>(area.maxY() - topArea.maxY()));
     return bottom;
   }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    auto bottom = bottom_->narrowGray(context, area, w, offset);
+    if (!bottom) return std::nullopt;
+    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
+    if (topArea.isEmpty()) return bottom;
+    auto top = top_->narrowGray(context, topArea, w, offset);
+    if (!top) return std::nullopt;
+    bottom->image = bottom->image.insert(top->image, static_cast<int>(topArea.x - area.x),
+                                         static_cast<int>(area.maxY() - topArea.maxY()));
+    return bottom;
+  }
 
  private:
   NodePtr top_, bottom_;
@@ -364,6 +374,10 @@ class CropNode : public Node {
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
     return child_->narrow(context, area);
   }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    return child_->narrowGray(context, area, w, offset);
+  }
 
  private:
   NodePtr child_;
@@ -378,6 +392,10 @@ class NearestNode : public Node {
   std::optional<PixelRect> opaqueBounds() const override { return child_->opaqueBounds(); }
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
     return child_->narrow(context, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    return child_->narrowGray(context, area, w, offset);
   }
 
  private:
@@ -514,6 +532,13 @@ class ExactNode : public Node {
     n->image = moved(n->image);
     return n;
   }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    auto n = child_->narrowGray(context, sourceOf(area), w, offset);
+    if (!n) return std::nullopt;
+    n->image = moved(n->image);
+    return n;
+  }
 
  private:
   PixelRect sourceOf(const PixelRect& inner) const {
@@ -587,13 +612,14 @@ class LanczosNode : public Node {
     if (!n) return std::nullopt;
     // Floats in the working space: the library's integer resamplers round
     // their weights to 12 bits, too coarse for 16-bit negatives.
-    const Narrow in = imagedetail::toWorking(*n, context.space);
-    VImage out = reduced(in.image.cast(VIPS_FORMAT_FLOAT), full);
-    const PixelRect placed = placedRect(full, out);
-    if (!sameRect(placed, area))
-      out = out.extract_area(static_cast<int>(area.x - placed.x), static_cast<int>(placed.maxY() - area.maxY()),
-                             static_cast<int>(area.width), static_cast<int>(area.height));
-    return Narrow{out, in.kind, nullptr};
+    return reducedNarrow(imagedetail::toWorking(*n, context.space), full, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    const PixelRect full = PixelRect::fromRect(child_->extent());
+    auto n = child_->narrowGray(context, full, w, offset);
+    if (!n) return std::nullopt;
+    return reducedNarrow(*n, full, area);
   }
 
  private:
@@ -609,6 +635,14 @@ class LanczosNode : public Node {
       ry = std::max(1.0, std::round(static_cast<double>(full.height) * sy_)) / in.height();
     }
     return in.resize(rx, VImage::option()->set("vscale", ry)->set("kernel", VIPS_KERNEL_LANCZOS3));
+  }
+  Narrow reducedNarrow(const Narrow& working, const PixelRect& full, const PixelRect& area) const {
+    VImage out = reduced(working.image.cast(VIPS_FORMAT_FLOAT), full);
+    const PixelRect placed = placedRect(full, out);
+    if (!sameRect(placed, area))
+      out = out.extract_area(static_cast<int>(area.x - placed.x), static_cast<int>(placed.maxY() - area.maxY()),
+                             static_cast<int>(area.width), static_cast<int>(area.height));
+    return Narrow{out, Narrow::Kind::working, nullptr};
   }
   PixelRect placedRect(const PixelRect& full, const VImage& out) const {
     return {static_cast<std::int64_t>(std::lround(static_cast<double>(full.x) * sx_)),

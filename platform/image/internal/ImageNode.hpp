@@ -4,6 +4,7 @@
 // this header.
 #include <vips/vips8>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,18 @@ class Node {
     const auto bounds = opaqueBounds();
     if (!bounds || area.isEmpty() || !contains(*bounds, area)) return std::nullopt;
     return buildNarrow(context, area);
+  }
+  // The narrow pixels turned gray, w·(r, g, b) + offset in the working space,
+  // as one band of working floats. The mix is linear, so nodes that only
+  // resample, move or select pixels apply it to their inputs first and then
+  // handle one band instead of three.
+  virtual std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                                const std::array<double, 3>& w, double offset) const;
+  std::optional<Narrow> narrowGray(const BuildContext& context, const PixelRect& area, const std::array<double, 3>& w,
+                                   double offset) const {
+    const auto bounds = opaqueBounds();
+    if (!bounds || area.isEmpty() || !contains(*bounds, area)) return std::nullopt;
+    return buildNarrowGray(context, area, w, offset);
   }
 
  private:

@@ -115,6 +115,21 @@ VImage quantizedIndex(const VImage& values) {
   return values.linear(65535.0, 0.5).cast(VIPS_FORMAT_USHORT);
 }
 
+std::optional<Narrow> Node::buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                            const std::array<double, 3>& w, double offset) const {
+  auto n = buildNarrow(context, area);
+  if (!n) return std::nullopt;
+  const Narrow working = toWorking(*n, context.space);
+  VImage image = working.image.cast(VIPS_FORMAT_FLOAT);
+  if (image.bands() == 3) {
+    double weights[3] = {w[0], w[1], w[2]};
+    image = image.recomb(VImage::new_matrix(3, 1, weights, 3));
+  } else {
+    image = image.linear(w[0] + w[1] + w[2], 0.0);
+  }
+  return Narrow{image.linear(1.0, offset).cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
+}
+
 std::optional<Narrow> SourceNode::buildNarrow(const BuildContext&, const PixelRect& area) const {
   if (!native_) return std::nullopt;
   const PixelRect mine = PixelRect::fromRect(extent());
