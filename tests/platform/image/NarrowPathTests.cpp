@@ -10,7 +10,15 @@
 #include <functional>
 #include <string>
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include "platform/image/ImageContext.hpp"
+#include "platform/image/ImageError.hpp"
+#include "platform/image/ImageWriter.hpp"
+#include "platform/image/RenderCancellation.hpp"
+#include "tests/support/TemporaryHome.hpp"
 
 using namespace platform;
 
@@ -206,4 +214,43 @@ TEST(NarrowPath, LinearGradient) {
   const Bitmap e = ImageContext().render(
       Image::linearGradient({2, 2}, {1, 1, 1, 1}, {2, 2}, {0, 0, 0, 1}).cropped({0, 0, 2, 2}), PixelFormat::rgba8);
   EXPECT_EQ(e.component(1, 1, 0), 255u);
+}
+
+TEST(NarrowPath, AStreamedWriteCancelledFromAnotherThreadLeavesNoFile) {
+  const std::filesystem::path folder = testsupport::temporaryHome() / "sheets";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "sheet.tif";
+  const Image sheet = Image::linearGradient({0, 0}, {0, 0, 0, 1}, {600, 0}, {1, 1, 1, 1})
+                          .cropped({0, 0, 600, 4000})
+                          .colorInvert()
+                          .colorMap(curve(65536));
+  auto token = std::make_shared<RenderCancellation>();
+  const auto previous = RenderCancellation::publish(token);
+  std::atomic<int> strips{0};
+  std::atomic<bool> stopped{false};
+  std::thread canceller([&] {
+    while (strips.load() == 0) std::this_thread::yield();
+    token->cancel();
+    stopped = true;
+  });
+  RenderOptions options;
+  options.rowsPerStrip = 50;
+  int afterCancel = 0;
+  options.progress = [&](double) {
+    if (stopped) ++afterCancel;
+    ++strips;
+    // Give the other thread time to cancel before the next strip.
+    while (!stopped) std::this_thread::yield();
+  };
+  try {
+    writeImageFile(ImageContext(WorkingSpace::sRGB), sheet, PixelFormat::gray16, path, {}, options);
+    ADD_FAILURE() << "the write should have been cancelled";
+  } catch (const ImageError& e) {
+    EXPECT_EQ(e.kind(), ImageError::Kind::cancelled);
+  }
+  canceller.join();
+  RenderCancellation::restore(previous);
+  EXPECT_EQ(strips.load(), 1);
+  EXPECT_EQ(afterCancel, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file or temporary was left behind";
 }
