@@ -634,7 +634,13 @@ class LanczosNode : public Node {
       rx = std::max(1.0, std::round(static_cast<double>(full.width) * sx_)) / in.width();
       ry = std::max(1.0, std::round(static_cast<double>(full.height) * sy_)) / in.height();
     }
-    return in.resize(rx, VImage::option()->set("vscale", ry)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    // Reductions by the library's Lanczos, enlargements by our own.
+    const double reduceX = rx > 1 ? 1.0 : rx, reduceY = ry > 1 ? 1.0 : ry;
+    if (reduceX != 1.0 || reduceY != 1.0)
+      in = in.resize(reduceX, VImage::option()->set("vscale", reduceY)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    if (rx > 1) in = imagedetail::lanczosEnlarged(in, rx, true);
+    if (ry > 1) in = imagedetail::lanczosEnlarged(in, ry, false);
+    return in;
   }
   Narrow reducedNarrow(const Narrow& working, const PixelRect& full, const PixelRect& area) const {
     VImage out = reduced(working.image.cast(VIPS_FORMAT_FLOAT), full);

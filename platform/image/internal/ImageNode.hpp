@@ -154,6 +154,11 @@ vips::VImage pointOperation2(const vips::VImage& a, const vips::VImage& b, Pixel
 // premultiplied, transparent outside `in`.
 vips::VImage resample(const vips::VImage& in, const PixelRect& inArea, const PixelRect& outArea,
                       InverseMap inverse, bool nearest);
+// A float image enlarged along one axis by `scale` (> 1) with a Lanczos-3
+// kernel, edges extended by copies: output pixel o samples the input around
+// (o + 0.5) / scale − 0.5. The library itself enlarges through a generic
+// affine interpolator, several times slower.
+vips::VImage lanczosEnlarged(const vips::VImage& in, double scale, bool horizontal);
 // `image` covering `imageArea` placed into `area`, transparent elsewhere.
 vips::VImage place(const vips::VImage& image, const PixelRect& imageArea, const PixelRect& area);
 

@@ -299,6 +299,96 @@ VImage resample(const VImage& in, const PixelRect& inArea, const PixelRect& outA
                    Shape{static_cast<int>(outArea.width), static_cast<int>(outArea.height), 4, VIPS_FORMAT_FLOAT});
 }
 
+namespace {
+
+constexpr int kTaps = 6;
+
+struct EnlargeState {
+  bool horizontal;
+  int inLength;
+  std::vector<int> first;       // first tap per output position, unclamped
+  std::vector<float> weights;   // kTaps per output position, summing to 1
+};
+
+void destroyEnlarge(gpointer data) { delete static_cast<EnlargeState*>(data); }
+
+double lanczos3(double x) {
+  if (x == 0) return 1;
+  if (std::fabs(x) >= 3) return 0;
+  const double px = M_PI * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+int generateEnlarge(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const auto* s = static_cast<const EnlargeState*>(b);
+  const VipsRect* r = &out->valid;
+  const int o0 = s->horizontal ? r->left : r->top;
+  const int o1 = (s->horizontal ? r->left + r->width : r->top + r->height) - 1;
+  const int lo = std::max(0, s->first[static_cast<std::size_t>(o0)]);
+  const int hi = std::min(s->inLength - 1, s->first[static_cast<std::size_t>(o1)] + kTaps - 1);
+  VipsRect need = s->horizontal ? VipsRect{lo, r->top, hi - lo + 1, r->height} : VipsRect{r->left, lo, r->width, hi - lo + 1};
+  if (vips_region_prepare(in, &need)) return -1;
+  const int bands = out->im->Bands;
+  auto tap = [&](int o, int k) {
+    const int i = s->first[static_cast<std::size_t>(o)] + k;
+    return std::min(std::max(i, lo), hi);
+  };
+  if (s->horizontal) {
+    for (int y = 0; y < r->height; ++y) {
+      const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, lo, r->top + y));
+      auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+      for (int x = 0; x < r->width; ++x) {
+        const int o = r->left + x;
+        const float* w = &s->weights[static_cast<std::size_t>(o) * kTaps];
+        for (int c = 0; c < bands; ++c) {
+          float sum = 0;
+          for (int k = 0; k < kTaps; ++k) sum += w[k] * p[(tap(o, k) - lo) * bands + c];
+          *q++ = sum;
+        }
+      }
+    }
+  } else {
+    const int n = r->width * bands;
+    for (int y = 0; y < r->height; ++y) {
+      const int o = r->top + y;
+      const float* w = &s->weights[static_cast<std::size_t>(o) * kTaps];
+      const float* rows[kTaps];
+      for (int k = 0; k < kTaps; ++k) rows[k] = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, r->left, tap(o, k)));
+      auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, o));
+      for (int i = 0; i < n; ++i) {
+        float sum = 0;
+        for (int k = 0; k < kTaps; ++k) sum += w[k] * rows[k][i];
+        q[i] = sum;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VImage lanczosEnlarged(const VImage& source, double scale, bool horizontal) {
+  const VImage in = source.cast(VIPS_FORMAT_FLOAT);
+  auto* state = new EnlargeState;
+  state->horizontal = horizontal;
+  state->inLength = horizontal ? in.width() : in.height();
+  const int outLength = static_cast<int>(std::max<long>(1, std::lround(state->inLength * scale)));
+  state->first.resize(static_cast<std::size_t>(outLength));
+  state->weights.resize(static_cast<std::size_t>(outLength) * kTaps);
+  for (int o = 0; o < outLength; ++o) {
+    const double centre = (o + 0.5) / scale - 0.5;
+    const int first = static_cast<int>(std::floor(centre)) - 2;
+    state->first[static_cast<std::size_t>(o)] = first;
+    double w[kTaps], total = 0;
+    for (int k = 0; k < kTaps; ++k) total += (w[k] = lanczos3(centre - (first + k)));
+    for (int k = 0; k < kTaps; ++k) state->weights[static_cast<std::size_t>(o) * kTaps + k] = static_cast<float>(w[k] / total);
+  }
+  const Shape shape{horizontal ? outLength : in.width(), horizontal ? in.height() : outLength, in.bands(),
+                    VIPS_FORMAT_FLOAT};
+  return generated({in}, VIPS_DEMAND_STYLE_SMALLTILE, generateEnlarge, state, destroyEnlarge, shape);
+}
+
 VImage place(const VImage& image, const PixelRect& imageArea, const PixelRect& area) {
   if (imageArea.x == area.x && imageArea.y == area.y && imageArea.width == area.width &&
       imageArea.height == area.height)

@@ -254,3 +254,36 @@ TEST(NarrowPath, AStreamedWriteCancelledFromAnotherThreadLeavesNoFile) {
   EXPECT_EQ(afterCancel, 0);
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file or temporary was left behind";
 }
+
+TEST(NarrowPath, EnlargementsAreLanczosThroughPixelCentres) {
+  // Enlarged three times, every third output pixel (from the second) has its
+  // centre on a source centre and takes that pixel's value; a flat picture
+  // stays flat.
+  Bitmap b;
+  b.width = 7;
+  b.height = 5;
+  b.format = PixelFormat::gray16;
+  b.data.resize(7 * 5 * 2);
+  auto* p = reinterpret_cast<std::uint16_t*>(b.data.data());
+  for (int i = 0; i < 35; ++i) p[i] = static_cast<std::uint16_t>((i * 7919) % 60000 + 2000);
+  for (bool withAlpha : {false, true}) {
+    Bitmap source = b;
+    if (withAlpha) {
+      source.format = PixelFormat::rgba16;
+      source.premultiplied = false;
+      source.data.resize(35 * 8);
+      auto* q = reinterpret_cast<std::uint16_t*>(source.data.data());
+      for (int i = 0; i < 35; ++i) q[4 * i] = q[4 * i + 1] = q[4 * i + 2] = p[i], q[4 * i + 3] = 65535;
+    }
+    const Bitmap big = ImageContext(WorkingSpace::sRGB).render(Image::fromBitmap(source).lanczosScaled(3), PixelFormat::rgba16);
+    ASSERT_EQ(big.width, 21);
+    ASSERT_EQ(big.height, 15);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) EXPECT_NEAR(big.component(3 * x + 1, 3 * y + 1, 0), p[y * 7 + x], 1) << x << "," << y;
+  }
+  Bitmap flat = b;
+  std::fill(flat.data.begin(), flat.data.end(), 0x40);
+  const Bitmap big = ImageContext(WorkingSpace::linear).render(Image::fromBitmap(flat).lanczosScaled(2.5, 1.2), PixelFormat::rgba16);
+  for (int y = 0; y < big.height; ++y)
+    for (int x = 0; x < big.width; ++x) EXPECT_NEAR(big.component(x, y, 0), 0x4040, 1);
+}
