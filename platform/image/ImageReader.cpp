@@ -204,6 +204,28 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
   return name && name->find("sRGB") != std::string::npos;
 }
 
+// A gray image's conversion is a function of one sample: the same transform
+// run once over every sample value becomes a table, so the pixels are
+// converted by lookup whenever a render reads them. A neutral result keeps
+// one band.
+template <class Transform>
+VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile, Transform transform) {
+  const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
+  VImage ramp = VImage::identity(VImage::option()->set("ushort", sixteen))
+                    .copy(VImage::option()->set("interpretation", image.interpretation()));
+  void* blob = g_memdup2(profile.data(), profile.size());
+  ramp.set(VIPS_META_ICC_NAME, [](void* data, void*) { g_free(data); return 0; }, blob, profile.size());
+  VImage table = transform(ramp, true).copy_memory();
+  if (table.bands() >= 3) {
+    const VImage r = table.extract_band(0), g = table.extract_band(1), b = table.extract_band(2);
+    const bool neutral = (r - g).abs().max() == 0 && (g - b).abs().max() == 0;
+    table = neutral ? r.copy_memory() : table.extract_band(0, VImage::option()->set("n", 3)).copy_memory();
+  }
+  return image.maplut(table).copy(
+      VImage::option()->set("interpretation", table.bands() == 1 ? (sixteen ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                                                                  : (sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)));
+}
+
 // The loaded pixels as four-band float sRGB; `native` receives them as stored
 // when they are opaque one- or three-band 8/16-bit sRGB.
 VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr) {
@@ -232,7 +254,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
       image = image.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
     } else if (colorManaged && !profile.empty() && !describesSRGB(profile)) {
       try {
-        image = transform(image, true);
+        image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
       } catch (const vips::VError&) {
         // A profile LittleCMS cannot use: the values are taken as sRGB.
         vips_error_clear();

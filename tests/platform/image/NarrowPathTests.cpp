@@ -16,6 +16,7 @@
 
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/image/RenderCancellation.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -286,4 +287,19 @@ TEST(NarrowPath, EnlargementsAreLanczosThroughPixelCentres) {
   const Bitmap big = ImageContext(WorkingSpace::linear).render(Image::fromBitmap(flat).lanczosScaled(2.5, 1.2), PixelFormat::rgba16);
   for (int y = 0; y < big.height; ++y)
     for (int x = 0; x < big.width; ++x) EXPECT_NEAR(big.component(x, y, 0), 0x4040, 1);
+}
+
+TEST(NarrowPath, GrayFilesWithAProfileConvertThroughOneTable) {
+  // A 16-bit Gray Gamma 2.2 TIFF read back: every sample goes through the
+  // profile's conversion (tabulated once), and agrees with the conversion of
+  // the same bitmap tagged in memory.
+  const std::filesystem::path path = testsupport::temporaryHome() / "gray.tif";
+  Bitmap gray = grayPicture(300, 20, false);
+  gray.colorSpace = BitmapColorSpace::grayGamma22;
+  writeImageFile(gray, path, {});
+  const ImageContext context(WorkingSpace::sRGB);
+  const Bitmap fromFile = context.render(readImage(path), PixelFormat::rgba16);
+  const Bitmap fromMemory = context.render(Image::fromBitmap(gray), PixelFormat::rgba16);
+  // The library's sRGB profile and 16-bit LittleCMS against ours in floats.
+  EXPECT_LE(largestDifference(fromFile, fromMemory), 160);
 }
