@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -123,29 +124,31 @@ EncodedIndex encodedIndex(const Narrow& n, WorkingSpace space) {
   return e;
 }
 
+// The gray output sample of every encoded value: quantized, then converted
+// by LittleCMS as the float path converts each pixel.
+template <class Sample, class Quantize, class Convert>
+std::vector<Sample> grayTable(const std::vector<float>& encoded, Quantize quantize, Convert convert) {
+  const std::size_t count = encoded.size();
+  std::vector<Sample> rgba(4 * count), gray(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize(encoded[i]);
+    rgba[4 * i + 3] = std::numeric_limits<Sample>::max();
+  }
+  convert(rgba.data(), gray.data(), static_cast<int>(count));
+  return gray;
+}
+
 // The render's output layout straight from a narrow image, where one exists.
 std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, WorkingSpace space) {
   if (isGray(format)) {
     if (n.bands() != 1) return std::nullopt;
     // Gray output is one table: encoded value, quantized, through LittleCMS.
     const EncodedIndex e = encodedIndex(n, space);
-    const std::size_t count = e.encoded.size();
-    if (format == PixelFormat::gray16) {
-      std::vector<std::uint16_t> rgba(4 * count), gray(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize16(e.encoded[i]);
-        rgba[4 * i + 3] = 65535;
-      }
-      imagedetail::convertSRGBToGray16(rgba.data(), gray.data(), static_cast<int>(count));
-      return e.index.maplut(imagedetail::tableImage(gray)).cast(VIPS_FORMAT_USHORT);
-    }
-    std::vector<std::uint8_t> rgba(4 * count), gray(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize8(e.encoded[i]);
-      rgba[4 * i + 3] = 255;
-    }
-    imagedetail::convertSRGBToGray8(rgba.data(), gray.data(), static_cast<int>(count));
-    return e.index.maplut(imagedetail::tableImage(gray)).cast(VIPS_FORMAT_UCHAR);
+    if (format == PixelFormat::gray16)
+      return e.index.maplut(imagedetail::tableImage(grayTable<std::uint16_t>(e.encoded, quantize16, imagedetail::convertSRGBToGray16)))
+          .cast(VIPS_FORMAT_USHORT);
+    return e.index.maplut(imagedetail::tableImage(grayTable<std::uint8_t>(e.encoded, quantize8, imagedetail::convertSRGBToGray8)))
+        .cast(VIPS_FORMAT_UCHAR);
   }
   VImage colour;
   double top = 1;

@@ -61,6 +61,21 @@ Bitmap scan16(int width, int height) {
   return b;
 }
 
+// A gamma curve as an n × 1 strip of 16-bit gray or RGB samples.
+Image curveStrip(int entries, PixelFormat format, double gamma) {
+  Bitmap curve;
+  curve.width = entries;
+  curve.height = 1;
+  curve.format = format;
+  const int channels = channelCount(format);
+  curve.data.resize(static_cast<std::size_t>(entries) * channels * 2);
+  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
+  for (int i = 0; i < entries; ++i)
+    for (int k = 0; k < channels; ++k)
+      c[i * channels + k] = static_cast<std::uint16_t>(std::pow(i / (entries - 1.0), gamma) * 65535);
+  return Image::fromBitmap(curve);
+}
+
 // The negative pipeline over a whole sheet: a photo fitted into the sheet with
 // Lanczos, composited on white, then colour matrix (gray), invert and a
 // 4096-entry curve as a colour map, written as a 16-bit gray TIFF.
@@ -71,19 +86,9 @@ void sheetToTIFF(benchmark::State& state, int width, int height) {
       std::round((width - 2000 * k) / 2), std::round((height - 2600 * k) / 2)));
   const Image sheet = fitted.composited(Image::constant({1, 1, 1, 1})).cropped({0, 0, double(width), double(height)});
   const std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
-  Bitmap curve;
-  curve.width = 4096;
-  curve.height = 1;
-  curve.format = PixelFormat::rgb16;
-  curve.data.resize(4096 * 6);
-  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
-  for (int i = 0; i < 4096; ++i) {
-    const auto v = static_cast<std::uint16_t>(std::pow(i / 4095.0, 1.3) * 65535);
-    c[3 * i] = c[3 * i + 1] = c[3 * i + 2] = v;
-  }
   const Image negative = sheet.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
                              .colorInvert()
-                             .colorMap(Image::fromBitmap(curve));
+                             .colorMap(curveStrip(4096, PixelFormat::rgb16, 1.3));
   const fs::path out = fs::temp_directory_path() / "velinor-benchmark-sheet.tif";
   ImageWriteOptions options;
   options.dpi = 720;
@@ -103,14 +108,7 @@ void BM_ReferenceLetterPipelineToTIFF(benchmark::State& state) {
   const int width = 6120, height = 7920;
   const Image ramp = Image::linearGradient({0, 0}, {0, 0, 0, 1}, {double(width), 0}, {1, 1, 1, 1})
                          .cropped({0, 0, double(width), double(height)});
-  Bitmap curve;
-  curve.width = 65536;
-  curve.height = 1;
-  curve.format = PixelFormat::gray16;
-  curve.data.resize(65536 * 2);
-  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
-  for (int i = 0; i < 65536; ++i) c[i] = static_cast<std::uint16_t>(std::pow(i / 65535.0, 1 / 2.2) * 65535);
-  const Image sheet = ramp.colorInvert().colorMap(Image::fromBitmap(curve));
+  const Image sheet = ramp.colorInvert().colorMap(curveStrip(65536, PixelFormat::gray16, 1 / 2.2));
   const fs::path out = fs::temp_directory_path() / "velinor-benchmark-reference.tif";
   const ImageContext context(WorkingSpace::sRGB);
   for (auto _ : state) writeImageFile(context, sheet, PixelFormat::gray16, out, ImageWriteOptions{});
