@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "platform/image/ImageError.hpp"
@@ -600,11 +601,15 @@ class LanczosNode : public Node {
     return imagedetail::place(out, placedRect(full, out), area);
   }
   std::optional<PixelRect> opaqueBounds() const override {
-    const PixelRect full = PixelRect::fromRect(child_->extent());
-    if (full.isEmpty() || !fillingExtent(child_->opaqueBounds(), child_->extent())) return std::nullopt;
-    // The size the library gives, read off a recipe that is never evaluated.
-    const VImage shape = reduced(VImage::black(static_cast<int>(full.width), static_cast<int>(full.height)), full);
-    return placedRect(full, shape);
+    // Asked at every level of a narrow build; worked out once.
+    std::call_once(boundsOnce_, [this] {
+      const PixelRect full = PixelRect::fromRect(child_->extent());
+      if (full.isEmpty() || !fillingExtent(child_->opaqueBounds(), child_->extent())) return;
+      // The size the reduction gives, read off a recipe that is never evaluated.
+      const VImage shape = reduced(VImage::black(static_cast<int>(full.width), static_cast<int>(full.height)), full);
+      bounds_ = placedRect(full, shape);
+    });
+    return bounds_;
   }
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect full = PixelRect::fromRect(child_->extent());
@@ -660,6 +665,8 @@ class LanczosNode : public Node {
   }
   NodePtr child_;
   double sx_, sy_;
+  mutable std::once_flag boundsOnce_;
+  mutable std::optional<PixelRect> bounds_;
 };
 
 Rect boundingRect(const std::array<Point, 4>& p) {

@@ -307,6 +307,7 @@ struct EnlargeState {
   bool horizontal;
   int inLength;
   std::vector<int> first;       // first tap per output position, unclamped
+  std::vector<int> taps;        // kTaps input positions per output position, clamped to the input
   std::vector<float> weights;   // kTaps per output position, summing to 1
 };
 
@@ -330,10 +331,7 @@ int generateEnlarge(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
   VipsRect need = s->horizontal ? VipsRect{lo, r->top, hi - lo + 1, r->height} : VipsRect{r->left, lo, r->width, hi - lo + 1};
   if (vips_region_prepare(in, &need)) return -1;
   const int bands = out->im->Bands;
-  auto tap = [&](int o, int k) {
-    const int i = s->first[static_cast<std::size_t>(o)] + k;
-    return std::min(std::max(i, lo), hi);
-  };
+  auto tap = [&](int o, int k) { return s->taps[static_cast<std::size_t>(o) * kTaps + static_cast<std::size_t>(k)]; };
   if (s->horizontal) {
     for (int y = 0; y < r->height; ++y) {
       const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, lo, r->top + y));
@@ -341,9 +339,15 @@ int generateEnlarge(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
       for (int x = 0; x < r->width; ++x) {
         const int o = r->left + x;
         const float* w = &s->weights[static_cast<std::size_t>(o) * kTaps];
+        const int* t = &s->taps[static_cast<std::size_t>(o) * kTaps];
+        if (bands == 1) {
+          *q++ = w[0] * p[t[0] - lo] + w[1] * p[t[1] - lo] + w[2] * p[t[2] - lo] + w[3] * p[t[3] - lo] +
+                 w[4] * p[t[4] - lo] + w[5] * p[t[5] - lo];
+          continue;
+        }
         for (int c = 0; c < bands; ++c) {
           float sum = 0;
-          for (int k = 0; k < kTaps; ++k) sum += w[k] * p[(tap(o, k) - lo) * bands + c];
+          for (int k = 0; k < kTaps; ++k) sum += w[k] * p[(t[k] - lo) * bands + c];
           *q++ = sum;
         }
       }
@@ -376,13 +380,17 @@ VImage lanczosEnlarged(const VImage& source, double scale, bool horizontal) {
   const int outLength = static_cast<int>(std::max<long>(1, std::lround(state->inLength * scale)));
   state->first.resize(static_cast<std::size_t>(outLength));
   state->weights.resize(static_cast<std::size_t>(outLength) * kTaps);
+  state->taps.resize(static_cast<std::size_t>(outLength) * kTaps);
   for (int o = 0; o < outLength; ++o) {
     const double centre = (o + 0.5) / scale - 0.5;
     const int first = static_cast<int>(std::floor(centre)) - 2;
     state->first[static_cast<std::size_t>(o)] = first;
     double w[kTaps], total = 0;
     for (int k = 0; k < kTaps; ++k) total += (w[k] = lanczos3(centre - (first + k)));
-    for (int k = 0; k < kTaps; ++k) state->weights[static_cast<std::size_t>(o) * kTaps + k] = static_cast<float>(w[k] / total);
+    for (int k = 0; k < kTaps; ++k) {
+      state->weights[static_cast<std::size_t>(o) * kTaps + k] = static_cast<float>(w[k] / total);
+      state->taps[static_cast<std::size_t>(o) * kTaps + k] = std::min(std::max(first + k, 0), state->inLength - 1);
+    }
   }
   const Shape shape{horizontal ? outLength : in.width(), horizontal ? in.height() : outLength, in.bands(),
                     VIPS_FORMAT_FLOAT};
