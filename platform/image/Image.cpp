@@ -442,35 +442,21 @@ class ResampleNode : public Node {
     source = covered(child_->extent(), source);
     auto n = child_->narrow(context, source);
     if (!n) return std::nullopt;
-    // Interpolated in the working space, in floats; a border of copies keeps
-    // the interpolator's window inside the samples.
-    constexpr int border = 2;
-    const VImage in = imagedetail::toWorking(*n, context.space).image.cast(VIPS_FORMAT_FLOAT)
-                          .embed(border, border, static_cast<int>(source.width) + 2 * border,
-                                 static_cast<int>(source.height) + 2 * border,
-                                 VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    // Interpolated in the working space, in floats.
+    const VImage in = imagedetail::toWorking(*n, context.space).image.cast(VIPS_FORMAT_FLOAT);
     // Output pixel (u, v) has its centre at (X0 + u, Y0 − v); its source
-    // position, in the library's pixel grid of `in`, is H(x, y) shifted so
-    // that integers fall on pixel centres.
+    // position in the grid of `in` (integers on pixel centres) is H(x, y)
+    // shifted to the source rectangle.
     const auto& h = map_.h;
     const double X0 = static_cast<double>(area.x) + 0.5, Y0 = static_cast<double>(area.maxY()) - 0.5;
-    const std::array<double, 9> m{h[0], -h[1], h[0] * X0 + h[1] * Y0 + h[2],
-                                  h[3], -h[4], h[3] * X0 + h[4] * Y0 + h[5],
-                                  h[6], -h[7], h[6] * X0 + h[7] * Y0 + 1.0};
-    const double shiftU = border - (static_cast<double>(source.x) + 0.5);
-    const double shiftV = border + static_cast<double>(source.maxY()) - 0.5;
-    const VImage index = imagedetail::generatedRows(
-        static_cast<int>(area.width), static_cast<int>(area.height), 2, VIPS_FORMAT_FLOAT,
-        [m, shiftU, shiftV](int v, int left, int width, void* out) {
-          auto* q = static_cast<float*>(out);
-          for (int i = 0; i < width; ++i, q += 2) {
-            const double u = left + i;
-            const double w = m[6] * u + m[7] * v + m[8];
-            q[0] = static_cast<float>((m[0] * u + m[1] * v + m[2]) / w + shiftU);
-            q[1] = static_cast<float>(shiftV - (m[3] * u + m[4] * v + m[5]) / w);
-          }
-        });
-    const VImage out = in.mapim(index, VImage::option()->set("interpolate", vips::VInterpolate::new_from_name("bilinear")));
+    const double x0 = static_cast<double>(source.x) + 0.5, y0 = static_cast<double>(source.maxY()) - 0.5;
+    const double wu = h[6], wv = -h[7], w1 = h[6] * X0 + h[7] * Y0 + 1.0;
+    const double xu = h[0], xv = -h[1], x1 = h[0] * X0 + h[1] * Y0 + h[2];
+    const double yu = h[3], yv = -h[4], y1 = h[3] * X0 + h[4] * Y0 + h[5];
+    const std::array<double, 9> m{xu - x0 * wu, xv - x0 * wv, x1 - x0 * w1,
+                                  y0 * wu - yu, y0 * wv - yv, y0 * w1 - y1,
+                                  wu, wv, w1};
+    const VImage out = imagedetail::homographyBilinear(in, static_cast<int>(area.width), static_cast<int>(area.height), m);
     return Narrow{out.cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
   }
   VImage build(const BuildContext& context, const PixelRect& area) const override {

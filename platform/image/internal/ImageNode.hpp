@@ -159,6 +159,11 @@ vips::VImage resample(const vips::VImage& in, const PixelRect& inArea, const Pix
 // (o + 0.5) / scale − 0.5. The library itself enlarges through a generic
 // affine interpolator, several times slower.
 vips::VImage lanczosEnlarged(const vips::VImage& in, double scale, bool horizontal);
+// A float image (any bands) resampled bilinearly through a homography:
+// output pixel (u, v) samples `in` at (x / w, y / w) with (x, y, w) =
+// m · (u, v, 1), in the grid where integers fall on pixel centres. Samples
+// are clamped to the image; callers keep them inside.
+vips::VImage homographyBilinear(const vips::VImage& in, int width, int height, const std::array<double, 9>& m);
 // `image` covering `imageArea` placed into `area`, transparent elsewhere.
 vips::VImage place(const vips::VImage& image, const PixelRect& imageArea, const PixelRect& area);
 

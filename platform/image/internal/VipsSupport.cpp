@@ -397,6 +397,74 @@ VImage lanczosEnlarged(const VImage& source, double scale, bool horizontal) {
   return generated({in}, VIPS_DEMAND_STYLE_SMALLTILE, generateEnlarge, state, destroyEnlarge, shape);
 }
 
+namespace {
+
+struct HomographyState {
+  std::array<double, 9> m;
+  int inWidth, inHeight;
+};
+
+void destroyHomography(gpointer data) { delete static_cast<HomographyState*>(data); }
+
+int generateHomography(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const auto* s = static_cast<const HomographyState*>(b);
+  const auto& m = s->m;
+  const VipsRect* r = &out->valid;
+  double minU = 1e300, minV = 1e300, maxU = -1e300, maxV = -1e300;
+  for (double u : {static_cast<double>(r->left), static_cast<double>(r->left + r->width - 1)})
+    for (double v : {static_cast<double>(r->top), static_cast<double>(r->top + r->height - 1)}) {
+      const double w = m[6] * u + m[7] * v + m[8];
+      const double su = (m[0] * u + m[1] * v + m[2]) / w, sv = (m[3] * u + m[4] * v + m[5]) / w;
+      minU = std::min(minU, su); maxU = std::max(maxU, su);
+      minV = std::min(minV, sv); maxV = std::max(maxV, sv);
+    }
+  auto clampTo = [](double x, int lo, int hi) {
+    if (!(x >= lo)) return lo;
+    if (!(x <= hi)) return hi;
+    return static_cast<int>(x);
+  };
+  const int l = clampTo(std::floor(minU) - 1, 0, s->inWidth - 1), t = clampTo(std::floor(minV) - 1, 0, s->inHeight - 1);
+  const int rr = clampTo(std::ceil(maxU) + 1, 0, s->inWidth - 1), bb = clampTo(std::ceil(maxV) + 1, 0, s->inHeight - 1);
+  VipsRect need{l, t, rr - l + 1, bb - t + 1};
+  if (vips_region_prepare(in, &need)) return -1;
+  const int bands = out->im->Bands;
+  const auto stride = static_cast<std::size_t>(VIPS_REGION_LSKIP(in) / sizeof(float));
+  const auto* base = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, l, t));
+  for (int y = 0; y < r->height; ++y) {
+    const double v = r->top + y;
+    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+    for (int x = 0; x < r->width; ++x) {
+      const double u = r->left + x;
+      const double w = m[6] * u + m[7] * v + m[8];
+      const double su = std::clamp((m[0] * u + m[1] * v + m[2]) / w, static_cast<double>(l), static_cast<double>(rr));
+      const double sv = std::clamp((m[3] * u + m[4] * v + m[5]) / w, static_cast<double>(t), static_cast<double>(bb));
+      const int i0 = std::min(static_cast<int>(su), rr), j0 = std::min(static_cast<int>(sv), bb);
+      const int i1 = std::min(i0 + 1, rr), j1 = std::min(j0 + 1, bb);
+      const auto fu = static_cast<float>(su - i0), fv = static_cast<float>(sv - j0);
+      const float* p00 = base + static_cast<std::size_t>(j0 - t) * stride + static_cast<std::size_t>(i0 - l) * bands;
+      const float* p10 = base + static_cast<std::size_t>(j0 - t) * stride + static_cast<std::size_t>(i1 - l) * bands;
+      const float* p01 = base + static_cast<std::size_t>(j1 - t) * stride + static_cast<std::size_t>(i0 - l) * bands;
+      const float* p11 = base + static_cast<std::size_t>(j1 - t) * stride + static_cast<std::size_t>(i1 - l) * bands;
+      for (int c = 0; c < bands; ++c) {
+        const float top = p00[c] + (p10[c] - p00[c]) * fu;
+        const float bottom = p01[c] + (p11[c] - p01[c]) * fu;
+        *q++ = top + (bottom - top) * fv;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VImage homographyBilinear(const VImage& source, int width, int height, const std::array<double, 9>& m) {
+  const VImage in = source.cast(VIPS_FORMAT_FLOAT);
+  auto* state = new HomographyState{m, in.width(), in.height()};
+  return generated({in}, VIPS_DEMAND_STYLE_SMALLTILE, generateHomography, state, destroyHomography,
+                   Shape{width, height, in.bands(), VIPS_FORMAT_FLOAT});
+}
+
 VImage place(const VImage& image, const PixelRect& imageArea, const PixelRect& area) {
   if (imageArea.x == area.x && imageArea.y == area.y && imageArea.width == area.width &&
       imageArea.height == area.height)
