@@ -207,8 +207,8 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
 // A gray image's conversion is a function of one sample: the same transform
 // run once over every sample value becomes a table, so the pixels are
 // converted by lookup whenever a render reads them. A neutral result keeps
-// one band (the green sample, where LittleCMS's rounding leaves red or blue
-// one 16-bit level away).
+// one band (the green sample, where LittleCMS's 16-bit rounding leaves red
+// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2).
 template <class Transform>
 VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile, Transform transform) {
   const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
@@ -219,7 +219,7 @@ VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& pr
   VImage table = transform(ramp, true).copy_memory();
   if (table.bands() >= 3) {
     const VImage r = table.extract_band(0), g = table.extract_band(1), b = table.extract_band(2);
-    const double step = sixteen ? 1 : 0;
+    const double step = sixteen ? 4 : 1;
     const bool neutral = (r - g).abs().max() <= step && (g - b).abs().max() <= step;
     table = neutral ? g.copy_memory() : table.extract_band(0, VImage::option()->set("n", 3)).copy_memory();
   }
