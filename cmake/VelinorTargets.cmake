@@ -7,13 +7,14 @@
 set(VELINOR_LAYER_RULES
   "platform_core:"
   "platform_image:platform_core"
-  "platform_ui:platform_core,platform_image"
+  "platform_print:platform_core"
+  "platform_ui:platform_core,platform_image,platform_print"
   "shared:platform_core,platform_image"
   "tool_core:shared,platform_core,platform_image"
-  "app_core:shared,platform_core,platform_image"
-  "app_ui:app_core,shared,platform_core,platform_image,platform_ui"
+  "app_core:shared,platform_core,platform_image,platform_print"
+  "app_ui:app_core,shared,platform_core,platform_image,platform_print,platform_ui"
 )
-set(VELINOR_LAYERS platform_core platform_image platform_ui shared tool_core app_core app_ui)
+set(VELINOR_LAYERS platform_core platform_image platform_print platform_ui shared tool_core app_core app_ui)
 # Only these layers may see Qt.
 set(VELINOR_QT_LAYERS platform_ui app_ui)
 
