@@ -1,4 +1,5 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/QtAlertPresenter.hpp"
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   platform::QtFilePanelPresenter panels;
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
+  app::openSharedStoreAtLaunch("Velinor", std::cout);
 
   app::MainWindow window;
   window.show();
