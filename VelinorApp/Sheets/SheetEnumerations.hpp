@@ -6,13 +6,7 @@
 #include <string>
 #include <string_view>
 
-#if __has_include("VelinorApp/CurveMath/CorrectionDomain.hpp")
 #include "VelinorApp/CurveMath/CorrectionDomain.hpp"
-#else
-namespace app {
-enum class CorrectionDomain { positive, negative };
-}
-#endif
 
 namespace app {
 
