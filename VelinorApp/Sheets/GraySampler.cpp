@@ -5,17 +5,9 @@
 namespace app {
 
 using samplers::pixelAt;
-using samplers::render;
 
 std::optional<GraySampler> GraySampler::make(const platform::Image& image, const platform::ImageContext& context) {
-  auto r = render(image, context, platform::PixelFormat::gray8);
-  if (!r) return std::nullopt;
-  GraySampler s;
-  s.width = r->width;
-  s.height = r->height;
-  s.bytesPerRow = r->bytesPerRow;
-  s.data = std::move(r->data);
-  return s;
+  return samplers::makeSampler<GraySampler>(image, context, platform::PixelFormat::gray8);
 }
 
 std::optional<double> GraySampler::gray(double x, double y) const {

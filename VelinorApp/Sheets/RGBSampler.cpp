@@ -5,17 +5,9 @@
 namespace app {
 
 using samplers::pixelAt;
-using samplers::render;
 
 std::optional<RGBSampler> RGBSampler::make(const platform::Image& image, const platform::ImageContext& context) {
-  auto r = render(image, context, platform::PixelFormat::rgba8);
-  if (!r) return std::nullopt;
-  RGBSampler s;
-  s.width = r->width;
-  s.height = r->height;
-  s.bytesPerRow = r->bytesPerRow;
-  s.data = std::move(r->data);
-  return s;
+  return samplers::makeSampler<RGBSampler>(image, context, platform::PixelFormat::rgba8);
 }
 
 std::optional<std::array<int, 3>> RGBSampler::color(double x, double y) const {

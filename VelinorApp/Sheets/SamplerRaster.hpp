@@ -40,4 +40,18 @@ inline std::optional<std::pair<int, int>> pixelAt(double x, double y, int width,
   return std::pair{column, row};
 }
 
+// A sampler of the render's bitmap; none when it cannot be made.
+template <class Sampler>
+std::optional<Sampler> makeSampler(const platform::Image& image, const platform::ImageContext& context,
+                                   platform::PixelFormat format) {
+  auto r = render(image, context, format);
+  if (!r) return std::nullopt;
+  Sampler s;
+  s.width = r->width;
+  s.height = r->height;
+  s.bytesPerRow = r->bytesPerRow;
+  s.data = std::move(r->data);
+  return s;
+}
+
 }  // namespace app::samplers
