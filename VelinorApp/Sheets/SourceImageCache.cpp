@@ -4,6 +4,7 @@
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -241,6 +242,9 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decode(const fs::path& 
     entry.isNeutral = isNeutral(*bitmap);
     entry.nsImage = std::move(bitmap);
     entry.stamp = FileStamp::current(url);
+    // A large decode leaves its freed strips in the render threads' heaps;
+    // hand them back so a sheet of big files does not keep them resident.
+    malloc_trim(0);
     return entry;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -53,29 +53,35 @@ void writeGradientTIFF(const fs::path& path, int width, int height) {
   TIFFClose(tiff);
 }
 
-// 20 names for one 100 Mpx 3:2 file (hard links), made once per process.
-const std::vector<fs::path>& twentyLargeTIFFs() {
-  static const std::vector<fs::path> paths = [] {
-    const fs::path folder = platform::makePrivateTemporaryDirectory("velinor-bench");
+// 20 names for one 100 Mpx 3:2 file (hard links), made once per process and
+// removed at exit.
+struct LargeFiles {
+  LargeFiles() : folder(platform::makePrivateTemporaryDirectory("velinor-bench")) {
     const fs::path first = folder / "large-00.tif";
     writeGradientTIFF(first, 12248, 8165);
-    std::vector<fs::path> result{first};
+    paths.push_back(first);
     for (int i = 1; i < 20; ++i) {
       const fs::path link = folder / ("large-" + std::to_string(100 + i).substr(1) + ".tif");
       fs::create_hard_link(first, link);
-      result.push_back(link);
+      paths.push_back(link);
     }
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(twentyLargeTIFFs().front().parent_path(), ec);
-    });
-    return result;
-  }();
-  return paths;
+  }
+  ~LargeFiles() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  fs::path folder;
+  std::vector<fs::path> paths;
+};
+
+const std::vector<fs::path>& twentyLargeTIFFs() {
+  static const LargeFiles files;
+  return files.paths;
 }
 
 void BM_PreloadTwentyLargeTIFFs(benchmark::State& state) {
-  const auto& urls = twentyLargeTIFFs();
+  const auto& all = twentyLargeTIFFs();
+  const std::vector<fs::path> urls(all.begin(), all.begin() + state.range(0));
   const double before = peakRSSMiB();
   std::size_t loaded = 0;
   for (auto _ : state) {
@@ -92,7 +98,7 @@ void BM_PreloadTwentyLargeTIFFs(benchmark::State& state) {
   state.counters["peakRSS_MiB_before"] = before;
   state.counters["peakRSS_MiB"] = peakRSSMiB();
 }
-BENCHMARK(BM_PreloadTwentyLargeTIFFs)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PreloadTwentyLargeTIFFs)->Arg(20)->Arg(5)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_GridPackFiftyImages(benchmark::State& state) {
   std::mt19937 random(3);
