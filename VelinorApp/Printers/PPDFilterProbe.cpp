@@ -1,6 +1,7 @@
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
 
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/print/QueuePPDs.hpp"
 
 #include <map>
@@ -17,18 +18,7 @@ struct Facts {
   bool vendorColorMatchingName = false;
 };
 
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-std::string trimmedNickName(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\"");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\"\r") - first + 1));
-}
+std::string trimmedNickName(std::string_view s) { return platform::trimCharacters(s, " \t\"\r"); }
 
 void read(const std::string& text, std::map<std::string, Facts>& table) {
   std::optional<std::string> nickName;
@@ -44,7 +34,7 @@ void read(const std::string& text, std::map<std::string, Facts>& table) {
     if (line.starts_with("*OpenUI")) seenOpenUI = true;
     if (!seenOpenUI && line.starts_with("*APCustomColorMatchingName")) facts.vendorColorMatchingName = true;
     if (line.starts_with("*cupsFilter")) {
-      const std::string l = lower(line);
+      const std::string l = platform::lowercased(line);
       if (l.find("quadtoneprint") != std::string::npos) facts.filter = PPDFilterProbe::FilterKind::quadToneRIP;
       else if (l.find("rastertosorvane") != std::string::npos) facts.filter = PPDFilterProbe::FilterKind::sorvaneRIP;
       else if (l.find("piezo") != std::string::npos) facts.filter = PPDFilterProbe::FilterKind::piezography;

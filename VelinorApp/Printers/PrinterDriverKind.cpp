@@ -1,13 +1,12 @@
 #include "VelinorApp/Printers/PrinterDriverKind.hpp"
 
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "platform/core/Text.hpp"
 
 namespace app {
 
 PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
-  std::string lower = ppdNickName;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = platform::lowercased(ppdNickName);
   if (lower.find("quadtonerip") != std::string::npos) {
     kind = Kind::quadToneRIP;
   } else if (lower.find("sorvanerip") != std::string::npos) {

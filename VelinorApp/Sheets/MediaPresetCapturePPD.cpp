@@ -17,27 +17,9 @@ namespace app::MediaPresetCapture {
 namespace {
 
 // ---- Text ----
+// Case rules are ICU's root locale (platform::lowercased), never the process locale.
 
-std::string asciiLower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-std::string asciiUpper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
+std::string trimmed(std::string_view s) { return platform::trimCharacters(s, " \t"); }
 
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
@@ -213,14 +195,14 @@ PPDColorModes parseColorModes(const std::string& text) {
       if (!head) continue;
       const HeadParts parts = split(*head);
       const std::string choice = trimmed(parts.before);
-      const std::string label = parts.after ? asciiLower(*parts.after) : std::string();
+      const std::string label = parts.after ? platform::lowercased(*parts.after) : std::string();
       modes.choices.insert(choice);
       if (!modes.blackAndWhite &&
-          (beginsWith(asciiUpper(choice), "ABW") || contains(label, "advanced b&w") || contains(label, "advanced black"))) {
+          (beginsWith(platform::uppercased(choice), "ABW") || contains(label, "advanced b&w") || contains(label, "advanced black"))) {
         modes.blackAndWhite = choice;
         continue;
       }
-      if (!modes.calibration && (contains(asciiUpper(choice), "CAL") || contains(label, "calibrat")))
+      if (!modes.calibration && (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
         modes.calibration = choice;
     }
   }
@@ -242,7 +224,7 @@ std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text) {
         if (!head) continue;
         const auto slash = head->find('/');
         if (slash == std::string_view::npos) continue;
-        const std::string translation = asciiLower(head->substr(slash + 1));
+        const std::string translation = platform::lowercased(head->substr(slash + 1));
         if (contains(translation, "16") && contains(translation, "bit")) keyword = trimmed(head->substr(0, slash));
         continue;
       }
@@ -258,7 +240,7 @@ std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text) {
     if (keyword && pairs.size() >= 2) {
       std::optional<std::string> on, off;
       for (const auto& [choice, label] : pairs) {
-        const std::string probe = asciiLower(choice + " " + label);
+        const std::string probe = platform::lowercased(choice + " " + label);
         const bool saysOff = containsAny(probe, {"off", "false", "0", "8"});
         // "none" holds "on": a choice that says off is never the on choice.
         if (!on && !saysOff && containsAny(probe, {"on", "true", "1", "16"})) on = choice;

@@ -6,6 +6,7 @@
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/print/PrintTicket.hpp"
 #include "platform/print/Printers.hpp"
 
@@ -67,10 +68,7 @@ void applyCalibrationMode(bool on, PrintInfo& info, const std::string& printer) 
   if (!modes.calibration) return;
   if (on) {
     info.printSettings["ColorModel"] = *modes.calibration;
-    std::string upper = *modes.calibration;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.starts_with("QT"))
+    if (platform::uppercased(*modes.calibration).starts_with("QT"))
       for (const char* key : {"ripCurve1", "ripCurve2", "ripCurve3"}) info.printSettings[key] = std::string("-");
     if (modes.hasSorvaneCurveSet) info.printSettings["SorvaneCurveSet"] = std::string("None");
   } else if (currentColorModel(info) == modes.calibration) {
