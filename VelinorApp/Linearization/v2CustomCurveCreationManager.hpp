@@ -41,6 +41,7 @@ class v2CustomCurveCreationManager {
   v2CustomCurveCreationManager(const v2CustomCurveCreationManager&) = delete;
   v2CustomCurveCreationManager& operator=(const v2CustomCurveCreationManager&) = delete;
 
+  // Held weakly; set it through withManager() once work may be queued.
   std::weak_ptr<CustomCurveCreationDelegate> delegate;
   InkList inkList;
   InksetType inkset = InksetType::KCMY;

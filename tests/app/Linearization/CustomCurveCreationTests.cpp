@@ -338,3 +338,29 @@ TEST(CustomCurveCreation, BackgroundRunsNeverOverlapMainThreadEdits) {
   EXPECT_EQ(loaded.window->mostInside.load(), 1);
   EXPECT_FALSE(loaded.window->offQueue);
 }
+
+TEST(CustomCurveCreation, DNAddToExistingAppliesOnlyPiezoProLayouts) {
+  const auto target = readTarget("kcmy-strips-strided.ti3");
+  for (const std::string name : {"Study PZP warm.txt", "target.txt"}) {
+    auto window = std::make_shared<Window>();
+    v2CustomCurveCreationManager manager;
+    manager.withManager([&](auto& m) {
+      m.delegate = window;
+      m.correctionCurveType = CorrectionCurveType::negative;
+      m.loadedMeasurementFileName = name;
+      m.separationLayoutHint = InkSeparationLayout::strided;
+    });
+    manager.addMeasurements(target.lab);
+    const bool piezo = name == "Study PZP warm.txt";
+    const auto calls = window->takeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "applyClassifiedRows"), piezo ? 1 : 0) << name;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "showLabGroups"), piezo ? 1 : 0) << name;
+    manager.withManager([&](auto& m) {
+      EXPECT_EQ(m.grayCurve1InkChannelSettings.size(), piezo ? 4u : 0u);
+      if (piezo) {
+        EXPECT_EQ(*m.originalInkChannels[1]->inkName, "Magenta");
+      }
+      EXPECT_EQ(m.inkset, InksetType::KCMY);  // never stored on Add To Existing
+    });
+  }
+}
