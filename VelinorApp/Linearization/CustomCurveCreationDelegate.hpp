@@ -13,7 +13,8 @@ namespace app {
 
 // The multi-ink curve creation window. Called on the manager's own queue or
 // inline on the thread that entered it; the window moves to the main queue
-// itself. Every argument is a copy: channels handed over are not the
+// itself, asynchronously (the main thread may be waiting to enter the
+// manager). Every argument is a copy: channels handed over are not the
 // manager's objects.
 class CustomCurveCreationDelegate {
  public:

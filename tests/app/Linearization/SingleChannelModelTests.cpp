@@ -392,7 +392,6 @@ TEST(MeasurementDataFile, FormatReadBackAndAtomicWrite) {
   EXPECT_EQ(platform::readFileText(target), text);
 
   // No smoothed measurements: no panel.
-  SingleChannelLinearizationState none;
   opened.read([](auto& m) { return m.smoothedMeasurements.reset(), 0; });
   opened.model->saveMeasurementsFile("x", presenter, presenter);
   EXPECT_EQ(presenter.panelsShown().size(), 2u);
