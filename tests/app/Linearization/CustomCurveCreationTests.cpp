@@ -364,3 +364,21 @@ TEST(CustomCurveCreation, DNAddToExistingAppliesOnlyPiezoProLayouts) {
     });
   }
 }
+
+TEST(CustomCurveCreation, ReplaceStoresTheDetectedInkset) {
+  // Four neutral strips, two cool and two warm: a dual gray inkset.
+  std::vector<std::vector<shared::CIELab>> ramps;
+  for (double b : {-3.0, -2.8, 2.0, 2.5}) {
+    std::vector<shared::CIELab> ramp;
+    for (int i = 0; i < 101; ++i) ramp.emplace_back(95 - 0.6 * i, 0, b);
+    ramps.push_back(ramp);
+  }
+  v2CustomCurveCreationManager manager;
+  manager.makeInkChannels(ramps);
+  manager.withManager([](auto& m) {
+    EXPECT_EQ(m.inkset, InksetType::Dual);
+    EXPECT_EQ(m.grayCurve1InkChannelSettings.size(), 2u);
+    EXPECT_EQ(m.grayCurve2InkChannelSettings.size(), 2u);
+    EXPECT_TRUE(m.finalOutputQuad.has_value());
+  });
+}
