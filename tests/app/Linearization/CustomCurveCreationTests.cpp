@@ -102,6 +102,12 @@ struct Loaded {
   }
 };
 
+std::vector<double> linearRampOf256() {
+  std::vector<double> ramp;
+  for (int i = 0; i < 256; ++i) ramp.push_back(100.0 * i);
+  return ramp;
+}
+
 std::vector<std::string> inkNames(const v2CustomCurveCreationManager::Channels& channels) {
   std::vector<std::string> names;
   for (const auto& c : channels) names.push_back(c->inkName.value_or("(none)"));
@@ -381,4 +387,15 @@ TEST(CustomCurveCreation, ReplaceStoresTheDetectedInkset) {
     EXPECT_EQ(m.grayCurve2InkChannelSettings.size(), 2u);
     EXPECT_TRUE(m.finalOutputQuad.has_value());
   });
+}
+
+TEST(CustomCurveCreation, LinearizeKeepsCurvesWithoutAUsableReference) {
+  // A channel limited to one point has no limited L* to linearize against.
+  auto channel = std::make_shared<v2InkChannelSettings>();
+  for (int i = 0; i < 101; ++i) channel->measurements.emplace_back(95 - 0.8 * i, 0, 0);
+  channel->limitedMeasurements = std::make_shared<ColorInkLimiter>(channel->measurements, 1.5);
+  channel->limit = 1.5;
+  const std::vector<std::vector<double>> curves{linearRampOf256()};
+  EXPECT_EQ(linearize(curves, {channel}), curves);
+  EXPECT_EQ(linearize(curves, {}), curves);
 }
