@@ -1,0 +1,27 @@
+#include "VelinorApp/Printers/PrinterDriverKind.hpp"
+
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+
+namespace app {
+
+PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
+  std::string lower = ppdNickName;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.find("quadtonerip") != std::string::npos) {
+    kind = Kind::quadToneRIP;
+  } else if (lower.find("sorvanerip") != std::string::npos) {
+    kind = Kind::sorvaneRIP;
+  } else if (lower.find("piezography") != std::string::npos || lower.find("pizography") != std::string::npos) {
+    kind = Kind::piezography;
+  } else {
+    switch (PPDFilterProbe::filterKind(ppdNickName)) {
+      case PPDFilterProbe::FilterKind::quadToneRIP: kind = Kind::quadToneRIP; break;
+      case PPDFilterProbe::FilterKind::sorvaneRIP: kind = Kind::sorvaneRIP; break;
+      case PPDFilterProbe::FilterKind::piezography: kind = Kind::piezography; break;
+      case PPDFilterProbe::FilterKind::none: kind = Kind::standard; break;
+    }
+  }
+}
+
+}  // namespace app
