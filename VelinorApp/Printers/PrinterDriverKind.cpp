@@ -1,18 +1,18 @@
 #include "VelinorApp/Printers/PrinterDriverKind.hpp"
 
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "platform/core/Text.hpp"
 
 namespace app {
 
 PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
-  std::string lower = ppdNickName;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (lower.find("quadtonerip") != std::string::npos) {
+  const std::string lower = platform::lowercased(ppdNickName);
+  const auto has = [&](const char* word) { return lower.find(word) != std::string::npos; };
+  if (has("quadtonerip")) {
     kind = Kind::quadToneRIP;
-  } else if (lower.find("sorvanerip") != std::string::npos) {
+  } else if (has("sorvanerip")) {
     kind = Kind::sorvaneRIP;
-  } else if (lower.find("piezography") != std::string::npos || lower.find("pizography") != std::string::npos) {
+  } else if (has("piezography") || has("pizography")) {
     kind = Kind::piezography;
   } else {
     switch (PPDFilterProbe::filterKind(ppdNickName)) {
@@ -22,6 +22,7 @@ PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
       case PPDFilterProbe::FilterKind::none: kind = Kind::standard; break;
     }
   }
+  if (kind == Kind::quadToneRIP || kind == Kind::sorvaneRIP) version = PPDFilterProbe::version(ppdNickName);
 }
 
 }  // namespace app
