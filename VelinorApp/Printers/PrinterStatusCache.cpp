@@ -4,6 +4,8 @@
 #include "platform/core/Text.hpp"
 #include "platform/print/IppRequest.hpp"
 
+#include <cups/cups.h>
+
 namespace app {
 
 namespace {
@@ -61,6 +63,9 @@ std::vector<std::uint8_t> PrinterStatusCache::getPrintersRequest() {
 
 std::optional<std::vector<std::uint8_t>> PrinterStatusCache::sendGetPrinters(std::chrono::duration<double> timeout) {
   const auto body = getPrintersRequest();
+  // libcups keeps the server it found per thread, and the pool's threads
+  // outlive a change of the configured server: ask afresh.
+  cupsSetServer(nullptr);
   return platform::postIppRequest(body, timeout);
 }
 
@@ -151,4 +156,11 @@ PrinterStatusCache::Snapshot PrinterStatusCache::currentSnapshot() const {
   return state_->snapshot;
 }
 
+}  // namespace app
+
+namespace app {
+bool PrinterStatusCache::isRefreshing() const {
+  std::lock_guard guard(state_->lock);
+  return state_->isRefreshing;
+}
 }  // namespace app

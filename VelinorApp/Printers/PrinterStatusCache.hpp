@@ -38,6 +38,7 @@ class PrinterStatusCache {
   // refresh is under way is dropped and its completion never runs.
   void refresh(std::function<void()> completion);
   Snapshot currentSnapshot() const;
+  bool isRefreshing() const;
 
   static std::optional<std::set<std::string>> fetchOfflineDisplayNames(std::chrono::duration<double> timeout);
   static std::optional<std::vector<std::uint8_t>> sendGetPrinters(std::chrono::duration<double> timeout);
