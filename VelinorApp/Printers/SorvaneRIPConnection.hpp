@@ -54,6 +54,33 @@ class SorvaneRIPConnections {
                         const std::vector<std::string>& second);
   // The URI with any "user:password@" replaced, for showing and logging.
   static std::string maskedURI(const std::string& uri);
+
+  // ---- The printer search: lpinfo's devices and lpstat's queues merged ----
+  struct QueueDevice {
+    std::string queue;
+    std::string uri;
+    friend bool operator==(const QueueDevice&, const QueueDevice&) = default;
+  };
+  struct PrinterModel {  // a driver id the RIP supports and its name
+    std::string driver;
+    std::string name;
+    friend bool operator==(const PrinterModel&, const PrinterModel&) = default;
+  };
+  using DeviceRecord = std::map<std::string, std::string>;
+
+  static std::vector<SorvaneRIPConnection> parseLpinfoListing(const std::string& text);
+  static void finishDeviceRecord(DeviceRecord& record, std::vector<SorvaneRIPConnection>& into);
+  static std::vector<QueueDevice> parseQueueDevices(const std::string& text);
+  // *ModelName, else *NickName, of the first 16384 bytes of the queue's PPD.
+  static std::optional<std::string> ppdModelName(const std::string& queue);
+  static std::optional<std::string> modelNumber(const std::string& model);
+  static std::vector<std::string> drivers(const std::string& modelNumber, const std::vector<PrinterModel>& models);
+  static std::vector<SorvaneRIPConnection> search(const std::vector<SorvaneRIPConnection>& found,
+                                                  const std::vector<QueueDevice>& queueDevices,
+                                                  const std::vector<PrinterModel>& models);
+  static bool sortsBefore(const SorvaneRIPConnection& a, const SorvaneRIPConnection& b);
+  // The model a device URI names: a usb path, a Bonjour name, else empty.
+  static std::string uriModel(const std::string& uri);
 };
 
 }  // namespace app

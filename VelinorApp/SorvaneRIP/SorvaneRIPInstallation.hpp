@@ -5,6 +5,7 @@
 // with administrator rights, the queue tool's install-curves and refresh-ppd,
 // and the queue names in use. Nothing is cached; nothing throws or logs.
 
+#include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueueAdmin.hpp"
 #include "platform/print/CupsTools.hpp"
 
@@ -25,11 +26,7 @@ namespace app {
 
 class SorvaneRIPInstallation {
  public:
-  struct PrinterModel {
-    std::string driver;
-    std::string name;
-    friend bool operator==(const PrinterModel&, const PrinterModel&) = default;
-  };
+  using PrinterModel = SorvaneRIPConnections::PrinterModel;
 
   struct RunResult {
     int status = 0;
