@@ -33,6 +33,7 @@ case "$mode" in
   failed) echo "sorvane-queue: the driver is busy" >&2; exit 1 ;;
   hang) exec sleep 600 ;;
   latin1) printf 'installed caf\xe9 -> /x\n'; exit 0 ;;
+  notInstalled) echo "not installed $(basename "${@: -1}"): the driver is updating"; exit 0 ;;
 esac
 command="$1"; shift
 case "$command" in
@@ -135,7 +136,7 @@ SorvaneDriverTree::~SorvaneDriverTree() { platform::DriverRoots::reset(); }
 void SorvaneDriverTree::setPrintersText(const std::string& text) { write(bundle() / "Contents/Resources/printers.txt", text); }
 
 void SorvaneDriverTree::setMode(Mode mode) {
-  const char* names[] = {"installed", "forbidden", "failed", "hang", "latin1"};
+  const char* names[] = {"installed", "forbidden", "failed", "hang", "latin1", "notInstalled"};
   write(root_ / "queue-mode", names[static_cast<int>(mode)]);
 }
 

@@ -21,6 +21,7 @@ class SorvaneDriverTree {
     failed,     // exit 1, "sorvane-queue: the driver is busy"
     hang,       // never ends on its own
     latin1,     // exit 0, output not UTF-8
+    notInstalled,  // exit 0, "not installed <name>: ..." for every file
   };
 
   explicit SorvaneDriverTree(std::string version = "2.4.1", Plist plist = Plist::xml);

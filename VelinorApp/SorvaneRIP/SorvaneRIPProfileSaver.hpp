@@ -1,0 +1,62 @@
+#pragma once
+// Turns a chrome profile into a file SorvaneRIP accepts and puts it into a
+// queue, without panels: the print layout's driver integration uses save()
+// and applyPreset(); the tool runner, the checker and the readable tool
+// lines serve the setup window too. Runs on the caller's thread; every tool
+// run has a deadline.
+
+#include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
+#include "shared/formats/SorvaneChromeProfile.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+class SorvaneRIPProfileSaver {
+ public:
+  struct ToolResult {
+    int status = -1;
+    std::string output;
+    bool timedOut = false;
+  };
+  struct InstallRun {
+    bool accepted = false;
+    bool clean = false;
+    std::string messages;
+  };
+  struct SaveResult {
+    std::optional<std::filesystem::path> url;
+    std::string message;
+  };
+
+  static constexpr std::chrono::seconds installTimeout{120};
+  static constexpr std::chrono::seconds lintTimeout{60};
+
+  static SaveResult save(const shared::SorvaneChromeProfile& profile, const std::string& profileName,
+                         const SorvaneRIPQueue& queue);
+  // lpoptions -p Q -o SorvaneCurveSet=c -o ColorModel=… [-o Resolution=…].
+  // A curve set that is not a valid profile name, or a resolution choice
+  // holding anything but letters, digits, "-", "_", ".", is left out.
+  static void applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet, bool sixteenBit,
+                          const std::optional<std::string>& resolution);
+  static std::optional<SorvaneRIPQueue> queue(const std::string& printerName);
+  static std::vector<std::string> inkCodes(const shared::SorvaneChromeProfile& profile);
+  static std::string lintMessages(const std::string& output);
+  // The tool by argument vector, this process's environment kept, standard
+  // error merged, UTF-8 only. None when the tool is not installed.
+  static std::optional<ToolResult> runTool(const std::string& name, const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds timeout);
+  // Accepted only on a line that begins "installed " and holds " -> ".
+  static std::optional<InstallRun> installCurves(const std::filesystem::path& file, const SorvaneRIPQueue& queue);
+  // Copied beside the destination, made readable for all, renamed over it.
+  static std::optional<std::string> copyIntoQueueFolder(const std::filesystem::path& file,
+                                                        const SorvaneRIPQueue& queue);
+  static std::optional<std::string> lint(const std::filesystem::path& file, const std::optional<std::string>& driver);
+};
+
+}  // namespace app
