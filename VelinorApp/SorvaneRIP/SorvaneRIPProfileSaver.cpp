@@ -1,9 +1,11 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 
+#include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Printers/PrinterDirectory.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
@@ -226,9 +228,158 @@ std::vector<std::string> SorvaneRIPProfileSaver::inkCodes(const SorvaneChromePro
   std::set<std::string> seen;
   if (const auto inputs = profile.sorvaneRIPInputs())
     for (const auto& [input, curves] : *inputs)
-      for (const auto& [code, curve] : curves)
+      for (const auto& [slot, curve] : curves) {
+        // Inputs may name a slot ("Black") where the head names its code.
+        const std::string code = SorvaneChromeProfile::inkCode(slot, std::nullopt);
         if (seen.insert(code).second) codes.push_back(code);
+      }
   return codes;
+}
+
+SorvaneRIPSaveOptions SorvaneRIPProfileSaver::makeOptions(const Request& request) {
+  std::error_code error;
+  std::vector<SorvaneRIPQueue> queues;
+  if (fs::is_directory(SorvaneRIPInstallation::curvesFolder(), error)) queues = SorvaneRIPQueue::installedQueues();
+  return SorvaneRIPSaveOptions(queues, request.inkCodes, !request.requiresPrinter);
+}
+
+std::optional<SorvaneRIPProfileSaver::Outcome> SorvaneRIPProfileSaver::runSavePanel(
+    const Request& request, SorvaneRIPSaveOptions& options, platform::FilePanelPresenter& panels,
+    platform::AlertPresenter& alerts) {
+  std::string proposed = SorvaneChromeProfile::sanitizedName(request.suggestedName);
+  fs::path url;
+  std::string base;
+  for (;;) {
+    platform::FilePanelRequest panel;
+    panel.kind = platform::FilePanelKind::save;
+    panel.allowedTypes = {"sch"};
+    panel.canCreateDirectories = true;
+    panel.suggestedName = proposed;
+    panel.message =
+        "SorvaneChrome Profile for SorvaneRIP. The name is the profile's identity: a letter first, then letters, "
+        "digits, - or _, at most 40 characters.";
+    panel.startFolder = request.directoryURL;
+    const auto answer = panels.runModal(panel);
+    if (!answer.confirmed || answer.paths.empty()) return std::nullopt;
+    url = answer.paths.front();
+    base = url.stem().string();
+    if (SorvaneChromeProfile::isValidSorvaneRIPName(base)) break;
+    const std::string suggestion = SorvaneChromeProfile::sanitizedName(base);
+    alerts.runModal({"Invalid Profile Name",
+                     "\u201c" + base +
+                         "\u201d is not a SorvaneRIP profile name. Names start with a letter, then letters, digits, "
+                         "underscores or dashes, at most 40 characters, no accents or spaces.\n\nSuggested: " +
+                         suggestion,
+                     platform::AlertStyle::critical, {"OK"}, std::nullopt, false, {}});
+    proposed = suggestion;
+  }
+
+  SorvaneChromeProfile copy = request.profile;
+  copy.profileName = SorvaneChromeProfile::sanitizedName(base);
+  copy.name = copy.profileName;
+  const SorvaneRIPSaveTarget target = options.selectedTarget();
+  const std::optional<std::string> resolution = options.resolution();
+  SorvaneChromeProfile::HeadCodes headCodes;
+  std::optional<std::string> driver;
+  std::optional<std::int64_t> channels;
+  if (const auto* queue = target.queue()) {
+    copy.device = shared::SCHDevice{queue->driver, queue->channels, queue->inkCodes};
+    headCodes = queue->inkCodes;
+    driver = queue->driver;
+    channels = queue->channels;
+  } else if (const auto* head = target.printer()) {
+    copy.device = shared::SCHDevice{head->driver, head->channels, head->codes};
+    headCodes = head->codes;
+    driver = head->driver;
+    channels = head->channels;
+  } else {
+    copy.device.reset();
+  }
+  copy.setPrintResolution(resolution);
+
+  const auto problems = copy.sorvaneRIPProblems(headCodes, driver, channels);
+  if (!problems.empty()) {
+    std::string joined;
+    for (const auto& p : problems) joined += (joined.empty() ? "" : "\n") + p;
+    const auto response = alerts.runModal({"SorvaneRIP would refuse this profile", joined, platform::AlertStyle::warning,
+                                           {"Save Anyway", "Cancel"}, std::nullopt, false, {}});
+    if (response.buttonIndex != 0) return std::nullopt;
+  }
+
+  bool written = false;
+  if (const auto bytes = shared::SorvaneChromeProfileLibrary::encode(copy)) {
+    try {
+      platform::writeFileAtomically(url, *bytes);
+      written = true;
+    } catch (const std::exception& error) {
+      log().error(std::string("SorvaneChromeProfile save failed: ") + error.what());
+    }
+  }
+  if (!written) {
+    alerts.runModal({"Could Not Save Profile", "The file could not be written to " + url.string() + ".",
+                     platform::AlertStyle::critical, {"OK"}, std::nullopt, false, {}});
+    return std::nullopt;
+  }
+
+  if (const auto complaint = lint(url, driver)) {
+    alerts.runModal({"The SorvaneRIP driver refused the saved profile",
+                     *complaint + "\n\nThe file was saved but not installed.", platform::AlertStyle::warning, {"OK"},
+                     std::nullopt, false, {}});
+    copyToLibrary(copy, request, url);
+    return Outcome{url, target, resolution, false};
+  }
+  bool installed = false;
+  if (options.installEnabled() && options.installOn())
+    if (const auto* queue = target.queue()) installed = install(url, *queue, alerts);
+  copyToLibrary(copy, request, url);
+  return Outcome{url, target, resolution, installed};
+}
+
+bool SorvaneRIPProfileSaver::install(const fs::path& file, const SorvaneRIPQueue& queue,
+                                     platform::AlertPresenter& alerts) {
+  const auto run = installCurves(file, queue);
+  const std::string fileName = file.filename().string();
+  const std::string shown =
+      SorvaneChromeProfile::sorvaneRIPNameForFileNameBytes(platform::asBytes(fileName)).value_or(file.stem().string());
+  const auto say = [&](platform::AlertStyle style, std::string message, std::string text) {
+    alerts.runModal({std::move(message), std::move(text), style, {"OK"}, std::nullopt, false, {}});
+  };
+  if (run && run->accepted && run->clean) {
+    say(platform::AlertStyle::informational, "Installed into " + queue.name,
+        "\u201c" + shown + "\u201d is in the print dialog's Profile popup for " + queue.name + " now.");
+    return true;
+  }
+  if (run && run->accepted) {
+    std::string text = "The profile is in the queue's folder and prints at once with -o SorvaneCurveSet=" + shown +
+                       ". Refreshing the Profile popup needs an admin user; the folder watcher refreshes it within "
+                       "about 30 seconds.";
+    if (!run->messages.empty()) text += "\n\n" + run->messages;
+    say(platform::AlertStyle::informational, "Installed into " + queue.name, text);
+    return true;
+  }
+  if (run) {
+    say(platform::AlertStyle::warning, "Not installed into " + queue.name,
+        run->messages.empty() ? "sorvane-queue reported a problem without a message." : run->messages);
+    return false;
+  }
+  if (const auto failure = copyIntoQueueFolder(file, queue)) {
+    say(platform::AlertStyle::warning, "Could not copy into " + queue.name, *failure);
+    return false;
+  }
+  const auto folder = queue.curvesFolderURL();
+  say(platform::AlertStyle::informational, "Copied into " + queue.name,
+      "The SorvaneRIP tools were not found, so the file was copied into " + (folder ? folder->string() : "") +
+          ". The Profile popup follows within about 30 seconds.");
+  return true;
+}
+
+void SorvaneRIPProfileSaver::copyToLibrary(const SorvaneChromeProfile& profile, const Request& request,
+                                           const fs::path& url) {
+  if (!request.copyToLibrary) return;
+  const auto library = profilesFolderURL();
+  if (!library) return;
+  if (library->lexically_normal() == url.parent_path().lexically_normal()) return;
+  (void)shared::SorvaneChromeProfileLibrary::save(profile, url.stem().string());
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 // run has a deadline.
 
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
+#include "VelinorApp/SorvaneRIP/SorvaneRIPSaveOptions.hpp"
 #include "shared/formats/SorvaneChromeProfile.hpp"
 
 #include <chrono>
@@ -15,10 +16,41 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class AlertPresenter;
+class FilePanelPresenter;
+}  // namespace platform
+
 namespace app {
 
 class SorvaneRIPProfileSaver {
  public:
+  struct Request {
+    shared::SorvaneChromeProfile profile;
+    std::string suggestedName;
+    std::vector<std::string> inkCodes;
+    bool requiresPrinter = false;
+    bool copyToLibrary = false;
+    std::optional<std::filesystem::path> directoryURL;
+  };
+  struct Outcome {
+    std::filesystem::path url;
+    SorvaneRIPSaveTarget target;
+    std::optional<std::string> resolution;
+    bool installed = false;
+  };
+  // The options every panel of one save shares, made from the request.
+  static SorvaneRIPSaveOptions makeOptions(const Request& request);
+  // The interactive save: the panel (again after a refused name), the
+  // driver's rules, writing, the checker, installing, the library copy. The
+  // options are the accessory's state and outlive each re-shown panel.
+  static std::optional<Outcome> runSavePanel(const Request& request, SorvaneRIPSaveOptions& options,
+                                             platform::FilePanelPresenter& panels, platform::AlertPresenter& alerts);
+  // Installs with an alert for every outcome; true when installed or copied.
+  static bool install(const std::filesystem::path& file, const SorvaneRIPQueue& queue, platform::AlertPresenter& alerts);
+  static void copyToLibrary(const shared::SorvaneChromeProfile& profile, const Request& request,
+                            const std::filesystem::path& url);
+
   struct ToolResult {
     int status = -1;
     std::string output;

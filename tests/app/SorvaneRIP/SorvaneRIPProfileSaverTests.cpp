@@ -2,7 +2,9 @@
 
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
+#include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "platform/core/DriverRoots.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
 #include "tests/support/CupsRig.hpp"
@@ -125,7 +127,7 @@ TEST(SorvaneRIPProfileSaver, ToolRunsEndAndLintAsks) {
   EXPECT_EQ(SorvaneRIPProfileSaver::lint("/x/A.sch", std::nullopt), "curve K is not monotone");
   EXPECT_EQ(tree.lintCalls(), (std::vector<std::vector<std::string>>{
                                   {"lint", "/x/A.sch"}, {"lint", "/x/A.sch", "--driver", "escp2-p900"}, {"lint", "/x/A.sch"}}));
-  EXPECT_EQ(SorvaneRIPProfileSaver::inkCodes(grayProfile()), (std::vector<std::string>{"Black", "LightBlack"}));
+  EXPECT_EQ(SorvaneRIPProfileSaver::inkCodes(grayProfile()), (std::vector<std::string>{"K", "LK"}));
 }
 
 TEST(SorvaneRIPProfileSaver, PresetAndQueueOfAPrinterOnTheRig) {
@@ -158,4 +160,77 @@ TEST(SorvaneRIPProfileSaver, PresetAndQueueOfAPrinterOnTheRig) {
   EXPECT_EQ(after.find("9 test"), std::string::npos) << after;
   EXPECT_NE(after.find("ColorModel=SorvaneGray8"), std::string::npos) << after;
   PPDFilterProbe::forget();
+}
+
+TEST(SorvaneRIPProfileSaver, InteractiveSaveAsksAgainForAnInvalidNameAndInstalls) {
+  SorvaneDriverTree tree;
+  fs::copy_file(testsupport::fixturesDir() / "print/ppd/sorvanerip-p900.ppd", tree.ppdFolder() / "SorvaneP900.ppd");
+  const fs::path folder = testsupport::temporaryHome() / "Saved";
+  fs::create_directories(folder);
+  SorvaneRIPProfileSaver::Request request{grayProfile(), "9 test", SorvaneRIPProfileSaver::inkCodes(grayProfile()),
+                                          false, true, folder};
+  auto options = SorvaneRIPProfileSaver::makeOptions(request);
+  ASSERT_EQ(options.selectedTarget().queue()->name, "SorvaneP900");
+  platform::ScriptedPresenter presenter;
+  presenter.answerPanel({folder / "9 test.sch"});
+  presenter.answerAlert("OK");
+  presenter.answerPanel({folder / "Warm.sch"});
+  presenter.answerAlert("OK");
+  const auto outcome = SorvaneRIPProfileSaver::runSavePanel(request, options, presenter, presenter);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(presenter.unexpected().empty());
+  const auto panels = presenter.panelsShown();
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[0].suggestedName, "P9_test");
+  EXPECT_EQ(panels[1].suggestedName, "P9_test");
+  const auto alerts = presenter.alertsShown();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0].messageText, "Invalid Profile Name");
+  EXPECT_TRUE(alerts[0].informativeText.starts_with("\u201c9 test\u201d is not a SorvaneRIP profile name."));
+  EXPECT_NE(alerts[0].informativeText.find("\n\nSuggested: P9_test"), std::string::npos);
+  EXPECT_EQ(alerts[0].style, platform::AlertStyle::critical);
+  EXPECT_EQ(alerts[1].messageText, "Installed into SorvaneP900");
+  EXPECT_TRUE(outcome->installed);
+  EXPECT_EQ(outcome->resolution, "1440x720");
+  EXPECT_TRUE(fs::exists(folder / "Warm.sch"));
+  EXPECT_TRUE(fs::exists(tree.curves() / "SorvaneP900/Warm.sch"));
+  const auto saved = SorvaneChromeProfile::decode(platform::readFile(folder / "Warm.sch"));
+  EXPECT_EQ(saved.device->driver, "escp2-p900");
+  const auto library = app::profilesFolderURL();
+  ASSERT_TRUE(library);
+  EXPECT_TRUE(fs::exists(*library / "Warm.sch"));
+}
+
+TEST(SorvaneRIPProfileSaver, InteractiveRefusalsWriteNothingOrDoNotInstall) {
+  SorvaneDriverTree tree;
+  const fs::path folder = testsupport::temporaryHome() / "Saved";
+  fs::create_directories(folder);
+  // No queue: a registry printer or none. A profile the driver refuses.
+  auto bad = grayProfile();
+  bad.mode = "rgb";
+  SorvaneRIPProfileSaver::Request request{bad, "Warm", {"K"}, true, false, folder};
+  auto options = SorvaneRIPProfileSaver::makeOptions(request);
+  platform::ScriptedPresenter presenter;
+  presenter.answerPanel({folder / "Warm.sch"});
+  presenter.answerAlert("Cancel");
+  EXPECT_FALSE(SorvaneRIPProfileSaver::runSavePanel(request, options, presenter, presenter));
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "SorvaneRIP would refuse this profile");
+  EXPECT_FALSE(fs::exists(folder / "Warm.sch"));
+
+  // The checker complains without a word: saved, not installed.
+  tree.setLint(1, "");
+  SorvaneRIPProfileSaver::Request good{grayProfile(), "Cold", {"K"}, false, false, folder};
+  auto goodOptions = SorvaneRIPProfileSaver::makeOptions(good);
+  goodOptions.selectItem(static_cast<int>(goodOptions.items().size()) - 1);
+  ASSERT_TRUE(goodOptions.selectedTarget().isUnspecified());
+  platform::ScriptedPresenter second;
+  second.answerPanel({folder / "Cold.sch"});
+  second.answerAlert("OK");
+  const auto outcome = SorvaneRIPProfileSaver::runSavePanel(good, goodOptions, second, second);
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->installed);
+  EXPECT_EQ(second.alertsShown().back().messageText, "The SorvaneRIP driver refused the saved profile");
+  EXPECT_EQ(second.alertsShown().back().informativeText, "\n\nThe file was saved but not installed.");
+  EXPECT_FALSE(SorvaneChromeProfile::decode(platform::readFile(folder / "Cold.sch")).device);
+  EXPECT_EQ(tree.lintCalls().back(), (std::vector<std::string>{"lint", (folder / "Cold.sch").string()}));
 }
