@@ -97,3 +97,18 @@ TEST(SorvaneRIPQueue, InstalledQueuesAndTheirProfiles) {
   EXPECT_EQ(files[0], (SorvaneRIPQueue::ProfileFile{"b", folder / "b.QUAD"}));
   EXPECT_EQ(files[1], (SorvaneRIPQueue::ProfileFile{"Warm_Tone", folder / "Warm Tone.sch"}));
 }
+
+TEST(SorvaneRIPQueue, LargeTruncatedAndBinaryPPDsNeverCrash) {
+  SorvaneDriverTree tree;
+  const std::string id = "*SorvaneDriverId: \"escp2-p900\"\n";
+  {
+    std::ofstream big(tree.ppdFolder() / "big.ppd", std::ios::binary);
+    big << head << id << std::string(16u * 1024 * 1024, 'x');
+  }
+  std::ofstream(tree.ppdFolder() / "cut.ppd", std::ios::binary) << head << "*SorvaneDriverId: \"escp2-p9";
+  std::ofstream(tree.ppdFolder() / "binary.ppd", std::ios::binary) << std::string("\0\xff\n*Sorvane\x80", 13);
+  const auto queues = SorvaneRIPQueue::installedQueues();
+  ASSERT_EQ(queues.size(), 1u);
+  EXPECT_EQ(queues[0].name, "big");
+  EXPECT_FALSE(SorvaneRIPQueue::fromPPDText(std::string(20, '\0') + "\n*Resolution \n*SorvaneResolutionMap: ", "x"));
+}
