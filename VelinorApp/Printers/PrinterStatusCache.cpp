@@ -156,11 +156,9 @@ PrinterStatusCache::Snapshot PrinterStatusCache::currentSnapshot() const {
   return state_->snapshot;
 }
 
-}  // namespace app
-
-namespace app {
 bool PrinterStatusCache::isRefreshing() const {
   std::lock_guard guard(state_->lock);
   return state_->isRefreshing;
 }
+
 }  // namespace app
