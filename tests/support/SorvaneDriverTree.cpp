@@ -149,6 +149,16 @@ void SorvaneDriverTree::setPPDForCreate(const fs::path& ppd) { write(root_ / "cr
 
 void SorvaneDriverTree::removeTools() { fs::remove_all(bundle() / "Contents/MacOS"); }
 
+fs::path SorvaneDriverTree::standInLpinfo(const std::string& listing, bool forbidden) {
+  const fs::path tool = root_ / "bin/lpinfo";
+  write(root_ / "lpinfo-output", forbidden ? "lpinfo: Forbidden\n" : listing);
+  write(tool, std::string("#!/bin/bash\n") + "{ for a in \"$@\"; do printf '%s\\x1f' \"$a\"; done; printf '\\n'; } >> \"" +
+                  (root_ / "lpinfo-calls.log").string() + "\"\ncat \"" + (root_ / "lpinfo-output").string() +
+                  "\"\nexit " + (forbidden ? "1" : "0") + "\n");
+  makeExecutable(tool);
+  return tool;
+}
+
 std::vector<std::vector<std::string>> SorvaneDriverTree::queueCalls() const { return readCalls(root_ / "queue-calls.log"); }
 
 std::vector<std::vector<std::string>> SorvaneDriverTree::lintCalls() const { return readCalls(root_ / "lint-calls.log"); }

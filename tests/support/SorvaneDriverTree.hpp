@@ -47,6 +47,10 @@ class SorvaneDriverTree {
   std::vector<std::vector<std::string>> queueCalls() const;
   std::vector<std::vector<std::string>> lintCalls() const;
 
+  // A stand-in lpinfo that prints the text with exit status 0, or, when
+  // forbidden, "lpinfo: Forbidden" with status 1. Returns its path.
+  std::filesystem::path standInLpinfo(const std::string& listing, bool forbidden = false);
+
   // Sets a file's modification time with touch -d @seconds.nanoseconds.
   static void touch(const std::filesystem::path& path, const std::string& stamp);
 
