@@ -2,6 +2,7 @@
 #include "VelinorApp/MeasurementWindows/DensityMeasurementFile.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
+#include "platform/core/Files.hpp"
 #include "shared/measurement/ArgyllCIELab.hpp"
 #include "shared/measurement/CgatsCIELab.hpp"
 #include "shared/measurement/ChartReferenceFile.hpp"
@@ -213,4 +214,41 @@ TEST_F(Processor, ReadsAsCalibrationTargetByFirstLine) {
   EXPECT_NE(dynamic_cast<shared::DataToolCIELabFile*>(tool->data.get()), nullptr);
   EXPECT_FALSE(MeasurementDataFileProcessor::readAsCalibrationTarget(fileOf("a.cmxf", "<CxF/>")));
   EXPECT_FALSE(MeasurementDataFileProcessor::readAsCalibrationTarget(MeasurementFile{}));
+}
+
+TEST_F(Processor, BadInputEndsInAnAlertOrAnEmptyReading) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const std::vector<Case> cases{
+      {"empty", "a.txt", "", false},
+      {"UTF-16 mark, odd length", "a.txt", "\xFF\xFE" "C\0G\0A", false},
+      {"binary", "a.txt", std::string("\x00\x01\x02\xFF\xFE\x80\x00\x00\x9D", 9), true},
+      {"10 MB first line", "a.txt", std::string(10 << 20, '#') + "\n1", true},
+      {"binary CxF", "a.cmxf", std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), true},
+  };
+  for (const auto& c : cases) {
+    const auto path = std::filesystem::current_path() / c.name;
+    platform::writeFileAtomically(path, platform::asBytes(c.bytes));
+    const auto before = presenter.alertsShown().size();
+    const auto file = loadMeasurementFile(path, MeasurementAlerts(&presenter));
+    EXPECT_EQ(file.has_value(), c.loads) << c.what;
+    if (file) {
+      MeasurementDataFileProcessor fresh{MeasurementAlerts(&presenter)};
+      fresh.process(*file, MeasurementDataUsage::Correction);
+      EXPECT_TRUE(fresh.measurementDataLoadingError) << c.what;
+      EXPECT_FALSE(fresh.parser) << c.what;
+    }
+    const auto shown = presenter.alertsShown();
+    if (std::string(c.name) != "a.cmxf") {
+      ASSERT_EQ(shown.size(), before + 1) << c.what;
+      EXPECT_EQ(shown.back().messageText, "Failed to Load Measurement Data") << c.what;
+      EXPECT_LT(shown.back().informativeText.size(), 2000u) << c.what;
+    } else {
+      EXPECT_EQ(shown.size(), before) << c.what;  // CxF that reads nothing is an empty reading
+    }
+  }
 }
