@@ -1,10 +1,14 @@
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
+#include "shared/measurement/MeasurementDataAlert.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using namespace app;
 using measurementwindows_test::fixture;
@@ -115,4 +119,40 @@ TEST_F(MeasurementFileLoading, UnrecognizedFirstLineIsExplainedWhenTheLabelIsAsk
   EXPECT_EQ(shown[0].messageText, "Failed to Load Measurement Data");
   EXPECT_EQ(shown[0].informativeText.rfind("The first line of the file is \u201Cmyreadings\u201D,", 0), 0u);
   EXPECT_EQ(shown[1].informativeText.rfind("The first line of the file is an empty line,", 0), 0u);
+}
+
+// The shared readers' hook, as main() installs it: the alert runs on the main
+// thread even when a reader complains on a worker.
+TEST(MeasurementDataAlertHandler, ShowsTheAlertOnTheMainThread) {
+  platform::ScriptedPresenter presenter;
+  platform::setDefaultPresenters(&presenter, &presenter);
+  const auto previous = shared::setMeasurementDataAlertHandler(measurementDataAlertHandler());
+  std::thread::id shownOn;
+  struct Recording : platform::AlertPresenter {
+    platform::ScriptedPresenter* inner;
+    std::thread::id* shownOn;
+    platform::AlertResponse runModal(const platform::AlertRequest& request) override {
+      *shownOn = std::this_thread::get_id();
+      return inner->runModal(request);
+    }
+  } recording;
+  recording.inner = &presenter;
+  recording.shownOn = &shownOn;
+  platform::setDefaultPresenters(&recording, &presenter);
+
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    shared::showMeasurementDataAlertBox();
+    done = true;
+  });
+  EXPECT_TRUE(platform::runMainQueueUntil([&] { return done.load(); }));
+  worker.join();
+  shared::setMeasurementDataAlertHandler(previous);
+  platform::setDefaultPresenters(nullptr, nullptr);
+
+  EXPECT_EQ(shownOn, std::this_thread::get_id());
+  const auto shown = presenter.alertsShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].messageText, "Failed to Load Measurement Data");
+  EXPECT_EQ(shown[0].informativeText, genericAdvice);
 }
