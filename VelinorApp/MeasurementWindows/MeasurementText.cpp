@@ -79,7 +79,16 @@ std::string unrecognizedFirstLineMessage(std::string_view firstLine) {
   if (trimmed.empty()) {
     subject = "an empty line";
   } else {
-    const auto characters = shared::unicode::graphemeClusters(trimmed);
+    // Only the first 60 characters are shown: split a head of the line, not a
+    // line that may be megabytes long.
+    std::string_view head = trimmed;
+    if (head.size() > 4096) {
+      std::size_t cut = 4096;
+      while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
+      head = head.substr(0, cut);
+    }
+    auto characters = shared::unicode::graphemeClusters(head);
+    if (characters.size() <= 60 && head.size() < trimmed.size()) characters = shared::unicode::graphemeClusters(trimmed);
     subject = "\u201C";
     for (std::size_t i = 0; i < std::min<std::size_t>(characters.size(), 60); ++i) subject += characters[i];
     if (characters.size() > 60) subject += "\u2026";
