@@ -27,7 +27,7 @@ struct RecordingRouter : MeasurementWindowRouter {
   void openInSingleChannelLinearization(const MeasurementFile& f) override { calls.push_back("single " + *f.filename); }
 };
 
-class Processor : public ::testing::Test {
+class MeasurementDataFileProcessing : public ::testing::Test {
  protected:
   MeasurementFile load(const std::filesystem::path& path) {
     auto file = loadMeasurementFile(path, MeasurementAlerts(&presenter));
@@ -43,7 +43,7 @@ const std::string screenWarning = "Measurement File May Be for a Different Scree
 
 }  // namespace
 
-TEST_F(Processor, ReadsAWedgeByItsFirstLine) {
+TEST_F(MeasurementDataFileProcessing, ReadsAWedgeByItsFirstLine) {
   processor.process(load(sharedFixture("wedge21x2.ti3")), MeasurementDataUsage::Correction);
   EXPECT_FALSE(processor.measurementDataLoadingError);
   ASSERT_TRUE(processor.parser);
@@ -54,7 +54,7 @@ TEST_F(Processor, ReadsAWedgeByItsFirstLine) {
   EXPECT_TRUE(presenter.alertsShown().empty());
 }
 
-TEST_F(Processor, WrongScreenWarning) {
+TEST_F(MeasurementDataFileProcessing, WrongScreenWarning) {
   const auto file = load(fixture("four-ink-wedge.txt"));
   presenter.answerAlert("Load Anyway");
   processor.process(file, MeasurementDataUsage::Correction);
@@ -92,7 +92,7 @@ TEST_F(Processor, WrongScreenWarning) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
-TEST_F(Processor, InkSeparationByNamesAsksWithoutOtherScreen) {
+TEST_F(MeasurementDataFileProcessing, InkSeparationByNamesAsksWithoutOtherScreen) {
   std::string text = "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t84\nBEGIN_DATA\n";
   for (int row = 0; row < 21; ++row)
     for (int column = 1; column <= 4; ++column)
@@ -108,7 +108,7 @@ TEST_F(Processor, InkSeparationByNamesAsksWithoutOtherScreen) {
   EXPECT_TRUE(processor.measurementDataLoadingError);
 }
 
-TEST_F(Processor, SingleDeviceSampleIsReadWithoutWarning) {
+TEST_F(MeasurementDataFileProcessing, SingleDeviceSampleIsReadWithoutWarning) {
   processor.process(fileOf("one.txt", "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tGRAY\tLAB_L\tLAB_A\tLAB_B\n"
                                       "END_DATA_FORMAT\nNUMBER_OF_SETS\t1\nBEGIN_DATA\n1\t0\t95\t0\t0\nEND_DATA"),
                     MeasurementDataUsage::Partitioning);
@@ -118,7 +118,7 @@ TEST_F(Processor, SingleDeviceSampleIsReadWithoutWarning) {
 
 // A format we recognise but cannot read says so (the failure flag alone would
 // leave the user without a word), and keeps the processor as it was.
-TEST_F(Processor, RecognisedFormatWithoutReaderShowsTheFailureAlert) {
+TEST_F(MeasurementDataFileProcessing, RecognisedFormatWithoutReaderShowsTheFailureAlert) {
   for (const char* line : {"Name\tL", "BEGIN_DATA_FORMAT", "QTR-Linearize-Data", "QTR-Create-ICC"}) {
     MeasurementDataFileProcessor fresh{MeasurementAlerts(&presenter)};
     fresh.process(fileOf("x.txt", std::string(line) + "\n1\t2"), MeasurementDataUsage::Correction);
@@ -143,7 +143,7 @@ TEST_F(Processor, RecognisedFormatWithoutReaderShowsTheFailureAlert) {
   EXPECT_TRUE(other.measurementDataLoadingError);
 }
 
-TEST_F(Processor, AppReadersByLabel) {
+TEST_F(MeasurementDataFileProcessing, AppReadersByLabel) {
   processor.process(load(fixture("wedge21-m0.cmxf")), MeasurementDataUsage::Correction);
   EXPECT_NE(dynamic_cast<CMXFMeasurementFile*>(processor.parser.get()), nullptr);
   EXPECT_EQ(processor.rawMeasurements->size(), 21u);
@@ -161,7 +161,7 @@ TEST_F(Processor, AppReadersByLabel) {
   EXPECT_TRUE(presenter.alertsShown().empty());
 }
 
-TEST_F(Processor, RegroupsByReferenceOrLightness) {
+TEST_F(MeasurementDataFileProcessing, RegroupsByReferenceOrLightness) {
   MeasurementDataFileProcessor untouched{MeasurementAlerts(&presenter)};
   untouched.groupByLightness();
   untouched.applyChartReference({{"A1", 0}});
@@ -199,7 +199,7 @@ TEST_F(Processor, RegroupsByReferenceOrLightness) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
-TEST_F(Processor, ReadsAsCalibrationTargetByFirstLine) {
+TEST_F(MeasurementDataFileProcessing, ReadsAsCalibrationTargetByFirstLine) {
   using Reader = std::optional<CalibrationTargetReader>;
   const Reader cgats = MeasurementDataFileProcessor::readAsCalibrationTarget(fileOf("a.ti3", "CGATS.17"));
   ASSERT_TRUE(cgats);
@@ -216,7 +216,7 @@ TEST_F(Processor, ReadsAsCalibrationTargetByFirstLine) {
   EXPECT_FALSE(MeasurementDataFileProcessor::readAsCalibrationTarget(MeasurementFile{}));
 }
 
-TEST_F(Processor, BadInputEndsInAnAlertOrAnEmptyReading) {
+TEST_F(MeasurementDataFileProcessing, BadInputEndsInAnAlertOrAnEmptyReading) {
   struct Case {
     const char* what;
     const char* name;
