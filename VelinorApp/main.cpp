@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
@@ -8,6 +9,7 @@
 #include "platform/ui/QtAlertPresenter.hpp"
 #include "platform/ui/QtFilePanelPresenter.hpp"
 #include "platform/ui/StandardMenus.hpp"
+#include "shared/measurement/MeasurementDataAlert.hpp"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
   app::WorkspaceCurveFilesDesktop::install();
+  shared::setMeasurementDataAlertHandler(app::measurementDataAlertHandler());
   app::installReportProblemItem(platform::MainMenu::shared());
   app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();

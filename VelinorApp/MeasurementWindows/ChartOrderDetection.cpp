@@ -6,12 +6,16 @@ namespace app {
 
 namespace {
 
-// The L* steps that run against the direction from first to last.
-double againstDirection(const std::vector<shared::CIELab>& list, double direction) {
+// How far a list runs against its own direction: for a list that runs light
+// to dark (first L* at least the last) the sum of its rises, otherwise the
+// sum of its falls.
+double reversal(const std::vector<shared::CIELab>& list) {
+  if (list.size() < 2) return 0;
+  const bool lightToDark = list.front().L >= list.back().L;
   double sum = 0;
   for (std::size_t i = 1; i < list.size(); ++i) {
     const double step = list[i].L - list[i - 1].L;
-    if (step * direction < 0) sum += std::fabs(step);
+    if (lightToDark ? step > 0 : step < 0) sum += std::fabs(step);
   }
   return sum;
 }
@@ -30,20 +34,20 @@ std::vector<shared::CIELab> deinterleaved(const std::vector<shared::CIELab>& mea
 
 std::optional<std::size_t> detectedReplicateCount(const std::vector<shared::CIELab>& measurements) {
   const std::size_t n = measurements.size();
-  if (n <= 5) return std::nullopt;
-  const double direction = measurements.back().L - measurements.front().L;
-  const double asRead = againstDirection(measurements, direction);
+  if (n < 6) return std::nullopt;
+  const double asRead = reversal(measurements);
+  if (!(asRead > 0)) return std::nullopt;
   std::optional<std::size_t> best;
   double bestSum = 0;
-  for (std::size_t r = 2; r <= n / 2; ++r) {
-    if (n % r != 0) continue;
-    const double sum = againstDirection(deinterleaved(measurements, r), direction);
+  for (std::size_t g = 2; g <= n / 2; ++g) {
+    if (n % g != 0) continue;
+    const double sum = reversal(deinterleaved(measurements, g));
     if (!best || sum < bestSum) {
-      best = r;
+      best = g;
       bestSum = sum;
     }
   }
-  if (best && asRead > 0 && bestSum < asRead / 2) return best;
+  if (best && bestSum < asRead / 2) return best;
   return std::nullopt;
 }
 

@@ -9,10 +9,10 @@
 
 namespace app {
 
-// For more than 5 values: the row count r (a divisor of the count from 2 to
-// count/2) whose column-wise reading runs least against the list's overall
-// direction, when that reading runs against it by less than half as much as
-// the list as read; otherwise none.
+// For 6 values or more: the pass count g (a divisor of the count from 2 to
+// count/2) whose column-wise reading runs least against its own direction
+// (the smaller g on a tie), when it does so by less than half as much as the
+// list as read; otherwise none.
 std::optional<std::size_t> detectedReplicateCount(const std::vector<shared::CIELab>& measurements);
 
 // The column-wise reading with r rows: element i·r + j is element

@@ -1,0 +1,42 @@
+#pragma once
+// The alerts of measurement loading. Each runs modally on the main thread (a
+// call from another thread waits there for the answer) through the presenter
+// it was given, or the application's default one.
+
+#include "platform/core/Presenters.hpp"
+#include "platform/core/SystemLog.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+enum class MeasurementScreenChoice { cancel, loadAnyway, openInOtherScreen };
+
+class MeasurementAlerts {
+ public:
+  explicit MeasurementAlerts(platform::AlertPresenter* presenter = nullptr) : presenter_(presenter) {}
+
+  // "Failed to Load Measurement Data" with the generic advice.
+  void showMeasurementDataAlertBox() const;
+  // "Failed to Load Measurement Data" explaining the first line.
+  void showUnrecognizedFirstLineAlert(std::string_view firstLine) const;
+  // "Measurement File May Be for a Different Screen".
+  MeasurementScreenChoice confirmMeasurementForScreen(const std::string& looksLike, const std::string& expects,
+                                                      const std::optional<std::string>& otherScreen) const;
+
+ private:
+  platform::AlertResponse run(const platform::AlertRequest& request) const;
+  platform::AlertPresenter* presenter_;
+};
+
+// The handler the application installs with shared::setMeasurementDataAlertHandler,
+// so the shared readers' complaints show the generic alert.
+std::function<void()> measurementDataAlertHandler();
+
+// The measurement windows' system log ("com.Ferrowind.VelinorMaster", "measurement").
+const platform::SystemLog& measurementLog();
+
+}  // namespace app
