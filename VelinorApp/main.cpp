@@ -1,5 +1,7 @@
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/QtAlertPresenter.hpp"
@@ -10,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
   platform::setDefaultPresenters(&alerts, &panels);
   platform::installStandardMenus(platform::MainMenu::shared());
   app::installReportProblemItem(platform::MainMenu::shared());
+  app::openSharedStoreAtLaunch("Velinor", std::cout);
+  app::ProfileLibraryWindowLauncher::registerScene();
+  app::ProfileLibraryWindowLauncher::shared().installMenuItem();
 
   app::MainWindow window;
   window.show();

@@ -1,0 +1,13 @@
+#include "VelinorApp/QuadToneRIP/InkCurvePalette.hpp"
+
+namespace app {
+
+const std::vector<InkColor>& inkCurvePalette() {
+  static const std::vector<InkColor> palette{
+      {0, 0, 0},     {0.1, 1, 1}, {1, 0.1, 1},   {1, 1, 0},     {0.6, 1, 1},     {1, 0.6, 1}, {0.5, 0.5, 0.5},
+      {0.7, 0.7, 0.7}, {1, 0.65, 0}, {0.2, 1, 0.2}, {0.5, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0.85, 0.85, 0.85},
+  };
+  return palette;
+}
+
+}  // namespace app

@@ -1,0 +1,101 @@
+// The profile library's reload reads and decodes every listed file on the
+// main thread, so it has to stay well under 100 ms for a full library; the
+// shared store opens at every launch, migrations included, under 50 ms.
+#include "VelinorApp/CurveMath/InkProfileCoding.hpp"
+#include "VelinorApp/ProfileLibrary/ProfileLibraryCatalog.hpp"
+#include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Folders.hpp"
+#include "shared/formats/SDNProcessFile.hpp"
+#include "shared/formats/SorvaneChromeProfileLibrary.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// A private home for the run, so nothing touches the user's library.
+class BenchmarkHome {
+ public:
+  BenchmarkHome() {
+    char pattern[] = "/tmp/velinor-bench-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  }
+  ~BenchmarkHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+std::vector<double> ramp(double top) {
+  std::vector<double> values(256);
+  for (int i = 0; i < 256; ++i) values[i] = top * i / 255.0;
+  return values;
+}
+
+void writeLibrary(int perKind) {
+  const auto folder = *shared::SorvaneChromeProfileLibrary::profilesFolder();
+  for (int i = 0; i < perKind; ++i) {
+    const std::string n = std::to_string(i);
+    shared::SorvaneChromeProfile profile;
+    profile.profileName = "Profile" + n;
+    profile.printer = "Printer " + std::to_string(i % 5);
+    profile.kind = i % 2 ? shared::SorvaneChromeProfile::Kind::quad : shared::SorvaneChromeProfile::Kind::correction;
+    profile.quadCurves = std::vector<std::vector<double>>{ramp(40000), ramp(20000), ramp(9000)};
+    profile.inkList = std::vector<std::string>{"# K Curve", "# LK Curve", "# LLK Curve"};
+    profile.correctionCurve = ramp(100);
+    for (int s = 0; s < 21; ++s) profile.softProofLab.push_back({96.0 - s * 4, 0, 1});
+    shared::SorvaneChromeProfileLibrary::write(profile, folder / ("Toner " + n + ".sch"));
+
+    shared::SDNProcessFile sdn;
+    sdn.correctionCurveType = "negative";
+    sdn.correctionCurveArray = ramp(100);
+    sdn.manualCurve = ramp(100);
+    for (int s = 0; s < 21; ++s) sdn.originalMeasurements.push_back({96.0 - s * 4, 0, 1});
+    sdn.targetCIELab = sdn.originalMeasurements;
+    platform::writeFileAtomically(folder / ("Process " + n + ".sdn"), sdn.encode());
+
+    app::VLNInkComponent component;
+    component.inkList = {"K", "LK", "LLK", "C", "M", "Y", "LC"};
+    for (int c = 0; c < 7; ++c) component.quad.push_back(ramp(65535.0 / (c + 1)));
+    for (int s = 0; s < 21; ++s) component.lab.push_back({96.0 - s * 4, 0, 1});
+    platform::writeFileAtomically(folder / ("Component " + n + ".vlnc"), component.toJSON().dump());
+
+    platform::writeFileAtomically(folder / ("Toning " + n + ".vln"), std::string("{\"inkComponents\": []}"));
+  }
+}
+
+void BM_ProfileLibraryReload500(benchmark::State& state) {
+  const BenchmarkHome home;
+  writeLibrary(125);
+  app::ProfileLibraryCatalog catalog;
+  for (auto _ : state) {
+    catalog.reload();
+    benchmark::DoNotOptimize(catalog.rows().size());
+  }
+  state.counters["rows"] = static_cast<double>(catalog.rows().size());
+}
+BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond);
+
+void BM_SharedStoreOpenFresh(benchmark::State& state) {
+  const BenchmarkHome home;
+  int run = 0;
+  for (auto _ : state) {
+    const auto file = home.root() / ("store-" + std::to_string(run++) + ".sqlite");
+    app::SorvaneStore store;
+    store.configure("Velinor", file);
+    benchmark::DoNotOptimize(store.database());
+  }
+}
+BENCHMARK(BM_SharedStoreOpenFresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
