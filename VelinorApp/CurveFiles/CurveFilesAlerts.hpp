@@ -1,0 +1,21 @@
+#pragma once
+// The warning every curve-file export shows when its file cannot be made.
+#include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// "Could not save file" with the error's description.
+void showCouldNotSaveFile(const CurveFilesServices& services, const std::string& description);
+// Writes the file atomically; on failure shows "Could not save file" and
+// answers false.
+bool writeOrWarn(const CurveFilesServices& services, const std::filesystem::path& file,
+                 std::span<const std::uint8_t> bytes);
+bool writeOrWarn(const CurveFilesServices& services, const std::filesystem::path& file, std::string_view text);
+
+}  // namespace app
