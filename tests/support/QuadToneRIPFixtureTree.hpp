@@ -91,6 +91,30 @@ class QuadToneRIPFixtureTree {
     return path;
   }
 
+  // A stand-in lpinfo: two fixed device blocks (a USB SC-P800 with a
+  // serial, a Bonjour IPP printer), or "lpinfo: Forbidden" and status 1.
+  std::filesystem::path lpinfoStandIn(bool refuses) const {
+    const auto path = root_.parent_path() / "QTR-tools" / "lpinfo";
+    platform::createDirectories(path.parent_path());
+    const std::string blocks =
+        "Device: uri = usb://EPSON/SC-P800%20Series?serial=583445303031343734\n"
+        "        class = direct\n"
+        "        info = EPSON SC-P800 Series\n"
+        "        make-and-model = EPSON SC-P800 Series\n"
+        "        device-id = MFG:EPSON;CMD:ESCPL2,BDC,D4,D4PX,ESCPR7,END4,GENEP,URF;MDL:SC-P800 Series;\n"
+        "        location = \n"
+        "Device: uri = dnssd://EPSON%20SC-P800%20Series._ipp._tcp.local/?uuid=cfe92100-67c4-11d4-a45f-f8d027c5f1b1\n"
+        "        class = network\n"
+        "        info = EPSON SC-P800 Series\n"
+        "        make-and-model = EPSON SC-P800 Series\n"
+        "        device-id = \n"
+        "        location = \n";
+    platform::writeFileAtomically(path, refuses ? "#!/bin/sh\necho 'lpinfo: Forbidden'\nexit 1\n"
+                                                : "#!/bin/sh\ncat <<'EOF'\n" + blocks + "EOF\n");
+    ::chmod(path.string().c_str(), 0755);
+    return path;
+  }
+
  private:
   std::filesystem::path log() const { return root_ / "calls.log"; }
 
