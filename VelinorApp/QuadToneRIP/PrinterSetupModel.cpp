@@ -1,5 +1,6 @@
 #include "VelinorApp/QuadToneRIP/PrinterSetupModel.hpp"
 
+#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/DriverRoots.hpp"
@@ -18,15 +19,6 @@ using namespace std::chrono_literals;
 std::string lower(std::string_view text) { return platform::lowercased(text); }
 
 bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
-std::string joined(const std::vector<std::string>& words, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += separator;
-    text += words[i];
-  }
-  return text;
-}
 
 std::string quoted(const std::string& name) { return "“" + name + "”"; }
 
@@ -114,13 +106,13 @@ Note PrinterSetupModel::queueInfo() const {
     parts.push_back(PrinterConnections::reachesPrinter(uri) ? PrinterConnections::describe(uri) : "no printer connected");
     break;
   }
-  if (!queue->inks.empty()) parts.push_back("inks " + joined(queue->inks, " "));
+  if (!queue->inks.empty()) parts.push_back("inks " + joinedText(queue->inks, " "));
   parts.push_back(curves.empty() ? "no curves yet"
                   : curves.size() == 1 ? "1 curve"
                                        : std::to_string(curves.size()) + " curves");
   const auto leftOut = std::count_if(curves.begin(), curves.end(), [](const auto& c) { return c.problem.has_value(); });
   if (leftOut > 0) parts.push_back(std::to_string(leftOut) + " left out");
-  return {joined(parts, " · "), NoteTone::secondary};
+  return {joinedText(parts, " · "), NoteTone::secondary};
 }
 
 std::string PrinterSetupModel::queueInfoToolTip() const {
@@ -265,7 +257,7 @@ std::vector<PopupItem> PrinterSetupModel::connectionItems() const {
         if (i > 0) items.push_back({"", -1, false, true, ""});
       }
       std::string tip = connection.uri;
-      if (!connection.usedBy.empty()) tip += "\nUsed by " + joined(connection.usedBy, ", ");
+      if (!connection.usedBy.empty()) tip += "\nUsed by " + joinedText(connection.usedBy, ", ");
       items.push_back({PrinterConnections::menuTitle(connection) +
                            (connection.drivers.empty() ? " (no QuadToneRIP description)" : ""),
                        static_cast<int>(i), true, false, tip});
@@ -344,7 +336,7 @@ Note PrinterSetupModel::connectionNote() const {
     } else if (chosen && !chosen->usedBy.empty()) {
       std::vector<std::string> names;
       for (std::size_t i = 0; i < chosen->usedBy.size() && i < 3; ++i) names.push_back(quoted(chosen->usedBy[i]));
-      note.text = "This computer already prints to it as " + joined(names, ", ") +
+      note.text = "This computer already prints to it as " + joinedText(names, ", ") +
                   (chosen->usedBy.size() > 3 ? " and " + std::to_string(chosen->usedBy.size() - 3) + " more" : "") +
                   ". Those printers stay as they are.";
     } else {
@@ -556,7 +548,7 @@ PrinterSetupModel::AlertText PrinterSetupModel::replaceConfirmation(const std::v
     return {"Replace " + quoted(names.front()) + " in " + queueName + "?",
             "A curve with this name is installed already.\n\nThe new files take their place."};
   return {"Replace " + std::to_string(names.size()) + " curves in " + queueName + "?",
-          "Curves with these names are installed already:\n" + joined(names, "\n") +
+          "Curves with these names are installed already:\n" + joinedText(names, "\n") +
               "\n\nThe new files take their place."};
 }
 
@@ -564,7 +556,7 @@ std::string PrinterSetupModel::addedReport(bool refreshed, const std::vector<std
   std::string text = refreshed ? "They are in the QuadToneRIP pane's Curve popups the next time you open the Print dialog."
                                : "They are in the printer's folder, but the Print dialog's Curve popups were not "
                                  "refreshed: click Refresh List to try again.";
-  if (!reportLines.empty()) text += "\n\nNot added:\n" + joined(reportLines, "\n");
+  if (!reportLines.empty()) text += "\n\nNot added:\n" + joinedText(reportLines, "\n");
   return text;
 }
 
@@ -604,7 +596,7 @@ std::string PrinterSetupModel::failureSummary(const std::string& output, std::si
   }
   if (lines.empty()) return "The command failed without a message; Details has its output.";
   const std::size_t first = lines.size() > lineCount ? lines.size() - lineCount : 0;
-  return joined(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()), "\n");
+  return joinedText(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()), "\n");
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 
+#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/Files.hpp"
@@ -42,15 +43,6 @@ std::string trimBlanks(std::string_view text) { return platform::trimCharacters(
 std::string firstWord(std::string_view text) {
   const std::size_t end = text.find_first_of(" \t");
   return std::string(text.substr(0, end));
-}
-
-std::string joined(const std::vector<std::string>& words, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += separator;
-    text += words[i];
-  }
-  return text;
 }
 
 // The entry names of a folder (hidden ones included); none when it cannot be listed.
@@ -427,7 +419,7 @@ std::optional<std::string> QuadToneRIPInstallation::curveProblem(std::string_vie
   if (curveInks->size() < 4 || curveInks->size() > 10)
     return "names " + std::to_string(curveInks->size()) + " inks; a curve names 4 to 10";
   if (!printerInks.empty() && !curveInksFit(printerInks, *curveInks))
-    return "made for inks " + joined(*curveInks, ",") + "; this printer has " + joined(printerInks, ",");
+    return "made for inks " + joinedText(*curveInks, ",") + "; this printer has " + joinedText(printerInks, ",");
   return std::nullopt;
 }
 

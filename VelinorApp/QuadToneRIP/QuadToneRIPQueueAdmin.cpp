@@ -1,5 +1,6 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPQueueAdmin.hpp"
 
+#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/AdministratorRunner.hpp"
@@ -26,15 +27,6 @@ struct Settings {
 Settings& settings() {
   static Settings shared;
   return shared;
-}
-
-std::string joinedLines(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += parts[i];
-  }
-  return text;
 }
 
 std::string withLineFeeds(std::string text) {
@@ -148,12 +140,12 @@ QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::run(const std::vector<C
   for (const Command& command : commands) {
     const ToolOutcome result = QuadToneRIPHost::current().run(command.path, command.arguments, deadlineFor(command.path));
     if (!result.output.empty()) outputs.push_back(result.output);
-    if (result.timedOut) return {false, false, joinedLines(outputs)};
+    if (result.timedOut) return {false, false, joinedText(outputs, "\n")};
     const auto [succeeded, refused] =
         classify(result.status, result.output, QuadToneRIPHost::current().isAdministrator());
-    if (!succeeded) return {false, refused, joinedLines(outputs)};
+    if (!succeeded) return {false, refused, joinedText(outputs, "\n")};
   }
-  return {true, false, joinedLines(outputs)};
+  return {true, false, joinedText(outputs, "\n")};
 }
 
 QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::runAsAdministrator(const std::vector<Command>& commands,
