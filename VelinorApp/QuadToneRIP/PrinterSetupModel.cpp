@@ -192,11 +192,11 @@ ConnectionSearchResult PrinterSetupModel::searchConnections(std::uint64_t genera
   result.generation = generation;
   result.searched = search;
   const platform::CupsToolPaths paths = QuadToneRIPQueueAdmin::toolPaths();
-  auto& host = QuadToneRIPHost::current();
+  const auto host = QuadToneRIPHost::current();
   std::vector<platform::FoundDevice> found;
   if (search) {
     // lpinfo gives up on its own after 5 s; the deadline is for a tool that hangs.
-    const ToolOutcome lpinfo = host.run(
+    const ToolOutcome lpinfo = host->run(
         paths.lpinfo, {"--include-schemes", "usb,dnssd,snmp", "--timeout", "5", "-l", "-v"}, 30s);
     if (lpinfo.status == 0) {
       found = platform::CupsTools::parseFoundDevices(lpinfo.output);
@@ -205,7 +205,7 @@ ConnectionSearchResult PrinterSetupModel::searchConnections(std::uint64_t genera
       result.searchOutput = lpinfo.output;
     }
   }
-  const ToolOutcome lpstat = host.run(paths.lpstat, {"-v"}, 15s);
+  const ToolOutcome lpstat = host->run(paths.lpstat, {"-v"}, 15s);
   if (lpstat.status == 0)
     for (const auto& device : platform::CupsTools::parseQueueDevices(lpstat.output))
       result.queueDevices.emplace_back(device.queue, device.deviceURI);
@@ -374,7 +374,7 @@ void PrinterSetupModel::proposeQueueName() {
         }
     }
   }
-  nameText = Installation::suggestedQueueName(*model, queueSuffix, QuadToneRIPHost::current().allQueueNames(queueDevices));
+  nameText = Installation::suggestedQueueName(*model, queueSuffix, QuadToneRIPHost::current()->allQueueNames(queueDevices));
 }
 
 std::optional<std::string> PrinterSetupModel::selectedDeviceURI() const {
@@ -388,7 +388,7 @@ std::string PrinterSetupModel::queueName() const { return platform::trimCharacte
 int PrinterSetupModel::nameKind() const {
   std::vector<std::string> quadNames;
   for (const auto& queue : queues) quadNames.push_back(queue.name);
-  return PrinterConnections::membership(queueName(), quadNames, QuadToneRIPHost::current().allQueueNames(queueDevices));
+  return PrinterConnections::membership(queueName(), quadNames, QuadToneRIPHost::current()->allQueueNames(queueDevices));
 }
 
 PrinterSetupModel::PrinterForm PrinterSetupModel::printerForm() const {

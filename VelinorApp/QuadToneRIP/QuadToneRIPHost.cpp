@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace app {
@@ -23,9 +23,14 @@ std::string decodedOutput(const std::string& bytes) {
   return platform::decodeLatin1(platform::asBytes(bytes));
 }
 
-std::shared_ptr<QuadToneRIPHost>& installedHost() {
-  static std::shared_ptr<QuadToneRIPHost> host;
-  return host;
+struct InstalledHost {
+  std::mutex lock;
+  std::shared_ptr<QuadToneRIPHost> host;
+};
+
+InstalledHost& installedHost() {
+  static InstalledHost installed;
+  return installed;
 }
 
 }  // namespace
@@ -99,13 +104,18 @@ std::vector<std::string> QuadToneRIPHost::allQueueNames(
   return names;
 }
 
-QuadToneRIPHost& QuadToneRIPHost::current() {
-  static QuadToneRIPHost builtIn;
-  auto& host = installedHost();
-  return host ? *host : builtIn;
+std::shared_ptr<QuadToneRIPHost> QuadToneRIPHost::current() {
+  static const auto builtIn = std::make_shared<QuadToneRIPHost>();
+  auto& installed = installedHost();
+  std::lock_guard guard(installed.lock);
+  return installed.host ? installed.host : builtIn;
 }
 
-void QuadToneRIPHost::setCurrent(std::shared_ptr<QuadToneRIPHost> host) { installedHost() = std::move(host); }
+void QuadToneRIPHost::setCurrent(std::shared_ptr<QuadToneRIPHost> host) {
+  auto& installed = installedHost();
+  std::lock_guard guard(installed.lock);
+  installed.host = std::move(host);
+}
 
 std::optional<std::string> versionWord(std::string_view text) {
   std::size_t start = 0;

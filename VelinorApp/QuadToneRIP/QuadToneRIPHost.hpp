@@ -42,7 +42,8 @@ class QuadToneRIPHost {
   // system's folder, without repeats.
   virtual std::vector<std::string> allQueueNames(const std::vector<std::pair<std::string, std::string>>& queueDevices);
 
-  static QuadToneRIPHost& current();
+  // Shared, so a background run keeps its host while another is installed.
+  static std::shared_ptr<QuadToneRIPHost> current();
   // Null puts the built-in one back.
   static void setCurrent(std::shared_ptr<QuadToneRIPHost> host);
 };

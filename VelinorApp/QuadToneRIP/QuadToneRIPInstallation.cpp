@@ -195,7 +195,7 @@ std::optional<std::string> QuadToneRIPInstallation::installedVersion() {
   const std::vector<std::string> models = ppdTemplateModels(QuadToneRIPDriver::templatesFolder());
   if (models.empty()) return std::nullopt;
   const std::string code = std::find(models.begin(), models.end(), "P800") != models.end() ? "P800" : models.front();
-  const ToolOutcome outcome = QuadToneRIPHost::current().run(
+  const ToolOutcome outcome = QuadToneRIPHost::current()->run(
       "/usr/bin/gzip", {"-dc", QuadToneRIPDriver::templatePath(code).string()}, std::chrono::seconds(30));
   if (outcome.status != 0) return std::nullopt;
   const std::string& text = outcome.output;
@@ -281,7 +281,7 @@ std::string QuadToneRIPInstallation::queueSuffix(const std::vector<BundledInstal
 }
 
 std::string QuadToneRIPInstallation::displayName(std::string_view model) {
-  if (auto name = QuadToneRIPHost::current().printerName("escp2-" + asciiLower(model))) return *name;
+  if (auto name = QuadToneRIPHost::current()->printerName("escp2-" + asciiLower(model))) return *name;
   return "Epson " + std::string(model);
 }
 

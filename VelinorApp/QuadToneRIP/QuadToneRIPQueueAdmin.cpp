@@ -138,11 +138,11 @@ std::pair<bool, bool> QuadToneRIPQueueAdmin::classify(int status, const std::str
 QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::run(const std::vector<Command>& commands) {
   std::vector<std::string> outputs;
   for (const Command& command : commands) {
-    const ToolOutcome result = QuadToneRIPHost::current().run(command.path, command.arguments, deadlineFor(command.path));
+    const ToolOutcome result = QuadToneRIPHost::current()->run(command.path, command.arguments, deadlineFor(command.path));
     if (!result.output.empty()) outputs.push_back(result.output);
     if (result.timedOut) return {false, false, joinedText(outputs, "\n")};
     const auto [succeeded, refused] =
-        classify(result.status, result.output, QuadToneRIPHost::current().isAdministrator());
+        classify(result.status, result.output, QuadToneRIPHost::current()->isAdministrator());
     if (!succeeded) return {false, refused, joinedText(outputs, "\n")};
   }
   return {true, false, joinedText(outputs, "\n")};
