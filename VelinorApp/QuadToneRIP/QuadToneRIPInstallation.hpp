@@ -120,4 +120,13 @@ class QuadToneRIPInstallation {
   static int finderCompare(std::string_view a, std::string_view b);
 };
 
+// The names other windows know the channel colours by; all answer from
+// QuadToneRIPInstallation's one table.
+inline InkColor inkColor(std::string_view channelLabel) { return QuadToneRIPInstallation::channelColor(channelLabel); }
+inline InkColor inkLineColor(std::string_view channelLabel) {
+  return QuadToneRIPInstallation::channelColor(channelLabel);
+}
+inline const std::vector<InkColor>& inkCurveColors() { return QuadToneRIPInstallation::channelColors(); }
+inline const std::vector<InkColor>& overlayCurveColors() { return QuadToneRIPInstallation::translucentChannelColors(); }
+
 }  // namespace app

@@ -284,6 +284,10 @@ TEST(QuadToneRIPInstallation, ChannelColours) {
   const auto& translucent = Installation::translucentChannelColors();
   EXPECT_EQ(translucent[1], (InkColor{0.1, 1, 1, 0.625}));
   EXPECT_EQ(translucent[13], colors[13]);
+  EXPECT_EQ(inkLineColor("# LLK Curve"), colors[7]);
+  EXPECT_EQ(inkColor("#lightcyancurve"), colors[4]);
+  EXPECT_EQ(&inkCurveColors(), &colors);
+  EXPECT_EQ(&overlayCurveColors(), &translucent);
 }
 
 TEST(QuadToneRIPInstallation, QueueNames) {

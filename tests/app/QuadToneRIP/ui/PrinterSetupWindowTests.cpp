@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -224,12 +225,53 @@ TEST_F(PrinterSetupWindowTest, ARefusedAddGoesThroughTheAdministrator) {
 }
 
 TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
+  auto refreshTimers = [&] {
+    int active = 0;
+    for (const QTimer* timer : window->findChildren<QTimer*>())
+      if (timer->isActive() && timer->interval() == 5000) ++active;
+    return active;
+  };
+  EXPECT_EQ(refreshTimers(), 1);
   window->model().appendLog("kept");
   window->window()->close();
   EXPECT_FALSE(window->window()->isVisible());
+  EXPECT_EQ(refreshTimers(), 0);
   EXPECT_EQ(QuadToneRIPPrinterSetupLauncher::showPrinterSetup(), window);
   EXPECT_TRUE(window->window()->isVisible());
   EXPECT_EQ(window->model().log, "kept\n");
+  EXPECT_EQ(refreshTimers(), 1);
+}
+
+TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
+  typeAddress("socket://192.0.2.1:9100");
+  addPrinter();
+  const auto incoming = testsupport::temporaryHome() / "incoming";
+  platform::createDirectories(incoming);
+  platform::writeFileAtomically(incoming / "P800-DN-Warm.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+
+  // The first panel opens in the profiles folder; a clash asks, and Cancel copies nothing.
+  presenter.answerPanel({incoming / "P800-DN-Warm.quad"});
+  presenter.answerAlert("Cancel");
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2; }));
+  const auto panel = presenter.panelsShown().back();
+  EXPECT_EQ(panel.message, "Choose .quad files to add to QuadP800-DN.");
+  EXPECT_EQ(panel.prompt, "Add");
+  EXPECT_EQ(panel.allowedTypes, (std::vector<std::string>{"quad"}));
+  EXPECT_TRUE(panel.startFolder && panel.startFolder->filename() == "profiles") << panel.startFolder->string();
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Replace “P800-DN-Warm” in QuadP800-DN?");
+  TestHarness::pump();
+  EXPECT_EQ(tree.calls("quadcurves").size(), 1u);
+
+  presenter.cancelPanel();
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.panelsShown().size() == 2; }));
+  EXPECT_EQ(presenter.panelsShown().back().startFolder, incoming);
+  platform::removeItem(incoming);
+  presenter.cancelPanel();
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.panelsShown().size() == 3; }));
+  EXPECT_EQ(presenter.panelsShown().back().startFolder->filename(), "profiles");
 }
 
 }  // namespace
