@@ -68,5 +68,16 @@ TEST(InkDescriptorWindow, ShowsADescriptorAndRunsQuadinstall) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
+TEST(InkDescriptorWindow, InstallsNothingWithoutAQuadToneRIPPrinter) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("EpsonP800", "velinor-keep.ppd");
+  testsupport::QuadToneRIPFixtureTree tree;
+  InkDescriptorReaderViewController controller;
+  EXPECT_EQ(controller.findChild<QComboBox*>("printerModelSelection")->count(), 0);
+  EXPECT_FALSE(controller.findChild<QPushButton*>("installQuadCurves")->isEnabled());
+  EXPECT_FALSE(controller.model().selectedPrinter);
+  EXPECT_EQ(controller.model().nonQuadPrinterNames, (std::vector<std::string>{"EpsonP800"}));
+}
+
 }  // namespace
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +241,21 @@ TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
   EXPECT_TRUE(window->window()->isVisible());
   EXPECT_EQ(window->model().log, "kept\n");
   EXPECT_EQ(refreshTimers(), 1);
+}
+
+TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
+  platform::writeFileAtomically(rig.serverRoot() / "ppd" / "QuadP400.ppd",
+                                "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"QuadToneRIP\"\n*PCFileName: \"QuadP400.ppd\"\n");
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  EXPECT_FALSE(queues->isEnabled());
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson P400");
+  EXPECT_TRUE(queues->isEnabled());
+  // Closed, it no longer listens.
+  window->window()->close();
+  platform::removeItem(rig.serverRoot() / "ppd" / "QuadP400.ppd");
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(window->model().queues.size(), 1u);
 }
 
 TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
