@@ -143,24 +143,33 @@ int QuadToneRIPInstallation::finderCompare(std::string_view a, std::string_view 
 
 // ----- ink codes and colours
 
+namespace {
+
+// One ink set a row: its code in curve headers, its code on "*%Inks" lines.
+struct InkSetCode {
+  std::string_view header;
+  std::string_view ppd;
+  std::string_view inks;
+};
+constexpr InkSetCode inkSetCodes[] = {
+    {"KCMYRBPG", "PhotoCMYK8", "MK,C,M,Y,R,B,PK,GL"},
+    {"KCMYcmk", "PhotoCMYK7", "K,C,M,Y,LC,LM,LK"},
+    {"KCMYcm", "PhotoCMYK", "K,C,M,Y,LC,LM"},
+    {"KCMY", "CMYK", "K,C,M,Y"},
+};
+
+}  // namespace
+
 std::optional<std::string> QuadToneRIPInstallation::curveHeaderInkCode(std::string_view code) {
-  static const std::map<std::string, std::string, std::less<>> codes{{"KCMYRBPG", "MK,C,M,Y,R,B,PK,GL"},
-                                                                     {"KCMYcmk", "K,C,M,Y,LC,LM,LK"},
-                                                                     {"KCMYcm", "K,C,M,Y,LC,LM"},
-                                                                     {"KCMY", "K,C,M,Y"}};
-  const auto it = codes.find(code);
-  if (it == codes.end()) return std::nullopt;
-  return it->second;
+  for (const auto& row : inkSetCodes)
+    if (row.header == code) return std::string(row.inks);
+  return std::nullopt;
 }
 
 std::optional<std::string> QuadToneRIPInstallation::ppdInkCode(std::string_view code) {
-  static const std::map<std::string, std::string, std::less<>> codes{{"PhotoCMYK8", "MK,C,M,Y,R,B,PK,GL"},
-                                                                     {"PhotoCMYK7", "K,C,M,Y,LC,LM,LK"},
-                                                                     {"PhotoCMYK", "K,C,M,Y,LC,LM"},
-                                                                     {"CMYK", "K,C,M,Y"}};
-  const auto it = codes.find(code);
-  if (it == codes.end()) return std::nullopt;
-  return it->second;
+  for (const auto& row : inkSetCodes)
+    if (row.ppd == code) return std::string(row.inks);
+  return std::nullopt;
 }
 
 InkColor QuadToneRIPInstallation::channelColor(std::string_view label) {
