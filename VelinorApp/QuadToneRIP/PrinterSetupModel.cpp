@@ -193,34 +193,22 @@ ConnectionSearchResult PrinterSetupModel::searchConnections(std::uint64_t genera
   result.searched = search;
   const platform::CupsToolPaths paths = QuadToneRIPQueueAdmin::toolPaths();
   const auto host = QuadToneRIPHost::current();
-  std::vector<platform::FoundDevice> found;
+  std::vector<PrinterConnection> found;
   if (search) {
     // lpinfo gives up on its own after 5 s; the deadline is for a tool that hangs.
     const ToolOutcome lpinfo = host->run(
         paths.lpinfo, {"--include-schemes", "usb,dnssd,snmp", "--timeout", "5", "-l", "-v"}, 30s);
     if (lpinfo.status == 0) {
-      found = platform::CupsTools::parseFoundDevices(lpinfo.output);
+      found = PrinterConnections::parseFoundDevices(lpinfo.output);
       result.searchDone = true;
     } else {
       result.searchOutput = lpinfo.output;
     }
   }
   const ToolOutcome lpstat = host->run(paths.lpstat, {"-v"}, 15s);
-  if (lpstat.status == 0)
-    for (const auto& device : platform::CupsTools::parseQueueDevices(lpstat.output))
-      result.queueDevices.emplace_back(device.queue, device.deviceURI);
-  if (result.searchDone) {
-    for (const auto& device : found) {
-      auto it = device.fields.find("make-and-model");
-      result.printers.push_back({device.uri, it == device.fields.end() ? "" : it->second, {}, {}, true});
-    }
-    result.connections = PrinterConnections::search(found, result.queueDevices, pairs);
-  } else {
-    result.printers = std::move(lastFound);
-    std::vector<platform::FoundDevice> earlier;
-    for (const auto& printer : result.printers) earlier.push_back({printer.uri, {{"make-and-model", printer.model}}});
-    result.connections = PrinterConnections::search(earlier, result.queueDevices, pairs);
-  }
+  if (lpstat.status == 0) result.queueDevices = PrinterConnections::parseQueueDevices(lpstat.output);
+  result.printers = result.searchDone ? std::move(found) : std::move(lastFound);
+  result.connections = PrinterConnections::search(result.printers, result.queueDevices, pairs);
   return result;
 }
 

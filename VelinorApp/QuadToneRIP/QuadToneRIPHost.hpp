@@ -1,7 +1,7 @@
 #pragma once
-// What the QuadToneRIP code takes from the printer directory: the tool
-// runner, the administrator test, the Epson head table's names and the list
-// of every queue name. One object in force; tests install their own.
+// What the QuadToneRIP code takes from the printer directory and SorvaneRIP
+// (their tool runner, administrator test, Epson head table and list of every
+// queue name), behind one object that tests replace with their own.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,15 +24,13 @@ class QuadToneRIPHost {
  public:
   virtual ~QuadToneRIPHost() = default;
 
-  // Runs the tool by argv under LC_ALL=C and LANG=C, standard input from
-  // /dev/null, both outputs in one stream, decoded as UTF-8, else ISO Latin 1.
-  // "could not run <path>: <reason>" when it cannot start; past the deadline
-  // the tool's process group is killed and the run is a failure.
+  // Runs the tool by argv under LC_ALL=C and LANG=C, both outputs in one
+  // stream, decoded as UTF-8, else ISO Latin 1, trimmed; status -1 when it
+  // cannot start or runs past the deadline (then timedOut).
   virtual ToolOutcome run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                           std::chrono::milliseconds timeout);
 
-  // Root, or a member of a group that may manage printers ("lpadmin", "sudo",
-  // "wheel", "admin"); true when the groups cannot be read.
+  // Root, or a member of the group the print system lets add printers.
   virtual bool isAdministrator();
 
   // The printer name of a driver identifier ("escp2-p800") in the head table.

@@ -1,5 +1,6 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 
+#include "VelinorApp/Printers/FinderOrder.hpp"
 #include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
@@ -7,8 +8,6 @@
 #include "platform/core/Text.hpp"
 
 #include <sys/stat.h>
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <fstream>
@@ -97,31 +96,6 @@ const std::map<std::string, std::size_t, std::less<>>& channelSlots() {
   return slots;
 }
 
-struct CollatorDeleter {
-  void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-
-// One collator a thread: ICU's compare on a shared one is not promised safe.
-UCollator* finderCollator() {
-  thread_local std::unique_ptr<UCollator, CollatorDeleter> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // The C and POSIX locales would collate by code point.
-    const std::string_view locale = uloc_getDefault();
-    UCollator* made = ucol_open(locale.starts_with("en_US_POSIX") ? "" : locale.data(), &status);
-    if (U_FAILURE(status)) {
-      if (made != nullptr) ucol_close(made);
-      status = U_ZERO_ERROR;
-      made = ucol_open("", &status);
-    }
-    if (made != nullptr) {
-      ucol_setStrength(made, UCOL_SECONDARY);
-      ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-    }
-    return std::unique_ptr<UCollator, CollatorDeleter>(made);
-  }();
-  return collator.get();
-}
-
 std::string withoutExtension(const std::string& fileName) {
   return std::filesystem::path(fileName).stem().string();
 }
@@ -130,16 +104,7 @@ std::string withoutExtension(const std::string& fileName) {
 
 std::string QuadToneRIPCurve::name() const { return file.stem().string(); }
 
-int QuadToneRIPInstallation::finderCompare(std::string_view a, std::string_view b) {
-  UCollator* collator = finderCollator();
-  if (collator != nullptr) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                     static_cast<int32_t>(b.size()), &status);
-    if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
-  }
-  return a < b ? -1 : a > b ? 1 : 0;
-}
+int QuadToneRIPInstallation::finderCompare(std::string_view a, std::string_view b) { return app::finderCompare(a, b); }
 
 // ----- ink codes and colours
 

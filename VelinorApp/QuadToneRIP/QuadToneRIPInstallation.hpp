@@ -116,7 +116,7 @@ class QuadToneRIPInstallation {
   static std::string suggestedQueueName(const PrinterModel& model, std::string_view suffix,
                                         const std::vector<std::string>& existingNames);
 
-  // Ascending, case-blind, runs of digits by value (ICU collation).
+  // The file manager's order: case-blind, runs of digits by value.
   static int finderCompare(std::string_view a, std::string_view b);
 };
 

@@ -67,7 +67,7 @@ TEST(PrinterSetupModel, ModelPopup) {
   EXPECT_TRUE(items[1].separator);
   EXPECT_EQ(items[2].title, "Other QuadToneRIP printers");
   EXPECT_FALSE(items[2].enabled);
-  EXPECT_EQ(items[3].title, "Epson P900");
+  EXPECT_EQ(items[3].title, "Epson SureColor P900");
   EXPECT_EQ(items[3].toolTip, "Description QuadP900.ppd.gz");
   EXPECT_EQ(model.modelTag, 0);
 
@@ -175,7 +175,7 @@ TEST(PrinterSetupModel, SearchUsesFoundPrintersAndFallsBackWhenRefused) {
   ASSERT_EQ(model.connections.size(), 2u);
   EXPECT_EQ(model.connections[0].drivers, (Strings{"p800"}));
   const auto items = model.connectionItems();
-  EXPECT_EQ(items[0].title, "Epson SC-P800 Series — USB · serial…3734");
+  EXPECT_EQ(items[0].title, "Epson SC-P800 Series — USB · serial …3734");
   EXPECT_EQ(items.back().title, "Network Address…");
   EXPECT_EQ(model.connectionTag, 0);
   model.connectionChanged();

@@ -105,13 +105,13 @@ TEST(QuadToneRIPInstallation, SuffixModelsAndDisplayNames) {
   EXPECT_EQ(Installation::queueSuffix({plain, second, dn}), "_Matte");
   EXPECT_EQ(Installation::queueSuffix({}), "-DN");
 
-  const auto models = Installation::printerModels({dn, second}, {"p800", "EX", "P9000"});
+  const auto models = Installation::printerModels({dn, second}, {"p800", "EX", "Q123"});
   ASSERT_EQ(models.size(), 3u);
   EXPECT_EQ(models[0].installer, dn);
   EXPECT_EQ(models[0].name, "Epson SureColor P800");
   EXPECT_EQ(models[1].installer, second);
-  EXPECT_EQ(models[2].model, "P9000");
-  EXPECT_EQ(models[2].name, "Epson P9000");
+  EXPECT_EQ(models[2].model, "Q123");
+  EXPECT_EQ(models[2].name, "Epson Q123");
   EXPECT_FALSE(models[2].installer);
 }
 

@@ -116,7 +116,7 @@ class PrinterSetupWindowTest : public ::testing::Test {
 TEST_F(PrinterSetupWindowTest, AddsAPrinterAndManagesItsCurves) {
   EXPECT_TRUE(TestHarness::waitUntil([&] { return text(window, "statusLabel") == "QuadToneRIP 3.1.2 is installed on this computer."; }));
   auto* connections = find<QComboBox>(window, "connectionPopup");
-  EXPECT_EQ(connections->itemText(0).toStdString(), "Epson SC-P800 Series — USB · serial…3734");
+  EXPECT_EQ(connections->itemText(0).toStdString(), "Epson SC-P800 Series — USB · serial …3734");
   EXPECT_EQ(find<QLineEdit>(window, "nameField")->text().toStdString(), "QuadP800-DN");
   EXPECT_EQ(find<QComboBox>(window, "queuePopup")->currentText().toStdString(), "No QuadToneRIP printers yet");
 
@@ -249,7 +249,7 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   auto* queues = find<QComboBox>(window, "queuePopup");
   EXPECT_FALSE(queues->isEnabled());
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
-  EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson P400");
+  EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson SureColor P400");
   EXPECT_TRUE(queues->isEnabled());
   // Closed, it no longer listens.
   window->window()->close();
