@@ -894,7 +894,6 @@ void QTRInstallerUtilityViewController::revealCurves() {
 void QTRInstallerUtilityViewController::refreshList() {
   const auto* queue = model_.selectedQueue();
   if (!queue) return;
-  std::weak_ptr<bool> alive = alive_;
   refreshPrintDialogCurves(*queue, "Checking " + queue->name + "'s curves…",
                            "QuadToneRIP needs an administrator to rebuild the Print dialog's curve list.",
                            [this](bool refreshed) {
