@@ -10,4 +10,13 @@ const std::vector<InkColor>& inkCurvePalette() {
   return palette;
 }
 
+const std::vector<InkColor>& translucentInkCurvePalette() {
+  static const std::vector<InkColor> palette = [] {
+    std::vector<InkColor> colors = inkCurvePalette();
+    for (std::size_t slot = 0; slot + 1 < colors.size(); ++slot) colors[slot].alpha = 0.625;
+    return colors;
+  }();
+  return palette;
+}
+
 }  // namespace app

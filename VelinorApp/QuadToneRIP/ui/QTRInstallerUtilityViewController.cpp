@@ -1,0 +1,993 @@
+#include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
+
+#include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/core/UserDefaults.hpp"
+#include "platform/ui/DropOverlay.hpp"
+#include "platform/ui/FileDrag.hpp"
+#include "platform/ui/FrameAutosave.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/SemanticColors.hpp"
+#include "platform/ui/Sheets.hpp"
+#include "platform/ui/WindowLauncher.hpp"
+#include "platform/ui/Workspace.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include <set>
+
+namespace app {
+
+namespace {
+
+constexpr const char* lastCurveFolderKey = "QuadToneRIPPrinterSetup.lastCurveFolder";
+constexpr const char* refreshingStatus = "Refreshing the Print dialog's curve list…";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QColor toneColor(NoteTone tone) {
+  switch (tone) {
+    case NoteTone::red: return QColor(0xd7, 0x26, 0x1c);
+    case NoteTone::orange: return QColor(0xe0, 0x7b, 0x00);
+    case NoteTone::green: return QColor(0x1f, 0x9d, 0x3a);
+    case NoteTone::secondary: break;
+  }
+  return platform::SemanticColors::secondaryLabel();
+}
+
+void showNote(QLabel* label, const Note& note) {
+  label->setText(qs(note.text));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, toneColor(note.tone));
+  label->setPalette(palette);
+}
+
+QLabel* wrappingLabel(const char* name, bool small = true) {
+  auto* label = new QLabel;
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  if (small) {
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+  }
+  return label;
+}
+
+void fillPopup(QComboBox* popup, const std::vector<PopupItem>& items, int selectedTag) {
+  popup->clear();
+  auto* model = qobject_cast<QStandardItemModel*>(popup->model());
+  for (const PopupItem& item : items) {
+    if (item.separator) {
+      popup->insertSeparator(popup->count());
+      continue;
+    }
+    popup->addItem(qs(item.title), item.tag);
+    const int row = popup->count() - 1;
+    if (!item.toolTip.empty()) popup->setItemData(row, qs(item.toolTip), Qt::ToolTipRole);
+    if (!item.enabled && model) model->item(row)->setFlags(model->item(row)->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+  }
+  int index = selectedTag == -1 ? -1 : popup->findData(selectedTag);
+  if (index < 0) {
+    // A disabled placeholder still shows as the pop-up's title.
+    for (int row = 0; row < popup->count(); ++row)
+      if (popup->itemData(row).isValid()) {
+        index = row;
+        break;
+      }
+  }
+  popup->setCurrentIndex(index);
+}
+
+int selectedTag(const QComboBox* popup) {
+  const QVariant data = popup->currentData();
+  return data.isValid() ? data.toInt() : -1;
+}
+
+// mkdir -p, then the sticky mode: every user may add curves, only a file's
+// owner (or an administrator) may move or replace it.
+bool makeSharedFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (code) {
+    error = code.message();
+    return false;
+  }
+  if (::chmod(folder.c_str(), 01777) != 0) {
+    error = std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QTRInstallerUtilityViewController::QTRInstallerUtilityViewController(std::optional<std::filesystem::path> resourceFolder,
+                                                                     QWidget* parent)
+    : QWidget(parent), resourceFolder_(std::move(resourceFolder)) {
+  setObjectName("QTRInstallerUtilityViewController");
+  setWindowTitle("QuadToneRIP Printer Setup");
+  buildLayout();
+  // Start-up: models, status, queues, and a printer search.
+  model_.buildModels(resourceFolder_);
+  nameField_->setPlaceholderText(qs(model_.namePlaceholder()));
+  fillModelPopup();
+  showCurvesNote();
+  refreshInstallationStatus();
+  reloadQueues(std::nullopt);
+  refreshConnections(true);
+}
+
+QTRInstallerUtilityViewController::~QTRInstallerUtilityViewController() {
+  *alive_ = false;
+  if (activationObserver_) disconnect(activationObserver_);
+}
+
+void QTRInstallerUtilityViewController::setPresenters(platform::AlertPresenter* alerts,
+                                                      platform::FilePanelPresenter* panels) {
+  alerts_ = alerts;
+  panels_ = panels;
+}
+
+platform::AlertPresenter& QTRInstallerUtilityViewController::alerts() {
+  return alerts_ ? *alerts_ : platform::defaultAlertPresenter();
+}
+
+platform::FilePanelPresenter& QTRInstallerUtilityViewController::panels() {
+  return panels_ ? *panels_ : platform::defaultFilePanelPresenter();
+}
+
+// ---- layout
+
+void QTRInstallerUtilityViewController::buildLayout() {
+  setMinimumWidth(720);
+  resize(760, 760);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(20, 18, 20, 16);
+  root->setSpacing(8);
+
+  auto* title = new QLabel("QuadToneRIP Printer Setup");
+  QFont titleFont = title->font();
+  titleFont.setBold(true);
+  titleFont.setPointSize(17);
+  title->setFont(titleFont);
+  root->addWidget(title);
+  auto* intro = wrappingLabel("intro", false);
+  intro->setText("Add your Epson as a QuadToneRIP printer, then give it the curves it prints with: .quad files from "
+                 "Velinor or from QuadToneRIP.");
+  root->addWidget(intro);
+  statusLabel_ = wrappingLabel("statusLabel");
+  root->addWidget(statusLabel_);
+
+  auto heading = [&](const char* text) {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    root->addWidget(line);
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(13);
+    label->setFont(font);
+    root->addWidget(label);
+  };
+
+  heading("Add a Printer");
+  auto* form = new QGridLayout;
+  form->setContentsMargins(32, 0, 0, 0);
+  form->setHorizontalSpacing(8);
+  form->setVerticalSpacing(8);
+  auto rowLabel = [](const char* text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+  };
+  connectionPopup_ = new QComboBox;
+  connectionPopup_->setObjectName("connectionPopup");
+  connectionPopup_->setMinimumWidth(380);
+  searchButton_ = new QPushButton("Search Again");
+  searchButton_->setObjectName("searchButton");
+  searchSpinner_ = new QLabel("…");
+  searchSpinner_->setObjectName("searchSpinner");
+  searchSpinner_->hide();
+  auto* printerRow = new QHBoxLayout;
+  printerRow->addWidget(connectionPopup_, 1);
+  printerRow->addWidget(searchButton_);
+  printerRow->addWidget(searchSpinner_);
+  form->addWidget(rowLabel("Printer:"), 0, 0);
+  form->addLayout(printerRow, 0, 1);
+  connectionNote_ = wrappingLabel("connectionNote");
+  form->addWidget(connectionNote_, 1, 1);
+  addressRow_ = new QWidget;
+  auto* addressLayout = new QHBoxLayout(addressRow_);
+  addressLayout->setContentsMargins(0, 0, 0, 0);
+  addressField_ = new QLineEdit;
+  addressField_->setObjectName("addressField");
+  addressField_->setPlaceholderText("192.168.1.40");
+  addressLayout->addWidget(new QLabel("Address:"));
+  addressLayout->addWidget(addressField_, 1);
+  form->addWidget(addressRow_, 2, 1);
+  addressRow_->hide();
+  modelPopup_ = new QComboBox;
+  modelPopup_->setObjectName("modelPopup");
+  form->addWidget(rowLabel("Model:"), 3, 0);
+  form->addWidget(modelPopup_, 3, 1);
+  modelNote_ = wrappingLabel("modelNote");
+  form->addWidget(modelNote_, 4, 1);
+  nameField_ = new QLineEdit;
+  nameField_->setObjectName("nameField");
+  form->addWidget(rowLabel("Name:"), 5, 0);
+  form->addWidget(nameField_, 5, 1);
+  nameHint_ = wrappingLabel("nameHint");
+  form->addWidget(nameHint_, 6, 1);
+  createButton_ = new QPushButton("Add Printer");
+  createButton_->setObjectName("createButton");
+  auto* createRow = new QHBoxLayout;
+  createRow->setContentsMargins(0, 4, 0, 0);
+  createRow->addWidget(createButton_);
+  createRow->addStretch();
+  form->addLayout(createRow, 7, 1);
+  form->setColumnStretch(1, 1);
+  root->addLayout(form);
+
+  heading("Curves");
+  auto* queueRow = new QHBoxLayout;
+  queuePopup_ = new QComboBox;
+  queuePopup_->setObjectName("queuePopup");
+  queuePopup_->setMinimumWidth(320);
+  removeQueueButton_ = new QPushButton("Remove Printer…");
+  removeQueueButton_->setObjectName("removeQueueButton");
+  queueRow->addWidget(new QLabel("Printer:"));
+  queueRow->addWidget(queuePopup_, 1);
+  queueRow->addWidget(removeQueueButton_);
+  root->addLayout(queueRow);
+  queueInfo_ = wrappingLabel("queueInfo");
+  root->addWidget(queueInfo_);
+
+  tableView_ = new QTableWidget(0, 4);
+  tableView_->setObjectName("curvesTable");
+  tableView_->setHorizontalHeaderLabels({"Curve", "Inks", "Modified", "Status"});
+  tableView_->horizontalHeader()->setStretchLastSection(true);
+  tableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  tableView_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  tableView_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  tableView_->setWordWrap(false);
+  tableView_->verticalHeader()->hide();
+  tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tableView_->setMinimumHeight(160);
+  root->addWidget(tableView_, 1);
+
+  auto* curveButtons = new QHBoxLayout;
+  addCurvesButton_ = new QPushButton("Add Curves…");
+  addCurvesButton_->setObjectName("addCurvesButton");
+  trashButton_ = new QPushButton("Move to Trash");
+  trashButton_->setObjectName("trashButton");
+  revealButton_ = new QPushButton("Show in File Manager");
+  revealButton_->setObjectName("revealButton");
+  refreshButton_ = new QPushButton("Refresh List");
+  refreshButton_->setObjectName("refreshButton");
+  for (QPushButton* button : {addCurvesButton_, trashButton_, revealButton_, refreshButton_})
+    curveButtons->addWidget(button);
+  curveButtons->addStretch();
+  root->addLayout(curveButtons);
+  curvesNote_ = wrappingLabel("curvesNote");
+  root->addWidget(curvesNote_);
+
+  auto* workRow = new QHBoxLayout;
+  detailsButton_ = new QToolButton;
+  detailsButton_->setObjectName("detailsButton");
+  detailsButton_->setCheckable(true);
+  detailsButton_->setArrowType(Qt::RightArrow);
+  detailsButton_->setText("Details");
+  detailsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  detailsButton_->setAutoRaise(true);
+  workSpinner_ = new QLabel("…");
+  workSpinner_->setObjectName("workSpinner");
+  workSpinner_->hide();
+  workLabel_ = new QLabel;
+  workLabel_->setObjectName("workLabel");
+  workRow->addWidget(detailsButton_);
+  workRow->addStretch();
+  workRow->addWidget(workSpinner_);
+  workRow->addWidget(workLabel_);
+  root->addLayout(workRow);
+  logView_ = new QPlainTextEdit;
+  logView_->setObjectName("logView");
+  logView_->setReadOnly(true);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSize(11);
+  logView_->setFont(mono);
+  logView_->setMinimumHeight(120);
+  logView_->hide();
+  root->addWidget(logView_);
+
+  connect(searchButton_, &QPushButton::clicked, this, [this] { refreshConnections(true); });
+  connect(connectionPopup_, &QComboBox::activated, this, [this] {
+    model_.connectionTag = selectedTag(connectionPopup_);
+    connectionSelectionChanged(true);
+  });
+  connect(modelPopup_, &QComboBox::activated, this, [this] {
+    model_.modelTag = selectedTag(modelPopup_);
+    model_.proposeQueueName();
+    nameField_->setText(qs(model_.nameText));
+    updatePrinterForm();
+  });
+  connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.nameTyped(text.toStdString());
+    updateConnectionNote();
+    updatePrinterForm();
+  });
+  connect(addressField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.addressText = text.toStdString();
+    updateConnectionNote();
+    updatePrinterForm();
+  });
+  connect(createButton_, &QPushButton::clicked, this, [this] { createQueue(); });
+  connect(queuePopup_, &QComboBox::activated, this, [this] {
+    model_.queueTag = selectedTag(queuePopup_);
+    model_.curvesNote = PrinterSetupModel::hintNote();
+    showCurvesNote();
+    reloadCurves(true);
+  });
+  connect(addCurvesButton_, &QPushButton::clicked, this, [this] { addCurves(); });
+  connect(trashButton_, &QPushButton::clicked, this, [this] { trashCurves(); });
+  connect(revealButton_, &QPushButton::clicked, this, [this] { revealCurves(); });
+  connect(refreshButton_, &QPushButton::clicked, this, [this] { refreshList(); });
+  connect(removeQueueButton_, &QPushButton::clicked, this, [this] { removeQueue(); });
+  connect(detailsButton_, &QToolButton::toggled, this, [this] { toggleDetails(); });
+  connect(tableView_, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (updatingControls_) return;
+    std::set<int> rows;
+    for (const QModelIndex& index : tableView_->selectionModel()->selectedRows()) rows.insert(index.row());
+    model_.selectedRows.assign(rows.begin(), rows.end());
+    updateCurveButtons();
+    model_.curveSelectionChanged();
+    showCurvesNote();
+  });
+  connect(tableView_, &QTableWidget::cellDoubleClicked, this, [this] { revealCurves(); });
+
+  // Drops go to the whole table, whatever row they are over.
+  drops_ = new platform::DropOverlay(tableView_);
+  drops_->operationFor = [this](const QMimeData& data) {
+    if (!model_.selectedQueue() || model_.busy || !PrinterSetupModel::isInstalled() ||
+        !platform::FileDrag::anyAccepted(platform::FileDrag::files(&data), {"quad"}))
+      return Qt::IgnoreAction;
+    return Qt::CopyAction;
+  };
+  drops_->handleDrop = [this](const QMimeData& data) {
+    const auto* queue = model_.selectedQueue();
+    if (!queue) return false;
+    const QuadToneRIPQueue chosen = *queue;
+    const auto files = platform::FileDrag::files(&data);
+    std::weak_ptr<bool> alive = alive_;
+    // After the drag has ended, so alerts do not show inside it.
+    platform::mainQueue().async([this, alive, files, chosen] {
+      if (alive.lock() && *alive.lock()) addCurveFiles(files, chosen);
+    });
+    return true;
+  };
+}
+
+// ---- showing
+
+void QTRInstallerUtilityViewController::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  delete refreshTimer_;
+  // Parented: it goes with the controller and never calls a dead one.
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setInterval(5000);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { reloadCurves(false); });
+  refreshTimer_->start();
+  if (!activationObserver_)
+    activationObserver_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state != Qt::ApplicationActive) return;
+      refreshInstallationStatus();
+      reloadQueues(std::nullopt);
+    });
+}
+
+void QTRInstallerUtilityViewController::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  delete refreshTimer_;
+  refreshTimer_ = nullptr;
+  if (activationObserver_) disconnect(activationObserver_);
+  activationObserver_ = {};
+}
+
+// ---- status, queues, curves
+
+void QTRInstallerUtilityViewController::refreshInstallationStatus() {
+  if (PrinterSetupModel::isInstalled()) {
+    if (!model_.installedVersion) {
+      std::weak_ptr<bool> alive = alive_;
+      platform::DispatchQueue::global(platform::QoS::utility).async([this, alive] {
+        auto version = QuadToneRIPInstallation::installedVersion();
+        platform::mainQueue().async([this, alive, version] {
+          const auto token = alive.lock();
+          if (!token || !*token || !version || version == model_.installedVersion) return;
+          model_.installedVersion = version;
+          refreshInstallationStatus();
+        });
+      });
+    }
+  } else {
+    model_.installedVersion.reset();
+  }
+  showNote(statusLabel_, model_.statusLine());
+  updatePrinterForm();
+  updateCurveButtons();
+}
+
+void QTRInstallerUtilityViewController::reloadQueues(const std::optional<std::string>& selecting) {
+  model_.reloadQueues(selecting);
+  fillQueuePopup();
+  reloadCurves(true);
+  updatePrinterForm();
+}
+
+void QTRInstallerUtilityViewController::fillQueuePopup() {
+  updatingControls_ = true;
+  fillPopup(queuePopup_, model_.queueItems(), model_.queueTag);
+  queuePopup_->setEnabled(!model_.queues.empty());
+  updatingControls_ = false;
+}
+
+void QTRInstallerUtilityViewController::reloadCurves(bool force) {
+  if (!model_.reloadCurves(force)) return;
+  fillCurvesTable();
+  updateCurveButtons();
+  updateQueueInfo();
+}
+
+void QTRInstallerUtilityViewController::fillCurvesTable() {
+  updatingControls_ = true;
+  tableView_->clearContents();
+  tableView_->setRowCount(static_cast<int>(model_.curves.size()));
+  static const QLocale locale;
+  for (int row = 0; row < tableView_->rowCount(); ++row) {
+    const auto& curve = model_.curves[static_cast<std::size_t>(row)];
+    auto cell = [&](int column, const std::string& text, const QColor& color, const std::string& tip) {
+      auto* item = new QTableWidgetItem(qs(text));
+      item->setForeground(color);
+      if (!tip.empty()) item->setToolTip(qs(tip));
+      tableView_->setItem(row, column, item);
+    };
+    cell(0, curve.name(), platform::SemanticColors::label(),
+         "Prints with ripCurve1=" + curve.name() + " (or Curve 2 / Curve 3)");
+    std::string inks;
+    for (const auto& ink : curve.inks.value_or(std::vector<std::string>{})) inks += (inks.empty() ? "" : " ") + ink;
+    cell(1, inks, platform::SemanticColors::secondaryLabel(), "");
+    std::string modified;
+    if (curve.modified) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(curve.modified->time_since_epoch()).count();
+      modified = locale.toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat).toStdString();
+    }
+    cell(2, modified, platform::SemanticColors::secondaryLabel(), "");
+    if (curve.problem)
+      cell(3, "Left out: " + *curve.problem, toneColor(NoteTone::red), "Left out: " + *curve.problem);
+    else
+      cell(3, "Ready", toneColor(NoteTone::green), "");
+  }
+  tableView_->clearSelection();
+  for (const int row : model_.selectedRows) tableView_->selectRow(row);
+  updatingControls_ = false;
+}
+
+void QTRInstallerUtilityViewController::updateQueueInfo() {
+  showNote(queueInfo_, model_.queueInfo());
+  queueInfo_->setToolTip(qs(model_.queueInfoToolTip()));
+}
+
+void QTRInstallerUtilityViewController::updateCurveButtons() {
+  const auto buttons = model_.curveButtons();
+  addCurvesButton_->setEnabled(buttons.add);
+  trashButton_->setEnabled(buttons.trash);
+  revealButton_->setEnabled(buttons.reveal);
+  refreshButton_->setEnabled(buttons.refresh);
+  removeQueueButton_->setEnabled(buttons.remove);
+  queuePopup_->setEnabled(buttons.queuePopup);
+}
+
+void QTRInstallerUtilityViewController::showCurvesNote() { showNote(curvesNote_, model_.curvesNote); }
+
+void QTRInstallerUtilityViewController::appendLog(const std::string& text) {
+  if (!model_.appendLog(text)) return;
+  logView_->setPlainText(qs(model_.log));
+  logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
+}
+
+void QTRInstallerUtilityViewController::toggleDetails() {
+  logView_->setVisible(detailsButton_->isChecked());
+  detailsButton_->setArrowType(detailsButton_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+}
+
+// ---- the form
+
+void QTRInstallerUtilityViewController::fillModelPopup() {
+  fillPopup(modelPopup_, model_.modelItems(), model_.modelTag);
+}
+
+void QTRInstallerUtilityViewController::fillConnectionPopup() {
+  fillPopup(connectionPopup_, model_.connectionItems(), model_.connectionTag);
+}
+
+void QTRInstallerUtilityViewController::refreshConnections(bool search) {
+  const auto generation = model_.beginConnectionRefresh(search);
+  if (search) {
+    searchSpinner_->show();
+    searchButton_->setEnabled(false);
+    fillConnectionPopup();
+    updateConnectionNote();
+  }
+  std::weak_ptr<bool> alive = alive_;
+  platform::DispatchQueue::global(platform::QoS::userInitiated)
+      .async([this, alive, generation, search, lastFound = model_.lastFound, pairs = model_.modelPairs()] {
+        auto result = PrinterSetupModel::searchConnections(generation, search, lastFound, pairs);
+        platform::mainQueue().async([this, alive, result = std::move(result)] {
+          const auto token = alive.lock();
+          if (!token || !*token) return;
+          const bool taken = model_.connectionRefreshFinished(result);
+          if (!model_.searching) {
+            searchSpinner_->hide();
+            searchButton_->setEnabled(true);
+          }
+          if (!taken) return;
+          // The model logs a search that could not run.
+          logView_->setPlainText(qs(model_.log));
+          fillConnectionPopup();
+          connectionSelectionChanged(false);
+          updateQueueInfo();
+        });
+      });
+}
+
+void QTRInstallerUtilityViewController::connectionSelectionChanged(bool byUser) {
+  addressRow_->setVisible(model_.connectionTag == PrinterSetupModel::networkAddressTag);
+  const int before = model_.modelTag;
+  model_.connectionChanged();
+  if (model_.modelTag != before) fillModelPopup();
+  nameField_->setText(qs(model_.nameText));
+  if (byUser && model_.connectionTag == PrinterSetupModel::networkAddressTag) addressField_->setFocus();
+  updateConnectionNote();
+  updatePrinterForm();
+}
+
+void QTRInstallerUtilityViewController::updateConnectionNote() { showNote(connectionNote_, model_.connectionNote()); }
+
+void QTRInstallerUtilityViewController::updatePrinterForm() {
+  const auto form = model_.printerForm();
+  showNote(modelNote_, form.modelNote);
+  showNote(nameHint_, form.nameHint);
+  createButton_->setText(qs(form.buttonTitle));
+  createButton_->setEnabled(form.buttonEnabled);
+}
+
+void QTRInstallerUtilityViewController::createQueue() {
+  const auto run = model_.printerRun();
+  if (!run || !createButton_->isEnabled()) return;
+  for (const auto& command : run->commands) appendLog(command.displayText());
+  const auto commands = run->commands;
+  runJob((run->update ? "Updating " : "Adding ") + run->queueName + "…",
+         [commands] { return QuadToneRIPQueueAdmin::run(commands); },
+         [this, run = *run](RunOutcome outcome) {
+           const std::string failureTitle = "“" + run.queueName + (run.update ? "” was not updated" : "” was not added");
+           const std::string prompt = "QuadToneRIP needs an administrator to add the printer “" + run.queueName + "”.";
+           appendLog(outcome.output.value_or(""));
+           auto ready = [this, run] {
+             model_.nameEdited = false;
+             reloadQueues(run.queueName);
+             refreshConnections(false);
+             const auto text = model_.printerReadyText(run);
+             showAlert(text.title, text.message, platform::AlertStyle::informational);
+           };
+           if (outcome.succeeded)
+             ready();
+           else if (!outcome.refused)
+             showAlert(failureTitle, PrinterSetupModel::failureSummary(outcome.output.value_or(""), 6),
+                       platform::AlertStyle::warning);
+           else
+             confirmAdministratorRun(run.commands, prompt, failureTitle, [ready](bool succeeded) {
+               if (succeeded) ready();
+             });
+         });
+}
+
+// ---- jobs and the administrator
+
+void QTRInstallerUtilityViewController::runJob(const std::string& status, std::function<RunOutcome()> work,
+                                               std::function<void(RunOutcome)> completion) {
+  model_.busy = true;
+  workLabel_->setText(qs(status));
+  workSpinner_->show();
+  updatePrinterForm();
+  updateCurveButtons();
+  std::weak_ptr<bool> alive = alive_;
+  platform::DispatchQueue::global(platform::QoS::userInitiated).async([this, alive, work, completion] {
+    RunOutcome outcome = work();
+    platform::mainQueue().async([this, alive, completion, outcome] {
+      const auto token = alive.lock();
+      if (!token || !*token) return;
+      model_.busy = false;
+      workLabel_->clear();
+      workSpinner_->hide();
+      updatePrinterForm();
+      updateCurveButtons();
+      completion(outcome);
+    });
+  });
+}
+
+void QTRInstallerUtilityViewController::confirmAdministratorRun(const Commands& commands, const std::string& prompt,
+                                                                const std::string& failureTitle,
+                                                                std::function<void(bool)> completion) {
+  platform::AlertRequest request;
+  request.messageText = "This needs an administrator";
+  request.informativeText = "The system lets only administrators add and change printers. Click Continue, then enter "
+                            "an administrator's name and password.";
+  request.buttons = {"Continue…", "Cancel"};
+  std::weak_ptr<bool> alive = alive_;
+  platform::Sheets::beginAlert(alerts(), request, window(),
+                               [this, alive, commands, prompt, failureTitle, completion](platform::AlertResponse answer) {
+                                 const auto token = alive.lock();
+                                 if (!token || !*token) return;
+                                 if (answer.buttonIndex != 0) return completion(false);
+                                 platform::mainQueue().async([this, alive, commands, prompt, failureTitle, completion] {
+                                   const auto again = alive.lock();
+                                   if (again && *again) runAsAdministrator(commands, prompt, failureTitle, completion);
+                                 });
+                               });
+}
+
+void QTRInstallerUtilityViewController::runAsAdministrator(const Commands& commands, const std::string& prompt,
+                                                           const std::string& failureTitle,
+                                                           std::function<void(bool)> completion) {
+  std::string shown;
+  for (const auto& command : commands) shown += (shown.empty() ? "" : " && ") + command.displayText();
+  appendLog("As administrator: " + shown);
+  const RunOutcome outcome = QuadToneRIPQueueAdmin::runAsAdministrator(commands, prompt);
+  if (!outcome.output) {
+    appendLog("Cancelled.");
+    return completion(false);
+  }
+  appendLog(*outcome.output);
+  if (!outcome.succeeded) {
+    showAlert(failureTitle, PrinterSetupModel::failureSummary(*outcome.output, 6), platform::AlertStyle::warning,
+              [completion] { completion(false); });
+    return;
+  }
+  completion(true);
+}
+
+void QTRInstallerUtilityViewController::showAlert(const std::string& title, const std::string& message,
+                                                  platform::AlertStyle style, std::function<void()> then) {
+  platform::AlertRequest request;
+  request.messageText = title;
+  request.informativeText = message;
+  request.style = style;
+  std::weak_ptr<bool> alive = alive_;
+  platform::Sheets::beginAlert(alerts(), request, window(), [alive, then](platform::AlertResponse) {
+    const auto token = alive.lock();
+    if (token && *token && then) then();
+  });
+}
+
+// ---- curves
+
+bool QTRInstallerUtilityViewController::ensureCurveFolder(const QuadToneRIPQueue& queue, const std::string& failureTitle) {
+  const auto folder = QuadToneRIPDriver::curveFolder(queue.name);
+  if (!folder) {
+    showAlert(failureTitle, "It could not be made: the printer's name cannot name a folder.", platform::AlertStyle::warning);
+    return false;
+  }
+  std::error_code exists;
+  if (std::filesystem::exists(*folder, exists)) return true;
+  std::string error;
+  if (!makeSharedFolder(*folder, error)) {
+    showAlert(failureTitle, "It could not be made: " + error, platform::AlertStyle::warning);
+    return false;
+  }
+  appendLog("Made " + folder->string());
+  return true;
+}
+
+void QTRInstallerUtilityViewController::addCurves() {
+  const auto* queue = model_.selectedQueue();
+  if (!queue) return;
+  const QuadToneRIPQueue chosen = *queue;
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::open;
+  request.allowsMultipleSelection = true;
+  request.allowedTypes = {"quad"};
+  request.prompt = "Add";
+  request.message = "Choose .quad files to add to " + chosen.name + ".";
+  auto& defaults = platform::UserDefaults::standard();
+  std::error_code error;
+  if (auto last = defaults.stringValue(lastCurveFolderKey); last && std::filesystem::exists(*last, error))
+    request.startFolder = std::filesystem::path(*last);
+  else if (auto profiles = profilesFolderURL())
+    request.startFolder = *profiles;
+  else
+    request.startFolder = QuadToneRIPDriver::curvesRootFolder();
+  std::weak_ptr<bool> alive = alive_;
+  platform::Sheets::beginPanel(panels(), request, window(), [this, alive, chosen](platform::FilePanelResponse answer) {
+    const auto token = alive.lock();
+    if (!token || !*token || !answer.confirmed) return;
+    auto& defaults = platform::UserDefaults::standard();
+    if (answer.paths.empty())
+      defaults.remove(lastCurveFolderKey);
+    else
+      defaults.setString(lastCurveFolderKey, answer.paths.front().parent_path().string());
+    addCurveFiles(answer.paths, chosen);
+  });
+}
+
+void QTRInstallerUtilityViewController::addCurveFiles(const std::vector<std::filesystem::path>& files,
+                                                      const QuadToneRIPQueue& queue) {
+  const CurveAddition addition = model_.checkCurveFiles(files, queue);
+  for (const auto& problem : addition.problems) appendLog(problem);
+  if (addition.accepted.empty()) {
+    std::string text;
+    for (const auto& problem : addition.problems) text += (text.empty() ? "" : "\n") + problem;
+    showAlert("Nothing to add", text, platform::AlertStyle::warning);
+    return;
+  }
+  const auto replaced = QuadToneRIPInstallation::replacedCurveNames(addition.accepted, model_.curves);
+  if (replaced.empty()) return installCurveFiles(addition.accepted, queue, addition.problems);
+  const auto text = PrinterSetupModel::replaceConfirmation(replaced, queue.name);
+  platform::AlertRequest request;
+  request.messageText = text.title;
+  request.informativeText = text.message;
+  request.buttons = {"Replace", "Cancel"};
+  std::weak_ptr<bool> alive = alive_;
+  platform::Sheets::beginAlert(alerts(), request, window(), [this, alive, addition, queue](platform::AlertResponse answer) {
+    const auto token = alive.lock();
+    if (token && *token && answer.buttonIndex == 0) installCurveFiles(addition.accepted, queue, addition.problems);
+  });
+}
+
+void QTRInstallerUtilityViewController::installCurveFiles(const std::vector<std::filesystem::path>& files,
+                                                          const QuadToneRIPQueue& queue,
+                                                          const std::vector<std::string>& problems) {
+  if (!ensureCurveFolder(queue, queue.name + " has no curve folder")) return;
+  const auto folder = *QuadToneRIPDriver::curveFolder(queue.name);
+  std::string names;
+  for (const auto& file : files) names += (names.empty() ? "" : ", ") + file.filename().string();
+  appendLog("Copying into " + folder.string() + ": " + names);
+  const auto result = QuadToneRIPInstallation::copyCurves(files, folder);
+  for (const auto& [name, message] : result.failures) appendLog(name + ": " + message);
+  reloadCurves(true);
+  std::vector<std::string> report;
+  for (const auto& [name, message] : result.failures) report.push_back("• " + name + ": " + message);
+  for (const auto& problem : problems) report.push_back("• " + problem);
+  const std::string firstName = result.copied.empty() ? "" : result.copied.front().stem().string();
+  const std::string title =
+      PrinterSetupModel::addedTitle(result.copied.size(), files.size(), problems.size(), firstName, queue.name);
+  if (result.copied.empty()) {
+    std::string text;
+    for (const auto& line : report) text += (text.empty() ? "" : "\n") + line;
+    showAlert(title, text, platform::AlertStyle::warning);
+    return;
+  }
+  refreshPrintDialogCurves(queue, refreshingStatus,
+                           "QuadToneRIP needs an administrator to list the new curves in the Print dialog.",
+                           [this, report, title](bool refreshed) {
+                             showAlert(title, PrinterSetupModel::addedReport(refreshed, report),
+                                       refreshed && report.empty() ? platform::AlertStyle::informational
+                                                                   : platform::AlertStyle::warning);
+                           });
+}
+
+void QTRInstallerUtilityViewController::refreshPrintDialogCurves(const QuadToneRIPQueue& queue,
+                                                                 const std::string& status, const std::string& prompt,
+                                                                 std::function<void(bool)> completion) {
+  const Commands commands{QuadToneRIPQueueAdmin::quadcurvesCommand(queue.name)};
+  appendLog(commands.front().displayText());
+  runJob(status, [commands] { return QuadToneRIPQueueAdmin::run(commands); },
+         [this, commands, queue, prompt, completion](RunOutcome outcome) {
+           appendLog(outcome.output.value_or(""));
+           const std::string failureTitle = queue.name + "'s curve list was not refreshed";
+           if (outcome.succeeded) {
+             reloadCurves(true);
+             completion(true);
+           } else if (outcome.refused) {
+             confirmAdministratorRun(commands, prompt, failureTitle, [this, completion](bool succeeded) {
+               reloadCurves(true);
+               completion(succeeded);
+             });
+           } else {
+             // The closing alert of an addition waits for this one.
+             showAlert(failureTitle, PrinterSetupModel::failureSummary(outcome.output.value_or(""), 6),
+                       platform::AlertStyle::warning, [this, completion] {
+                         reloadCurves(true);
+                         completion(false);
+                       });
+           }
+         });
+}
+
+void QTRInstallerUtilityViewController::trashCurves() {
+  const auto* queue = model_.selectedQueue();
+  if (!queue) return;
+  const QuadToneRIPQueue chosen = *queue;
+  std::vector<std::filesystem::path> files;
+  for (const auto& curve : model_.selectedCurves()) files.push_back(curve.file);
+  if (files.empty()) return;
+  struct Progress {
+    std::vector<std::filesystem::path> moved;
+    std::string error;
+    std::size_t pending = 0;
+  };
+  auto progress = std::make_shared<Progress>();
+  progress->pending = files.size();
+  std::weak_ptr<bool> alive = alive_;
+  for (const auto& file : files) {
+    platform::Workspace::moveToTrash(file, [this, alive, progress, file, chosen](std::optional<std::filesystem::path> trashed,
+                                                                              const std::string& error) {
+      if (trashed)
+        progress->moved.push_back(file);
+      else if (progress->error.empty())
+        progress->error = error;
+      if (--progress->pending > 0) return;
+      const auto token = alive.lock();
+      if (!token || !*token) return;
+      const auto& moved = progress->moved;
+      if (!moved.empty()) {
+        std::string names;
+        for (const auto& path : moved) names += (names.empty() ? "" : ", ") + path.filename().string();
+        appendLog("Moved to the Trash: " + names);
+      }
+      if (!progress->error.empty())
+        showAlert(moved.empty() ? "Not moved to the Trash" : "Some curves were not moved to the Trash",
+                  progress->error +
+                      "\n\nA curve another user of this computer added can be moved only by that user or an "
+                      "administrator.",
+                  platform::AlertStyle::warning);
+      reloadCurves(true);
+      if (moved.empty()) return;
+      model_.curvesNote = PrinterSetupModel::trashNote(moved);
+      showCurvesNote();
+      refreshPrintDialogCurves(chosen, refreshingStatus,
+                               "QuadToneRIP needs an administrator to take the curve out of the Print dialog's list.",
+                               [](bool) {});
+    });
+  }
+}
+
+void QTRInstallerUtilityViewController::revealCurves() {
+  const auto* queue = model_.selectedQueue();
+  if (!queue) return;
+  const auto selected = model_.selectedCurves();
+  if (!selected.empty()) {
+    for (const auto& curve : selected) platform::Workspace::revealFile(curve.file);
+    return;
+  }
+  if (!ensureCurveFolder(*queue, queue->name + " has no curve folder yet")) return;
+  platform::Workspace::openPath(*QuadToneRIPDriver::curveFolder(queue->name));
+}
+
+void QTRInstallerUtilityViewController::refreshList() {
+  const auto* queue = model_.selectedQueue();
+  if (!queue) return;
+  refreshPrintDialogCurves(*queue, "Checking " + queue->name + "'s curves…",
+                           "QuadToneRIP needs an administrator to rebuild the Print dialog's curve list.",
+                           [this](bool refreshed) {
+                             if (!refreshed) return;
+                             model_.curvesNote = {"Checked just now. A curve quadcurves leaves out of the Print dialog "
+                                                  "shows in red, with the reason.",
+                                                  NoteTone::secondary};
+                             showCurvesNote();
+                           });
+}
+
+void QTRInstallerUtilityViewController::removeQueue() {
+  const auto* queue = model_.selectedQueue();
+  if (!queue) return;
+  const QuadToneRIPQueue chosen = *queue;
+  const std::size_t count = model_.curves.size();
+  const auto text = PrinterSetupModel::removeConfirmation(chosen.name, count);
+  platform::AlertRequest request;
+  request.messageText = text.title;
+  request.informativeText = text.message;
+  request.buttons = {"Remove", "Cancel"};
+  if (count > 0) request.checkBoxTitle = "Also move its curve folder to the Trash";
+  std::weak_ptr<bool> alive = alive_;
+  platform::Sheets::beginAlert(alerts(), request, window(), [this, alive, chosen, count](platform::AlertResponse answer) {
+    const auto token = alive.lock();
+    if (!token || !*token || answer.buttonIndex != 0) return;
+    const bool trashFolder = count == 0 || answer.checkBoxOn;
+    const Commands commands{QuadToneRIPQueueAdmin::removeQueueCommand(chosen.name)};
+    appendLog(commands.front().displayText());
+    runJob("Removing " + chosen.name + "…", [commands] { return QuadToneRIPQueueAdmin::run(commands); },
+           [this, commands, chosen, trashFolder](RunOutcome outcome) {
+             appendLog(outcome.output.value_or(""));
+             const std::string failureTitle = "“" + chosen.name + "” was not removed";
+             if (outcome.succeeded)
+               removeFinished(chosen, trashFolder, true);
+             else if (outcome.refused)
+               confirmAdministratorRun(commands,
+                                       "QuadToneRIP needs an administrator to remove the printer “" + chosen.name + "”.",
+                                       failureTitle, [this, chosen, trashFolder](bool succeeded) {
+                                         removeFinished(chosen, trashFolder, succeeded);
+                                       });
+             else
+               showAlert(failureTitle, PrinterSetupModel::failureSummary(outcome.output.value_or(""), 6),
+                         platform::AlertStyle::warning);
+           });
+  });
+}
+
+void QTRInstallerUtilityViewController::removeFinished(const QuadToneRIPQueue& queue, bool trashFolder, bool succeeded) {
+  if (!succeeded) return;
+  reloadQueues(std::nullopt);
+  refreshConnections(false);
+  // Only a direct child of the curve root ever goes, never the root itself.
+  const auto folder = QuadToneRIPDriver::curveFolder(queue.name);
+  std::error_code error;
+  if (!trashFolder || !folder || !std::filesystem::exists(*folder, error)) return;
+  std::weak_ptr<bool> alive = alive_;
+  platform::Workspace::moveToTrash(*folder, [this, alive, queue, folder = *folder](std::optional<std::filesystem::path> trashed,
+                                                                                const std::string& message) {
+    const auto token = alive.lock();
+    if (!token || !*token || trashed) return;
+    showAlert("“" + queue.name + "” is removed; its folder is not in the Trash",
+              message + "\n\nThe folder is " + folder.string() + ".", platform::AlertStyle::warning);
+  });
+}
+
+// ---- the launcher
+
+void QuadToneRIPPrinterSetupLauncher::registerScene(std::optional<std::filesystem::path> resourceFolder) {
+  platform::SceneRegistry::shared().registerScene(
+      "QuadToneRIPPrinterSetupScene", "QTRInstallerUtilityViewController",
+      [resourceFolder] { return std::make_unique<QTRInstallerUtilityViewController>(resourceFolder); });
+}
+
+QTRInstallerUtilityViewController* QuadToneRIPPrinterSetupLauncher::showPrinterSetup() {
+  const bool firstShowing = platform::WindowLauncher::openWindowOf<QTRInstallerUtilityViewController>() == nullptr;
+  platform::WindowSpec spec;
+  spec.scene = "QuadToneRIPPrinterSetupScene";
+  spec.identifier = "QTRInstallerUtilityViewController";
+  spec.contentSize = QSize(760, 760);
+  spec.title = "QuadToneRIP Printer Setup";
+  spec.hidesOnClose = true;
+  const bool saved = platform::FrameAutosave::hasSavedFrame("QuadToneRIPPrinterSetup");
+  spec.frameAutosaveName = "QuadToneRIPPrinterSetup";
+  auto* controller = platform::WindowLauncher::show<QTRInstallerUtilityViewController>(spec);
+  if (controller && firstShowing && !saved) {
+    QWidget* window = controller->window();
+    if (const QScreen* screen = window->screen()) {
+      QRect frame = window->frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      window->move(frame.topLeft());
+    }
+  }
+  return controller;
+}
+
+}  // namespace app

@@ -1,0 +1,294 @@
+#include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
+#include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
+#include "platform/core/DriverRoots.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "platform/ui/Workspace.hpp"
+#include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
+#include "tests/support/CupsRig.hpp"
+#include "tests/support/QuadToneRIPFixtureTree.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+using platform::TestHarness;
+using Answer = testing::ScriptedAdministratorRunner::Answer;
+
+template <class W>
+W* find(QWidget* root, const char* name) {
+  auto* widget = root->findChild<W*>(name);
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+std::string text(QWidget* root, const char* name) { return find<QLabel>(root, name)->text().toStdString(); }
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+void choose(QComboBox* popup, const QString& title) {
+  const int index = popup->findText(title, Qt::MatchStartsWith);
+  ASSERT_GE(index, 0) << title.toStdString();
+  popup->setCurrentIndex(index);
+  emit popup->activated(index);
+}
+
+class PrinterSetupWindowTest : public ::testing::Test {
+ protected:
+  testing::InstalledFakes fakes;
+  testsupport::CupsRig rig;
+  testsupport::QuadToneRIPFixtureTree tree;
+  platform::ScriptedPresenter presenter;
+  std::vector<std::string> revealed;
+  std::vector<std::string> opened;
+  QTRInstallerUtilityViewController* window = nullptr;
+
+  void SetUp() override {
+    platform::DriverRoots roots = platform::DriverRoots::current();
+    roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+    platform::DriverRoots::setCurrent(roots);
+    auto paths = QuadToneRIPQueueAdmin::toolPaths();
+    paths.lpinfo = tree.lpinfoStandIn(false);
+    QuadToneRIPQueueAdmin::setToolPaths(paths);
+    fakes.host->administrator = true;
+    platform::setDefaultPresenters(&presenter, &presenter);
+    platform::Workspace::setSeams({[this](const std::vector<std::string>& uris) {
+                                     revealed.insert(revealed.end(), uris.begin(), uris.end());
+                                     return true;
+                                   },
+                                   [this](const std::string& program, const std::vector<std::string>& arguments) {
+                                     opened.push_back(program + " " + (arguments.empty() ? "" : arguments.back()));
+                                     return true;
+                                   }});
+    QuadToneRIPPrinterSetupLauncher::registerScene(tree.resourceFolder());
+    window = QuadToneRIPPrinterSetupLauncher::showPrinterSetup();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !window->model().searching; }, std::chrono::seconds(20)));
+  }
+
+  void TearDown() override {
+    if (window) delete window->window();
+    platform::Workspace::resetSeams();
+    platform::setDefaultPresenters(nullptr, nullptr);
+    EXPECT_TRUE(presenter.unexpected().empty()) << presenter.unexpected().front();
+  }
+
+  bool waitIdle() {
+    return TestHarness::waitUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30));
+  }
+  std::string lastAlert() const {
+    const auto shown = presenter.alertsShown();
+    return shown.empty() ? std::string() : shown.back().messageText;
+  }
+  void typeAddress(const std::string& address) {
+    choose(find<QComboBox>(window, "connectionPopup"), "Network Address…");
+    auto* field = find<QLineEdit>(window, "addressField");
+    field->setText(QString::fromStdString(address));
+    emit field->textEdited(field->text());
+  }
+  void addPrinter() {
+    presenter.answerAlert("OK");
+    auto* create = find<QPushButton>(window, "createButton");
+    // A refresh after a removal may still be on its way.
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return create->isEnabled(); })) << text(window, "nameHint") << " / " << text(window, "modelNote");
+    create->click();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return contains(lastAlert(), "is ready"); }));
+  }
+};
+
+TEST_F(PrinterSetupWindowTest, AddsAPrinterAndManagesItsCurves) {
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return text(window, "statusLabel") == "QuadToneRIP 3.1.2 is installed on this computer."; }));
+  auto* connections = find<QComboBox>(window, "connectionPopup");
+  EXPECT_EQ(connections->itemText(0).toStdString(), "Epson SC-P800 Series — USB · serial …3734");
+  EXPECT_EQ(find<QLineEdit>(window, "nameField")->text().toStdString(), "QuadP800-DN");
+  EXPECT_EQ(find<QComboBox>(window, "queuePopup")->currentText().toStdString(), "No QuadToneRIP printers yet");
+
+  // A typed address with a space: red note, button off; then a real one.
+  typeAddress("192.0.2 .1");
+  EXPECT_TRUE(text(window, "connectionNote").starts_with("That is not an address."));
+  EXPECT_FALSE(find<QPushButton>(window, "createButton")->isEnabled());
+  typeAddress("socket://192.0.2.1:9100");
+  addPrinter();
+  const auto ready = presenter.alertsShown().back();
+  EXPECT_EQ(ready.messageText, "“QuadP800-DN” is ready");
+  EXPECT_TRUE(contains(ready.informativeText, "It starts with the 2 curves this app bundles for it"));
+  EXPECT_TRUE(contains(rig.tool("/usr/bin/lpstat", {"-v", "QuadP800-DN"}), "socket://192.0.2.1:9100"));
+
+  // The new printer is chosen in Curves with its inks and its two curves.
+  EXPECT_TRUE(contains(find<QComboBox>(window, "queuePopup")->currentText().toStdString(), "QuadP800-DN — "));
+  EXPECT_TRUE(contains(text(window, "queueInfo"), "inks K C M Y LC LM LK LLK · 2 curves")) << text(window, "queueInfo");
+  auto* table = find<QTableWidget>(window, "curvesTable");
+  EXPECT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(tree.calls("quadcurves").size(), 1u);
+
+  // Dropping two files, one of them not a curve of this printer's inks.
+  const auto incoming = testsupport::temporaryHome() / "incoming";
+  platform::createDirectories(incoming);
+  platform::writeFileAtomically(incoming / "Warm_1.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n# K Curve\n");
+  platform::writeFileAtomically(incoming / "Four.quad", "## QuadToneRIP K,C,M,Y\n");
+  presenter.answerAlert("OK");
+  ASSERT_TRUE(TestHarness::dropFiles(table->viewport(), QPoint(10, 10), {incoming / "Warm_1.quad", incoming / "Four.quad"}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return contains(lastAlert(), "Added 1 of 2 curves to QuadP800-DN"); },
+                                     std::chrono::seconds(30)));
+  EXPECT_TRUE(contains(presenter.alertsShown().back().informativeText, "Not added:\n• Four.quad: made for inks K,C,M,Y"));
+  EXPECT_EQ(tree.calls("quadcurves").size(), 2u);
+  EXPECT_EQ(table->rowCount(), 3);
+
+  const auto folder = tree.curveFolder("QuadP800-DN");
+  std::filesystem::create_directories(testsupport::temporaryHome() / "shots");
+  EXPECT_TRUE(TestHarness::saveScreenshot(window->window(), testsupport::temporaryHome() / "shots" / "setup.png"));
+
+  // Show in File Manager with a row selected, Move to Trash, Refresh List.
+  table->selectRow(2);
+  find<QPushButton>(window, "revealButton")->click();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_TRUE(contains(revealed[0], "Warm_1.quad"));
+  find<QPushButton>(window, "trashButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return text(window, "curvesNote").starts_with("“Warm_1” is in the Trash."); }));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_FALSE(std::filesystem::exists(folder / "Warm_1.quad"));
+  EXPECT_EQ(table->rowCount(), 2);
+  find<QPushButton>(window, "refreshButton")->click();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(text(window, "curvesNote").starts_with("Checked just now."));
+
+  // Remove with the folder kept (box off), then add again and remove with it.
+  presenter.answerAlert("Remove", false);
+  find<QPushButton>(window, "removeQueueButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(std::filesystem::exists(folder));
+  EXPECT_EQ(presenter.alertsShown().back().checkBoxTitle, "Also move its curve folder to the Trash");
+
+  typeAddress("socket://192.0.2.1:9100");
+  addPrinter();
+  presenter.answerAlert("Remove", true);
+  find<QPushButton>(window, "removeQueueButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !std::filesystem::exists(folder); },
+                                     std::chrono::seconds(30)));
+  // Nothing above the printer's own folder moved.
+  EXPECT_TRUE(std::filesystem::is_directory(tree.root() / "quadtone"));
+  EXPECT_TRUE(std::filesystem::exists(tree.root() / "bin" / "quadcurves"));
+}
+
+TEST_F(PrinterSetupWindowTest, ARefusedAddGoesThroughTheAdministrator) {
+  auto paths = QuadToneRIPQueueAdmin::toolPaths();
+  const auto lpadmin = testsupport::temporaryHome() / "refusing" / "lpadmin";
+  platform::createDirectories(lpadmin.parent_path());
+  platform::writeFileAtomically(lpadmin, "#!/bin/sh\necho 'lpadmin: Forbidden'\nexit 1\n");
+  std::filesystem::permissions(lpadmin, std::filesystem::perms::owner_all);
+  paths.lpadmin = lpadmin;
+  QuadToneRIPQueueAdmin::setToolPaths(paths);
+  typeAddress("192.0.2.7");
+  auto* name = find<QLineEdit>(window, "nameField");
+  name->setText("Bob's");
+  emit name->textEdited(name->text());
+  EXPECT_EQ(text(window, "nameHint"), "Use letters, digits, - _ or . only, with no spaces.");
+  name->setText("QuadP800-DN");
+  emit name->textEdited(name->text());
+
+  fakes.runner->answer = Answer::cancelled;
+  presenter.answerAlert("Continue…");
+  find<QPushButton>(window, "createButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return contains(window->model().log, "Cancelled."); }, std::chrono::seconds(30)));
+  const auto alerts = presenter.alertsShown();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].messageText, "This needs an administrator");
+  EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Continue…", "Cancel"}));
+  ASSERT_EQ(fakes.runner->requests.size(), 1u);
+  EXPECT_EQ(fakes.runner->requests[0].executable, "/bin/sh");
+  EXPECT_TRUE(fakes.runner->requests[0].arguments[1].starts_with("'" + lpadmin.string() + "' '-p' 'QuadP800-DN'"));
+  EXPECT_EQ(fakes.runner->prompts[0], "QuadToneRIP needs an administrator to add the printer “QuadP800-DN”.");
+  EXPECT_TRUE(contains(window->model().log, "As administrator: lpadmin -p QuadP800-DN"));
+
+  // Cancel in the confirmation runs nothing more.
+  presenter.answerAlert("Cancel");
+  find<QPushButton>(window, "createButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !window->isBusy(); }));
+  TestHarness::pump();
+  EXPECT_EQ(fakes.runner->requests.size(), 1u);
+}
+
+TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
+  auto refreshTimers = [&] {
+    int active = 0;
+    for (const QTimer* timer : window->findChildren<QTimer*>())
+      if (timer->isActive() && timer->interval() == 5000) ++active;
+    return active;
+  };
+  EXPECT_EQ(refreshTimers(), 1);
+  window->model().appendLog("kept");
+  window->window()->close();
+  EXPECT_FALSE(window->window()->isVisible());
+  EXPECT_EQ(refreshTimers(), 0);
+  EXPECT_EQ(QuadToneRIPPrinterSetupLauncher::showPrinterSetup(), window);
+  EXPECT_TRUE(window->window()->isVisible());
+  EXPECT_EQ(window->model().log, "kept\n");
+  EXPECT_EQ(refreshTimers(), 1);
+}
+
+TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
+  platform::writeFileAtomically(rig.serverRoot() / "ppd" / "QuadP400.ppd",
+                                "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"QuadToneRIP\"\n*PCFileName: \"QuadP400.ppd\"\n");
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  EXPECT_FALSE(queues->isEnabled());
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson SureColor P400");
+  EXPECT_TRUE(queues->isEnabled());
+  // Closed, it no longer listens.
+  window->window()->close();
+  platform::removeItem(rig.serverRoot() / "ppd" / "QuadP400.ppd");
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(window->model().queues.size(), 1u);
+}
+
+TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
+  typeAddress("socket://192.0.2.1:9100");
+  addPrinter();
+  const auto incoming = testsupport::temporaryHome() / "incoming";
+  platform::createDirectories(incoming);
+  platform::writeFileAtomically(incoming / "P800-DN-Warm.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+
+  // The first panel opens in the profiles folder; a clash asks, and Cancel copies nothing.
+  presenter.answerPanel({incoming / "P800-DN-Warm.quad"});
+  presenter.answerAlert("Cancel");
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2; }));
+  const auto panel = presenter.panelsShown().back();
+  EXPECT_EQ(panel.message, "Choose .quad files to add to QuadP800-DN.");
+  EXPECT_EQ(panel.prompt, "Add");
+  EXPECT_EQ(panel.allowedTypes, (std::vector<std::string>{"quad"}));
+  EXPECT_TRUE(panel.startFolder && panel.startFolder->filename() == "profiles") << panel.startFolder->string();
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Replace “P800-DN-Warm” in QuadP800-DN?");
+  TestHarness::pump();
+  EXPECT_EQ(tree.calls("quadcurves").size(), 1u);
+
+  presenter.cancelPanel();
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.panelsShown().size() == 2; }));
+  EXPECT_EQ(presenter.panelsShown().back().startFolder, incoming);
+  platform::removeItem(incoming);
+  presenter.cancelPanel();
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.panelsShown().size() == 3; }));
+  EXPECT_EQ(presenter.panelsShown().back().startFolder->filename(), "profiles");
+}
+
+}  // namespace
+}  // namespace app
