@@ -1,6 +1,8 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 
 #include "VelinorApp/PrintQueue/ColorLabelStore.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -27,10 +29,8 @@ namespace {
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 std::string std_(const QString& text) { return text.toStdString(); }
 
-PrintHistoryViewController::Environment& environment() {
-  static PrintHistoryViewController::Environment shared{
-      [] { return SorvaneStore::shared().database(); }, false, {}, {}, {},
-      [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); }};
+PrintHistoryEnvironment& environment() {
+  static PrintHistoryEnvironment shared = PrintHistoryEnvironment::application();
   return shared;
 }
 
@@ -89,7 +89,18 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent) {
 
 }  // namespace
 
-void PrintHistoryViewController::setEnvironment(Environment environment_) { environment() = std::move(environment_); }
+PrintHistoryEnvironment PrintHistoryEnvironment::application() {
+  PrintHistoryEnvironment application;
+  application.database = [] { return SorvaneStore::shared().database(); };
+  application.exportHistory = [](QWidget* window) { PrintHistoryWindowLauncher::exportHistory(window); };
+  application.importHistory = [](QWidget* window) { PrintHistoryWindowLauncher::importHistory(window); };
+  application.revealFile = [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); };
+  return application;
+}
+
+void PrintHistoryViewController::setEnvironment(const PrintHistoryEnvironment* replacement) {
+  environment() = replacement ? *replacement : PrintHistoryEnvironment::application();
+}
 
 PrintHistoryViewController::PrintHistoryViewController(QWidget* parent) : QWidget(parent) {
   setObjectName("PrintHistoryViewController");
@@ -149,6 +160,7 @@ PrintHistoryViewController::PrintHistoryViewController(QWidget* parent) : QWidge
   imagesTableView_->verticalHeader()->hide();
   imagesTableView_->setIconSize(QSize(28, 28));
   imagesTableView_->horizontalHeader()->setStretchLastSection(true);
+  imagesTableView_->setColumnWidth(0, 36);
   imagesTableView_->setContextMenuPolicy(Qt::CustomContextMenu);
 
   reopenButton_ = button("Reopen", "reopenButton", this);

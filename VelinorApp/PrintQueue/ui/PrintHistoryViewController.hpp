@@ -1,5 +1,4 @@
 #pragma once
-#include "VelinorApp/PrintQueue/PrintHistoryModel.hpp"
 #include "platform/core/Presenters.hpp"
 
 #include <QWidget>
@@ -15,6 +14,9 @@ class QTableWidget;
 
 namespace app {
 
+class PrintHistoryModel;
+struct PrintHistoryEnvironment;
+
 // The print history window: the searchable job list, the detail pane with
 // the client card, and the job commands. A thin window over
 // PrintHistoryModel; alerts and panels go through the presenters it was
@@ -27,15 +29,8 @@ class PrintHistoryViewController : public QWidget {
 
   // How new controllers reach the store, the feature set and the windows
   // they hand jobs to; the launcher sets it at start-up, tests fill it.
-  struct Environment {
-    PrintHistoryModel::DatabaseSource database;
-    bool batchQueue = false;
-    PrintHistoryModel::Links links;
-    std::function<void(QWidget* window)> exportHistory;
-    std::function<void(QWidget* window)> importHistory;
-    std::function<void(const std::filesystem::path&)> revealFile;
-  };
-  static void setEnvironment(Environment environment);
+  // Null restores the application's own.
+  static void setEnvironment(const PrintHistoryEnvironment* environment);
 
   void setPresenters(platform::AlertPresenter* alerts);
   PrintHistoryModel& model() { return *model_; }
