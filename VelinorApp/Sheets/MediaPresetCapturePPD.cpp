@@ -1,0 +1,405 @@
+// PPD facts: finding a printer's PPD through the print layer, reading it as
+// text and the line rules for colour models, the 16-bit switch and media names.
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+
+#include "platform/core/Text.hpp"
+#include "platform/print/Printers.hpp"
+#include "platform/print/QueuePPDs.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace app::MediaPresetCapture {
+
+namespace {
+
+// ---- Text ----
+// Case rules are ICU's root locale (platform::lowercased), never the process locale.
+
+std::string trimmed(std::string_view s) { return platform::trimCharacters(s, " \t"); }
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+bool containsAny(std::string_view haystack, std::initializer_list<std::string_view> needles) {
+  return std::any_of(needles.begin(), needles.end(), [&](std::string_view n) { return contains(haystack, n); });
+}
+
+// Non-empty lines, cut at LF with one CR before it dropped: PPDs written
+// with CR LF line ends read as the same lines.
+std::vector<std::string_view> ppdLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct HeadParts {
+  std::string before;  // before the slash, or the whole head
+  std::optional<std::string> after;  // after the slash
+};
+
+// The part of a rest before its first colon; none without a colon.
+std::optional<std::string_view> headOf(std::string_view rest) {
+  const auto colon = rest.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return rest.substr(0, colon);
+}
+
+HeadParts split(std::string_view head) {
+  const auto slash = head.find('/');
+  if (slash == std::string_view::npos) return {std::string(head), std::nullopt};
+  return {std::string(head.substr(0, slash)), std::string(head.substr(slash + 1))};
+}
+
+bool beginsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// ---- Gzip ----
+
+std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  std::uint8_t buffer[64 * 1024];
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    // The same ceiling as a plain PPD: a small file cannot expand without bound.
+    if (out.size() > platform::maximumPPDBytes) status = Z_MEM_ERROR;
+    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) status = Z_DATA_ERROR;
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+// ---- Caches ----
+
+struct CachedText {
+  std::string queue;
+  std::optional<std::string> text;
+};
+
+std::mutex& cacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::mutex& mediaTypeLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, CachedText>& textCache() {
+  static std::map<std::string, CachedText> cache;
+  return cache;
+}
+std::map<std::string, std::pair<std::string, PPDColorModes>>& colorModeCache() {
+  static std::map<std::string, std::pair<std::string, PPDColorModes>> cache;
+  return cache;
+}
+std::map<std::string, std::pair<std::string, std::optional<PPDBitDepthOption>>>& bitDepthCache() {
+  static std::map<std::string, std::pair<std::string, std::optional<PPDBitDepthOption>>> cache;
+  return cache;
+}
+std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>>& mediaTypeCache() {
+  static std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>> cache;
+  return cache;
+}
+
+// The printer's queue and its PPD text; no queue when the print system does
+// not list the printer (or refuses the name), so nothing may be cached.
+struct Located {
+  std::optional<std::string> queue;
+  std::optional<std::string> text;
+};
+
+Located locate(const std::string& printer) {
+  Located located;
+  try {
+    located.queue = platform::queueForPrinter(printer);
+    if (!located.queue) return located;
+    if (const auto ppd = platform::ppdForQueue(*located.queue)) located.text = ppdTextFromBytes(ppd->bytes);
+  } catch (const std::exception&) {
+    located.queue.reset();
+    located.text.reset();
+  }
+  return located;
+}
+
+// The printer's queue and text through the text cache; the queue is empty
+// when the printer is not listed.
+CachedText cachedText(const std::string& printer) {
+  if (printer.empty()) return {};
+  {
+    std::lock_guard guard(cacheLock());
+    const auto it = textCache().find(printer);
+    if (it != textCache().end()) return it->second;
+  }
+  const Located located = locate(printer);
+  if (!located.queue) return {};
+  CachedText value{*located.queue, located.text};
+  std::lock_guard guard(cacheLock());
+  textCache()[printer] = value;
+  return value;
+}
+
+template <class Map>
+void eraseFor(Map& map, const std::string& printerOrQueue) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->first == printerOrQueue || it->second.first == printerOrQueue)
+      it = map.erase(it);
+    else
+      ++it;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+    const auto inflated = gunzip(bytes);
+    if (!inflated) return std::nullopt;
+    return ppdTextFromBytes(*inflated);
+  }
+  if (auto utf8 = platform::decodeUTF8(bytes)) return utf8;
+  return platform::decodeLatin1(bytes);
+}
+
+std::optional<std::string> ppdText(const std::string& printer) { return cachedText(printer).text; }
+
+PPDColorModes parseColorModes(const std::string& text) {
+  PPDColorModes modes;
+  for (const std::string_view line : ppdLines(text)) {
+    if (beginsWith(line, "*DefaultColorModel:")) {
+      modes.defaultChoice = trimmed(line.substr(19));
+    } else if (beginsWith(line, "*OpenUI *SorvaneCurveSet")) {
+      modes.hasSorvaneCurveSet = true;
+    } else if (beginsWith(line, "*ColorModel ")) {
+      const auto head = headOf(line.substr(12));
+      if (!head) continue;
+      const HeadParts parts = split(*head);
+      const std::string choice = trimmed(parts.before);
+      const std::string label = parts.after ? platform::lowercased(*parts.after) : std::string();
+      modes.choices.insert(choice);
+      if (!modes.blackAndWhite &&
+          (beginsWith(platform::uppercased(choice), "ABW") || contains(label, "advanced b&w") || contains(label, "advanced black"))) {
+        modes.blackAndWhite = choice;
+        continue;
+      }
+      if (!modes.calibration && (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
+        modes.calibration = choice;
+    }
+  }
+  return modes;
+}
+
+std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text) {
+  const std::vector<std::string_view> lines = ppdLines(text);
+
+  std::optional<PPDBitDepthOption::VendorSwitch> vendorSwitch;
+  {
+    std::optional<std::string> keyword;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string_view line : lines) {
+      if (!keyword) {
+        if (!beginsWith(line, "*OpenUI *")) continue;
+        const std::string_view rest = line.substr(9);
+        const auto head = headOf(rest);
+        if (!head) continue;
+        const auto slash = head->find('/');
+        if (slash == std::string_view::npos) continue;
+        const std::string translation = platform::lowercased(head->substr(slash + 1));
+        if (contains(translation, "16") && contains(translation, "bit")) keyword = trimmed(head->substr(0, slash));
+        continue;
+      }
+      if (beginsWith(line, "*CloseUI")) break;
+      const std::string prefix = "*" + *keyword + " ";
+      if (!beginsWith(line, prefix)) continue;
+      const auto head = headOf(line.substr(prefix.size()));
+      if (!head) continue;
+      const HeadParts parts = split(*head);
+      const std::string choice = trimmed(parts.before);
+      pairs.emplace_back(choice, parts.after ? trimmed(*parts.after) : choice);
+    }
+    if (keyword && pairs.size() >= 2) {
+      std::optional<std::string> on, off;
+      for (const auto& [choice, label] : pairs) {
+        const std::string probe = platform::lowercased(choice + " " + label);
+        const bool saysOff = containsAny(probe, {"off", "false", "0", "8"});
+        // "none" holds "on": a choice that says off is never the on choice.
+        if (!on && !saysOff && containsAny(probe, {"on", "true", "1", "16"})) on = choice;
+        if (!off && saysOff) off = choice;
+      }
+      if (on && off && *on != *off) vendorSwitch = PPDBitDepthOption::VendorSwitch{*keyword, *off, *on};
+    }
+  }
+
+  std::optional<std::string> colorModelOn, colorModelOff;
+  {
+    std::optional<std::string> defaultModel;
+    std::vector<std::pair<std::string, bool>> entries;  // choice, sixteen-bit
+    for (const std::string_view line : lines) {
+      if (beginsWith(line, "*DefaultColorModel:")) {
+        defaultModel = trimmed(line.substr(19));
+      } else if (beginsWith(line, "*ColorModel ")) {
+        const std::string_view rest = line.substr(12);
+        const auto head = headOf(rest);
+        if (!head) continue;
+        const std::string_view code = rest.substr(head->size() + 1);
+        entries.emplace_back(trimmed(split(*head).before), contains(code, "cupsBitsPerColor 16"));
+      }
+    }
+    const auto firstSixteen = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.second; });
+    if (firstSixteen != entries.end()) {
+      const std::string on = firstSixteen->first;
+      auto replaced = [&](const std::string& with) {
+        std::string r;
+        for (std::size_t i = 0; i < on.size();) {
+          if (on.compare(i, 2, "16") == 0) {
+            r += with;
+            i += 2;
+          } else {
+            r += on[i++];
+          }
+        }
+        return r;
+      };
+      const auto isEightBitChoice = [&](const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return !e.second && e.first == name; });
+      };
+      for (const std::string& candidate : {replaced("8"), replaced("")}) {
+        if (candidate != on && isEightBitChoice(candidate)) {
+          colorModelOff = candidate;
+          break;
+        }
+      }
+      if (!colorModelOff && defaultModel && isEightBitChoice(*defaultModel)) colorModelOff = defaultModel;
+      if (colorModelOff) colorModelOn = on;
+    }
+  }
+
+  if (!vendorSwitch && !colorModelOn) return std::nullopt;
+  return PPDBitDepthOption{vendorSwitch, colorModelOn, colorModelOff};
+}
+
+std::map<std::string, std::string> parseMediaTypeNames(const std::string& text) {
+  std::map<std::string, std::string> names;
+  for (const std::string_view line : ppdLines(text)) {
+    if (!beginsWith(line, "*MediaType ")) continue;
+    const auto head = headOf(line.substr(11));
+    if (!head) continue;
+    const HeadParts parts = split(*head);
+    if (!parts.after) continue;
+    std::string choice = trimmed(parts.before), display = trimmed(*parts.after);
+    if (!choice.empty() && !display.empty()) names[choice] = display;
+  }
+  return names;
+}
+
+PPDColorModes colorModes(const std::string& printer) {
+  {
+    std::lock_guard guard(cacheLock());
+    const auto it = colorModeCache().find(printer);
+    if (it != colorModeCache().end()) return it->second.second;
+  }
+  const CachedText cached = cachedText(printer);
+  const PPDColorModes modes = parseColorModes(cached.text.value_or(""));
+  if (!cached.queue.empty()) {
+    std::lock_guard guard(cacheLock());
+    colorModeCache()[printer] = {cached.queue, modes};
+  }
+  return modes;
+}
+
+std::optional<PPDBitDepthOption> bitDepthOption(const std::string& printer) {
+  if (printer.empty()) return std::nullopt;
+  {
+    std::lock_guard guard(cacheLock());
+    const auto it = bitDepthCache().find(printer);
+    if (it != bitDepthCache().end()) return it->second.second;
+  }
+  const CachedText cached = cachedText(printer);
+  const std::optional<PPDBitDepthOption> option =
+      cached.text ? parseBitDepthOption(*cached.text) : std::nullopt;
+  if (!cached.queue.empty()) {
+    std::lock_guard guard(cacheLock());
+    bitDepthCache()[printer] = {cached.queue, option};
+  }
+  return option;
+}
+
+std::map<std::string, std::string> mediaTypeNames(const std::string& printer) {
+  if (printer.empty()) return {};
+  const Located located = locate(printer);
+  return located.text ? parseMediaTypeNames(*located.text) : std::map<std::string, std::string>();
+}
+
+std::optional<std::string> mediaTypeDisplayName(const std::string& choice, const std::string& printer) {
+  if (printer.empty()) return std::nullopt;
+  std::map<std::string, std::string> table;
+  bool hit = false;
+  {
+    std::lock_guard guard(mediaTypeLock());
+    const auto it = mediaTypeCache().find(printer);
+    if (it != mediaTypeCache().end()) {
+      table = it->second.second;
+      hit = true;
+    }
+  }
+  if (!hit) {
+    const Located located = locate(printer);
+    if (located.text) table = parseMediaTypeNames(*located.text);
+    if (located.queue) {
+      std::lock_guard guard(mediaTypeLock());
+      mediaTypeCache()[printer] = {*located.queue, table};
+    }
+  }
+  const auto it = table.find(choice);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+void forgetPrinter(const std::string& printerOrQueue) {
+  {
+    std::lock_guard guard(cacheLock());
+    for (auto it = textCache().begin(); it != textCache().end();) {
+      if (it->first == printerOrQueue || it->second.queue == printerOrQueue)
+        it = textCache().erase(it);
+      else
+        ++it;
+    }
+    eraseFor(colorModeCache(), printerOrQueue);
+    eraseFor(bitDepthCache(), printerOrQueue);
+  }
+  std::lock_guard guard(mediaTypeLock());
+  eraseFor(mediaTypeCache(), printerOrQueue);
+}
+
+void forgetAllPrinters() {
+  {
+    std::lock_guard guard(cacheLock());
+    textCache().clear();
+    colorModeCache().clear();
+    bitDepthCache().clear();
+  }
+  std::lock_guard guard(mediaTypeLock());
+  mediaTypeCache().clear();
+}
+
+}  // namespace app::MediaPresetCapture

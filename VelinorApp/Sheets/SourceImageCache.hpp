@@ -1,0 +1,104 @@
+#pragma once
+#include "VelinorApp/Sheets/SheetGeometry.hpp"
+#include "platform/image/Bitmap.hpp"
+#include "platform/image/Image.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The decoded source images of a sheet, keyed by file. One cache per owner
+// (a layout window shares its own with its sheet view and renderer). Each
+// entry holds the lazy full image, a preview of at most maxPreviewDimension
+// pixels on its longer side, header facts and a stamp of the file's size and
+// modification time; an entry is current while the file keeps that stamp.
+// Thread-safe: the table is touched only under its lock, never held while a
+// file is decoded or examined.
+class SourceImageCache {
+ public:
+  struct FileStamp {
+    std::int64_t size = 0;
+    std::chrono::system_clock::time_point modified;  // nanoseconds
+    // None when the file's size or date cannot be read.
+    static std::optional<FileStamp> current(const std::filesystem::path& url);
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+
+  struct HeaderInfo {
+    Size pixelSize;  // as displayed: quarter-turn orientations swap the sides
+    std::optional<Size> sourceDPI;  // absent unless both are above 0 and at most 20000
+    std::optional<std::string> colorModel;
+    std::optional<std::string> embeddedProfileName;
+  };
+
+  struct Entry {
+    platform::Image full;     // lazy, oriented, made opaque
+    platform::Image preview;  // from the preview bitmap
+    Size pixelSize;
+    std::optional<Size> sourceDPI;
+    // The preview's opaque RGBA8 pixels for the interface, shared by every
+    // copy of the entry.
+    std::shared_ptr<const platform::Bitmap> nsImage;
+    std::optional<std::string> colorModel;
+    std::optional<std::string> embeddedProfileName;
+    bool isNeutral = false;  // every pixel of a 96 × 96 reduction gray within 3 levels
+    std::optional<FileStamp> stamp;
+  };
+
+  using Entries = std::map<std::filesystem::path, Entry>;
+  using Completion = std::function<void(const Entries&)>;
+
+  static constexpr std::size_t defaultMaximumEntries = 300;
+
+  // Every owner passes 1600. Past maximumEntries the least recently used
+  // entries are dropped (and decoded again when next asked for).
+  explicit SourceImageCache(double maxPreviewDimension, std::size_t maximumEntries = defaultMaximumEntries);
+  // Decodes still queued are abandoned and no completion runs afterwards.
+  ~SourceImageCache();
+  SourceImageCache(const SourceImageCache&) = delete;
+  SourceImageCache& operator=(const SourceImageCache&) = delete;
+
+  double maxPreviewDimension() const { return maxPreviewDimension_; }
+
+  // The stored entry, without looking at the file.
+  std::optional<Entry> cachedEntry(const std::filesystem::path& url) const;
+  // The current entry, decoding on the calling thread when there is none or
+  // the file changed; none when the file cannot be decoded (an older entry
+  // then stays in the table).
+  std::optional<Entry> entry(const std::filesystem::path& url);
+  // Decodes what is missing or changed on the decode queue, then calls the
+  // completion on the main queue with the requested entries the table holds
+  // (also for an empty list). Returns at once.
+  void preload(const std::vector<std::filesystem::path>& urls, Completion completion);
+  // The URLs, in order, whose entry no longer matches the file: a changed
+  // size or date, or a file that no longer exists. An entry without a stamp
+  // and a file that cannot be examined are never stale.
+  std::vector<std::filesystem::path> staleURLs(const std::vector<std::filesystem::path>& urls) const;
+  // Drops the entries, then preloads them.
+  void reload(const std::vector<std::filesystem::path>& urls, Completion completion);
+
+  // The header facts of a file without decoding its pixels; none when it is
+  // not a readable image or is above the image limit.
+  static std::optional<HeaderInfo> headerInfo(const std::filesystem::path& url);
+  // Decodes one file; none when it cannot be.
+  static std::optional<Entry> decode(const std::filesystem::path& url, double maxPixelSize);
+  // The neutral test on a preview bitmap.
+  static bool isNeutral(const platform::Bitmap& bitmap);
+
+  struct State;
+
+ private:
+  double maxPreviewDimension_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace app
