@@ -92,6 +92,7 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent) {
 PrintHistoryEnvironment PrintHistoryEnvironment::application() {
   PrintHistoryEnvironment application;
   application.database = [] { return SorvaneStore::shared().database(); };
+  application.batchQueue = PrintHistoryWindowLauncher::features().batchQueue;
   application.exportHistory = [](QWidget* window) { PrintHistoryWindowLauncher::exportHistory(window); };
   application.importHistory = [](QWidget* window) { PrintHistoryWindowLauncher::importHistory(window); };
   application.revealFile = [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); };

@@ -1,6 +1,9 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/ui/MainMenu.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
@@ -8,9 +11,14 @@
 
 #include <QApplication>
 
+#include <atomic>
+
 namespace app {
 
 namespace {
+
+std::atomic<bool> jobHistoryFlag{true};
+std::atomic<bool> batchQueueFlag{false};
 
 void reloadOpenHistoryWindows() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -34,6 +42,32 @@ PrintHistoryTransfer::Context filled(PrintHistoryTransfer::Context context) {
 PrintHistoryWindowLauncher& PrintHistoryWindowLauncher::shared() {
   static PrintHistoryWindowLauncher launcher;
   return launcher;
+}
+
+void PrintHistoryWindowLauncher::setFeatures(Features features) {
+  jobHistoryFlag = features.jobHistory;
+  batchQueueFlag = features.batchQueue;
+}
+
+PrintHistoryWindowLauncher::Features PrintHistoryWindowLauncher::features() {
+  return {jobHistoryFlag.load(), batchQueueFlag.load()};
+}
+
+void PrintHistoryWindowLauncher::install(bool addingMenuItem) {
+  if (!jobHistoryFlag) return;
+  if (auto database = SorvaneStore::shared().database()) {
+    platform::DispatchQueue::global(platform::QoS::utility).async([database] {
+      PrintJobCapture::backfillThumbnails(database);
+    });
+  }
+  if (!addingMenuItem) return;
+  platform::MenuItem item;
+  item.title = "Print History\u2026";
+  item.objectName = "openPrintHistory";
+  item.keyEquivalent = "Ctrl+Shift+Y";
+  item.target = this;
+  item.action = [] { showPrintHistory(); };
+  platform::MainMenu::shared().installWindowItem(std::move(item), false);
 }
 
 void PrintHistoryWindowLauncher::registerScene() {

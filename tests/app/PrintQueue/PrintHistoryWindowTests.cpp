@@ -5,7 +5,11 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "platform/core/Files.hpp"
+#include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/ui/MainMenu.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/PrintQueue/PrintQueueTestSupport.hpp"
 
@@ -14,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -238,6 +243,33 @@ TEST_F(PrintHistoryWindowTest, ImportReloadsTheOpenWindowAndReportsCounts) {
   presenter_.answerAlert("OK");
   child<QPushButton>(controller, "importButton")->click();
   EXPECT_EQ(presenter_.alertsShown().back().messageText, "Import failed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintHistoryWindowTest, StartUpFillsThumbnailsAndAddsTheMenuItem) {
+  app::SorvaneStore::shared().configure("Velinor", testsupport::temporaryHome() / "shared.sqlite");
+  const auto file = testsupport::temporaryHome() / "a.png";
+  QImage pixels(40, 30, QImage::Format_RGB32);
+  pixels.fill(Qt::gray);
+  ASSERT_TRUE(pixels.save(QString::fromStdString(file.string())));
+  app::PrintJobStore shared(app::SorvaneStore::shared().requireDatabase());
+  shared.insert(job("old"), {image(file.string())});
+
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  PrintHistoryWindowLauncher::setFeatures({false, false});
+  PrintHistoryWindowLauncher::shared().install(true);
+  EXPECT_TRUE(shared.imagesWithoutThumbnail().size() == 1);
+  PrintHistoryWindowLauncher::setFeatures({});
+  PrintHistoryWindowLauncher::shared().install(true);
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return shared.imagesWithoutThumbnail().empty(); }));
+  app::MainWindow main;
+  QAction* item = TestHarness::menuAction(main.menuBar(), {"Window", "Print History\u2026"});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->shortcut().toString(), "Ctrl+Shift+Y");
 }
 
 }  // namespace
