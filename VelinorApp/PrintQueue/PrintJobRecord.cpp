@@ -3,6 +3,8 @@
 #include "platform/core/Dates.hpp"
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <limits>
 
 namespace app {
@@ -14,36 +16,75 @@ std::chrono::system_clock::time_point storedDate(double secondsSince1970) {
   return platform::dateFromSecondsSince1970(secondsSince1970);
 }
 
-PrintJobRecord::PrintJobRecord(const shared::SQLRow& row) {
-  id = row.integer("id");
-  if (const auto value = row.doubleValue("created_at")) createdAt = storedDate(*value);
-  sourceApp = row.text("source_app").value_or("");
-  jobName = row.text("job_name");
-  clientName = row.text("client_name");
-  notes = row.text("notes");
-  status = row.text("status").value_or("done");
-  queueOrder = row.integer("queue_order");
-  failedReason = row.text("failed_reason");
-  paperSize = row.text("paper_size");
-  mediaName = row.text("media_name");
-  quality = row.text("quality");
-  qtrCurve = row.text("qtr_curve");
-  outputMode = row.text("output_mode");
-  profile = row.text("profile");
-  intent = row.text("intent");
-  vendorBlob = row.blob("vendor_blob");
-  if (const auto value = row.doubleValue("blob_verified_at")) blobVerifiedAt = storedDate(*value);
-  sheetThumbnail = row.blob("sheet_thumbnail");
-  isFavorite = row.integer("is_favorite").value_or(0) != 0;
-  colorLabel = row.integer("color_label").value_or(0);
-  imageCount = row.integer("image_count").value_or(0);
-  clientEmail = row.text("client_email");
-  clientFirstName = row.text("client_first_name");
-  clientLastName = row.text("client_last_name");
-  renderState = row.text("render_state");
-  renderStreamPath = row.text("render_stream_path");
-  renderKey = row.text("render_key");
-  renderError = row.text("render_error");
+namespace {
+
+// Column readers over a row that is either copied from or emptied.
+template <class Row>
+struct Columns {
+  Row& row;
+  shared::SQLValue* find(std::string_view column) {
+    const auto found = row.values.find(column);
+    return found == row.values.end() ? nullptr : const_cast<shared::SQLValue*>(&found->second);
+  }
+  template <class T>
+  static T take(T& value) {
+    if constexpr (std::is_const_v<Row>)
+      return value;
+    else
+      return std::move(value);
+  }
+  std::optional<std::string> text(std::string_view column) {
+    auto* value = find(column);
+    if (!value || !value->asText()) return std::nullopt;
+    return take(*const_cast<std::string*>(value->asText()));
+  }
+  std::optional<shared::SQLValue::Blob> blob(std::string_view column) {
+    auto* value = find(column);
+    if (!value || !value->asBlob()) return std::nullopt;
+    return take(*const_cast<shared::SQLValue::Blob*>(value->asBlob()));
+  }
+  std::optional<std::int64_t> integer(std::string_view column) { return row.integer(column); }
+  std::optional<double> doubleValue(std::string_view column) { return row.doubleValue(column); }
+};
+
+template <class Row>
+void decode(PrintJobRecord& job, Row& source) {
+  Columns<Row> row{source};
+  job.id = row.integer("id");
+  if (const auto value = row.doubleValue("created_at")) job.createdAt = storedDate(*value);
+  job.sourceApp = row.text("source_app").value_or("");
+  job.jobName = row.text("job_name");
+  job.clientName = row.text("client_name");
+  job.notes = row.text("notes");
+  job.status = row.text("status").value_or("done");
+  job.queueOrder = row.integer("queue_order");
+  job.failedReason = row.text("failed_reason");
+  job.paperSize = row.text("paper_size");
+  job.mediaName = row.text("media_name");
+  job.quality = row.text("quality");
+  job.qtrCurve = row.text("qtr_curve");
+  job.outputMode = row.text("output_mode");
+  job.profile = row.text("profile");
+  job.intent = row.text("intent");
+  job.vendorBlob = row.blob("vendor_blob");
+  if (const auto value = row.doubleValue("blob_verified_at")) job.blobVerifiedAt = storedDate(*value);
+  job.sheetThumbnail = row.blob("sheet_thumbnail");
+  job.isFavorite = row.integer("is_favorite").value_or(0) != 0;
+  job.colorLabel = row.integer("color_label").value_or(0);
+  job.imageCount = row.integer("image_count").value_or(0);
+  job.clientEmail = row.text("client_email");
+  job.clientFirstName = row.text("client_first_name");
+  job.clientLastName = row.text("client_last_name");
+  job.renderState = row.text("render_state");
+  job.renderStreamPath = row.text("render_stream_path");
+  job.renderKey = row.text("render_key");
+  job.renderError = row.text("render_error");
 }
+
+}  // namespace
+
+PrintJobRecord::PrintJobRecord(const shared::SQLRow& row) { decode(*this, row); }
+
+PrintJobRecord::PrintJobRecord(shared::SQLRow&& row) { decode(*this, row); }
 
 }  // namespace app

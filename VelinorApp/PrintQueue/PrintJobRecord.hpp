@@ -48,6 +48,8 @@ struct PrintJobRecord {
 
   PrintJobRecord() = default;
   explicit PrintJobRecord(const shared::SQLRow& row);
+  // The same, taking the row's texts and bytes instead of copying them.
+  explicit PrintJobRecord(shared::SQLRow&& row);
 
   friend bool operator==(const PrintJobRecord&, const PrintJobRecord&) = default;
 };

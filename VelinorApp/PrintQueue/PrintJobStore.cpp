@@ -94,10 +94,10 @@ PrintJobStore::PrintJobStore(std::shared_ptr<shared::SorvaneDatabase> database, 
     : database_(std::move(database)), clock_(clock) {}
 
 std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings) {
-  const auto rows = database_->query(sql, bindings);
+  auto rows = database_->query(sql, bindings);
   std::vector<PrintJobRecord> result;
   result.reserve(rows.size());
-  for (const auto& row : rows) result.emplace_back(row);
+  for (auto& row : rows) result.emplace_back(std::move(row));
   return result;
 }
 
