@@ -1,6 +1,8 @@
 #include "VelinorApp/PrintQueue/PrintHistoryModel.hpp"
 
 #include "VelinorApp/PrintQueue/ColorLabelStore.hpp"
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Dates.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
@@ -144,7 +146,13 @@ std::vector<std::string> PrintHistoryModel::technicalLines(const PrintJobRecord&
   else if (job.outputMode == "positivePrint")
     lines.emplace_back("Output: Positive print");
   if (job.paperSize) lines.push_back("Paper: " + *job.paperSize);
-  lines.push_back("Media: " + job.mediaName.value_or("not recorded") + separator +
+  auto media = job.mediaName.value_or("not recorded");
+  // A media-type code reads better as the recorded printer's name for it.
+  if (job.mediaName && platform::parseInteger(*job.mediaName)) {
+    if (const auto info = PrintJobCapture::printInfo(job); info && !info->printerName.empty())
+      media = MediaPresetCapture::mediaTypeDisplayName(*job.mediaName, info->printerName).value_or(media);
+  }
+  lines.push_back("Media: " + media + separator +
                   "Quality: " + job.quality.value_or("not recorded"));
   if (job.qtrCurve) lines.push_back("RIP curve: " + *job.qtrCurve);
   if (job.profile) lines.push_back("Profile: " + *job.profile + separator + "Intent: " + job.intent.value_or("-"));
