@@ -7,11 +7,12 @@ namespace app {
 
 PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
   const std::string lower = platform::lowercased(ppdNickName);
-  if (lower.find("quadtonerip") != std::string::npos) {
+  const auto has = [&](const char* word) { return lower.find(word) != std::string::npos; };
+  if (has("quadtonerip")) {
     kind = Kind::quadToneRIP;
-  } else if (lower.find("sorvanerip") != std::string::npos) {
+  } else if (has("sorvanerip")) {
     kind = Kind::sorvaneRIP;
-  } else if (lower.find("piezography") != std::string::npos || lower.find("pizography") != std::string::npos) {
+  } else if (has("piezography") || has("pizography")) {
     kind = Kind::piezography;
   } else {
     switch (PPDFilterProbe::filterKind(ppdNickName)) {
@@ -21,6 +22,7 @@ PrinterDriverKind::PrinterDriverKind(const std::string& ppdNickName) {
       case PPDFilterProbe::FilterKind::none: kind = Kind::standard; break;
     }
   }
+  if (kind == Kind::quadToneRIP || kind == Kind::sorvaneRIP) version = PPDFilterProbe::version(ppdNickName);
 }
 
 }  // namespace app

@@ -1,8 +1,7 @@
 #include "platform/core/Sha256.hpp"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,8 @@
 #include "platform/core/Error.hpp"
 #include "platform/core/FileError.hpp"
 
+// Nettle hashes without any library-wide set-up: a short-lived tool process
+// pays for the bytes it hashes, not for loading a provider table.
 namespace platform {
 namespace {
 
@@ -25,46 +26,32 @@ std::string toHex(const unsigned char* digest, std::size_t size) {
   return out;
 }
 
-EVP_MD_CTX* context(void* raw) { return static_cast<EVP_MD_CTX*>(raw); }
-
-// Hashing needs no system OpenSSL configuration; reading it costs a
-// short-lived tool process more than the hash itself.
-const EVP_MD* sha256Digest() {
-  static const EVP_MD* digest = [] {
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-    return EVP_sha256();
-  }();
-  return digest;
-}
+sha256_ctx* context(void* raw) { return static_cast<sha256_ctx*>(raw); }
 
 }  // namespace
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context(context_), sha256Digest(), nullptr) != 1) {
-    EVP_MD_CTX_free(context(context_));
-    throw Error("SHA-256 is not available.");
-  }
-}
+Sha256::Sha256() : context_(new sha256_ctx) { sha256_init(context(context_)); }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(context(context_)); }
+Sha256::~Sha256() { delete context(context_); }
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty()) EVP_DigestUpdate(context(context_), bytes.data(), bytes.size());
+  if (!bytes.empty()) sha256_update(context(context_), bytes.size(), bytes.data());
 }
 
 void Sha256::update(std::string_view text) { update({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}); }
 
 std::string Sha256::finishHex() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context(context_), digest, &size);
-  return toHex(digest, size);
+  unsigned char digest[SHA256_DIGEST_SIZE];
+  sha256_digest(context(context_), SHA256_DIGEST_SIZE, digest);
+  return toHex(digest, SHA256_DIGEST_SIZE);
 }
 
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, 32> digest{};
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, sha256Digest(), nullptr);
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  if (!bytes.empty()) sha256_update(&ctx, bytes.size(), bytes.data());
+  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest.data());
   return digest;
 }
 

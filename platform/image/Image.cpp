@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "platform/image/ImageError.hpp"
@@ -20,6 +21,24 @@ using vips::VImage;
 namespace {
 
 using NodePtr = std::shared_ptr<const Node>;
+using imagedetail::Narrow;
+
+// A rectangle that stands for "everywhere".
+constexpr std::int64_t kEverywhere = std::int64_t{1} << 40;
+const PixelRect kUnbounded{-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
+
+bool sameRect(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Opaque bounds that fill the node's whole-pixel extent, so that the node is
+// transparent outside them whatever its operations do there.
+std::optional<PixelRect> fillingExtent(const std::optional<PixelRect>& bounds, const Rect& extent) {
+  if (!bounds) return std::nullopt;
+  if (extent.isInfinite()) return sameRect(*bounds, kUnbounded) ? bounds : std::nullopt;
+  if (!sameRect(*bounds, PixelRect::fromRect(extent))) return std::nullopt;
+  return bounds;
+}
 
 // The part of `area` that `extent` covers; the whole area for infinite extents.
 PixelRect covered(const Rect& extent, const PixelRect& area) {
@@ -48,9 +67,107 @@ class ConstantNode : public Node {
                         toWorking(color_.blue, context.space), static_cast<float>(color_.alpha)};
     return imagedetail::constantImage(area.width, area.height, c);
   }
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (color_.alpha != 1) return std::nullopt;
+    return kUnbounded;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    const bool gray = color_.red == color_.green && color_.green == color_.blue;
+    std::vector<double> values{color_.red};
+    if (!gray) values = {color_.red, color_.green, color_.blue};
+    bool whole = true;
+    for (double v : values) whole = whole && v >= 0 && v <= 1 && std::fabs(v * 65535 - std::round(v * 65535)) < 1e-9;
+    const VImage black = VImage::black(static_cast<int>(area.width), static_cast<int>(area.height),
+                                       VImage::option()->set("bands", static_cast<int>(values.size())));
+    if (whole) {
+      std::vector<double> samples;
+      for (double v : values) samples.push_back(std::round(v * 65535));
+      return Narrow{black.linear(std::vector<double>(values.size(), 1.0), samples).cast(VIPS_FORMAT_USHORT),
+                    Narrow::Kind::encoded, nullptr};
+    }
+    std::vector<double> working;
+    for (double v : values) working.push_back(toWorking(v, context.space));
+    return Narrow{black.linear(std::vector<double>(values.size(), 1.0), working).cast(VIPS_FORMAT_FLOAT),
+                  Narrow::Kind::working, nullptr};
+  }
 
  private:
   RGBA color_;
+};
+
+// A linear ramp. Its parameter is made by the library's own operations from
+// pixel positions; gray opaque ramps stay one band of 16-bit samples.
+class GradientNode : public Node {
+ public:
+  GradientNode(Point start, RGBA startColor, Point end, RGBA endColor)
+      : Node(Rect::infinite()), start_(start), end_(end), from_(startColor), to_(endColor) {}
+  VImage build(const BuildContext& context, const PixelRect& area) const override {
+    const VImage t = parameter(area);
+    const std::vector<double> from{from_.red, from_.green, from_.blue, from_.alpha};
+    const std::vector<double> step{to_.red - from_.red, to_.green - from_.green, to_.blue - from_.blue,
+                                   to_.alpha - from_.alpha};
+    const VImage encoded = VImage::bandjoin({t, t, t, t}).linear(step, from).cast(VIPS_FORMAT_FLOAT).copy(
+        VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
+    return imagedetail::encodedToWorking(encoded, context.space);
+  }
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (from_.alpha != 1 || to_.alpha != 1) return std::nullopt;
+    return kUnbounded;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext&, const PixelRect& area) const override {
+    const bool gray = from_.red == from_.green && from_.green == from_.blue && to_.red == to_.green &&
+                      to_.green == to_.blue;
+    if (gray) return Narrow{grayRows(area), Narrow::Kind::encoded, nullptr};
+    const VImage t = parameter(area);
+    const std::vector<double> from{65535.0 * from_.red + 0.5, 65535.0 * from_.green + 0.5, 65535.0 * from_.blue + 0.5};
+    const std::vector<double> step{65535.0 * (to_.red - from_.red), 65535.0 * (to_.green - from_.green),
+                                   65535.0 * (to_.blue - from_.blue)};
+    return Narrow{VImage::bandjoin({t, t, t}).linear(step, from).cast(VIPS_FORMAT_USHORT), Narrow::Kind::encoded,
+                  nullptr};
+  }
+
+ private:
+  // One band of 16-bit samples made row by row: along a row the parameter
+  // grows by a constant step.
+  VImage grayRows(const PixelRect& area) const {
+    const double dx = end_.x - start_.x, dy = end_.y - start_.y;
+    const double d2 = dx * dx + dy * dy;
+    const double a = dx / d2, b = -dy / d2;
+    const double c = ((static_cast<double>(area.x) + 0.5 - start_.x) * dx +
+                      (static_cast<double>(area.maxY()) - 0.5 - start_.y) * dy) / d2;
+    const double from = from_.red, span = to_.red - from_.red;
+    return imagedetail::generatedRows(
+        static_cast<int>(area.width), static_cast<int>(area.height), 1, VIPS_FORMAT_USHORT,
+        [a, b, c, from, span](int y, int left, int width, void* out) {
+          auto* q = static_cast<std::uint16_t*>(out);
+          const double rowStart = c + b * y;
+          for (int i = 0; i < width; ++i) {
+            double t = rowStart + a * (left + i);
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            q[i] = static_cast<std::uint16_t>(65535.0 * (from + span * t) + 0.5);
+          }
+        });
+  }
+  // t = clamp(((p − start) · d) / |d|², 0, 1) at each pixel centre p.
+  VImage parameter(const PixelRect& area) const {
+    const double dx = end_.x - start_.x, dy = end_.y - start_.y;
+    const double d2 = dx * dx + dy * dy;
+    const VImage zero = VImage::black(static_cast<int>(area.width), static_cast<int>(area.height)).cast(VIPS_FORMAT_FLOAT);
+    if (!(d2 > 0) || !std::isfinite(d2)) return zero;
+    // Pixel (u, v), v down from the area's top, has its centre at
+    // (area.x + u + 0.5, area.maxY() − v − 0.5).
+    const double a = dx / d2, b = -dy / d2;
+    const double c = ((static_cast<double>(area.x) + 0.5 - start_.x) * dx +
+                      (static_cast<double>(area.maxY()) - 0.5 - start_.y) * dy) / d2;
+    const VImage xy = VImage::xyz(static_cast<int>(area.width), static_cast<int>(area.height));
+    double weights[2] = {a, b};
+    const VImage t = xy.recomb(VImage::new_matrix(2, 1, weights, 2)).linear(1.0, c).cast(VIPS_FORMAT_FLOAT);
+    const VImage low = (t < 0.0).ifthenelse(zero, t);
+    return (low > 1.0).ifthenelse(zero.linear(1.0, 1.0), low).cast(VIPS_FORMAT_FLOAT);
+  }
+
+  Point start_, end_;
+  RGBA from_, to_;
 };
 
 // A per-pixel operation; the function may depend on the working space. A
@@ -58,8 +175,82 @@ class ConstantNode : public Node {
 class PointNode : public Node {
  public:
   using Factory = std::function<PixelFunction(const BuildContext&)>;
-  PointNode(NodePtr child, Factory factory)
-      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), factory_(std::move(factory)) {}
+  // `matrix`, for a colour matrix: four rows of four weights and a bias.
+  PointNode(NodePtr child, Factory factory, std::optional<std::array<float, 20>> matrix = std::nullopt)
+      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), factory_(std::move(factory)),
+        matrix_(matrix) {}
+  std::optional<PixelRect> opaqueBounds() const override {
+    return fillingExtent(child_->opaqueBounds(), child_->extent());
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    std::vector<const PointNode*> nodes{this};
+    const Node* base = child_.get();
+    while (const auto* point = dynamic_cast<const PointNode*>(base)) {
+      nodes.push_back(point);
+      base = point->child_.get();
+    }
+    std::reverse(nodes.begin(), nodes.end());
+    std::optional<Narrow> start;
+    std::size_t first = 0;
+    const auto& m = nodes.front()->matrix_;
+    if (m && isGrayMatrix(*m)) {
+      // Colour turns gray through a matrix whose colour rows agree; the
+      // nodes below apply it before they resample.
+      start = base->narrowGray(context, area, {(*m)[0], (*m)[1], (*m)[2]}, static_cast<double>((*m)[3] + (*m)[4]));
+      first = 1;
+    } else {
+      start = base->narrow(context, area);
+    }
+    if (!start || start->bands() != 1) return std::nullopt;
+    Narrow current = *start;
+    if (first == nodes.size()) return current;
+    // One band: the rest of the chain is a function of one value, tabulated
+    // over every sample the index can hold.
+    VImage index;
+    std::vector<float> inputs;
+    switch (current.kind) {
+      case Narrow::Kind::lookup:
+        index = current.image;
+        inputs = *current.table;
+        break;
+      case Narrow::Kind::encoded: {
+        index = current.image;
+        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+        inputs.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / static_cast<float>(n - 1), context.space);
+        break;
+      }
+      case Narrow::Kind::working: {
+        // Quantized where 16 bits are even: the encoded value.
+        const VImage encoded = context.space == WorkingSpace::linear
+                                   ? imagedetail::linearToEncodedImage(current.image)
+                                   : current.image;
+        index = imagedetail::quantizedIndex(encoded);
+        inputs.resize(65536);
+        for (int i = 0; i < 65536; ++i)
+          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / 65535.0f, context.space);
+        break;
+      }
+    }
+    const std::size_t n = inputs.size();
+    std::vector<float> a(4 * n), b(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      a[4 * i] = a[4 * i + 1] = a[4 * i + 2] = inputs[i];
+      a[4 * i + 3] = 1;
+    }
+    for (std::size_t k = first; k < nodes.size(); ++k) {
+      nodes[k]->factory_(context)(a.data(), b.data(), static_cast<int>(n));
+      std::swap(a, b);
+    }
+    auto table = std::make_shared<std::vector<float>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float* p = &a[4 * i];
+      if (p[3] != 1 || p[0] != p[1] || p[1] != p[2]) return std::nullopt;
+      (*table)[i] = p[0];
+    }
+    return Narrow{index, Narrow::Kind::lookup, std::move(table)};
+  }
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -92,9 +283,18 @@ class PointNode : public Node {
     return imagedetail::place(result, inner, area);
   }
 
+  static bool isGrayMatrix(const std::array<float, 20>& m) {
+    for (int j = 0; j < 5; ++j)
+      if (m[static_cast<std::size_t>(j)] != m[static_cast<std::size_t>(5 + j)] ||
+          m[static_cast<std::size_t>(j)] != m[static_cast<std::size_t>(10 + j)])
+        return false;
+    return m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] + m[19] == 1;
+  }
+
  private:
   NodePtr child_;
   Factory factory_;
+  std::optional<std::array<float, 20>> matrix_;
 };
 
 class CompositeNode : public Node {
@@ -120,6 +320,36 @@ class CompositeNode : public Node {
         });
     return imagedetail::place(over, inner, area);
   }
+  std::optional<PixelRect> opaqueBounds() const override {
+    const auto bottom = bottom_->opaqueBounds();
+    const auto top = top_->opaqueBounds();
+    if (!bottom || !top || !imagedetail::contains(*bottom, *top)) return std::nullopt;
+    return bottom;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    auto bottom = bottom_->narrow(context, area);
+    if (!bottom) return std::nullopt;
+    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
+    if (topArea.isEmpty()) return bottom;
+    auto top = top_->narrow(context, topArea);
+    if (!top) return std::nullopt;
+    imagedetail::unify(*top, *bottom, context.space);
+    bottom->image = bottom->image.insert(top->image, static_cast<int>(topArea.x - area.x),
+                                         static_cast<int>(area.maxY() - topArea.maxY()));
+    return bottom;
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    auto bottom = bottom_->narrowGray(context, area, w, offset);
+    if (!bottom) return std::nullopt;
+    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
+    if (topArea.isEmpty()) return bottom;
+    auto top = top_->narrowGray(context, topArea, w, offset);
+    if (!top) return std::nullopt;
+    bottom->image = bottom->image.insert(top->image, static_cast<int>(topArea.x - area.x),
+                                         static_cast<int>(area.maxY() - topArea.maxY()));
+    return bottom;
+  }
 
  private:
   NodePtr top_, bottom_;
@@ -134,6 +364,21 @@ class CropNode : public Node {
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
     return imagedetail::place(child_->build(context, inner), inner, area);
   }
+  std::optional<PixelRect> opaqueBounds() const override {
+    const auto bounds = child_->opaqueBounds();
+    if (!bounds) return std::nullopt;
+    const PixelRect mine = extent().isInfinite() ? kUnbounded : PixelRect::fromRect(extent());
+    const PixelRect common = bounds->intersection(mine);
+    if (common.isEmpty()) return std::nullopt;
+    return common;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    return child_->narrow(context, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    return child_->narrowGray(context, area, w, offset);
+  }
 
  private:
   NodePtr child_;
@@ -145,6 +390,14 @@ class NearestNode : public Node {
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     return child_->build(context, area);
   }
+  std::optional<PixelRect> opaqueBounds() const override { return child_->opaqueBounds(); }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    return child_->narrow(context, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    return child_->narrowGray(context, area, w, offset);
+  }
 
  private:
   NodePtr child_;
@@ -153,9 +406,59 @@ class NearestNode : public Node {
 // Geometry through an inverse map from output to source positions.
 class ResampleNode : public Node {
  public:
-  ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse)
+  // `map` is the same inverse as a homography, for the narrow path.
+  ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse, imagedetail::Homography map)
       : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(std::move(inverse)),
-        nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr) {}
+        nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr), map_(map) {}
+  // Opaque where every output pixel centre samples inside the child.
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (nearest_ || extent().isInfinite()) return std::nullopt;
+    const auto child = fillingExtent(child_->opaqueBounds(), child_->extent());
+    if (!child) return std::nullopt;
+    const PixelRect out = PixelRect::fromRect(extent());
+    if (out.isEmpty()) return std::nullopt;
+    for (double x : {static_cast<double>(out.x) + 0.5, static_cast<double>(out.maxX()) - 0.5})
+      for (double y : {static_cast<double>(out.y) + 0.5, static_cast<double>(out.maxY()) - 0.5}) {
+        const auto& h = map_.h;
+        if (!(h[6] * x + h[7] * y + 1.0 > 0)) return std::nullopt;
+        const Point p = map_.apply({x, y});
+        if (!(p.x >= static_cast<double>(child->x) + 0.5 && p.x <= static_cast<double>(child->maxX()) - 0.5 &&
+              p.y >= static_cast<double>(child->y) + 0.5 && p.y <= static_cast<double>(child->maxY()) - 0.5))
+          return std::nullopt;
+      }
+    return out;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (double x : {static_cast<double>(area.x), static_cast<double>(area.maxX())})
+      for (double y : {static_cast<double>(area.y), static_cast<double>(area.maxY())}) {
+        const Point p = map_.apply({x, y});
+        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+      }
+    PixelRect source{static_cast<std::int64_t>(std::floor(minX)) - 2, static_cast<std::int64_t>(std::floor(minY)) - 2, 0, 0};
+    source.width = static_cast<std::int64_t>(std::ceil(maxX)) + 2 - source.x;
+    source.height = static_cast<std::int64_t>(std::ceil(maxY)) + 2 - source.y;
+    source = covered(child_->extent(), source);
+    auto n = child_->narrow(context, source);
+    if (!n) return std::nullopt;
+    // Interpolated in the working space, in floats.
+    const VImage in = imagedetail::toWorking(*n, context.space).image.cast(VIPS_FORMAT_FLOAT);
+    // Output pixel (u, v) has its centre at (X0 + u, Y0 − v); its source
+    // position in the grid of `in` (integers on pixel centres) is H(x, y)
+    // shifted to the source rectangle.
+    const auto& h = map_.h;
+    const double X0 = static_cast<double>(area.x) + 0.5, Y0 = static_cast<double>(area.maxY()) - 0.5;
+    const double x0 = static_cast<double>(source.x) + 0.5, y0 = static_cast<double>(source.maxY()) - 0.5;
+    const double wu = h[6], wv = -h[7], w1 = h[6] * X0 + h[7] * Y0 + 1.0;
+    const double xu = h[0], xv = -h[1], x1 = h[0] * X0 + h[1] * Y0 + h[2];
+    const double yu = h[3], yv = -h[4], y1 = h[3] * X0 + h[4] * Y0 + h[5];
+    const std::array<double, 9> m{xu - x0 * wu, xv - x0 * wv, x1 - x0 * w1,
+                                  y0 * wu - yu, y0 * wv - yv, y0 * w1 - y1,
+                                  wu, wv, w1};
+    const VImage out = imagedetail::homographyBilinear(in, static_cast<int>(area.width), static_cast<int>(area.height), m);
+    return Narrow{out.cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
+  }
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -183,6 +486,7 @@ class ResampleNode : public Node {
   NodePtr child_;
   imagedetail::InverseMap inverse_;
   bool nearest_;
+  imagedetail::Homography map_;
 };
 
 // Transforms that move whole pixels: flips, quarter turns and whole-pixel
@@ -195,34 +499,55 @@ class ExactNode : public Node {
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
-    const Point p0 = inverse_.apply({static_cast<double>(inner.x), static_cast<double>(inner.y)});
-    const Point p1 = inverse_.apply({static_cast<double>(inner.maxX()), static_cast<double>(inner.maxY())});
-    const PixelRect source{static_cast<std::int64_t>(std::llround(std::min(p0.x, p1.x))),
-                           static_cast<std::int64_t>(std::llround(std::min(p0.y, p1.y))),
-                           static_cast<std::int64_t>(std::llround(std::fabs(p1.x - p0.x))),
-                           static_cast<std::int64_t>(std::llround(std::fabs(p1.y - p0.y)))};
-    VImage image = child_->build(context, source);
-    const auto [a, b, c, d] = m_;
-    if (a == 1 && d == 1) {
-    } else if (a == -1 && d == 1) {
-      image = image.flip(VIPS_DIRECTION_HORIZONTAL);
-    } else if (a == 1 && d == -1) {
-      image = image.flip(VIPS_DIRECTION_VERTICAL);
-    } else if (a == -1 && d == -1) {
-      image = image.rot(VIPS_ANGLE_D180);
-    } else if (b == -1 && c == 1) {
-      image = image.rot(VIPS_ANGLE_D90);
-    } else if (b == 1 && c == -1) {
-      image = image.rot(VIPS_ANGLE_D270);
-    } else if (b == 1 && c == 1) {
-      image = image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
-    } else {
-      image = image.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
-    }
-    return imagedetail::place(image, inner, area);
+    return imagedetail::place(moved(child_->build(context, sourceOf(inner))), inner, area);
+  }
+  // Pixels move whole, so the child's opaque rectangle moves with them.
+  std::optional<PixelRect> opaqueBounds() const override {
+    const auto bounds = child_->opaqueBounds();
+    if (!bounds || extent().isInfinite()) return std::nullopt;
+    const AffineTransform forward = inverse_.inverted();
+    const Point p0 = forward.apply({static_cast<double>(bounds->x), static_cast<double>(bounds->y)});
+    const Point p1 = forward.apply({static_cast<double>(bounds->maxX()), static_cast<double>(bounds->maxY())});
+    return PixelRect{static_cast<std::int64_t>(std::llround(std::min(p0.x, p1.x))),
+                     static_cast<std::int64_t>(std::llround(std::min(p0.y, p1.y))),
+                     static_cast<std::int64_t>(std::llround(std::fabs(p1.x - p0.x))),
+                     static_cast<std::int64_t>(std::llround(std::fabs(p1.y - p0.y)))};
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    auto n = child_->narrow(context, sourceOf(area));
+    if (!n) return std::nullopt;
+    n->image = moved(n->image);
+    return n;
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    auto n = child_->narrowGray(context, sourceOf(area), w, offset);
+    if (!n) return std::nullopt;
+    n->image = moved(n->image);
+    return n;
   }
 
  private:
+  PixelRect sourceOf(const PixelRect& inner) const {
+    const Point p0 = inverse_.apply({static_cast<double>(inner.x), static_cast<double>(inner.y)});
+    const Point p1 = inverse_.apply({static_cast<double>(inner.maxX()), static_cast<double>(inner.maxY())});
+    return {static_cast<std::int64_t>(std::llround(std::min(p0.x, p1.x))),
+            static_cast<std::int64_t>(std::llround(std::min(p0.y, p1.y))),
+            static_cast<std::int64_t>(std::llround(std::fabs(p1.x - p0.x))),
+            static_cast<std::int64_t>(std::llround(std::fabs(p1.y - p0.y)))};
+  }
+  VImage moved(VImage image) const {
+    const auto [a, b, c, d] = m_;
+    if (a == 1 && d == 1) return image;
+    if (a == -1 && d == 1) return image.flip(VIPS_DIRECTION_HORIZONTAL);
+    if (a == 1 && d == -1) return image.flip(VIPS_DIRECTION_VERTICAL);
+    if (a == -1 && d == -1) return image.rot(VIPS_ANGLE_D180);
+    if (b == -1 && c == 1) return image.rot(VIPS_ANGLE_D90);
+    if (b == 1 && c == -1) return image.rot(VIPS_ANGLE_D270);
+    if (b == 1 && c == 1) return image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+    return image.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
+  }
+
   NodePtr child_;
   AffineTransform inverse_;
   std::array<int, 4> m_;
@@ -258,8 +583,40 @@ class LanczosNode : public Node {
     const PixelRect full = PixelRect::fromRect(child_->extent());
     if (full.isEmpty()) return imagedetail::transparent(area.width, area.height);
     VImage in = imagedetail::pointOperation(child_->build(context, full), premultiply());
-    // Large reductions first average whole blocks, then Lanczos covers the
-    // rest: the library's Lanczos alone widens its kernel with the factor.
+    VImage out = imagedetail::pointOperation(reduced(in, full), unpremultiply());
+    return imagedetail::place(out, placedRect(full, out), area);
+  }
+  std::optional<PixelRect> opaqueBounds() const override {
+    // Asked at every level of a narrow build; worked out once.
+    std::call_once(boundsOnce_, [this] {
+      const PixelRect full = PixelRect::fromRect(child_->extent());
+      if (full.isEmpty() || !fillingExtent(child_->opaqueBounds(), child_->extent())) return;
+      // The size the reduction gives, read off a recipe that is never evaluated.
+      const VImage shape = reduced(VImage::black(static_cast<int>(full.width), static_cast<int>(full.height)), full);
+      bounds_ = placedRect(full, shape);
+    });
+    return bounds_;
+  }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect full = PixelRect::fromRect(child_->extent());
+    auto n = child_->narrow(context, full);
+    if (!n) return std::nullopt;
+    // Floats in the working space: the library's integer resamplers round
+    // their weights to 12 bits, too coarse for 16-bit negatives.
+    return reducedNarrow(imagedetail::toWorking(*n, context.space), full, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    const PixelRect full = PixelRect::fromRect(child_->extent());
+    auto n = child_->narrowGray(context, full, w, offset);
+    if (!n) return std::nullopt;
+    return reducedNarrow(*n, full, area);
+  }
+
+ private:
+  // Large reductions first average whole blocks, then Lanczos covers the
+  // rest: the library's Lanczos alone widens its kernel with the factor.
+  VImage reduced(VImage in, const PixelRect& full) const {
     const int kx = sx_ < 0.5 ? static_cast<int>(std::floor(0.5 / sx_)) : 1;
     const int ky = sy_ < 0.5 ? static_cast<int>(std::floor(0.5 / sy_)) : 1;
     double rx = sx_, ry = sy_;
@@ -268,21 +625,34 @@ class LanczosNode : public Node {
       rx = std::max(1.0, std::round(static_cast<double>(full.width) * sx_)) / in.width();
       ry = std::max(1.0, std::round(static_cast<double>(full.height) * sy_)) / in.height();
     }
-    VImage out = in.resize(rx, VImage::option()->set("vscale", ry)->set("kernel", VIPS_KERNEL_LANCZOS3));
-    out = imagedetail::pointOperation(out, unpremultiply());
-    const PixelRect placed{static_cast<std::int64_t>(std::lround(static_cast<double>(full.x) * sx_)),
-                           static_cast<std::int64_t>(std::lround(static_cast<double>(full.y) * sy_)),
-                           out.width(), out.height()};
-    return imagedetail::place(out, placed, area);
+    // Reductions by the library's Lanczos, enlargements by our own.
+    const double reduceX = rx > 1 ? 1.0 : rx, reduceY = ry > 1 ? 1.0 : ry;
+    if (reduceX != 1.0 || reduceY != 1.0)
+      in = in.resize(reduceX, VImage::option()->set("vscale", reduceY)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    if (rx > 1) in = imagedetail::lanczosEnlarged(in, rx, true);
+    if (ry > 1) in = imagedetail::lanczosEnlarged(in, ry, false);
+    return in;
   }
-
- private:
+  Narrow reducedNarrow(const Narrow& working, const PixelRect& full, const PixelRect& area) const {
+    VImage out = reduced(working.image.cast(VIPS_FORMAT_FLOAT), full);
+    const PixelRect placed = placedRect(full, out);
+    if (!sameRect(placed, area))
+      out = out.extract_area(static_cast<int>(area.x - placed.x), static_cast<int>(placed.maxY() - area.maxY()),
+                             static_cast<int>(area.width), static_cast<int>(area.height));
+    return Narrow{out, Narrow::Kind::working, nullptr};
+  }
+  PixelRect placedRect(const PixelRect& full, const VImage& out) const {
+    return {static_cast<std::int64_t>(std::lround(static_cast<double>(full.x) * sx_)),
+            static_cast<std::int64_t>(std::lround(static_cast<double>(full.y) * sy_)), out.width(), out.height()};
+  }
   static Rect scaled(const Rect& r, double sx, double sy) {
     if (r.isInfinite()) return r;
     return {r.x * sx, r.y * sy, r.width * sx, r.height * sy};
   }
   NodePtr child_;
   double sx_, sy_;
+  mutable std::once_flag boundsOnce_;
+  mutable std::optional<PixelRect> bounds_;
 };
 
 Rect boundingRect(const std::array<Point, 4>& p) {
@@ -312,6 +682,12 @@ bool Image::isEmpty() const { return node_->extent().isEmpty(); }
 
 Image Image::constant(RGBA color) { return Image(std::make_shared<ConstantNode>(color)); }
 
+Image Image::linearGradient(Point start, RGBA startColor, Point end, RGBA endColor) {
+  imagedetail::ensureVips();
+  if (start.x == end.x && start.y == end.y) return constant(startColor);
+  return Image(std::make_shared<GradientNode>(start, startColor, end, endColor));
+}
+
 Image Image::fromBitmap(const Bitmap& bitmap) {
   imagedetail::ensureVips();
   if (bitmap.width <= 0 || bitmap.height <= 0) return Image();
@@ -324,7 +700,12 @@ Image Image::fromBitmap(const Bitmap& bitmap) {
   VipsImage* raw = vips_image_new_from_memory_copy(bitmap.data.data(), needed, bitmap.width, bitmap.height,
                                                   channelCount(bitmap.format), format);
   if (!raw) throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
-  VImage image = imagedetail::toFloatRGBA(VImage(raw));
+  const VImage stored(raw);
+  std::optional<VImage> native;
+  if (!hasAlpha(bitmap.format) && bitmap.format != PixelFormat::rgbaFloat &&
+      !(bitmap.colorSpace == BitmapColorSpace::grayGamma22 && isGray(bitmap.format)) && imagedetail::isNativeNarrow(stored))
+    native = stored;
+  VImage image = imagedetail::toFloatRGBA(stored);
   if (hasAlpha(bitmap.format) && bitmap.premultiplied) image = imagedetail::pointOperation(image, unpremultiply());
   if (bitmap.colorSpace == BitmapColorSpace::grayGamma22 && isGray(bitmap.format)) {
     image = imagedetail::pointOperation(image, [](const float* in, float* out, int n) {
@@ -338,7 +719,7 @@ Image Image::fromBitmap(const Bitmap& bitmap) {
   if (bitmap.colorSpace == BitmapColorSpace::sRGB) name = "sRGB IEC61966-2.1";
   if (bitmap.colorSpace == BitmapColorSpace::grayGamma22) name = "Generic Gray Gamma 2.2 Profile";
   return Image(std::make_shared<imagedetail::SourceNode>(
-      image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)}, name));
+      image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)}, name, native));
 }
 
 Image Image::colorMatrix(std::array<double, 4> r, std::array<double, 4> g, std::array<double, 4> b,
@@ -361,7 +742,7 @@ Image Image::colorMatrix(std::array<double, 4> r, std::array<double, 4> g, std::
         }
       }
     };
-  }));
+  }, flat));
 }
 
 Image Image::colorInvert() const {
@@ -507,11 +888,12 @@ Image Image::transformed(const AffineTransform& given) const {
     const std::array<int, 4> m{static_cast<int>(t.a), static_cast<int>(-t.c), static_cast<int>(-t.b), static_cast<int>(t.d)};
     return Image(std::make_shared<ExactNode>(node_, out, inverse, m));
   }
+  const imagedetail::Homography map{{inverse.a, inverse.c, inverse.tx, inverse.b, inverse.d, inverse.ty, 0, 0}};
   return Image(std::make_shared<ResampleNode>(node_, out, [inverse](double x, double y, double* sx, double* sy) {
     const Point p = inverse.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, map));
 }
 
 Image Image::oriented(int orientation) const {
@@ -561,7 +943,7 @@ Image Image::perspectiveTransformed(Point topLeft, Point topRight, Point bottomR
     const Point p = h.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, h));
 }
 
 Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRight, Point bottomLeft) const {
@@ -579,7 +961,7 @@ Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRig
     const Point p = m.apply({x, y});
     *sx = p.x;
     *sy = p.y;
-  }));
+  }, m));
 }
 
 }  // namespace platform

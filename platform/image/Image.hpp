@@ -39,6 +39,11 @@ class Image {
   static Image fromBitmap(const Bitmap& bitmap);
   // A colour without bounds; crop it before rendering.
   static Image constant(RGBA color);
+  // A ramp without bounds from `startColor` at `start` to `endColor` at `end`
+  // (sRGB-encoded values interpolated linearly, as device values are, at
+  // pixel centres), constant beyond either end; crop it before rendering.
+  // Equal points give `startColor` everywhere.
+  static Image linearGradient(Point start, RGBA startColor, Point end, RGBA endColor);
 
   const Rect& extent() const;
   bool isEmpty() const;

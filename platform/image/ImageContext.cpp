@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -86,6 +87,191 @@ VImage outputStage(const VImage& encoded, PixelFormat format) {
   }
 }
 
+using imagedetail::Narrow;
+
+// The encoded value (0…1) each index of a one-band narrow image stands for,
+// with the index image; 16-bit indices where the values are floats.
+struct EncodedIndex {
+  VImage index;
+  std::vector<float> encoded;
+};
+
+EncodedIndex encodedIndex(const Narrow& n, WorkingSpace space) {
+  EncodedIndex e;
+  switch (n.kind) {
+    case Narrow::Kind::encoded: {
+      e.index = n.image;
+      const int levels = n.image.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+      e.encoded.resize(static_cast<std::size_t>(levels));
+      for (int i = 0; i < levels; ++i)
+        e.encoded[static_cast<std::size_t>(i)] = static_cast<float>(i) / static_cast<float>(levels - 1);
+      break;
+    }
+    case Narrow::Kind::lookup:
+      e.index = n.image;
+      e.encoded = *n.table;
+      if (space == WorkingSpace::linear)
+        for (float& v : e.encoded) v = imagedetail::linearToSRGB(v);
+      break;
+    case Narrow::Kind::working: {
+      const VImage encoded = space == WorkingSpace::linear ? imagedetail::linearToEncodedImage(n.image) : n.image;
+      e.index = imagedetail::quantizedIndex(encoded);
+      e.encoded.resize(65536);
+      for (int i = 0; i < 65536; ++i) e.encoded[static_cast<std::size_t>(i)] = static_cast<float>(i) / 65535.0f;
+      break;
+    }
+  }
+  return e;
+}
+
+// The gray output sample of every encoded value: quantized, then converted
+// by LittleCMS as the float path converts each pixel.
+template <class Sample, class Quantize, class Convert>
+std::vector<Sample> grayTable(const std::vector<float>& encoded, Quantize quantize, Convert convert) {
+  const std::size_t count = encoded.size();
+  std::vector<Sample> rgba(4 * count), gray(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize(encoded[i]);
+    rgba[4 * i + 3] = std::numeric_limits<Sample>::max();
+  }
+  convert(rgba.data(), gray.data(), static_cast<int>(count));
+  return gray;
+}
+
+// The render's output layout straight from a narrow image, where one exists.
+std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, WorkingSpace space) {
+  if (isGray(format)) {
+    if (n.bands() != 1) return std::nullopt;
+    // Gray output is one table: encoded value, quantized, through LittleCMS.
+    const EncodedIndex e = encodedIndex(n, space);
+    if (format == PixelFormat::gray16)
+      return e.index.maplut(imagedetail::tableImage(grayTable<std::uint16_t>(e.encoded, quantize16, imagedetail::convertSRGBToGray16)))
+          .cast(VIPS_FORMAT_USHORT);
+    return e.index.maplut(imagedetail::tableImage(grayTable<std::uint8_t>(e.encoded, quantize8, imagedetail::convertSRGBToGray8)))
+        .cast(VIPS_FORMAT_UCHAR);
+  }
+  VImage colour;
+  double top = 1;
+  VipsBandFormat target = VIPS_FORMAT_FLOAT;
+  if (format == PixelFormat::rgba8) { top = 255; target = VIPS_FORMAT_UCHAR; }
+  if (format == PixelFormat::rgba16) { top = 65535; target = VIPS_FORMAT_USHORT; }
+  if (n.kind == Narrow::Kind::encoded) {
+    const bool eight = n.image.format() == VIPS_FORMAT_UCHAR;
+    if (target == VIPS_FORMAT_FLOAT) colour = n.image.cast(VIPS_FORMAT_FLOAT).linear(1.0 / (eight ? 255.0 : 65535.0), 0.0);
+    else if (eight == (target == VIPS_FORMAT_UCHAR)) colour = n.image;
+    else if (eight) colour = n.image.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT);
+    else colour = n.image.linear(255.0 / 65535.0, 0.5).cast(VIPS_FORMAT_UCHAR);
+  } else if (n.kind == Narrow::Kind::lookup) {
+    const EncodedIndex e = encodedIndex(n, space);
+    if (target == VIPS_FORMAT_FLOAT) {
+      colour = e.index.maplut(imagedetail::tableImage(e.encoded));
+    } else if (target == VIPS_FORMAT_UCHAR) {
+      std::vector<std::uint8_t> t(e.encoded.size());
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = quantize8(e.encoded[i]);
+      colour = e.index.maplut(imagedetail::tableImage(t));
+    } else {
+      std::vector<std::uint16_t> t(e.encoded.size());
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = quantize16(e.encoded[i]);
+      colour = e.index.maplut(imagedetail::tableImage(t));
+    }
+  } else {
+    const VImage encoded = space == WorkingSpace::linear ? imagedetail::linearToEncodedImage(n.image) : n.image;
+    colour = target == VIPS_FORMAT_FLOAT ? encoded.cast(VIPS_FORMAT_FLOAT) : encoded.linear(top, 0.5).cast(target);
+  }
+  colour = colour.cast(target);
+  if (colour.bands() == 1) colour = VImage::bandjoin({colour, colour, colour});
+  return colour.bandjoin_const({top}).cast(target);
+}
+
+// The part of `area` inside the image's opaque bounds, when it has them;
+// the image is transparent in the rest of the area.
+std::optional<PixelRect> opaquePart(const Image& image, const PixelRect& area) {
+  const auto bounds = image.node()->opaqueBounds();
+  if (!bounds) return std::nullopt;
+  const PixelRect inner = bounds->intersection(area);
+  if (inner.isEmpty()) return std::nullopt;
+  return inner;
+}
+
+// What a transparent pixel renders as in `format`: zeros, or for gray the
+// conversion of black.
+double transparentSample(PixelFormat format) {
+  if (format == PixelFormat::gray16) {
+    const std::uint16_t black[4] = {0, 0, 0, 65535};
+    std::uint16_t gray = 0;
+    imagedetail::convertSRGBToGray16(black, &gray, 1);
+    return gray;
+  }
+  if (format == PixelFormat::gray8) {
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    std::uint8_t gray = 0;
+    imagedetail::convertSRGBToGray8(black, &gray, 1);
+    return gray;
+  }
+  return 0;
+}
+
+// Rows of at most 4 Mpx are computed on the calling thread, band by band,
+// which costs less than starting the thread pool for a small patch.
+template <class RowSum>
+void forEachRow(const VImage& pixels, RowSum rowSum) {
+  const int w = pixels.width(), h = pixels.height();
+  const int rowsPerBand = std::max(1, 4'000'000 / std::max(1, w));
+  VipsRegion* region = vips_region_new(pixels.get_image());
+  if (!region) throw vips::VError();
+  for (int top = 0; top < h; top += rowsPerBand) {
+    VipsRect r{0, top, w, std::min(rowsPerBand, h - top)};
+    if (vips_region_prepare(region, &r)) {
+      g_object_unref(region);
+      throw vips::VError();
+    }
+    for (int y = 0; y < r.height; ++y) rowSum(VIPS_REGION_ADDR(region, 0, r.top + y), w);
+  }
+  g_object_unref(region);
+}
+
+// Four-band float straight RGBA, summed premultiplied.
+void sumPremultiplied(const VImage& pixels, double sum[4]) {
+  forEachRow(pixels, [&](const VipsPel* pel, int w) {
+    const auto* p = reinterpret_cast<const float*>(pel);
+    double row[4] = {0, 0, 0, 0};
+    for (int x = 0; x < w; ++x, p += 4) {
+      row[0] += static_cast<double>(p[0]) * p[3];
+      row[1] += static_cast<double>(p[1]) * p[3];
+      row[2] += static_cast<double>(p[2]) * p[3];
+      row[3] += p[3];
+    }
+    for (int b = 0; b < 4; ++b) sum[b] += row[b];
+  });
+}
+
+// Opaque samples summed as they are stored, through the table of their
+// working-space values.
+void sumNarrow(const Narrow& narrow, WorkingSpace space, double sum[4]) {
+  const VImage pixels = narrow.kind == Narrow::Kind::working ? narrow.image.cast(VIPS_FORMAT_FLOAT) : narrow.image;
+  const int bands = pixels.bands();
+  const bool eight = pixels.format() == VIPS_FORMAT_UCHAR;
+  const std::vector<float>* table = narrow.kind == Narrow::Kind::lookup ? narrow.table.get()
+                                    : narrow.kind == Narrow::Kind::encoded
+                                        ? &imagedetail::workingValues(eight ? 256 : 65536, space)
+                                        : nullptr;
+  forEachRow(pixels, [&](const VipsPel* p, int w) {
+    double row[3] = {0, 0, 0};
+    const int n = w * bands;
+    if (!table) {
+      const auto* f = reinterpret_cast<const float*>(p);
+      for (int i = 0; i < n; ++i) row[i % bands] += f[i];
+    } else if (eight) {
+      for (int i = 0; i < n; ++i) row[i % bands] += (*table)[p[i]];
+    } else {
+      const auto* s = reinterpret_cast<const std::uint16_t*>(p);
+      for (int i = 0; i < n; ++i) row[i % bands] += (*table)[s[i]];
+    }
+    for (int b = 0; b < 3; ++b) sum[b] += row[bands == 1 ? 0 : b];
+    sum[3] += w;
+  });
+}
+
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
@@ -118,33 +304,12 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
   if (y1 <= y0) { y0 = static_cast<std::int64_t>(std::floor(r.center().y)); y1 = y0 + 1; }
   const PixelRect area{x0, y0, x1 - x0, y1 - y0};
   return imagedetail::translatingVipsErrors([&] {
-    VImage pixels = image.node()->build({space_}, area);
     const double count = static_cast<double>(area.width) * static_cast<double>(area.height);
     double sum[4] = {0, 0, 0, 0};
-    // Rows of at most 4 Mpx are computed on this thread, band by band, which
-    // costs less than starting the thread pool for a small patch.
-    const int rowsPerBand = static_cast<int>(std::max<std::int64_t>(1, 4'000'000 / area.width));
-    VipsRegion* region = vips_region_new(pixels.get_image());
-    if (!region) throw vips::VError();
-    for (int top = 0; top < static_cast<int>(area.height); top += rowsPerBand) {
-      VipsRect r{0, top, static_cast<int>(area.width), std::min(rowsPerBand, static_cast<int>(area.height) - top)};
-      if (vips_region_prepare(region, &r)) {
-        g_object_unref(region);
-        throw vips::VError();
-      }
-      for (int y = 0; y < r.height; ++y) {
-        const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(region, 0, r.top + y));
-        double row[4] = {0, 0, 0, 0};
-        for (int x = 0; x < r.width; ++x, p += 4) {
-          row[0] += static_cast<double>(p[0]) * p[3];
-          row[1] += static_cast<double>(p[1]) * p[3];
-          row[2] += static_cast<double>(p[2]) * p[3];
-          row[3] += p[3];
-        }
-        for (int b = 0; b < 4; ++b) sum[b] += row[b];
-      }
-    }
-    g_object_unref(region);
+    std::optional<Narrow> narrow;
+    if (const auto inner = opaquePart(image, area)) narrow = image.node()->narrow({space_}, *inner);
+    if (narrow) sumNarrow(*narrow, space_, sum);
+    else sumPremultiplied(image.node()->build({space_}, area), sum);
     double mean[4];
     for (int b = 0; b < 4; ++b) mean[b] = sum[b] / count;
     RGBA result{0, 0, 0, mean[3]};
@@ -179,8 +344,14 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
   const int width = static_cast<int>(area.width), height = static_cast<int>(area.height);
   const int rows = std::max(1, options.rowsPerStrip ? *options.rowsPerStrip : rowsPerStrip(format, width, height));
   imagedetail::translatingVipsErrors([&] {
-    VImage encoded = imagedetail::workingToEncoded(image.node()->build({space_}, area), space_);
-    VImage output = outputStage(encoded, format);
+    std::optional<VImage> narrowOutput;
+    if (const auto inner = opaquePart(image, area))
+      if (const auto narrow = image.node()->narrow({space_}, *inner))
+        if ((narrowOutput = narrowOutputStage(*narrow, format, space_)) && !(inner->width == area.width && inner->height == area.height))
+          narrowOutput = narrowOutput->embed(static_cast<int>(inner->x - area.x), static_cast<int>(area.maxY() - inner->maxY()),
+                                             width, height, VImage::option()->set("background", std::vector<double>{transparentSample(format)}));
+    const VImage output = narrowOutput ? *narrowOutput
+                                       : outputStage(imagedetail::workingToEncoded(image.node()->build({space_}, area), space_), format);
     Bitmap strip;
     strip.format = format;
     strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
@@ -191,11 +362,11 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
       VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
-      std::size_t size = 0;
-      void* memory = part.write_to_memory(&size);
+      // Written by the library's threads straight into the strip's buffer.
       strip.height = n;
-      strip.data.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-      g_free(memory);
+      strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(n));
+      VImage target = VImage::new_from_memory(strip.data.data(), strip.data.size(), width, n, part.bands(), part.format());
+      part.write(target);
       sink(strip, top);
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }

@@ -204,8 +204,33 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
   return name && name->find("sRGB") != std::string::npos;
 }
 
-// The loaded pixels as four-band float sRGB.
-VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
+// A gray image's conversion is a function of one sample: the same transform
+// run once over every sample value becomes a table, so the pixels are
+// converted by lookup whenever a render reads them. A neutral result keeps
+// one band (the green sample, where LittleCMS's 16-bit rounding leaves red
+// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2).
+template <class Transform>
+VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile, Transform transform) {
+  const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
+  VImage ramp = VImage::identity(VImage::option()->set("ushort", sixteen))
+                    .copy(VImage::option()->set("interpretation", image.interpretation()));
+  void* blob = g_memdup2(profile.data(), profile.size());
+  ramp.set(VIPS_META_ICC_NAME, [](void* data, void*) { g_free(data); return 0; }, blob, profile.size());
+  VImage table = transform(ramp, true).copy_memory();
+  if (table.bands() >= 3) {
+    const VImage r = table.extract_band(0), g = table.extract_band(1), b = table.extract_band(2);
+    const double step = sixteen ? 4 : 1;
+    const bool neutral = (r - g).abs().max() <= step && (g - b).abs().max() <= step;
+    table = neutral ? g.copy_memory() : table.extract_band(0, VImage::option()->set("n", 3)).copy_memory();
+  }
+  return image.maplut(table).copy(
+      VImage::option()->set("interpretation", table.bands() == 1 ? (sixteen ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                                                                  : (sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)));
+}
+
+// The loaded pixels as four-band float sRGB; `native` receives them as stored
+// when they are opaque one- or three-band 8/16-bit sRGB.
+VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr) {
   if (image.coding() != VIPS_CODING_NONE) {
     try {
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -231,7 +256,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
       image = image.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
     } else if (colorManaged && !profile.empty() && !describesSRGB(profile)) {
       try {
-        image = transform(image, true);
+        image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
       } catch (const vips::VError&) {
         // A profile LittleCMS cannot use: the values are taken as sRGB.
         vips_error_clear();
@@ -243,6 +268,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged) {
                      "The colours of " + quoted(path) + " cannot be converted to RGB.");
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+  if (native && imagedetail::isNativeNarrow(image)) *native = image;
   try {
     return imagedetail::toFloatRGBA(image);
   } catch (const ImageError& e) {
@@ -279,10 +305,11 @@ ImageHeader readImageHeader(const fs::path& path) {
 Image readImage(const fs::path& path, const ImageReadOptions& options) {
   const Loaded loaded = open(path);
   const ImageHeader header = headerOf(path, loaded.format, loaded.image);
-  VImage srgb = toSRGB(path, loaded.image, options.colorManaged);
+  std::optional<VImage> native;
+  VImage srgb = toSRGB(path, loaded.image, options.colorManaged, &native);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
-      options.colorManaged ? header.profileName : std::nullopt));
+      options.colorManaged ? header.profileName : std::nullopt, native));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 

@@ -451,11 +451,12 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
   const Rect whole = region.integral();
   const BitmapColorSpace space = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
   const Layout layout = layoutFor(static_cast<int>(whole.width), static_cast<int>(whole.height), format, space, true, options);
-  // Nothing keeps the whole raster here, so strips stay small: about 16 MiB of
-  // working pixels (four floats each) per strip.
+  // Nothing keeps the whole raster here, so strips stay small: about 8 MiB of
+  // output pixels per strip (the library evaluates its own tiles inside).
   RenderOptions strips = renderOptions;
   if (!strips.rowsPerStrip)
-    strips.rowsPerStrip = static_cast<int>(std::max<long long>(16, (16LL << 20) / (16LL * std::max(1, layout.width))));
+    strips.rowsPerStrip = static_cast<int>(std::max<long long>(
+        16, (8LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     std::vector<std::uint8_t> rows;
     context.renderStrips(

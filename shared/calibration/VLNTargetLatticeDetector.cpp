@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace shared {
 namespace {
@@ -18,6 +20,22 @@ namespace {
 constexpr const char* kBothAxes = "horizontal and vertical";
 constexpr const char* kPerspectiveNote =
     "Found through a perspective stage \u2014 the image is a photograph rather than a flat scan.";
+
+// Runs body(i) for every i below count on up to one thread per processor;
+// each call writes only its own result.
+template <class Body>
+void forEachIndexInParallel(std::size_t count, Body body) {
+  const std::size_t threads =
+      std::min<std::size_t>(count, std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) body(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+}
 
 double energy(const std::vector<double>& profile) {
   if (profile.size() < 3) return 0;
@@ -236,18 +254,67 @@ VLNTargetLatticeDetector::Projection VLNTargetLatticeDetector::projection(const 
   return result;
 }
 
+namespace {
+
+// Both projections of one angle in a single pass over the frame; each bin
+// adds the same values in the same order as projection() does.
+double pairEnergy(const VLNTargetLatticeDetector::DarknessFrame& frame, double angle) {
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  const double ax[2] = {cs, -sn}, ay[2] = {sn, cs};
+  const double w = static_cast<double>(frame.width), h = static_cast<double>(frame.height);
+  double lo[2];
+  std::int64_t count[2];
+  std::vector<double> values[2];
+  for (int k = 0; k < 2; ++k) {
+    const double corners[] = {0, ax[k] * w, ay[k] * h, ax[k] * w + ay[k] * h};
+    lo[k] = *std::min_element(std::begin(corners), std::end(corners));
+    const double hi = *std::max_element(std::begin(corners), std::end(corners));
+    count[k] = static_cast<std::int64_t>(hi - lo[k]) + 2;
+    if (count[k] >= 3) values[k].assign(static_cast<std::size_t>(count[k]), 0.0);
+  }
+  if (count[0] >= 3 && count[1] >= 3) {
+    for (std::int64_t i = 0; i < frame.height; ++i) {
+      const double start0 = ay[0] * (static_cast<double>(i) + 0.5) + ax[0] * 0.5 - lo[0];
+      const double start1 = ay[1] * (static_cast<double>(i) + 0.5) + ax[1] * 0.5 - lo[1];
+      const double* row = frame.values.data() + i * frame.width;
+      for (std::int64_t j = 0; j < frame.width; ++j) {
+        const double v = row[j];
+        if (v == 0) continue;  // paper adds nothing
+        const auto b0 = static_cast<std::int64_t>(start0 + ax[0] * static_cast<double>(j));
+        const auto b1 = static_cast<std::int64_t>(start1 + ax[1] * static_cast<double>(j));
+        if (b0 >= 0 && b0 < count[0]) values[0][static_cast<std::size_t>(b0)] += v;
+        if (b1 >= 0 && b1 < count[1]) values[1][static_cast<std::size_t>(b1)] += v;
+      }
+    }
+    return energy(values[0]) + energy(values[1]);
+  }
+  return energy(VLNTargetLatticeDetector::projection(frame, angle, true).values) +
+         energy(VLNTargetLatticeDetector::projection(frame, angle, false).values);
+}
+
+}  // namespace
+
 VLNTargetLatticeDetector::LatticeSolution VLNTargetLatticeDetector::solveLattice(const DarknessFrame& frame) const {
   double bestAngle = 0, bestScore = -std::numeric_limits<double>::infinity();
   double halfRange = 0.10471975511965977, step = 0.008726646259971648;
   for (int pass = 0; pass < 3; ++pass) {
     const double start = bestAngle - halfRange, end = bestAngle + halfRange + 1e-12;
+    std::vector<double> angles;
     for (int k = 0;; ++k) {
       const double angle = start + static_cast<double>(k) * step;
       if (angle > end) break;
-      const double score = energy(projection(frame, angle, true).values) + energy(projection(frame, angle, false).values);
-      if (score > bestScore) {
-        bestScore = score;
-        bestAngle = angle;
+      angles.push_back(angle);
+    }
+    // The angles are scored in parallel and compared in order, so the first
+    // best angle wins as in a plain loop.
+    std::vector<double> scores(angles.size());
+    forEachIndexInParallel(angles.size(), [&](std::size_t k) {
+      scores[k] = pairEnergy(frame, angles[k]);
+    });
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+      if (scores[k] > bestScore) {
+        bestScore = scores[k];
+        bestAngle = angles[k];
       }
     }
     halfRange = step;

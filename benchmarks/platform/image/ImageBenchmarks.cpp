@@ -61,6 +61,21 @@ Bitmap scan16(int width, int height) {
   return b;
 }
 
+// A gamma curve as an n × 1 strip of 16-bit gray or RGB samples.
+Image curveStrip(int entries, PixelFormat format, double gamma) {
+  Bitmap curve;
+  curve.width = entries;
+  curve.height = 1;
+  curve.format = format;
+  const int channels = channelCount(format);
+  curve.data.resize(static_cast<std::size_t>(entries) * channels * 2);
+  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
+  for (int i = 0; i < entries; ++i)
+    for (int k = 0; k < channels; ++k)
+      c[i * channels + k] = static_cast<std::uint16_t>(std::pow(i / (entries - 1.0), gamma) * 65535);
+  return Image::fromBitmap(curve);
+}
+
 // The negative pipeline over a whole sheet: a photo fitted into the sheet with
 // Lanczos, composited on white, then colour matrix (gray), invert and a
 // 4096-entry curve as a colour map, written as a 16-bit gray TIFF.
@@ -71,25 +86,32 @@ void sheetToTIFF(benchmark::State& state, int width, int height) {
       std::round((width - 2000 * k) / 2), std::round((height - 2600 * k) / 2)));
   const Image sheet = fitted.composited(Image::constant({1, 1, 1, 1})).cropped({0, 0, double(width), double(height)});
   const std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
-  Bitmap curve;
-  curve.width = 4096;
-  curve.height = 1;
-  curve.format = PixelFormat::rgb16;
-  curve.data.resize(4096 * 6);
-  auto* c = reinterpret_cast<std::uint16_t*>(curve.data.data());
-  for (int i = 0; i < 4096; ++i) {
-    const auto v = static_cast<std::uint16_t>(std::pow(i / 4095.0, 1.3) * 65535);
-    c[3 * i] = c[3 * i + 1] = c[3 * i + 2] = v;
-  }
   const Image negative = sheet.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
                              .colorInvert()
-                             .colorMap(Image::fromBitmap(curve));
+                             .colorMap(curveStrip(4096, PixelFormat::rgb16, 1.3));
   const fs::path out = fs::temp_directory_path() / "velinor-benchmark-sheet.tif";
   ImageWriteOptions options;
   options.dpi = 720;
   const ImageContext context(WorkingSpace::sRGB);
   for (auto _ : state) writeImageFile(context, negative, PixelFormat::gray16, out, options);
   state.counters["Mpx"] = width * double(height) / 1e6;
+  state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+  fs::remove(out);
+}
+
+// The pipeline of the bare libvips reference program (a horizontal 16-bit
+// gray ramp, inverted, through a 65536-entry curve, into a 16-bit gray TIFF)
+// built from this layer's operations; benchmarks/compare-with-libvips.sh runs
+// both as whole processes.
+void BM_ReferenceLetterPipelineToTIFF(benchmark::State& state) {
+  const int width = 6120, height = 7920;
+  const Image ramp = Image::linearGradient({0, 0}, {0, 0, 0, 1}, {double(width), 0}, {1, 1, 1, 1})
+                         .cropped({0, 0, double(width), double(height)});
+  const Image sheet = ramp.colorInvert().colorMap(curveStrip(65536, PixelFormat::gray16, 1 / 2.2));
+  const fs::path out = fs::temp_directory_path() / "velinor-benchmark-reference.tif";
+  const ImageContext context(WorkingSpace::sRGB);
+  for (auto _ : state) writeImageFile(context, sheet, PixelFormat::gray16, out, ImageWriteOptions{});
   state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
   state.counters["peakRSS_MiB"] = peakRSSMiB();
   fs::remove(out);
@@ -126,8 +148,22 @@ void BM_LanczosPreviewOf100Mpx(benchmark::State& state) {
   state.counters["peakRSS_MiB"] = peakRSSMiB();
 }
 
+// The eyedropper: a 3 × 3 average at one point of a 100 Mpx photo.
+void BM_Eyedropper3x3On100Mpx(benchmark::State& state) {
+  static const Image big = Image::fromBitmap(photo(12248, 8165));
+  const ImageContext context(WorkingSpace::sRGB);
+  double x = 1000;
+  for (auto _ : state) {
+    const RGBA a = context.areaAverage(big, {x, 4000, 3, 3});
+    benchmark::DoNotOptimize(a);
+    x = x > 11000 ? 1000 : x + 7;
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReferenceLetterPipelineToTIFF)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Eyedropper3x3On100Mpx)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LetterSheet720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Sheet17x22At720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AreaAverages324On6000x4000Scan16)->Arg(20)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->UseRealTime();

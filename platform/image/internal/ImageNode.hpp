@@ -4,11 +4,13 @@
 // this header.
 #include <vips/vips8>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/image/RGBA.hpp"
 #include "platform/image/Rect.hpp"
@@ -27,8 +29,24 @@ struct PixelRect {
   static PixelRect fromRect(const Rect& r);  // the integral rectangle
 };
 
+// Whether `inner` lies within `outer`.
+bool contains(const PixelRect& outer, const PixelRect& inner);
+
 struct BuildContext {
   WorkingSpace space = WorkingSpace::linear;
+};
+
+// An opaque image in the narrowest layout that holds it: one band (gray,
+// r = g = b) or three (RGB). `encoded`: unsigned 8- or 16-bit samples,
+// sRGB-encoded. `working`: floats in the working space. `lookup`: a one-band
+// index image (8 or 16 bits) whose values are `table[index]` in the working
+// space, so chains of point operations stay one table lookup.
+struct Narrow {
+  enum class Kind { encoded, working, lookup };
+  vips::VImage image;
+  Kind kind = Kind::encoded;
+  std::shared_ptr<const std::vector<float>> table;
+  int bands() const { return image.bands(); }
 };
 
 class Node {
@@ -41,6 +59,31 @@ class Node {
   // The pixels of `area` as a four-band float image with straight alpha in the
   // working space; transparent outside this node's extent.
   virtual vips::VImage build(const BuildContext& context, const PixelRect& area) const = 0;
+  // Where the node is opaque and narrow: the pixels inside can come from
+  // buildNarrow(), and the node is transparent outside. Nothing when the
+  // node has no such shape.
+  virtual std::optional<PixelRect> opaqueBounds() const { return std::nullopt; }
+  // The same pixels as build() in a narrow layout, for an area within
+  // opaqueBounds(); nothing when the node cannot keep them narrow, and the
+  // caller falls back to build().
+  virtual std::optional<Narrow> buildNarrow(const BuildContext&, const PixelRect&) const { return std::nullopt; }
+  std::optional<Narrow> narrow(const BuildContext& context, const PixelRect& area) const {
+    const auto bounds = opaqueBounds();
+    if (!bounds || area.isEmpty() || !contains(*bounds, area)) return std::nullopt;
+    return buildNarrow(context, area);
+  }
+  // The narrow pixels turned gray, w·(r, g, b) + offset in the working space,
+  // as one band of working floats. The mix is linear, so nodes that only
+  // resample, move or select pixels apply it to their inputs first and then
+  // handle one band instead of three.
+  virtual std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                                const std::array<double, 3>& w, double offset) const;
+  std::optional<Narrow> narrowGray(const BuildContext& context, const PixelRect& area, const std::array<double, 3>& w,
+                                   double offset) const {
+    const auto bounds = opaqueBounds();
+    if (!bounds || area.isEmpty() || !contains(*bounds, area)) return std::nullopt;
+    return buildNarrowGray(context, area, w, offset);
+  }
 
  private:
   Rect extent_;
@@ -48,15 +91,45 @@ class Node {
 };
 
 // Pixels already decoded or lazily loaded, four-band float, sRGB-encoded.
+// `native`, when given, is the same picture as stored: one or three bands of
+// unsigned 8- or 16-bit sRGB-encoded samples without alpha.
 class SourceNode : public Node {
  public:
-  SourceNode(vips::VImage srgb, Rect extent, std::optional<std::string> colorSpaceName)
-      : Node(extent, std::move(colorSpaceName)), image_(std::move(srgb)) {}
+  SourceNode(vips::VImage srgb, Rect extent, std::optional<std::string> colorSpaceName,
+             std::optional<vips::VImage> native = std::nullopt)
+      : Node(extent, std::move(colorSpaceName)), image_(std::move(srgb)), native_(std::move(native)) {}
   vips::VImage build(const BuildContext& context, const PixelRect& area) const override;
+  std::optional<PixelRect> opaqueBounds() const override;
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override;
 
  private:
   vips::VImage image_;
+  std::optional<vips::VImage> native_;
 };
+
+// The native layout a SourceNode can keep: 1 or 3 bands, 8 or 16 bits, no
+// alpha, no packed coding.
+bool isNativeNarrow(const vips::VImage& image);
+// Narrow images converted: to working-space floats (tables applied), to
+// four-band float straight RGBA in the working space, or with `bands` bands.
+Narrow toWorking(const Narrow& narrow, WorkingSpace space);
+// The working-space value of every 8-bit (levels 256) or 16-bit (65536)
+// encoded sample, built once.
+const std::vector<float>& workingValues(int levels, WorkingSpace space);
+vips::VImage widen(const Narrow& narrow, WorkingSpace space);
+Narrow withBands(const Narrow& narrow, int bands);
+// Two narrow images brought to one layout (kind, sample format, bands).
+void unify(Narrow& a, Narrow& b, WorkingSpace space);
+// Encoded samples widened to 16 bits, so resampling keeps precision.
+Narrow atLeast16Bits(const Narrow& narrow);
+// A lookup table of `values` as a vips image, n × 1, one band.
+vips::VImage tableImage(const std::vector<float>& values);
+vips::VImage tableImage(const std::vector<std::uint16_t>& values);
+vips::VImage tableImage(const std::vector<std::uint8_t>& values);
+// sRGB transfer on a float image by library operations.
+vips::VImage linearToEncodedImage(const vips::VImage& linear);
+// The 16-bit index of a float image (values clamped to 0…1).
+vips::VImage quantizedIndex(const vips::VImage& values);
 
 void ensureVips();
 
@@ -71,12 +144,26 @@ vips::VImage pointOperation(const vips::VImage& in, PixelFunction function);
 // Four floats per pixel in, `bands` samples of `format` per pixel out.
 using OutputFunction = std::function<void(const float* in, void* out, int count)>;
 vips::VImage outputOperation(const vips::VImage& in, int bands, VipsBandFormat format, OutputFunction function);
+// An image without inputs, computed row by row by `row(y, left, width, out)`
+// in its own sample format (y counts from the top).
+using RowFunction = std::function<void(int y, int left, int width, void* out)>;
+vips::VImage generatedRows(int width, int height, int bands, VipsBandFormat format, RowFunction row);
 vips::VImage pointOperation2(const vips::VImage& a, const vips::VImage& b, PixelFunction2 function);
 // Resamples `in` (covering `inArea`) into `outArea`: each output pixel centre
 // is mapped back through `inverse` and sampled bilinearly (or nearest),
 // premultiplied, transparent outside `in`.
 vips::VImage resample(const vips::VImage& in, const PixelRect& inArea, const PixelRect& outArea,
                       InverseMap inverse, bool nearest);
+// A float image enlarged along one axis by `scale` (> 1) with a Lanczos-3
+// kernel, edges extended by copies: output pixel o samples the input around
+// (o + 0.5) / scale − 0.5. The library itself enlarges through a generic
+// affine interpolator, several times slower.
+vips::VImage lanczosEnlarged(const vips::VImage& in, double scale, bool horizontal);
+// A float image (any bands) resampled bilinearly through a homography:
+// output pixel (u, v) samples `in` at (x / w, y / w) with (x, y, w) =
+// m · (u, v, 1), in the grid where integers fall on pixel centres. Samples
+// are clamped to the image; callers keep them inside.
+vips::VImage homographyBilinear(const vips::VImage& in, int width, int height, const std::array<double, 9>& m);
 // `image` covering `imageArea` placed into `area`, transparent elsewhere.
 vips::VImage place(const vips::VImage& image, const PixelRect& imageArea, const PixelRect& area);
 

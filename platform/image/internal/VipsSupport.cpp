@@ -159,6 +159,33 @@ VImage pointOperation2(const VImage& a, const VImage& b, PixelFunction2 function
 
 namespace {
 
+int generateRows(VipsRegion* out, void*, void* a, void*, gboolean*) {
+  const auto* row = static_cast<const RowFunction*>(a);
+  const VipsRect* r = &out->valid;
+  for (int y = 0; y < r->height; ++y) (*row)(r->top + y, r->left, r->width, VIPS_REGION_ADDR(out, r->left, r->top + y));
+  return 0;
+}
+
+void destroyRowFunction(gpointer data) { delete static_cast<RowFunction*>(data); }
+
+}  // namespace
+
+VImage generatedRows(int width, int height, int bands, VipsBandFormat format, RowFunction row) {
+  ensureVips();
+  VipsImage* out = vips_image_new();
+  auto* state = new RowFunction(std::move(row));
+  g_object_set_data_full(G_OBJECT(out), "velinor-state", state, destroyRowFunction);
+  vips_image_init_fields(out, width, height, bands, format, VIPS_CODING_NONE, VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_ANY, nullptr) ||
+      vips_image_generate(out, nullptr, generateRows, nullptr, state, nullptr)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+namespace {
+
 struct ResampleState {
   PixelRect inArea, outArea;
   InverseMap inverse;
@@ -270,6 +297,172 @@ VImage resample(const VImage& in, const PixelRect& inArea, const PixelRect& outA
   auto* state = new ResampleState{inArea, outArea, std::move(inverse), nearest, source.width(), source.height()};
   return generated({source}, VIPS_DEMAND_STYLE_SMALLTILE, generateResample, state, destroyResample,
                    Shape{static_cast<int>(outArea.width), static_cast<int>(outArea.height), 4, VIPS_FORMAT_FLOAT});
+}
+
+namespace {
+
+constexpr int kTaps = 6;
+
+struct EnlargeState {
+  bool horizontal;
+  int inLength;
+  std::vector<int> first;       // first tap per output position, unclamped
+  std::vector<int> taps;        // kTaps input positions per output position, clamped to the input
+  std::vector<float> weights;   // kTaps per output position, summing to 1
+};
+
+void destroyEnlarge(gpointer data) { delete static_cast<EnlargeState*>(data); }
+
+double lanczos3(double x) {
+  if (x == 0) return 1;
+  if (std::fabs(x) >= 3) return 0;
+  const double px = M_PI * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+int generateEnlarge(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const auto* s = static_cast<const EnlargeState*>(b);
+  const VipsRect* r = &out->valid;
+  const int o0 = s->horizontal ? r->left : r->top;
+  const int o1 = (s->horizontal ? r->left + r->width : r->top + r->height) - 1;
+  const int lo = std::max(0, s->first[static_cast<std::size_t>(o0)]);
+  const int hi = std::min(s->inLength - 1, s->first[static_cast<std::size_t>(o1)] + kTaps - 1);
+  VipsRect need = s->horizontal ? VipsRect{lo, r->top, hi - lo + 1, r->height} : VipsRect{r->left, lo, r->width, hi - lo + 1};
+  if (vips_region_prepare(in, &need)) return -1;
+  const int bands = out->im->Bands;
+  auto tap = [&](int o, int k) { return s->taps[static_cast<std::size_t>(o) * kTaps + static_cast<std::size_t>(k)]; };
+  if (s->horizontal) {
+    for (int y = 0; y < r->height; ++y) {
+      const auto* p = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, lo, r->top + y));
+      auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+      for (int x = 0; x < r->width; ++x) {
+        const int o = r->left + x;
+        const float* w = &s->weights[static_cast<std::size_t>(o) * kTaps];
+        const int* t = &s->taps[static_cast<std::size_t>(o) * kTaps];
+        if (bands == 1) {
+          *q++ = w[0] * p[t[0] - lo] + w[1] * p[t[1] - lo] + w[2] * p[t[2] - lo] + w[3] * p[t[3] - lo] +
+                 w[4] * p[t[4] - lo] + w[5] * p[t[5] - lo];
+          continue;
+        }
+        for (int c = 0; c < bands; ++c) {
+          float sum = 0;
+          for (int k = 0; k < kTaps; ++k) sum += w[k] * p[(t[k] - lo) * bands + c];
+          *q++ = sum;
+        }
+      }
+    }
+  } else {
+    const int n = r->width * bands;
+    for (int y = 0; y < r->height; ++y) {
+      const int o = r->top + y;
+      const float* w = &s->weights[static_cast<std::size_t>(o) * kTaps];
+      const float* rows[kTaps];
+      for (int k = 0; k < kTaps; ++k) rows[k] = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, r->left, tap(o, k)));
+      auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, o));
+      for (int i = 0; i < n; ++i) {
+        float sum = 0;
+        for (int k = 0; k < kTaps; ++k) sum += w[k] * rows[k][i];
+        q[i] = sum;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VImage lanczosEnlarged(const VImage& source, double scale, bool horizontal) {
+  const VImage in = source.cast(VIPS_FORMAT_FLOAT);
+  auto* state = new EnlargeState;
+  state->horizontal = horizontal;
+  state->inLength = horizontal ? in.width() : in.height();
+  const int outLength = static_cast<int>(std::max<long>(1, std::lround(state->inLength * scale)));
+  state->first.resize(static_cast<std::size_t>(outLength));
+  state->weights.resize(static_cast<std::size_t>(outLength) * kTaps);
+  state->taps.resize(static_cast<std::size_t>(outLength) * kTaps);
+  for (int o = 0; o < outLength; ++o) {
+    const double centre = (o + 0.5) / scale - 0.5;
+    const int first = static_cast<int>(std::floor(centre)) - 2;
+    state->first[static_cast<std::size_t>(o)] = first;
+    double w[kTaps], total = 0;
+    for (int k = 0; k < kTaps; ++k) total += (w[k] = lanczos3(centre - (first + k)));
+    for (int k = 0; k < kTaps; ++k) {
+      state->weights[static_cast<std::size_t>(o) * kTaps + k] = static_cast<float>(w[k] / total);
+      state->taps[static_cast<std::size_t>(o) * kTaps + k] = std::min(std::max(first + k, 0), state->inLength - 1);
+    }
+  }
+  const Shape shape{horizontal ? outLength : in.width(), horizontal ? in.height() : outLength, in.bands(),
+                    VIPS_FORMAT_FLOAT};
+  return generated({in}, VIPS_DEMAND_STYLE_SMALLTILE, generateEnlarge, state, destroyEnlarge, shape);
+}
+
+namespace {
+
+struct HomographyState {
+  std::array<double, 9> m;
+  int inWidth, inHeight;
+};
+
+void destroyHomography(gpointer data) { delete static_cast<HomographyState*>(data); }
+
+int generateHomography(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const auto* s = static_cast<const HomographyState*>(b);
+  const auto& m = s->m;
+  const VipsRect* r = &out->valid;
+  double minU = 1e300, minV = 1e300, maxU = -1e300, maxV = -1e300;
+  for (double u : {static_cast<double>(r->left), static_cast<double>(r->left + r->width - 1)})
+    for (double v : {static_cast<double>(r->top), static_cast<double>(r->top + r->height - 1)}) {
+      const double w = m[6] * u + m[7] * v + m[8];
+      const double su = (m[0] * u + m[1] * v + m[2]) / w, sv = (m[3] * u + m[4] * v + m[5]) / w;
+      minU = std::min(minU, su); maxU = std::max(maxU, su);
+      minV = std::min(minV, sv); maxV = std::max(maxV, sv);
+    }
+  auto clampTo = [](double x, int lo, int hi) {
+    if (!(x >= lo)) return lo;
+    if (!(x <= hi)) return hi;
+    return static_cast<int>(x);
+  };
+  const int l = clampTo(std::floor(minU) - 1, 0, s->inWidth - 1), t = clampTo(std::floor(minV) - 1, 0, s->inHeight - 1);
+  const int rr = clampTo(std::ceil(maxU) + 1, 0, s->inWidth - 1), bb = clampTo(std::ceil(maxV) + 1, 0, s->inHeight - 1);
+  VipsRect need{l, t, rr - l + 1, bb - t + 1};
+  if (vips_region_prepare(in, &need)) return -1;
+  const int bands = out->im->Bands;
+  const auto stride = static_cast<std::size_t>(VIPS_REGION_LSKIP(in) / sizeof(float));
+  const auto* base = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in, l, t));
+  for (int y = 0; y < r->height; ++y) {
+    const double v = r->top + y;
+    auto* q = reinterpret_cast<float*>(VIPS_REGION_ADDR(out, r->left, r->top + y));
+    for (int x = 0; x < r->width; ++x) {
+      const double u = r->left + x;
+      const double w = m[6] * u + m[7] * v + m[8];
+      const double su = std::clamp((m[0] * u + m[1] * v + m[2]) / w, static_cast<double>(l), static_cast<double>(rr));
+      const double sv = std::clamp((m[3] * u + m[4] * v + m[5]) / w, static_cast<double>(t), static_cast<double>(bb));
+      const int i0 = std::min(static_cast<int>(su), rr), j0 = std::min(static_cast<int>(sv), bb);
+      const int i1 = std::min(i0 + 1, rr), j1 = std::min(j0 + 1, bb);
+      const auto fu = static_cast<float>(su - i0), fv = static_cast<float>(sv - j0);
+      const float* p00 = base + static_cast<std::size_t>(j0 - t) * stride + static_cast<std::size_t>(i0 - l) * bands;
+      const float* p10 = base + static_cast<std::size_t>(j0 - t) * stride + static_cast<std::size_t>(i1 - l) * bands;
+      const float* p01 = base + static_cast<std::size_t>(j1 - t) * stride + static_cast<std::size_t>(i0 - l) * bands;
+      const float* p11 = base + static_cast<std::size_t>(j1 - t) * stride + static_cast<std::size_t>(i1 - l) * bands;
+      for (int c = 0; c < bands; ++c) {
+        const float top = p00[c] + (p10[c] - p00[c]) * fu;
+        const float bottom = p01[c] + (p11[c] - p01[c]) * fu;
+        *q++ = top + (bottom - top) * fv;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VImage homographyBilinear(const VImage& source, int width, int height, const std::array<double, 9>& m) {
+  const VImage in = source.cast(VIPS_FORMAT_FLOAT);
+  auto* state = new HomographyState{m, in.width(), in.height()};
+  return generated({in}, VIPS_DEMAND_STYLE_SMALLTILE, generateHomography, state, destroyHomography,
+                   Shape{width, height, in.bands(), VIPS_FORMAT_FLOAT});
 }
 
 VImage place(const VImage& image, const PixelRect& imageArea, const PixelRect& area) {
