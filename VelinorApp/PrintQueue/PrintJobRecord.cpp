@@ -18,30 +18,28 @@ std::chrono::system_clock::time_point storedDate(double secondsSince1970) {
 
 namespace {
 
-// Column readers over a row that is either copied from or emptied.
+// Column readers over a row that is either copied from (const) or emptied.
 template <class Row>
 struct Columns {
   Row& row;
-  shared::SQLValue* find(std::string_view column) {
-    const auto found = row.values.find(column);
-    return found == row.values.end() ? nullptr : const_cast<shared::SQLValue*>(&found->second);
-  }
-  template <class T>
-  static T take(T& value) {
-    if constexpr (std::is_const_v<Row>)
-      return value;
-    else
-      return std::move(value);
-  }
   std::optional<std::string> text(std::string_view column) {
-    auto* value = find(column);
-    if (!value || !value->asText()) return std::nullopt;
-    return take(*const_cast<std::string*>(value->asText()));
+    if constexpr (std::is_const_v<Row>) {
+      return row.text(column);
+    } else {
+      const auto found = row.values.find(column);
+      if (found == row.values.end() || !found->second.asText()) return std::nullopt;
+      // The row is ours to empty: its value is not const, only its accessor.
+      return std::move(*const_cast<std::string*>(found->second.asText()));
+    }
   }
   std::optional<shared::SQLValue::Blob> blob(std::string_view column) {
-    auto* value = find(column);
-    if (!value || !value->asBlob()) return std::nullopt;
-    return take(*const_cast<shared::SQLValue::Blob*>(value->asBlob()));
+    if constexpr (std::is_const_v<Row>) {
+      return row.blob(column);
+    } else {
+      const auto found = row.values.find(column);
+      if (found == row.values.end() || !found->second.asBlob()) return std::nullopt;
+      return std::move(*const_cast<shared::SQLValue::Blob*>(found->second.asBlob()));
+    }
   }
   std::optional<std::int64_t> integer(std::string_view column) { return row.integer(column); }
   std::optional<double> doubleValue(std::string_view column) { return row.doubleValue(column); }
