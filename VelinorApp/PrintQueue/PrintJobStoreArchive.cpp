@@ -11,6 +11,28 @@ namespace app {
 
 namespace {
 
+// An image row and an archived image carry the same fields under the same
+// names; ids stay behind.
+template <class To, class From>
+To copyImage(const From& from) {
+  To to;
+  to.filePath = from.filePath;
+  to.contentHash = from.contentHash;
+  to.x = from.x;
+  to.y = from.y;
+  to.w = from.w;
+  to.h = from.h;
+  to.marginTop = from.marginTop;
+  to.marginRight = from.marginRight;
+  to.marginBottom = from.marginBottom;
+  to.marginLeft = from.marginLeft;
+  to.scale = from.scale;
+  to.markStyle = from.markStyle;
+  to.placement = from.placement;
+  to.thumbnail = from.thumbnail;
+  return to;
+}
+
 std::chrono::system_clock::time_point toMilliseconds(std::chrono::system_clock::time_point date) {
   return std::chrono::floor<std::chrono::milliseconds>(date);
 }
@@ -52,24 +74,8 @@ PrintJobArchive PrintJobStore::exportArchive(const std::optional<std::string>& m
     } else {
       job.clientName = record.clientName;
     }
-    for (const auto& row : images(*record.id)) {
-      PrintJobArchive::ArchivedImage image;
-      image.filePath = row.filePath;
-      image.contentHash = row.contentHash;
-      image.x = row.x;
-      image.y = row.y;
-      image.w = row.w;
-      image.h = row.h;
-      image.marginTop = row.marginTop;
-      image.marginRight = row.marginRight;
-      image.marginBottom = row.marginBottom;
-      image.marginLeft = row.marginLeft;
-      image.scale = row.scale;
-      image.markStyle = row.markStyle;
-      image.placement = row.placement;
-      image.thumbnail = row.thumbnail;
-      job.images.push_back(std::move(image));
-    }
+    for (const auto& row : images(*record.id))
+      job.images.push_back(copyImage<PrintJobArchive::ArchivedImage>(row));
     archive.jobs.push_back(std::move(job));
   }
   return archive;
@@ -129,24 +135,7 @@ PrintJobStore::ImportCounts PrintJobStore::importArchive(const PrintJobArchive& 
     record.isFavorite = job.isFavorite.value_or(false);
     record.colorLabel = job.colorLabel.value_or(0);
     std::vector<PrintJobImage> rows;
-    for (const auto& image : job.images) {
-      PrintJobImage row;
-      row.filePath = image.filePath;
-      row.contentHash = image.contentHash;
-      row.x = image.x;
-      row.y = image.y;
-      row.w = image.w;
-      row.h = image.h;
-      row.marginTop = image.marginTop;
-      row.marginRight = image.marginRight;
-      row.marginBottom = image.marginBottom;
-      row.marginLeft = image.marginLeft;
-      row.scale = image.scale;
-      row.markStyle = image.markStyle;
-      row.placement = image.placement;
-      row.thumbnail = image.thumbnail;
-      rows.push_back(std::move(row));
-    }
+    for (const auto& image : job.images) rows.push_back(copyImage<PrintJobImage>(image));
     ClientRecord card;
     card.name = job.clientName.value_or("");
     card.firstName = job.clientFirstName;
