@@ -114,6 +114,14 @@ void EditCubeSliderStep(benchmark::State& state) {
 }
 BENCHMARK(EditCubeSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same render without edits: what the cube adds is the difference.
+void PreviewRenderOnly(benchmark::State& state) {
+  const platform::ImageContext context(platform::WorkingSpace::sRGB);
+  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgba8));
+  for (auto _ : state) benchmark::DoNotOptimize(context.render(source, platform::PixelFormat::rgba8));
+}
+BENCHMARK(PreviewRenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The toned refresh after the same step: edits, then the gradient-map proof.
 void TonedSliderStep(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
