@@ -1,7 +1,7 @@
 #include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 
+#include "VelinorApp/Negatives/GradientStrip.hpp"
 #include "platform/core/Numbers.hpp"
-#include "platform/image/Bitmap.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -145,24 +145,10 @@ platform::Image DigitalNegativeRenderer::applyCurve(const std::vector<double>& c
 
 std::optional<platform::Image> DigitalNegativeRenderer::makeCurveGradient(const std::vector<double>& curve) const {
   if (curve.empty() || curve.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 8)) return std::nullopt;
-  platform::Bitmap strip;
-  strip.width = static_cast<int>(curve.size());
-  strip.height = 1;
-  strip.format = platform::PixelFormat::rgb16;
-  strip.colorSpace = workingColorSpace;
-  strip.data.assign(strip.bytesPerRow(), 0);
-  for (std::size_t i = 0; i < curve.size(); ++i) {
-    // NaN stays unfilled (black), as a colour that cannot be made would.
-    const double v = std::max(0.0, std::min(curve[i] / 100, 1.0));
-    if (std::isnan(v)) continue;
-    const auto level = static_cast<std::uint16_t>(std::lround(v * 65535));
-    for (int c = 0; c < 3; ++c) {
-      std::uint8_t* p = strip.data.data() + i * 6 + static_cast<std::size_t>(c) * 2;
-      p[0] = static_cast<std::uint8_t>(level & 0xFF);
-      p[1] = static_cast<std::uint8_t>(level >> 8);
-    }
-  }
-  return platform::Image::fromBitmap(strip);
+  std::vector<std::array<double, 3>> levels;
+  levels.reserve(curve.size());
+  for (const double value : curve) levels.push_back({value / 100, value / 100, value / 100});
+  return gradientStrip(levels, workingColorSpace);
 }
 
 std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::string_view text) {

@@ -1,8 +1,9 @@
 #include "VelinorApp/Negatives/FWGradientMapFilter.hpp"
 
 #include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
+#include "VelinorApp/Negatives/GradientStrip.hpp"
 #include "VelinorApp/Negatives/XYZToSRGB.hpp"
-#include "platform/image/Bitmap.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace app {
 
 namespace {
-
-constexpr std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
 
 std::vector<shared::CIELab> resampled(const std::vector<shared::CIELab>& ramp, int steps) {
   const std::size_t m = ramp.size();
@@ -54,7 +53,7 @@ void FWGradientMapFilter::update() {
 void FWGradientMapFilter::applyColors(const std::vector<ARGB_f>& colors, const platform::Image& image) {
   const auto strip = makeGradientImage(colors);
   if (!strip) return;
-  const platform::Image gray = image.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1});
+  const platform::Image gray = DigitalNegativeRenderer().desaturate(image);
   if (!mapFilter) {
     outputImage.reset();
     return;
@@ -64,24 +63,10 @@ void FWGradientMapFilter::applyColors(const std::vector<ARGB_f>& colors, const p
 
 std::optional<platform::Image> FWGradientMapFilter::makeGradientImage(const std::vector<ARGB_f>& colors) const {
   if (colors.empty() || !workingColorSpace) return std::nullopt;
-  platform::Bitmap strip;
-  strip.width = static_cast<int>(colors.size());
-  strip.height = 1;
-  strip.format = platform::PixelFormat::rgb16;
-  strip.colorSpace = *workingColorSpace;
-  strip.data.assign(strip.bytesPerRow(), 0);
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    const double rgb[3] = {colors[i].r, colors[i].g, colors[i].b};
-    for (int c = 0; c < 3; ++c) {
-      // A NaN component leaves its pixel black, as an uncreatable colour would.
-      const double v = std::max(0.0, std::min(rgb[c], 1.0));
-      const auto level = std::isnan(v) ? 0 : static_cast<std::uint16_t>(std::lround(v * 65535));
-      std::uint8_t* p = strip.data.data() + i * 6 + static_cast<std::size_t>(c) * 2;
-      p[0] = static_cast<std::uint8_t>(level & 0xFF);
-      p[1] = static_cast<std::uint8_t>(level >> 8);
-    }
-  }
-  return platform::Image::fromBitmap(strip);
+  std::vector<std::array<double, 3>> rgb;
+  rgb.reserve(colors.size());
+  for (const ARGB_f& c : colors) rgb.push_back({c.r, c.g, c.b});  // the colour's own alpha is not used
+  return gradientStrip(rgb, *workingColorSpace);
 }
 
 std::vector<shared::CIELab> softProofRamp(const std::vector<shared::CIELab>& corrected,
