@@ -1,6 +1,6 @@
 #include "VelinorApp/Negatives/NegativeExporter.hpp"
 
-#include "platform/image/ImageError.hpp"
+#include "platform/core/Error.hpp"
 #include "platform/image/ImageWriter.hpp"
 
 #include <climits>
@@ -24,7 +24,7 @@ template <class F>
 auto attempt(F&& f) -> decltype(f()) {
   try {
     return f();
-  } catch (const platform::ImageError&) {
+  } catch (const platform::Error&) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (const std::system_error&) {
