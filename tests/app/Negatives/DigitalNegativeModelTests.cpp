@@ -1,4 +1,6 @@
+#include "VelinorApp/CurveFiles/PhotoshopCubeLUT.hpp"
 #include "VelinorApp/Negatives/CorrectionCurveImport.hpp"
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeModel.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -59,6 +61,29 @@ TEST(CorrectionCurveImport, CubeDomainFromMarkerMemoryOrOneQuestion) {
   expectCurve(first->curve, {10, 60, 90});
   expectCurve(second->curve, {10, 60, 90});
   EXPECT_EQ(app::CorrectionDomainMemory::domain(unmarked), CorrectionDomain::positive);
+}
+
+TEST(CorrectionCurveImport, ReadsTheCurveFilesOwnCubeExports) {
+  Asker asker;
+  const std::vector<double> curve{0, 12, 30, 55, 80, 100};
+  struct Row {
+    std::optional<CorrectionDomain> domain;
+    const char* name;
+    bool flipped;
+    int asked;
+  };
+  for (const Row& row : {Row{CorrectionDomain::positive, "positive.cube", true, 0},
+                         Row{CorrectionDomain::negative, "negative.cube", false, 0},
+                         Row{std::nullopt, "unmarked.cube", false, 1}}) {
+    const app::PhotoshopCubeLUT lut(curve, std::nullopt, row.domain);
+    ASSERT_TRUE(lut.outputCube) << row.name;
+    const auto values = app::DigitalNegativeRenderer::readCubeLUT(*lut.outputCube);
+    ASSERT_TRUE(values) << row.name;
+    const auto imported = app::importCorrectionCurve(writeFile(row.name, *lut.outputCube), asker.question());
+    ASSERT_TRUE(imported) << row.name;
+    expectCurve(imported->curve, row.flipped ? app::CorrectionCurveOrientation::flipped(*values) : *values);
+    EXPECT_EQ(asker.asked, row.asked) << row.name;
+  }
 }
 
 TEST(CorrectionCurveImport, UnreadableCubesGiveNothingAndAskNothing) {
