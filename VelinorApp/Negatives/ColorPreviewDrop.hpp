@@ -14,6 +14,9 @@ const std::vector<std::string>& colorPreviewFileTypes();
 std::optional<std::filesystem::path> acceptableFileURL(const std::vector<std::filesystem::path>& files,
                                                        const std::vector<std::string>& fileTypes);
 
+// The extension without its dot, ASCII letters lower-cased; empty without one.
+std::string lowercasedExtension(const std::filesystem::path& file);
+
 inline constexpr const char* didDragImageNotification = "DidDragImage";
 
 }  // namespace app

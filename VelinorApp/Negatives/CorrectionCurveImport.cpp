@@ -1,5 +1,6 @@
 #include "VelinorApp/Negatives/CorrectionCurveImport.hpp"
 
+#include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "platform/core/Error.hpp"
 #include "platform/core/Text.hpp"
@@ -20,11 +21,6 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
   return text;
 }
 
-std::string lowercased(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem
   CorrectionCurveImport result;
   result.curveName = file.stem().string();
 
-  if (lowercased(file.extension().string()) == ".sdn") {
+  if (lowercasedExtension(file) == "sdn") {
     shared::SDNProcessFile process;
     try {
       process = shared::SDNProcessFile::decode(

@@ -1,6 +1,7 @@
 #include "VelinorApp/Negatives/DigitalNegativeModel.hpp"
 
 #include "VelinorApp/Negatives/PreviewImage.hpp"
+#include "VelinorApp/Negatives/PreviewRamps.hpp"
 
 #include <algorithm>
 
@@ -27,8 +28,7 @@ bool DigitalNegativeModel::saveButtonEnabled() const {
 }
 
 std::vector<shared::CIELab> DigitalNegativeModel::correctedRamp() const {
-  return softProofRamp(correctedMeasurements.empty() ? originalMeasurements : correctedMeasurements,
-                       originalMeasurements);
+  return correctedPrintRamp(correctedMeasurements, originalMeasurements);
 }
 
 void DigitalNegativeModel::showOpenedImage(const platform::Image& image, std::optional<std::string> fileName) {
@@ -44,9 +44,7 @@ void DigitalNegativeModel::curveUpdated(const std::vector<double>& curve) {
 }
 
 void DigitalNegativeModel::colorRampsUpdated(const std::vector<std::vector<shared::CIELab>>& ramps) {
-  if (ramps.empty()) return;
-  if (!ramps[0].empty()) originalMeasurements = ramps[0];
-  if (ramps.size() > 1 && !ramps[1].empty()) correctedMeasurements.assign(ramps[1].rbegin(), ramps[1].rend());
+  takeColorRamps(ramps, originalMeasurements, correctedMeasurements);
 }
 
 void DigitalNegativeModel::takeImport(const CorrectionCurveImport& imported) {

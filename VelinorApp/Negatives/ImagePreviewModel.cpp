@@ -1,6 +1,7 @@
 #include "VelinorApp/Negatives/ImagePreviewModel.hpp"
 
 #include "VelinorApp/Negatives/PreviewImage.hpp"
+#include "VelinorApp/Negatives/PreviewRamps.hpp"
 
 namespace app {
 
@@ -24,8 +25,7 @@ int ImagePreviewModel::segment() const {
 bool ImagePreviewModel::simulateDmaxVisible() const { return segment() == 1 || segment() == 2; }
 
 std::vector<shared::CIELab> ImagePreviewModel::correctedRamp() const {
-  return softProofRamp(correctedMeasurements.empty() ? originalMeasurements : correctedMeasurements,
-                       originalMeasurements);
+  return correctedPrintRamp(correctedMeasurements, originalMeasurements);
 }
 
 std::vector<shared::CIELab> ImagePreviewModel::previewRamp() const {
@@ -46,9 +46,7 @@ void ImagePreviewModel::showOpenedImage(const platform::Image& image, std::optio
 }
 
 void ImagePreviewModel::applyColorRamps(const std::vector<std::vector<shared::CIELab>>& ramps) {
-  if (ramps.empty()) return;
-  if (!ramps[0].empty()) originalMeasurements = ramps[0];
-  if (ramps.size() > 1 && !ramps[1].empty()) correctedMeasurements.assign(ramps[1].rbegin(), ramps[1].rend());
+  takeColorRamps(ramps, originalMeasurements, correctedMeasurements);
 }
 
 std::optional<platform::Image> ImagePreviewModel::toned(const platform::Image& image) {
