@@ -15,6 +15,10 @@ namespace app {
 class InkComponent {
  public:
   virtual ~InkComponent() = default;
+  InkComponent(const InkComponent&) = default;
+  InkComponent& operator=(const InkComponent&) = default;
+  InkComponent(InkComponent&&) = default;
+  InkComponent& operator=(InkComponent&&) = default;
 
   // Throws platform::DecodingError when "name", "labArray", "curveArray" or
   // "blackInkType" is missing or of the wrong kind.
@@ -30,12 +34,6 @@ class InkComponent {
  protected:
   // The archive-decoding constructor subclasses provide their own over.
   explicit InkComponent(const nlohmann::json& json, const std::string& path = "");
-  InkComponent(const InkComponent&) = default;
-  InkComponent& operator=(const InkComponent&) = default;
-  InkComponent(InkComponent&&) = default;
-  InkComponent& operator=(InkComponent&&) = default;
-
-  friend class InkComponents;
 };
 
 }  // namespace app

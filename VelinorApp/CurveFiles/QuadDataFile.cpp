@@ -118,7 +118,7 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
     return quadCurveCopy[next++];
   };
   auto finish = [&] { quadCurveCopy.erase(quadCurveCopy.begin(), quadCurveCopy.begin() + static_cast<long>(next)); };
-  auto give_up = [&](const std::string& why) {
+  auto giveUp = [&](const std::string& why) {
     finish();
     curveFilesLog().error("[QuadDataFile] " + fileName + ": " + why + "; the file gives no channels");
   };
@@ -142,7 +142,7 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
     std::string line = *take();
     if (removingAll(line, "# ") != headerEcho) notes.push_back(std::move(line));
   }
-  if (!markerFound && next >= quadCurveCopy.size()) return give_up("no first channel marker");
+  if (!markerFound && next >= quadCurveCopy.size()) return giveUp("no first channel marker");
 
   // Channels.
   std::vector<std::string> markers;
@@ -151,7 +151,7 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
   std::string firstUnreadable;
   for (int channel = 0; channel < inks; ++channel) {
     const auto marker = take();
-    if (!marker) return give_up("it ends before channel " + std::to_string(channel + 1));
+    if (!marker) return giveUp("it ends before channel " + std::to_string(channel + 1));
     markers.push_back(*marker);
     std::vector<double> values;
     values.reserve(256);
@@ -159,11 +159,11 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
       const std::size_t lineNumber = next + 1;
       const auto line = take();
       if (!line)
-        return give_up("channel " + inkNameFromCurveMarker(*marker) + " ends after " + std::to_string(step) +
+        return giveUp("channel " + inkNameFromCurveMarker(*marker) + " ends after " + std::to_string(step) +
                        " values");
       const auto value = platform::parseDouble(*line);
       if (!value && step == 0)
-        return give_up("the first value of channel " + inkNameFromCurveMarker(*marker) + " (line " +
+        return giveUp("the first value of channel " + inkNameFromCurveMarker(*marker) + " (line " +
                        std::to_string(lineNumber) + ") is not a number");
       if (!value && unreadable++ == 0)
         firstUnreadable = "line " + std::to_string(lineNumber) + " of channel " + inkNameFromCurveMarker(*marker);

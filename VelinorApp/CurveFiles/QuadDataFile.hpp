@@ -105,6 +105,14 @@ class QuadDataFile {
   // when it is a plausible list, to the printer's inks.
   static FitResult fitChannels(const std::vector<std::string>& names, const QuadCurves& curves,
                                const std::optional<std::vector<std::string>>& printerInks);
+  // The names the print layout and the curve editor use for the same calls.
+  static FitResult prepareChannels(const std::vector<std::string>& inks, const QuadCurves& curves,
+                                   const std::optional<std::vector<std::string>>& printerInks) {
+    return fitChannels(inks, curves, printerInks);
+  }
+  static void showSaveProblemAlert(const QuadSaveProblem& problem, platform::AlertPresenter* presenter = nullptr) {
+    showSaveProblem(problem, presenter);
+  }
   // The header line for channels named in the order of a known list, or none.
   static std::optional<std::string> quadHeader(const std::vector<std::string>& channelNames, const QuadCurves& curves);
 
