@@ -1,0 +1,55 @@
+#pragma once
+// Names every measured ink strip and gives it a role: by the PiezoPro channel
+// layouts (file name and a repeated black ramp), else by colour (neutral
+// strips become blacks of one or two gray sets split by warmth, chromatic
+// strips cyan, magenta or yellow toners). Pure computation.
+
+#include "VelinorApp/CurveFiles/InksetType.hpp"
+#include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
+#include "VelinorApp/Linearization/CurveType.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class PiezoProInkLayout { dualWarmFirst, dualCoolFirst, singleWarm, singleCool, legacyQTRSlotOrder };
+
+class InkChannelClassifier {
+ public:
+  struct Result {
+    std::string name;  // may be empty
+    CurveType curve = CurveType::NotUsed;
+    bool operator==(const Result&) const = default;
+  };
+  enum class Family { neutral, cyan, magenta, yellow };
+
+  // Classifies at once; one result per strip, in strip order.
+  InkChannelClassifier(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips,
+                       const std::optional<std::string>& fileName, bool allowPiezoProLayouts);
+
+  std::vector<Result> classifications;
+  std::optional<InksetType> detectedInkset;
+  static constexpr double neutralChroma = 16.0;
+  static constexpr double dualGapB = 4.5;
+  static constexpr double blackRepeatTolerance = 1.5;
+  std::optional<PiezoProInkLayout> detectedPiezoProLayout;
+
+  // Chroma of at least 16 at hue [45, 135) where the strip is most chromatic.
+  static bool isYellowStrip(const v2InkChannelSettings& strip);
+  // The lower-cased name without extension, split into runs of letters and digits.
+  static std::vector<std::string> fileNameTokens(const std::optional<std::string>& fileName);
+  static std::optional<PiezoProInkLayout> detectLayout(
+      const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips, const std::optional<std::string>& fileName);
+  // The slot names of a layout for n strips; none where the layout has none.
+  static std::optional<std::vector<std::string>> layoutNames(PiezoProInkLayout layout, std::size_t n);
+
+ private:
+  bool classifyPiezoPro(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips,
+                        const std::optional<std::string>& fileName);
+  void classifyByColour(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips);
+};
+
+}  // namespace app

@@ -1,0 +1,219 @@
+#include "LinearizationTestSupport.hpp"
+#include "VelinorApp/Linearization/InkChannelClassifier.hpp"
+#include "VelinorApp/Linearization/InkStripSeparation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace app;
+using namespace linearization_test;
+
+namespace {
+
+std::vector<std::string> locations(std::size_t inks, bool strided) {
+  std::vector<std::string> texts;
+  for (std::size_t a = 0; a < (strided ? 21 : inks); ++a)
+    for (std::size_t b = 0; b < (strided ? inks : 21); ++b) {
+      const std::size_t ink = strided ? b : a;
+      const std::size_t step = strided ? a : b;
+      texts.push_back(std::string(1, static_cast<char>('A' + ink)) + std::to_string(step + 1));
+    }
+  return texts;
+}
+
+// A strip of 21 patches from L* 95 to `dark` with a constant chroma at a hue.
+std::shared_ptr<v2InkChannelSettings> strip(double dark, double chroma, double hue, double bOffset = 0) {
+  auto s = std::make_shared<v2InkChannelSettings>();
+  const double radians = hue * std::numbers::pi / 180;
+  for (int i = 0; i < 21; ++i) {
+    const double f = i / 20.0;
+    s->measurements.emplace_back(95 + (dark - 95) * f, chroma * f * std::cos(radians),
+                                 chroma * f * std::sin(radians) + bOffset);
+  }
+  s->densityRange = 95 - dark;
+  return s;
+}
+
+std::shared_ptr<v2InkChannelSettings> neutral(double dark, double meanB) { return strip(dark, 0, 0, meanB); }
+
+std::vector<std::string> names(const InkChannelClassifier& c) {
+  std::vector<std::string> out;
+  for (const auto& r : c.classifications) out.push_back(r.name);
+  return out;
+}
+
+std::vector<CurveType> roles(const InkChannelClassifier& c) {
+  std::vector<CurveType> out;
+  for (const auto& r : c.classifications) out.push_back(r.curve);
+  return out;
+}
+
+std::vector<std::string> sampleLocations(const std::string& fixtureName) {
+  shared::ArgyllCIELab reader(measurementFile(fixtureName).measurementData, shared::MeasurementDataUsage::Partitioning);
+  reader.processMeasurements();
+  std::vector<std::string> texts;
+  for (const auto& sample : reader.allLocatedSamples) texts.push_back(sample.sampleName);
+  return texts;
+}
+
+}  // namespace
+
+TEST(InkStripSeparation, SampleLocationHints) {
+  EXPECT_EQ(parseSampleLocations(locations(3, false), 3), InkSeparationLayout::rowMajor);
+  EXPECT_EQ(parseSampleLocations(locations(3, true), 3), InkSeparationLayout::strided);
+  auto quoted = locations(3, true);
+  quoted[4] = "  \"" + quoted[4] + "\" \n";
+  EXPECT_EQ(parseSampleLocations(quoted, 3), InkSeparationLayout::strided);
+  for (const std::string bad : {"A", "17", "A1x", ""}) {
+    auto texts = locations(3, false);
+    texts[5] = bad;
+    EXPECT_EQ(parseSampleLocations(texts, 3), std::nullopt) << bad;
+  }
+  EXPECT_EQ(parseSampleLocations(locations(1, false), 1), std::nullopt);
+  EXPECT_EQ(parseSampleLocations(locations(3, false), 2), std::nullopt);
+
+  // What the Argyll files carry.
+  EXPECT_EQ(parseSampleLocations(sampleLocations("kcmy-strips-rowmajor.ti3"), 4), InkSeparationLayout::rowMajor);
+  EXPECT_EQ(parseSampleLocations(sampleLocations("kcmy-strips-strided.ti3"), 4), InkSeparationLayout::strided);
+}
+
+TEST(InkStripSeparation, LayoutsGuessesAndOrientation) {
+  // 64 patches: three inks, the last patch ignored; ink 1 of each layout.
+  std::vector<shared::CIELab> m;
+  for (int i = 0; i < 64; ++i) m.emplace_back(i, 0, 0);
+  const auto rows = separateInks(m, InkSeparationLayout::rowMajor, false);
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows[1].size(), 101u);
+  EXPECT_NEAR(rows[1].front().L, 21, 1e-9);
+  const auto strides = separateInks(m, InkSeparationLayout::strided, false);
+  EXPECT_NEAR(strides[1].front().L, 1, 1e-9);
+  EXPECT_NEAR(strides[1][100].L, 1 + 60 * 100.0 / 101, 0.2);
+  EXPECT_TRUE(separateInks(std::vector<shared::CIELab>(20), std::nullopt, false).empty());
+
+  // Positive work without hint: nearly equal first patches mean strided.
+  std::vector<shared::CIELab> guess(42, shared::CIELab(50, 0, 0));
+  guess[0].L = 95;
+  guess[1].L = 94;
+  EXPECT_NEAR(separateInks(guess, std::nullopt, false)[1].front().L, 94, 1e-9);
+  guess[1].L = 80;
+  EXPECT_NEAR(separateInks(guess, std::nullopt, false)[1].front().L, 50, 1e-9);  // patch 21
+
+  std::vector<shared::CIELab> lightToDark;
+  for (int i = 0; i < 21; ++i) lightToDark.emplace_back(90 - 4.0 * i, 0, 0);
+  EXPECT_EQ(orientForDN(lightToDark, 0).front().L, 10);
+  std::vector<shared::CIELab> flat(21, shared::CIELab(50, 0, 0));
+  flat[20].L = 49.4;
+  flat[19].L = 49.4;
+  flat[18].L = 49.4;
+  EXPECT_EQ(orientForDN(flat, 0), flat);
+  EXPECT_EQ(inferDNSeparationLayout(lightToDark, 1), InkSeparationLayout::rowMajor);
+
+  EXPECT_EQ(smoothedColumn({1, 4, 1, 4}), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(InkStripSeparation, InfersTheDNLayoutFromSmoothness) {
+  // Four inks laid out step after step: the strided reading is smooth.
+  std::vector<shared::CIELab> m;
+  for (int step = 0; step < 21; ++step)
+    for (int ink = 0; ink < 4; ++ink) m.emplace_back(10 + step * (3.0 + ink), 0, 0);
+  EXPECT_EQ(inferDNSeparationLayout(m, 4), InkSeparationLayout::strided);
+  std::vector<shared::CIELab> rows;
+  for (int ink = 0; ink < 4; ++ink)
+    for (int step = 0; step < 21; ++step) rows.emplace_back(10 + step * (3.0 + ink), 0, 0);
+  EXPECT_EQ(inferDNSeparationLayout(rows, 4), InkSeparationLayout::rowMajor);
+}
+
+TEST(InkChannelClassifier, PiezoProLayouts) {
+  std::vector<std::shared_ptr<v2InkChannelSettings>> four{neutral(10, 0), neutral(30, 0), neutral(50, 0),
+                                                          neutral(70, 0)};
+  const InkChannelClassifier warm(four, "Study PZP warm.txt", true);
+  EXPECT_EQ(warm.detectedPiezoProLayout, PiezoProInkLayout::singleWarm);
+  EXPECT_EQ(names(warm), (std::vector<std::string>{"Black", "Magenta", "Light Magenta", "Yellow"}));
+  EXPECT_EQ(roles(warm), std::vector<CurveType>(4, CurveType::GrayCurve1));
+
+  auto five = four;
+  five.push_back(neutral(80, 0));
+  const InkChannelClassifier cool(five, "piezo pro cool 5.csv", true);
+  EXPECT_EQ(cool.detectedPiezoProLayout, PiezoProInkLayout::singleCool);
+  EXPECT_EQ(names(cool), (std::vector<std::string>{"Black", "Cyan", "Light Cyan", "Light Black", "Green"}));
+  EXPECT_EQ(roles(cool), std::vector<CurveType>(5, CurveType::GrayCurve2));
+
+  // Both markers: no marker, and the colour classification runs.
+  const InkChannelClassifier mixed(four, "pzp warm ct.txt", true);
+  EXPECT_EQ(mixed.detectedPiezoProLayout, std::nullopt);
+  EXPECT_EQ(names(mixed)[0], "Black");
+  EXPECT_EQ(names(mixed)[1], "Light Black");
+  EXPECT_EQ(InkChannelClassifier(four, "Study PZP warm.txt", false).detectedPiezoProLayout, std::nullopt);
+
+  // Ten strips, strip 5 not a repeat of strip 0 (mean L* 1.6 apart).
+  std::vector<std::shared_ptr<v2InkChannelSettings>> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back(neutral(10 + 7.0 * i, 0));
+  ten[5] = neutral(10, 0);
+  for (auto& lab : ten[5]->measurements) lab.L += 1.6;
+  const InkChannelClassifier legacy(ten, "target.txt", true);
+  EXPECT_EQ(legacy.detectedPiezoProLayout, PiezoProInkLayout::legacyQTRSlotOrder);
+  EXPECT_EQ(legacy.classifications[0], (InkChannelClassifier::Result{"Black", CurveType::SharedGrayInk}));
+  EXPECT_EQ(legacy.classifications[7], (InkChannelClassifier::Result{"Light Light Black", CurveType::NotUsed}));
+
+  // A repeated black with a marker: dual, the warm black first.
+  for (auto& lab : ten[5]->measurements) lab.L -= 1.0;
+  const InkChannelClassifier dual(ten, "pzp warm.txt", true);
+  EXPECT_EQ(dual.detectedPiezoProLayout, PiezoProInkLayout::dualWarmFirst);
+  EXPECT_EQ(dual.detectedInkset, InksetType::Dual);
+  EXPECT_EQ(dual.classifications[0].curve, CurveType::GrayCurve1);
+  EXPECT_EQ(dual.classifications[5], (InkChannelClassifier::Result{"Black", CurveType::GrayCurve2}));
+  EXPECT_EQ(InkChannelClassifier(ten, "pzp cool.txt", true).classifications[0].curve, CurveType::GrayCurve2);
+  EXPECT_EQ(InkChannelClassifier(ten, "pzp.txt", true).detectedPiezoProLayout, std::nullopt);
+}
+
+TEST(InkChannelClassifier, NeutralSetsSplitByWarmth) {
+  struct Case {
+    std::vector<double> meanB;
+    bool dual;
+    std::vector<CurveType> roles;
+  };
+  using C = CurveType;
+  const std::vector<Case> cases{
+      {{-3, -2.5, -2, 3, 3.5, 4}, true, {C::GrayCurve1, C::GrayCurve1, C::GrayCurve1, C::GrayCurve2, C::GrayCurve2, C::GrayCurve2}},
+      {{3, -3, 2.5, -2.8}, true, {C::GrayCurve2, C::GrayCurve1, C::GrayCurve2, C::GrayCurve1}},
+      {{-3, 2, 4}, false, {C::GrayCurve1, C::GrayCurve1, C::GrayCurve1}},
+      {{-3, -2, 0, 4}, false, std::vector<C>(4, C::GrayCurve1)},  // largest gap 4, below 4.5
+  };
+  for (const auto& c : cases) {
+    std::vector<std::shared_ptr<v2InkChannelSettings>> strips;
+    for (std::size_t i = 0; i < c.meanB.size(); ++i) strips.push_back(neutral(10 + 10.0 * static_cast<double>(i), c.meanB[i]));
+    const InkChannelClassifier classifier(strips, std::nullopt, false);
+    EXPECT_EQ(classifier.detectedInkset.has_value(), c.dual);
+    EXPECT_EQ(roles(classifier), c.roles);
+  }
+  // Within a set, the widest range is "Black", then "Light Black".
+  const InkChannelClassifier one({neutral(60, 0), neutral(10, 0), neutral(40, 0)}, std::nullopt, false);
+  EXPECT_EQ(names(one), (std::vector<std::string>{"Light Light Black", "Black", "Light Black"}));
+}
+
+TEST(InkChannelClassifier, ColourFamiliesAndTonerRoles) {
+  struct Case {
+    double chroma;
+    double hue;
+    std::string name;
+  };
+  for (const Case& c : {Case{16, 200, "Cyan"}, Case{15.99, 200, "Black"}, Case{30, 135, "Cyan"},
+                        Case{30, 290, "Magenta"}, Case{30, 44.9, "Magenta"}, Case{30, 45, "Yellow"},
+                        Case{30, 134.9, "Yellow"}}) {
+    const InkChannelClassifier classifier({strip(40, c.chroma, c.hue)}, std::nullopt, false);
+    EXPECT_EQ(names(classifier), std::vector<std::string>{c.name}) << c.chroma << " " << c.hue;
+  }
+  const InkChannelClassifier my({strip(60, 40, 90), strip(40, 40, 350), strip(50, 40, 0)}, std::nullopt, false);
+  EXPECT_EQ(names(my), (std::vector<std::string>{"Yellow", "Magenta", "Light Magenta"}));
+  EXPECT_EQ(roles(my), (std::vector<CurveType>{CurveType::TonerCurve2, CurveType::TonerCurve1, CurveType::TonerCurve1}));
+
+  EXPECT_TRUE(InkChannelClassifier::isYellowStrip(*strip(60, 40, 90)));
+  EXPECT_FALSE(InkChannelClassifier::isYellowStrip(*strip(60, 10, 90)));
+  EXPECT_FALSE(InkChannelClassifier::isYellowStrip(v2InkChannelSettings{}));
+  EXPECT_TRUE(InkChannelClassifier({}, std::nullopt, true).classifications.empty());
+  // A strip without measurements is neutral.
+  EXPECT_EQ(InkChannelClassifier({std::make_shared<v2InkChannelSettings>()}, std::nullopt, false).classifications[0].name,
+            "Black");
+}
