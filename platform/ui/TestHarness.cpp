@@ -125,6 +125,16 @@ void TestHarness::dragMouse(QWidget* widget, QPoint from, QPoint to, int steps, 
   send(QEvent::MouseButtonRelease, QPointF(to), Qt::NoButton);
 }
 
+void TestHarness::mouse(QWidget* widget, MouseStep step, QPointF at, Qt::KeyboardModifiers modifiers) {
+  const QEvent::Type type = step == MouseStep::press  ? QEvent::MouseButtonPress
+                            : step == MouseStep::move ? QEvent::MouseMove
+                                                      : QEvent::MouseButtonRelease;
+  const Qt::MouseButton button = step == MouseStep::move ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = step == MouseStep::release ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, modifiers);
+  QApplication::sendEvent(widget, &event);
+}
+
 void TestHarness::rightClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers) {
   const QPointF local(at);
   const QPointF global = widget->mapToGlobal(local);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPoint>
+#include <QPointF>
 #include <QtCore/qnamespace.h>
 #include <QString>
 
@@ -41,6 +42,10 @@ class TestHarness {
   // coordinates), with the modifiers held throughout.
   static void dragMouse(QWidget* widget, QPoint from, QPoint to, int steps = 4,
                         Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // One step of a left-button gesture sent to the widget itself: the press,
+  // a move with the button held, or the release (widget coordinates).
+  enum class MouseStep { press, move, release };
+  static void mouse(QWidget* widget, MouseStep step, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Presses and releases the right button on the widget itself, with a
   // context-menu event between, as the window system sends them.
   static void rightClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +12,7 @@ namespace {
 
 using platform::TestHarness;
 using Preview = app::LevelsThresholdPreview;
+using Step = platform::TestHarness::MouseStep;
 
 // 218 wide: knob radius 9, the track from x 9 over 200 points.
 struct Slider {
@@ -28,12 +27,8 @@ struct Slider {
     };
   }
   static int x(double fraction) { return int(std::lround(9 + 200 * fraction)); }
-  void mouse(QEvent::Type type, int at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF p(at, 11);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, p, slider.mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, modifiers);
-    QApplication::sendEvent(&slider, &event);
+  void mouse(TestHarness::MouseStep step, int at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    TestHarness::mouse(&slider, step, QPointF(at, 11), modifiers);
   }
 };
 
@@ -65,11 +60,11 @@ TEST(LevelsSlider, HandlesKeepTheirGapAndGammaFollowsThePosition) {
 TEST(LevelsSlider, PressesFarFromEveryHandleAndTiesResolveInOrder) {
   Slider s;
   s.slider.setValues(0, 1, 0.1);  // the gamma handle near white, out of the way
-  s.mouse(QEvent::MouseButtonPress, 9 + 18);
-  s.mouse(QEvent::MouseButtonRelease, 9 + 18);
+  s.mouse(Step::press, 9 + 18);
+  s.mouse(Step::release, 9 + 18);
   EXPECT_TRUE(s.previews.empty());
-  s.mouse(QEvent::MouseButtonPress, 9 + 17);
-  s.mouse(QEvent::MouseButtonRelease, 9 + 17);
+  s.mouse(Step::press, 9 + 17);
+  s.mouse(Step::release, 9 + 17);
   EXPECT_EQ(s.handles.front(), app::LevelsSlider::Handle::black);
 
   // A track of 256 points: black at 137, gamma at 153, white at 169.
@@ -77,8 +72,8 @@ TEST(LevelsSlider, PressesFarFromEveryHandleAndTiesResolveInOrder) {
   for (auto [press, handle] : {std::pair{145, app::LevelsSlider::Handle::black}, {161, app::LevelsSlider::Handle::gamma}}) {
     s.slider.setValues(0.5, 0.625, 1);
     s.handles.clear();
-    s.mouse(QEvent::MouseButtonPress, press);
-    s.mouse(QEvent::MouseButtonRelease, press);
+    s.mouse(Step::press, press);
+    s.mouse(Step::release, press);
     EXPECT_EQ(s.handles.front(), handle);
   }
 
@@ -93,19 +88,19 @@ TEST(LevelsSlider, OptionDragPreviewsTheThreshold) {
   s.slider.show();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return s.slider.isVisible(); }));
   const Preview white90{Preview::Kind::whitePoint, 0.9};
-  s.mouse(QEvent::MouseButtonPress, 209, Qt::AltModifier);
-  s.mouse(QEvent::MouseMove, Slider::x(0.9), Qt::AltModifier);
+  s.mouse(Step::press, 209, Qt::AltModifier);
+  s.mouse(Step::move, Slider::x(0.9), Qt::AltModifier);
   EXPECT_EQ(s.previews.back(), white90);
   TestHarness::holdModifier(&s.slider, Qt::Key_Alt, false);
   EXPECT_EQ(s.previews.back(), std::nullopt);
   const auto calls = s.previews.size();
-  s.mouse(QEvent::MouseMove, Slider::x(0.9));
+  s.mouse(Step::move, Slider::x(0.9));
   EXPECT_EQ(s.previews.size(), calls + 1);
   TestHarness::holdModifier(&s.slider, Qt::Key_Alt, true);
   EXPECT_EQ(s.previews.back(), white90);
   TestHarness::holdModifier(&s.slider, Qt::Key_Alt, true);  // the same preview again: no call
   EXPECT_EQ(s.previews.size(), calls + 2);
-  s.mouse(QEvent::MouseButtonRelease, Slider::x(0.9), Qt::AltModifier);
+  s.mouse(Step::release, Slider::x(0.9), Qt::AltModifier);
   EXPECT_EQ(s.previews.size(), calls + 3);
   EXPECT_EQ(s.previews.back(), std::nullopt);
   EXPECT_FALSE(s.slider.thresholdPreview);
