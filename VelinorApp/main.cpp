@@ -1,3 +1,5 @@
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   app::installReportProblemItem(platform::MainMenu::shared());
   app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();
+  app::ComponentCurveEditorViewController::registerScene();
+  app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
 
   app::MainWindow window;
