@@ -1,6 +1,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
 
 #include "VelinorApp/CurveMath/CGCubicCurveAlgorithm.hpp"
+#include "VelinorApp/CurveEditors/ui/ControlPointList.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 
 #include <QKeyEvent>
@@ -64,21 +65,9 @@ void QuadCurveEditorView::setControlPoint(int index, double x, double y) {
   inputCurveValues[i] = QPointF(x, y);
 }
 
-void QuadCurveEditorView::addControlPoint(double x, double y) {
-  inputCurveValues.emplace_back(x, y);
-  std::stable_sort(inputCurveValues.begin(), inputCurveValues.end(),
-                   [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-  removeRepeatedX();
-}
+void QuadCurveEditorView::addControlPoint(double x, double y) { controlpoints::insert(inputCurveValues, QPointF(x, y)); }
 
-void QuadCurveEditorView::removeRepeatedX() {
-  std::vector<QPointF> kept;
-  for (std::size_t i = 0; i < inputCurveValues.size(); ++i) {
-    kept.push_back(inputCurveValues[i]);
-    if (i + 1 < inputCurveValues.size() && inputCurveValues[i + 1].x() == inputCurveValues[i].x()) ++i;
-  }
-  inputCurveValues = std::move(kept);
-}
+void QuadCurveEditorView::removeRepeatedX() { controlpoints::removeRepeatedX(inputCurveValues); }
 
 QPointF QuadCurveEditorView::local(QMouseEvent* event) const {
   return platform::YUpCanvas::fromWidget(event->position(), height());
@@ -142,11 +131,7 @@ void QuadCurveEditorView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (count > 0) {
-        const bool back = event->key() == Qt::Key_Backtab || shift;
-        if (back)
-          editingCurrentPoint = editingCurrentPoint <= 0 ? count - 1 : std::min(editingCurrentPoint, count) - 1;
-        else
-          editingCurrentPoint = editingCurrentPoint + 1 >= count ? 0 : editingCurrentPoint + 1;
+        editingCurrentPoint = controlpoints::steppedIndex(editingCurrentPoint, count, event->key() == Qt::Key_Backtab || shift);
         activePoint = inputCurveValues[std::size_t(editingCurrentPoint)];
       }
       break;

@@ -4,6 +4,7 @@
 #include "VelinorApp/CurveMath/CGCubicCurveAlgorithm.hpp"
 #include "VelinorApp/CurveMath/FWBezierCurveD.hpp"
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
+#include "VelinorApp/CurveEditors/ui/ControlPointList.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 
 #include <QKeyEvent>
@@ -83,21 +84,9 @@ void v2CurveEditorView::setControlPoint(int index, double x, double y) {
   }
 }
 
-void v2CurveEditorView::addControlPoint(double x, double y) {
-  curveControlPoints.emplace_back(x, y);
-  std::stable_sort(curveControlPoints.begin(), curveControlPoints.end(),
-                   [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-  removeRepeatedX();
-}
+void v2CurveEditorView::addControlPoint(double x, double y) { controlpoints::insert(curveControlPoints, QPointF(x, y)); }
 
-void v2CurveEditorView::removeRepeatedX() {
-  std::vector<QPointF> kept;
-  for (std::size_t i = 0; i < curveControlPoints.size(); ++i) {
-    kept.push_back(curveControlPoints[i]);
-    if (i + 1 < curveControlPoints.size() && curveControlPoints[i + 1].x() == curveControlPoints[i].x()) ++i;
-  }
-  curveControlPoints = std::move(kept);
-}
+void v2CurveEditorView::removeRepeatedX() { controlpoints::removeRepeatedX(curveControlPoints); }
 
 QPointF v2CurveEditorView::local(QMouseEvent* event) const {
   return platform::YUpCanvas::fromWidget(event->position(), height());
@@ -163,10 +152,7 @@ void v2CurveEditorView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (count > 0) {
-        if (event->key() == Qt::Key_Backtab || shift)
-          currentIndex = currentIndex <= 0 ? count - 1 : std::min(currentIndex, count) - 1;
-        else
-          currentIndex = currentIndex + 1 >= count ? 0 : currentIndex + 1;
+        currentIndex = controlpoints::steppedIndex(currentIndex, count, event->key() == Qt::Key_Backtab || shift);
         activePoint = curveControlPoints[std::size_t(currentIndex)];
         tell(activePoint);
       }

@@ -8,6 +8,8 @@
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include "tests/app/CurveEditors/RecordingDesktop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,19 +25,6 @@ namespace fs = std::filesystem;
 using platform::TestHarness;
 using Curves = std::vector<std::vector<double>>;
 using Window = app::ComponentCurveEditorViewController;
-
-struct Desktop : app::CurveFilesDesktop {
-  std::vector<fs::path> opened, revealed;
-  bool revealFile(const fs::path& file) override {
-    revealed.push_back(file);
-    return true;
-  }
-  bool openPath(const fs::path& path) override {
-    opened.push_back(path);
-    return true;
-  }
-  bool openURL(const std::string&) override { return true; }
-};
 
 // Eight channels; K at full ink on its last 12 steps, well below it before.
 std::shared_ptr<app::VLN_InkComponent> component(const std::string& name, double scale = 1) {
@@ -58,7 +47,7 @@ std::shared_ptr<app::VLN_InkComponent> component(const std::string& name, double
 
 struct Rig {
   platform::ScriptedPresenter presenter;
-  Desktop desktop;
+  curveeditors_test::RecordingDesktop desktop;
   std::unique_ptr<Window> window;
   std::shared_ptr<app::VLN_Profile> profile = std::make_shared<app::VLN_Profile>();
   explicit Rig(std::vector<std::shared_ptr<app::VLN_InkComponent>> components) {

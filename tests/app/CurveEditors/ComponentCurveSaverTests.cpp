@@ -4,6 +4,8 @@
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include "tests/app/CurveEditors/RecordingDesktop.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,22 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using Curves = std::vector<std::vector<double>>;
 
-struct Desktop : app::CurveFilesDesktop {
-  std::vector<fs::path> opened, revealed;
-  bool revealFile(const fs::path& file) override {
-    revealed.push_back(file);
-    return true;
-  }
-  bool openPath(const fs::path& path) override {
-    opened.push_back(path);
-    return true;
-  }
-  bool openURL(const std::string&) override { return true; }
-};
-
 struct Rig {
   platform::ScriptedPresenter presenter;
-  Desktop desktop;
+  curveeditors_test::RecordingDesktop desktop;
   app::VLN_Profile profile;
   std::map<int, std::vector<app::CappedChannel>> capped;
   fs::path folder;
