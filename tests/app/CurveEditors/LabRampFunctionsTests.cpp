@@ -53,6 +53,9 @@ TEST(LabRampFunctions, ResampledRampStartsAtItsFirstValueAndStopsShortOfTheLast)
   EXPECT_NEAR(result[0].b, 0, 1e-9);
   EXPECT_GT(result[100].L, ramp.back().L);
   EXPECT_TRUE(app::resampleLabPairs({}, 101).empty());
+  const auto single = app::resampleLabPairs({CIELab(50, 1, 2)}, 5);
+  ASSERT_EQ(single.size(), 5u);
+  for (const auto& v : single) EXPECT_EQ(v.L, 50);
 }
 
 TEST(CurveFileText, DecodingFallsBackByTheHighByteCounts) {
