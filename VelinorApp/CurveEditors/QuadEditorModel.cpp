@@ -122,16 +122,18 @@ void QuadEditorModel::setInkLimit(double limit) {
         auto result = inkLimited(input, p700, limit);
         if (!result) return;
         // The fields belong to the main thread; the model may be gone or a
-        // newer limit may have been asked for by the time this runs.
-        const bool stored = platform::mainQueue().sync([&] {
+        // newer limit may have been asked for by the time this runs. Not a
+        // blocking hop: a process quitting must not hold the global queue.
+        platform::mainQueue().async([this, life, generation, window, result = std::move(*result)] {
           auto alive = life.lock();
-          if (!alive || alive->inkLimitGeneration.load() != generation) return false;
-          outputQuadCurve = result->first;
-          if (quadData) quadData->outputQuadCurveArray = result->first;
-          return true;
+          if (!alive || alive->inkLimitGeneration.load() != generation) return;
+          outputQuadCurve = result.first;
+          if (quadData) quadData->outputQuadCurveArray = result.first;
+          // Reported from the background, after the values are stored.
+          platform::DispatchQueue::global(platform::QoS::userInitiated).async([window, result] {
+            if (auto d = window.lock()) d->quadEditorDidScale(result.first, result.second);
+          });
         });
-        if (!stored) return;
-        if (auto d = window.lock()) d->quadEditorDidScale(result->first, result->second);
       });
 }
 

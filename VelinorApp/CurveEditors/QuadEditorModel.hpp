@@ -6,8 +6,8 @@
 //
 // Main thread: creation, recompute(), setLimits() and the channel operations
 // run on the caller's thread. setInkLimit() computes on a global queue from a
-// copy taken at the call, stores on the main queue and reports from the
-// background queue afterwards; a later call supersedes an earlier one, and a
+// copy taken at the call, stores on the main queue and then reports from the
+// global queue; a later call supersedes an earlier one, and a
 // model destroyed meanwhile is never touched.
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/Linearization/QuadEditorDelegate.hpp"
