@@ -187,7 +187,7 @@ void SingleChannelLinearizationModel::runSetupCorrectionCurve() {
     if (manualCurve.empty()) manualCurve = std::move(work.manualCurve);
   }
   if (!completed) return;
-  if (auto window = delegate.lock()) window->refreshLabView();
+  if (auto window = currentDelegate()) window->refreshLabView();
 }
 
 void SingleChannelLinearizationModel::updateLinearization() {
@@ -216,7 +216,7 @@ void SingleChannelLinearizationModel::updateLinearization() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     reported = outputQuadValues;
   }
-  if (auto window = delegate.lock()) window->showLinearizedQuad(reported.value_or(Channels{}));
+  if (auto window = currentDelegate()) window->showLinearizedQuad(reported.value_or(Channels{}));
 }
 
 void SingleChannelLinearizationModel::refreshOutput() {
@@ -246,7 +246,7 @@ void SingleChannelLinearizationModel::applyCorrectionCurve(const std::vector<dou
     if (!interpolatedSmoothedLabArrays || interpolatedSmoothedLabArrays->empty() || !finalOutputLabL) return;
     correctionCurve = CorrectionCurve(interpolatedSmoothedLabArrays->front(), finalOutputLabL);
   }
-  if (auto window = delegate.lock()) window->refreshLabView();
+  if (auto window = currentDelegate()) window->refreshLabView();
 }
 
 void SingleChannelLinearizationModel::recomputeDensities() {
@@ -343,6 +343,11 @@ void SingleChannelLinearizationModel::saveMeasurementsFile(const std::string& pr
     alert.style = platform::AlertStyle::warning;
     alerts.runModal(alert);
   }
+}
+
+std::shared_ptr<LinearizationDelegate> SingleChannelLinearizationModel::currentDelegate() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return delegate.lock();
 }
 
 void SingleChannelLinearizationModel::waitUntilIdle() {

@@ -40,7 +40,8 @@ class SingleChannelLinearizationModel : public SingleChannelLinearizationState,
   SingleChannelLinearizationModel(const SingleChannelLinearizationModel&) = delete;
   SingleChannelLinearizationModel& operator=(const SingleChannelLinearizationModel&) = delete;
 
-  // Held weakly: a window that has gone is never called.
+  // Held weakly: a window that has gone is never called. Guarded like the
+  // other fields.
   std::weak_ptr<LinearizationDelegate> delegate;
 
   // Runs body(model) under the model's lock (re-entrant on one thread).
@@ -85,6 +86,7 @@ class SingleChannelLinearizationModel : public SingleChannelLinearizationState,
  private:
   SingleChannelLinearizationModel(CorrectionCurveType type, std::weak_ptr<LinearizationDelegate> delegate);
   void runSetupCorrectionCurve();
+  std::shared_ptr<LinearizationDelegate> currentDelegate();
   void updateLinearization();
 
   std::recursive_mutex mutex_;

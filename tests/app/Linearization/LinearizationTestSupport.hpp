@@ -59,9 +59,16 @@ class RecordingDelegate : public app::LinearizationDelegate {
     lastQuad = channels;
   }
   void refreshLabView() override {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.push_back(onWorkQueue() ? "refreshLabView@queue" : "refreshLabView");
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      events.push_back(onWorkQueue() ? "refreshLabView@queue" : "refreshLabView");
+      next = afterRefresh;
+    }
+    // As the window does: the linearization follows every build.
+    if (next) next();
   }
+  std::function<void()> afterRefresh;
   std::vector<std::string> takeEvents() {
     std::lock_guard<std::mutex> lock(mutex);
     return std::exchange(events, {});

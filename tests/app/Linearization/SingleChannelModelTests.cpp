@@ -87,10 +87,15 @@ TEST(SingleChannelLinearizationModel, ArgyllWedgeReportsFromItsQueueAndLinearize
 
   const auto channels = sevenInkChannels();
   ASSERT_EQ(channels.size(), 7u);
-  opened.read([&](auto& m) { return m.inputQuadValues = channels, 0; });
-  opened.model->scheduleUpdateLinearization();
+  opened.read([&](auto& m) { m.inputQuadValues = channels; });
+  std::weak_ptr<SingleChannelLinearizationModel> weak = opened.model;
+  opened.delegate->afterRefresh = [weak] {
+    if (auto model = weak.lock()) model->scheduleUpdateLinearization();
+  };
+  opened.rebuild();
   opened.model->waitUntilIdle();
-  EXPECT_EQ(opened.delegate->takeEvents(), std::vector<std::string>{"showLinearizedQuad@queue"});
+  EXPECT_EQ(opened.delegate->takeEvents(),
+            (std::vector<std::string>{"refreshLabView@queue", "showLinearizedQuad@queue"}));
   const auto output = opened.read([](auto& m) { return m.outputQuadValues; });
   ASSERT_TRUE(output);
   EXPECT_EQ(output->size(), 7u);
@@ -387,7 +392,6 @@ TEST(MeasurementDataFile, FormatReadBackAndAtomicWrite) {
   EXPECT_EQ(platform::readFileText(target), text);
 
   // No smoothed measurements: no panel.
-  SingleChannelLinearizationState none;
   opened.read([](auto& m) { return m.smoothedMeasurements.reset(), 0; });
   opened.model->saveMeasurementsFile("x", presenter, presenter);
   EXPECT_EQ(presenter.panelsShown().size(), 2u);

@@ -1,0 +1,281 @@
+#include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/AutoCrossOverCalculation.hpp"
+#include "VelinorApp/CurveMath/FWInterpolateD.hpp"
+#include "VelinorApp/CurveMath/InkLimits.hpp"
+#include "VelinorApp/CurveMath/Interpolate.hpp"
+#include "VelinorApp/CurveMath/PositiveCorrectionCurve.hpp"
+#include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
+#include "VelinorApp/CurveMath/v1FinalPartition.hpp"
+#include "VelinorApp/CurveMath/v2BinaryLinearization.hpp"
+#include "VelinorApp/Linearization/InkChannelClassifier.hpp"
+#include "VelinorApp/Linearization/LabColumns.hpp"
+#include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+using Curves = v2CustomCurveCreationManager::Curves;
+using Channel = v2CustomCurveCreationManager::Channel;
+using Channels = v2CustomCurveCreationManager::Channels;
+
+Channels activeOf(const Channels& channels) {
+  Channels active;
+  for (const auto& channel : channels)
+    if (channel && channel->limit > 0) active.push_back(channel);
+  return active;
+}
+
+// The widest densityRange; the first one on a tie. Null for none.
+Channel widestOf(const Channels& channels) {
+  Channel widest;
+  for (const auto& channel : channels)
+    if (channel && (!widest || channel->densityRange > widest->densityRange)) widest = channel;
+  return widest;
+}
+
+Curves resampledTo256(const Curves& curves) {
+  Curves out;
+  out.reserve(curves.size());
+  for (const auto& curve : curves) {
+    if (curve.size() < 2) {
+      out.push_back(std::vector<double>(256, curve.empty() ? 0.0 : curve.front()));
+      continue;
+    }
+    const std::vector<double> xs = normalizedToUnitRange(ramp(static_cast<long>(curve.size()), 0, 1));
+    out.push_back(FWInterpolateD::resample(xs, curve, 1.0 / 256, "Spline"));
+  }
+  return out;
+}
+
+}  // namespace
+
+Curves linearize(const Curves& curves, const Channels& channels) {
+  const Channel reference = widestOf(activeOf(channels));
+  if (!reference || !reference->limitedMeasurements) return curves;
+  PositiveCorrectionCurve correction;
+  correction.measuredDensities = reference->limitedMeasurements->outputLimitedLabL;
+  correction.densitiesToCorrect = correction.interpolatedDensities();
+  if (correction.densitiesToCorrect.size() < 2) return curves;
+  correction.finalTargetArray =
+      linearRamp(static_cast<long>(correction.densitiesToCorrect.size()), correction.densitiesToCorrect.front(),
+                 correction.densitiesToCorrect.back());
+  const std::vector<double> positions = correction.buildCorrection();
+  // Without a correction every step would read as empty.
+  if (positions.empty()) return curves;
+  v2BinaryLinearization linearization;
+  linearization.stepIndexForLin = 1;
+  linearization.inputValuesToLinearize = curves;
+  linearization.targetValues = positions;
+  const std::size_t n = curves.empty() ? 256 : curves.front().size();
+  linearization.lookupTableIndices = linearRamp(static_cast<long>(n), 0, 100);
+  linearization.forDN = false;
+  Curves out = linearization.linearize(curves);
+  return out.empty() ? curves : out;
+}
+
+Curves gammaAdjusted(const Curves& curves, double gamma, bool isDN) {
+  QuadGammaAdjustD adjustment(curves, gamma);
+  adjustment.ramp = linearRamp(256, 0, 1);
+  adjustment.dn = isDN;
+  adjustment.apply();
+  return adjustment.output.value_or(curves);
+}
+
+Curves straightRamps(const Curves& curves, double limit) {
+  Curves out = curves;
+  for (auto& curve : out) {
+    if (curve.size() < 2 || !(*std::max_element(curve.begin(), curve.end()) > 0)) continue;
+    const double top = limit / 100 * 65535;
+    for (std::size_t j = 0; j < curve.size(); ++j)
+      curve[j] = static_cast<double>(j) / static_cast<double>(curve.size() - 1) * top;
+  }
+  return out;
+}
+
+Curves finishTonerCurves(const Curves& curves, const Channels& channels, double tonerGamma, bool isDN) {
+  const Channel reference = widestOf(activeOf(channels));
+  if (reference && reference->inkName && reference->inkName->find("Yellow") != std::string::npos &&
+      InkChannelClassifier::isYellowStrip(*reference))
+    return straightRamps(curves, reference->limit);
+  return gammaAdjusted(linearize(curves, channels), tonerGamma, isDN);
+}
+
+void addWeighted(const std::optional<FinalPartition>& partition, std::optional<Curves>& result, double weight) {
+  if (!partition || !partition->positionedQuadArray || partition->positionedQuadArray->empty()) return;
+  const Curves& curves = *partition->positionedQuadArray;
+  if (!result) {
+    Curves scaledCurves;
+    for (const auto& curve : curves) scaledCurves.push_back(scaled(curve, weight));
+    result = std::move(scaledCurves);
+    return;
+  }
+  for (std::size_t i = 0; i < std::min(curves.size(), result->size()); ++i) {
+    auto& target = (*result)[i];
+    for (std::size_t j = 0; j < std::min(target.size(), curves[i].size()); ++j)
+      target[j] = curves[i][j] * weight + target[j];
+  }
+}
+
+std::set<std::size_t> usedChannelSlots(const std::optional<FinalPartition>& partition) {
+  std::set<std::size_t> slots;
+  if (!partition || !partition->positionedQuadArray) return slots;
+  const Curves& curves = *partition->positionedQuadArray;
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    if (std::any_of(curves[i].begin(), curves[i].end(), [](double v) { return v != 0; })) slots.insert(i);
+  return slots;
+}
+
+std::vector<shared::CIELab> componentLabRamp(const Channels& roleList) {
+  std::vector<shared::CIELab> lab(21, shared::CIELab(0, 0, 0));
+  const Channel widest = widestOf(roleList);
+  if (!widest || widest->measurements.empty()) return lab;
+  const auto columns = labColumns(widest->measurements);
+  std::array<std::vector<double>, 3> resampled;
+  for (std::size_t c = 0; c < 3; ++c) {
+    Interpolate interpolate;
+    interpolate.outputN = 21;
+    interpolate.interpolate(ramp(static_cast<long>(columns[c].size()), 0, 1), columns[c], 0);
+    resampled[c] = interpolate.outputArray;
+  }
+  const auto joined = labTriples(resampled);
+  return joined.size() == 21 ? joined : lab;
+}
+
+void v2CustomCurveCreationManager::runPipelineAsync() {
+  queue_.async([this] { makeInitialPartitions(); });
+}
+
+v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pipeline(const Channels& list) {
+  return queue_.sync([&]() -> PipelineResult {
+    Channels sorted = list;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Channel& x, const Channel& y) {
+      return x && y && x->densityRange > y->densityRange;
+    });
+    const Channels active = activeOf(sorted);
+    if (active.empty()) return {};
+    auto limits = std::make_shared<InkLimits>(std::vector<shared::CIELab>{});
+    for (const auto& channel : active) limits->limitedInks.push_back(channel->limitedMeasurements);
+    const AutoCrossOverCalculation crossOvers(limits);
+    for (std::size_t i = 0; i < active.size() && i < crossOvers.crossOverPoints.size(); ++i)
+      active[i]->crossOverValue = crossOvers.crossOverPoints[i];
+
+    v1FinalPartition partition;
+    partition.useHermite = usePartitionHermite;
+    partition.isDN = isDN();
+    partition.grayValueArray = crossOvers.crossOverPoints;
+    partition.overlaps.clear();
+    partition.endingOverlaps.clear();
+    for (const auto& channel : active) {
+      partition.overlaps.push_back(channel->startingOverlap);
+      partition.endingOverlaps.push_back(channel->endingOverlap);
+    }
+    partition.update();
+    if (partition.balancedPartitionedQuadCurves.empty()) return {};
+    return {resampledTo256(partition.balancedPartitionedQuadCurves), active};
+  });
+}
+
+void v2CustomCurveCreationManager::makeInitialPartitions() {
+  queue_.sync([&] {
+    updateInkListForPrinterModel();
+    struct Role {
+      Channels* list;
+      std::optional<FinalPartition>* partition;
+      bool gray;
+    };
+    const Role roles[] = {{&grayCurve1InkChannelSettings, &grayCurve1Partition, true},
+                          {&grayCurve2InkChannelSettings, &grayCurve2Partition, true},
+                          {&tonerCurve1InkChannelSettings, &tonerCurve1Partition, false},
+                          {&tonerCurve2InkChannelSettings, &tonerCurve2Partition, false},
+                          {&tonerCurve3InkChannelSettings, &tonerCurve3Partition, false}};
+    for (const Role& role : roles) {
+      auto& partition = *role.partition;
+      if (role.list->empty()) {
+        partition.reset();
+        continue;
+      }
+      auto result = v1Pipeline(*role.list);
+      if (!result.curves) {
+        partition.reset();
+        continue;
+      }
+      if (!partition) {
+        partition.emplace(*result.curves, result.activeChannels, printerModel, inkList);
+      } else {
+        partition->update(*result.curves, result.activeChannels, printerModel, inkList);
+      }
+      if (!partition->positionedQuadArray) continue;
+      partition->positionedQuadArray =
+          role.gray ? gammaAdjusted(linearize(*partition->positionedQuadArray, result.activeChannels), dotGainGamma,
+                                    isDN())
+                    : finishTonerCurves(*partition->positionedQuadArray, result.activeChannels, tonerGamma, isDN());
+    }
+    finalOutputQuad = makeFinalQuad();
+    if (auto window = delegate.lock()) window->showQuadCurves(finalOutputQuad.value_or(Curves{}));
+  });
+}
+
+std::optional<Curves> v2CustomCurveCreationManager::makeFinalQuad() {
+  return queue_.sync([&] {
+    std::set<std::size_t> shared;
+    if (isDN()) {
+      const auto first = usedChannelSlots(grayCurve1Partition);
+      const auto second = usedChannelSlots(grayCurve2Partition);
+      std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                            std::inserter(shared, shared.begin()));
+    }
+    std::optional<Curves> result;
+    addWeighted(grayCurve1Partition, result, curve1Percent);
+    addWeighted(grayCurve2Partition, result, curve2Percent);
+    const double grayWeights = curve1Percent + curve2Percent;
+    if (!shared.empty() && result && grayWeights > 0)
+      for (std::size_t slot : shared)
+        if (slot < result->size()) (*result)[slot] = scaled((*result)[slot], 1 / grayWeights);
+    addWeighted(tonerCurve1Partition, result, toner1Percent);
+    addWeighted(tonerCurve2Partition, result, toner2Percent);
+    addWeighted(tonerCurve3Partition, result, toner3Percent);
+    return result;
+  });
+}
+
+std::vector<v2CustomCurveCreationManager::NamedPartitionCurve> v2CustomCurveCreationManager::namedPartitionCurves() {
+  return queue_.sync([&] {
+    std::vector<NamedPartitionCurve> named;
+    const std::tuple<const char*, const std::optional<FinalPartition>*, const Channels*> roles[] = {
+        {"Gray_Curve_1", &grayCurve1Partition, &grayCurve1InkChannelSettings},
+        {"Gray_Curve_2", &grayCurve2Partition, &grayCurve2InkChannelSettings},
+        {"Toner_Curve_1", &tonerCurve1Partition, &tonerCurve1InkChannelSettings},
+        {"Toner_Curve_2", &tonerCurve2Partition, &tonerCurve2InkChannelSettings},
+        {"Toner_Curve_3", &tonerCurve3Partition, &tonerCurve3InkChannelSettings}};
+    for (const auto& [name, partition, list] : roles)
+      if (*partition && (*partition)->positionedQuadArray && !(*partition)->positionedQuadArray->empty())
+        named.push_back({name, *(*partition)->positionedQuadArray, *list});
+    return named;
+  });
+}
+
+std::optional<VLN_Profile> v2CustomCurveCreationManager::makeInkProfile() {
+  return queue_.sync([&]() -> std::optional<VLN_Profile> {
+    const auto named = namedPartitionCurves();
+    if (named.empty()) return std::nullopt;
+    VLN_Profile profile;
+    for (const auto& curve : named) {
+      auto component = std::make_shared<VLN_InkComponent>(curve.name);
+      component->inkList = inkList.currentInkNameList;
+      component->labArray = componentLabRamp(curve.roleList);
+      component->curveArray = curve.curves;
+      profile.inkComponents.push_back(component);
+      profile.componentCount += 1;
+    }
+    profile.profileName = "CustomCurve";
+    profile.inkList = inkList.currentInkNameList;
+    profile.printerModelCode = profile.inkCount();
+    return profile;
+  });
+}
+
+}  // namespace app
