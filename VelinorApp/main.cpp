@@ -1,4 +1,6 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
   app::installReportProblemItem(platform::MainMenu::shared());
   app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();
+  app::ComponentCurveEditorViewController::registerScene();
+  app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
 
   app::MainWindow window;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,7 +21,9 @@
 #include <QPixmap>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -103,6 +107,65 @@ QWidget* TestHarness::clickAt(QWidget* window, QPoint at) {
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(target, &release);
   return target;
+}
+
+void TestHarness::dragMouse(QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseButton button,
+                            Qt::KeyboardModifiers modifiers) {
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, modifiers);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, QPointF(from), button);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) {
+    const QPointF at = QPointF(from) + (QPointF(to) - QPointF(from)) * (double(i) / steps);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, button, modifiers);
+    QApplication::sendEvent(widget, &move);
+  }
+  send(QEvent::MouseButtonRelease, QPointF(to), Qt::NoButton);
+}
+
+void TestHarness::mouse(QWidget* widget, MouseStep step, QPointF at, Qt::KeyboardModifiers modifiers) {
+  const QEvent::Type type = step == MouseStep::press  ? QEvent::MouseButtonPress
+                            : step == MouseStep::move ? QEvent::MouseMove
+                                                      : QEvent::MouseButtonRelease;
+  const Qt::MouseButton button = step == MouseStep::move ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = step == MouseStep::release ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, modifiers);
+  QApplication::sendEvent(widget, &event);
+}
+
+void TestHarness::rightClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers) {
+  const QPointF local(at);
+  const QPointF global = widget->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global.toPoint(), modifiers);
+  QApplication::sendEvent(widget, &menu);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(widget, &release);
+}
+
+void TestHarness::pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(widget, &release);
+}
+
+void TestHarness::holdModifier(QWidget* widget, Qt::Key key, bool down) {
+  Qt::KeyboardModifiers flag = Qt::NoModifier;
+  if (key == Qt::Key_Alt) flag = Qt::AltModifier;
+  if (key == Qt::Key_Shift) flag = Qt::ShiftModifier;
+  if (key == Qt::Key_Control) flag = Qt::ControlModifier;
+  if (key == Qt::Key_Meta) flag = Qt::MetaModifier;
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, down ? flag : Qt::NoModifier);
+  // Key events reach the window first, where modifier monitors listen.
+  QWindow* window = widget->window()->windowHandle();
+  if (window != nullptr)
+    QApplication::sendEvent(window, &event);
+  else
+    QApplication::sendEvent(widget, &event);
 }
 
 QAction* TestHarness::menuAction(QMenuBar* bar, const std::vector<QString>& titles) {

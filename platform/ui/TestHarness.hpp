@@ -1,5 +1,7 @@
 #pragma once
 #include <QPoint>
+#include <QPointF>
+#include <QtCore/qnamespace.h>
 #include <QString>
 
 #include <chrono>
@@ -35,6 +37,24 @@ class TestHarness {
   // Presses and releases the left button on the widget found at `at` in
   // `window` (as a click would reach it).
   static QWidget* clickAt(QWidget* window, QPoint at);
+  // Presses the button at `from` on the widget itself, moves there in
+  // `steps` moves with the button held and releases it at `to` (widget
+  // coordinates), with the modifiers held throughout.
+  static void dragMouse(QWidget* widget, QPoint from, QPoint to, int steps = 4,
+                        Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // One step of a left-button gesture sent to the widget itself: the press,
+  // a move with the button held, or the release (widget coordinates).
+  enum class MouseStep { press, move, release };
+  static void mouse(QWidget* widget, MouseStep step, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Presses and releases the right button on the widget itself, with a
+  // context-menu event between, as the window system sends them.
+  static void rightClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // A key press and release sent to the widget.
+  static void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Changes the held modifiers as a modifier key would (press, then release
+  // when `down` is false), sent to the widget's window (shown) as the window
+  // system sends it.
+  static void holdModifier(QWidget* widget, Qt::Key key, bool down);
 
   // The action of a menu bar reached by titles ("File", "Open Recent",
   // "Clear Menu"), after each menu ran its opening (rebuild, validation).

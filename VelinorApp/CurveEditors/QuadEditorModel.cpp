@@ -1,0 +1,173 @@
+#include "VelinorApp/CurveEditors/QuadEditorModel.hpp"
+
+#include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/CurveLimiter.hpp"
+#include "VelinorApp/CurveMath/MainBoost.hpp"
+#include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
+#include "VelinorApp/CurveMath/QuadSmoothing.hpp"
+#include "VelinorApp/CurveMath/SingleChannelCurveLimiter.hpp"
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/core/Text.hpp"
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+double lastValue(const std::vector<double>& channel) { return channel.empty() ? 0.0 : channel.back(); }
+
+bool fitsInt(double v) { return std::isfinite(v) && std::fabs(v) < 2147483647.0; }
+
+}  // namespace
+
+QuadEditorModel::QuadEditorModel(std::shared_ptr<QuadDataFile> document, std::weak_ptr<QuadEditorDelegate> window)
+    : delegate(std::move(window)), quadData(std::move(document)) {
+  if (quadData) {
+    inputQuadCurve = quadData->inputQuadCurveArray;
+    originalQuadCurve = quadData->inputQuadCurveArray ? *quadData->inputQuadCurveArray : Curves();
+  }
+  detectMatteBlackChannel();
+  if (inputQuadCurve) {
+    if (auto d = delegate.lock()) d->quadEditorDidLoad(*inputQuadCurve, quadData ? quadData->inkList : std::vector<std::string>{});
+  }
+}
+
+QuadEditorModel::~QuadEditorModel() = default;
+
+int QuadEditorModel::followEnd(double last) {
+  if (!std::isfinite(last)) return 0;
+  const double scaled = std::trunc(last * 255.0 / 65535.0);
+  if (scaled > 254) return 255;
+  return scaled <= 0 ? 0 : static_cast<int>(scaled);
+}
+
+void QuadEditorModel::recompute() {
+  if (!inputQuadCurve || inputQuadCurve->empty()) return;
+  Curves curves = *inputQuadCurve;
+  for (auto& channel : curves)
+    for (double& v : channel) v *= mainScale;
+
+  bool all256 = true;
+  for (const auto& channel : curves) all256 = all256 && channel.size() == 256;
+  if (!(lowLimit == 0 && highLimit == 255 && all256)) {
+    const CurveLimiter limiter(curves, lowLimit, highLimit);
+    if (limiter.outputCurve) curves = *limiter.outputCurve;
+  }
+
+  if (mainSmoothing >= 12) curves = QuadSmoothing(curves, mainSmoothing).smooth();
+
+  curves = boost(curves, mainBoost);
+
+  if (zeroFirstQuad)
+    for (auto& channel : curves)
+      if (!channel.empty()) channel[0] = 0;
+
+  if (!curves.empty() && !curves[0].empty()) {
+    const int e = followEnd(curves[0].back());
+    if (e > 0 && inputQuadCurve->size() > 3 && curves.size() > 3) {
+      const SingleChannelCurveLimiter limiter((*inputQuadCurve)[3], e);
+      if (limiter.outputCurve) curves[3] = *limiter.outputCurve;
+    }
+  }
+
+  if (gamma != 1.0) {
+    QuadGammaAdjustD adjust(curves, gamma);
+    adjust.dn = false;
+    adjust.ramp = linearRamp(256, 0, 1);
+    adjust.apply();
+    if (adjust.output) curves = *adjust.output;
+  }
+
+  outputQuadCurve = curves;
+  if (quadData) quadData->outputQuadCurveArray = curves;
+  if (auto d = delegate.lock()) d->quadEditorDidUpdate(*outputQuadCurve);
+}
+
+QuadEditorModel::Curves QuadEditorModel::boost(const Curves& curves, double amount) const {
+  MainBoost booster(curves);
+  if (boostAll) {
+    booster.boost = amount;
+    booster.gammaAdjustedL();
+    booster.output = booster.boostInkSum();
+  } else {
+    booster.apply(boostYellow ? std::vector<long>{kIndex, 3} : std::vector<long>{kIndex}, amount);
+  }
+  return booster.output ? *booster.output : curves;
+}
+
+std::optional<std::pair<QuadEditorModel::Curves, double>> QuadEditorModel::inkLimited(const Curves& input, bool p700,
+                                                                                       double limit) {
+  if (!std::isfinite(limit) || input.empty()) return std::nullopt;
+  double reference = lastValue(input[0]);
+  if (p700) {
+    if (input.size() < 10) return std::nullopt;
+    reference = std::max(lastValue(input[9]), reference);
+  }
+  // Nothing to scale from an end without ink.
+  if (!(reference > 0) || !std::isfinite(reference)) return std::nullopt;
+  const double factor = limit / (reference / 65535.0);
+  Curves curves = input;
+  for (auto& channel : curves)
+    for (double& v : channel) v *= factor;
+  return std::make_pair(std::move(curves), factor);
+}
+
+void QuadEditorModel::setInkLimit(double limit) {
+  if (!inputQuadCurve) return;
+  const unsigned long generation = ++life_->inkLimitGeneration;
+  std::weak_ptr<Life> life = life_;
+  platform::DispatchQueue::global(platform::QoS::userInitiated)
+      .async([this, life, generation, input = *inputQuadCurve, p700 = isP700, limit, window = delegate] {
+        auto result = inkLimited(input, p700, limit);
+        if (!result) return;
+        // The fields belong to the main thread; the model may be gone or a
+        // newer limit may have been asked for by the time this runs. Not a
+        // blocking hop: a process quitting must not hold the global queue.
+        platform::mainQueue().async([this, life, generation, window, result = std::move(*result)] {
+          auto alive = life.lock();
+          if (!alive || alive->inkLimitGeneration.load() != generation) return;
+          outputQuadCurve = result.first;
+          if (quadData) quadData->outputQuadCurveArray = result.first;
+          // Reported from the background, after the values are stored.
+          platform::DispatchQueue::global(platform::QoS::userInitiated).async([window, result] {
+            if (auto d = window.lock()) d->quadEditorDidScale(result.first, result.second);
+          });
+        });
+      });
+}
+
+void QuadEditorModel::setLimits(double low, double high) {
+  if (!fitsInt(low) || !fitsInt(high)) return;
+  const int l = static_cast<int>(low);
+  const int h = static_cast<int>(high);
+  if (l == lowLimit && h == highLimit) return;
+  lowLimit = l;
+  highLimit = h;
+  recompute();
+}
+
+void QuadEditorModel::replaceInputChannel(int index, const std::vector<double>& channel) {
+  if (index < 0) return;
+  const auto i = static_cast<std::size_t>(index);
+  if (inputQuadCurve && i < inputQuadCurve->size()) (*inputQuadCurve)[i] = channel;
+  if (quadData && quadData->inputQuadCurveArray && i < quadData->inputQuadCurveArray->size())
+    (*quadData->inputQuadCurveArray)[i] = channel;
+}
+
+void QuadEditorModel::restoreInputChannel(int index) {
+  if (!originalQuadCurve || index < 0 || static_cast<std::size_t>(index) >= originalQuadCurve->size()) return;
+  replaceInputChannel(index, (*originalQuadCurve)[static_cast<std::size_t>(index)]);
+}
+
+void QuadEditorModel::detectMatteBlackChannel() {
+  if (!quadData || quadData->inkList.size() != 10) return;
+  if (platform::lowercased(quadData->inkList[9]).find("# mk") == std::string::npos) return;
+  isP700 = true;
+  if (!inputQuadCurve || inputQuadCurve->size() < 10) return;
+  const double mk = lastValue((*inputQuadCurve)[9]);
+  const bool kEmpty = (*inputQuadCurve)[0].empty();
+  if (kEmpty ? mk > 0 : mk > (*inputQuadCurve)[0].back()) kIndex = 9;
+}
+
+}  // namespace app

@@ -1,0 +1,79 @@
+#pragma once
+// One .quad curve while the user adjusts it as a whole: the curve as loaded,
+// as edited channel by channel, and after the global adjustments (scale,
+// limits, smoothing, boost, zeroed first step, fourth-channel follow, gamma),
+// which also go into the document's output curves.
+//
+// Main thread: creation, recompute(), setLimits() and the channel operations
+// run on the caller's thread. setInkLimit() computes on a global queue from a
+// copy taken at the call, stores on the main queue and then reports from the
+// global queue; a later call supersedes an earlier one, and a
+// model destroyed meanwhile is never touched.
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/Linearization/QuadEditorDelegate.hpp"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+class QuadEditorModel {
+ public:
+  using Curves = std::vector<std::vector<double>>;
+
+  // Reports quadEditorDidLoad when the document has input curves.
+  QuadEditorModel(std::shared_ptr<QuadDataFile> quadData, std::weak_ptr<QuadEditorDelegate> delegate);
+  ~QuadEditorModel();
+  QuadEditorModel(const QuadEditorModel&) = delete;
+  QuadEditorModel& operator=(const QuadEditorModel&) = delete;
+
+  std::weak_ptr<QuadEditorDelegate> delegate;
+  std::shared_ptr<QuadDataFile> quadData;
+  std::optional<Curves> originalQuadCurve;
+  std::optional<Curves> inputQuadCurve;
+  std::optional<Curves> outputQuadCurve;
+  bool boostYellow = false;
+  bool boostAll = true;
+  bool zeroFirstQuad = true;
+  double gamma = 1.0;
+  double mainBoost = 0;
+  double mainScale = 1.0;
+  int lowLimit = 0;
+  int highLimit = 255;
+  int mainSmoothing = 0;
+  int kIndex = 0;
+  bool isP700 = false;
+
+  // The adjustment pipeline; reports quadEditorDidUpdate. A curve without
+  // channels is left alone.
+  void recompute();
+  // Scales the edited curve so the black end reaches the fraction of full
+  // ink; reported as quadEditorDidScale. A reference end of 0 (or a limit
+  // that is not finite) changes and reports nothing.
+  void setInkLimit(double limit);
+  // Truncated to Int; recomputes only when something changed. Limits that
+  // are not finite numbers are ignored.
+  void setLimits(double low, double high);
+  // Out-of-range indices are ignored. No recompute.
+  void replaceInputChannel(int index, const std::vector<double>& channel);
+  void restoreInputChannel(int index);
+  void detectMatteBlackChannel();
+  Curves boost(const Curves& curves, double amount) const;
+
+  // The step at which the fourth channel is cut by the follow rule: channel
+  // 0's last value on the 0 ... 255 scale (truncated; above 254 is 255).
+  static int followEnd(double lastValue);
+  // The curves of setInkLimit, or none when nothing can be scaled.
+  static std::optional<std::pair<Curves, double>> inkLimited(const Curves& input, bool isP700, double limit);
+
+ private:
+  // Lives as long as the model; background work holds it weakly.
+  struct Life {
+    std::atomic<unsigned long> inkLimitGeneration{0};
+  };
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+};
+
+}  // namespace app

@@ -1,0 +1,177 @@
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include "tests/app/CurveEditors/RecordingDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TestHarness;
+using Curves = std::vector<std::vector<double>>;
+using Window = app::ComponentCurveEditorViewController;
+
+// Eight channels; K at full ink on its last 12 steps, well below it before.
+std::shared_ptr<app::VLN_InkComponent> component(const std::string& name, double scale = 1) {
+  auto c = std::make_shared<app::VLN_InkComponent>(name);
+  c->inkList = std::vector<std::string>{"# K Curve",  "# C Curve",  "# M Curve",  "# Y Curve",
+                                        "# LC Curve", "# LM Curve", "# LK Curve", "# LLK Curve"};
+  Curves curves;
+  for (int ch = 0; ch < 8; ++ch) {
+    std::vector<double> channel(256);
+    for (int s = 0; s < 256; ++s) channel[std::size_t(s)] = scale * (30000.0 - 3000 * ch) * s / 255;
+    curves.push_back(channel);
+  }
+  for (int s = 244; s < 256; ++s) curves[0][std::size_t(s)] = 65535;
+  c->curveArray = curves;
+  std::vector<shared::CIELab> lab;
+  for (int i = 0; i < 21; ++i) lab.emplace_back(95 - 4.5 * i, 0.2, -0.4);
+  c->labArray = lab;
+  return c;
+}
+
+struct Rig {
+  platform::ScriptedPresenter presenter;
+  curveeditors_test::RecordingDesktop desktop;
+  std::unique_ptr<Window> window;
+  std::shared_ptr<app::VLN_Profile> profile = std::make_shared<app::VLN_Profile>();
+  explicit Rig(std::vector<std::shared_ptr<app::VLN_InkComponent>> components) {
+    profile->inkComponents = std::move(components);
+    Window::registerScene();
+    window = Window::present(profile);
+    window->services.alerts = &presenter;
+    window->services.panels = &presenter;
+    window->services.desktop = &desktop;
+    window->show();
+    TestHarness::waitUntil([&] { return !window->quadGraph()->series().empty(); });
+  }
+  ~Rig() { platform::SceneRegistry::shared().removeAll(); }
+};
+
+std::string jq(const fs::path& file, const std::string& filter) {
+  const auto result = curvefiles_test::runTool("jq", {"-c", filter, file.string()});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  return result.standardOutput;
+}
+
+TEST(ComponentCurveEditorWindow, PresentNeedsTheScene) {
+  platform::SceneRegistry::shared().removeAll();
+  EXPECT_EQ(Window::present(std::make_shared<app::VLN_Profile>()), nullptr);
+  Window::registerScene();
+  EXPECT_NE(Window::present(std::make_shared<app::VLN_Profile>()), nullptr);
+  platform::SceneRegistry::shared().removeAll();
+}
+
+TEST(ComponentCurveEditorWindow, BoostRenameAndSaveInEveryMode) {
+  Rig rig({component("Warm")});
+  Window& w = *rig.window;
+  ASSERT_EQ(w.quadGraph()->series().size(), 8u);
+  EXPECT_EQ(w.saveAsPopup()->currentIndex(), 2);
+  EXPECT_TRUE(w.stepSizeStackView()->isVisibleTo(&w));
+
+  // Boost K alone, well away from the neutral 50.
+  w.blackBoostSlider()->setValue(100);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return w.quadGraph()->series()[0].points.back().y() > 100; }));
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "component-editor"));
+
+  TestHarness::rightClickAt(w.componentMenu(), QPoint(10, 10));
+  ASSERT_TRUE(w.contextMenu());
+  const auto actions = w.contextMenu()->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Rename\u2026");
+  EXPECT_EQ(actions[1]->text(), "Reset");
+  rig.presenter.answerAlert("Rename", false, {"  Warm Tone \n"});
+  actions[0]->trigger();
+  const auto rename = rig.presenter.alertsShown().back();
+  EXPECT_EQ(rename.messageText, "Rename Component");
+  EXPECT_EQ(rename.informativeText, "This name is written into the VLN file.");
+  ASSERT_EQ(rename.textFields.size(), 1u);
+  EXPECT_EQ(rename.textFields[0].initialValue, "Black");
+  EXPECT_EQ(rig.profile->inkComponents[0]->name, "Warm Tone");
+  EXPECT_EQ(w.componentMenu()->itemText(0), "Warm Tone");
+
+  const fs::path folder = testsupport::temporaryHome() / "saved";
+  fs::create_directories(folder);
+  w.saveAsPopup()->setCurrentIndex(0);
+  EXPECT_FALSE(w.stepSizeStackView()->isVisibleTo(&w));
+  rig.presenter.answerPanel({folder});
+  TestHarness::clickAt(&w, w.findChild<QWidget*>("saveButton")->geometry().center());
+  const auto report = rig.presenter.alertsShown().back();
+  EXPECT_EQ(report.messageText, "Some Steps Were Saved at 100%");
+  EXPECT_TRUE(report.informativeText.starts_with(
+      "Black Boost pushed K past 100% in the last 12 steps; saved at 100%.\n\nFor more headroom"))
+      << report.informativeText;
+  const auto quad = app::QuadDataFile::read(folder / "Warm Tone.quad");
+  ASSERT_TRUE(quad && quad->inputQuadCurveArray);
+  EXPECT_EQ((*quad->inputQuadCurveArray)[0][255], 65535);
+  EXPECT_GT((*quad->inputQuadCurveArray)[0][200], (*rig.profile->inkComponents[0]->curveArray)[0][0]);
+
+  w.saveAsPopup()->setCurrentIndex(1);
+  rig.presenter.answerPanel({folder});
+  w.didPressSave();
+  EXPECT_EQ(jq(folder / "Warm Tone.vlnc", "[has(\"ink\"), has(\"notes\"), (.quad | length)]"), "[false,false,8]\n");
+
+  w.saveAsPopup()->setCurrentIndex(2);
+  rig.presenter.answerPanel({folder / "Tone.vln"});
+  w.didPressSave();
+  EXPECT_EQ(jq(folder / "Tone.vln", ".VLNInkComponents | keys"), "[\"Warm Tone\"]\n");
+  EXPECT_TRUE(fs::exists(folder / "Tone.quad"));
+  EXPECT_EQ(rig.desktop.revealed, std::vector<fs::path>{folder / "Tone.vln"});
+  for (const auto& note : rig.presenter.unexpected()) EXPECT_NE(note.find("Some Steps Were Saved"), std::string::npos) << note;
+}
+
+TEST(ComponentCurveEditorWindow, OnlyChangedComponentsAreWrittenBack) {
+  Rig rig({component("Warm"), component("Cool", 0.5)});
+  Window& w = *rig.window;
+  const Curves warm = *rig.profile->inkComponents[0]->curveArray;
+  w.componentMenu()->setCurrentIndex(1);
+  emit w.componentMenu()->activated(1);
+  EXPECT_EQ(w.componentIndex, 1);
+  EXPECT_EQ(*rig.profile->inkComponents[0]->curveArray, warm);  // shown, not changed
+
+  // Summing: both components channel by channel.
+  w.findChild<QCheckBox*>("graphAllCheckbox")->setChecked(true);
+  EXPECT_DOUBLE_EQ(w.quadGraph()->quadCurve[1][255], 27000 * 1.5);
+  w.findChild<QCheckBox*>("graphAllCheckbox")->setChecked(false);
+
+  // A channel accepted from the hand editor is rounded and shown at once.
+  w.channelMenu()->setCurrentIndex(2);
+  emit w.channelMenu()->activated(2);
+  EXPECT_TRUE(w.curveEditor()->isVisibleTo(&w));
+  EXPECT_EQ(w.curveEditor()->inputCurveValues.size(), 23u);
+  w.curveEditor()->zeroControlPoints();
+  w.findChild<QPushButton*>("acceptButton")->click();
+  EXPECT_EQ(w.channelMenu()->currentIndex(), 0);
+  EXPECT_FALSE(w.curveEditor()->isVisibleTo(&w));
+  EXPECT_EQ(w.quadGraph()->quadCurve[1], std::vector<double>(256, 0));
+
+  // Selecting the other component now writes the edited one back.
+  w.componentMenu()->setCurrentIndex(0);
+  emit w.componentMenu()->activated(0);
+  EXPECT_EQ((*rig.profile->inkComponents[1]->curveArray)[1], std::vector<double>(256, 0));
+
+  // Reset from the context menu restores the component on show.
+  w.blackBoostSlider()->setValue(90);
+  TestHarness::rightClickAt(w.componentMenu(), QPoint(10, 10));
+  w.contextMenu()->actions()[1]->trigger();
+  EXPECT_EQ(*rig.profile->inkComponents[0]->curveArray, warm);
+  EXPECT_EQ(w.blackBoostSlider()->value(), 50);
+  EXPECT_TRUE(w.cappedChannels.empty());
+}
+
+}  // namespace
