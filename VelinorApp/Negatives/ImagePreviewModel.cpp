@@ -1,21 +1,11 @@
 #include "VelinorApp/Negatives/ImagePreviewModel.hpp"
 
+#include "VelinorApp/CurveEditors/LabRampFunctions.hpp"
+
 #include "VelinorApp/Negatives/PreviewImage.hpp"
 #include "VelinorApp/Negatives/PreviewRamps.hpp"
 
 namespace app {
-
-std::vector<shared::CIELab> lightnessPercentPairs(const std::vector<shared::CIELab>& ramp) {
-  if (ramp.empty()) return ramp;
-  const double first = ramp.front().L;
-  const double last = ramp.back().L;
-  // Equal ends would divide by zero and give NaN lightness.
-  if (!(first != last)) return ramp;
-  std::vector<shared::CIELab> out;
-  out.reserve(ramp.size());
-  for (const auto& lab : ramp) out.emplace_back((lab.L - last) / (first - last) * 100, lab.a, lab.b);
-  return out;
-}
 
 int ImagePreviewModel::segment() const {
   if (!selectedSegment || *selectedSegment > 3 || *selectedSegment < 0) return 0;

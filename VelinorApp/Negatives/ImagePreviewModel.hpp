@@ -41,8 +41,4 @@ class ImagePreviewModel {
   std::string proposedName() const;
 };
 
-// L* rescaled so the first entry is 100 and the last 0; a* and b* kept. A ramp
-// whose ends share one L* (or an empty one) comes back unchanged.
-std::vector<shared::CIELab> lightnessPercentPairs(const std::vector<shared::CIELab>& ramp);
-
 }  // namespace app

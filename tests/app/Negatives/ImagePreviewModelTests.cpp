@@ -1,4 +1,5 @@
 #include "VelinorApp/Negatives/ImagePreviewModel.hpp"
+#include "VelinorApp/CurveEditors/LabRampFunctions.hpp"
 #include "platform/image/ImageContext.hpp"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ TEST(ImagePreviewModel, SegmentsPickAndStretchTheirRamps) {
     EXPECT_TRUE(model.previewRamp().empty());
     EXPECT_FALSE(model.simulateDmaxVisible());
   }
-  // Equal ends stay as they are instead of becoming NaN.
-  EXPECT_EQ(app::lightnessPercentPairs({CIELab(50, 0, 0), CIELab(50, 1, 1)})[1].L, 50);
+  // Equal ends read as full lightness instead of NaN.
+  EXPECT_EQ(app::lightnessPercentPairs({CIELab(50, 0, 0), CIELab(50, 1, 1)})[1].L, 100);
 }
 
 TEST(ImagePreviewModel, SavingTonesTheFullImageOrKeepsItInSegmentZero) {
