@@ -1,0 +1,78 @@
+#include "VelinorApp/Negatives/CorrectionCurveImport.hpp"
+
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/Text.hpp"
+#include "shared/formats/SDNProcessFile.hpp"
+
+#include <fstream>
+#include <iterator>
+
+namespace app {
+
+namespace {
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+std::string lowercased(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::string curveDomainQuestionMessage() { return "Which way was this curve built?"; }
+
+std::string curveDomainQuestionInformative(const std::filesystem::path& file) {
+  return "\u201C" + file.filename().string() +
+         "\u201D does not say which image it was made for, and applying it the wrong way round reverses the "
+         "correction.\n\nChoose Negative if it came from the calibration screen. Choose Positive if it is a curve "
+         "you have been applying to your image in Photoshop before inverting it.";
+}
+
+std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem::path& file,
+                                                           const CurveDomainQuestion& askDomain) {
+  const auto bytes = readFile(file);
+  if (!bytes) return std::nullopt;
+  CorrectionCurveImport result;
+  result.curveName = file.stem().string();
+
+  if (lowercased(file.extension().string()) == ".sdn") {
+    shared::SDNProcessFile process;
+    try {
+      process = shared::SDNProcessFile::decode(
+          {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    } catch (const platform::Error&) {
+      return std::nullopt;
+    }
+    if (!process.correctionCurveArray || process.correctionCurveArray->empty()) return std::nullopt;
+    // Read as the tool reads it, so a positive curve is not applied reversed.
+    const CorrectionDomain domain =
+        process.correctionCurveType == "negative" ? CorrectionDomain::negative : CorrectionDomain::positive;
+    result.curve = CorrectionCurveOrientation::forNegative(*process.correctionCurveArray, domain);
+    result.originalMeasurements = process.smoothedMeasurements.value_or(std::vector<shared::CIELab>{});
+    result.correctedMeasurements = process.targetCIELab.value_or(std::vector<shared::CIELab>{});
+    return result;
+  }
+
+  if (!platform::isValidUTF8(*bytes)) return std::nullopt;
+  const auto curve = DigitalNegativeRenderer::readCubeLUT(*bytes);
+  if (!curve || curve->empty()) return std::nullopt;
+  std::optional<CorrectionDomain> domain = CorrectionDomainMarker::scan(*bytes);
+  if (!domain) domain = CorrectionDomainMemory::domain(file);
+  if (!domain) {
+    domain = askDomain ? askDomain(file) : CorrectionDomain::negative;
+    CorrectionDomainMemory::remember(*domain, file);
+  }
+  result.curve = CorrectionCurveOrientation::forNegative(*curve, *domain);
+  return result;
+}
+
+}  // namespace app

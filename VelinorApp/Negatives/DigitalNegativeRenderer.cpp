@@ -1,0 +1,188 @@
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
+
+#include "VelinorApp/Negatives/GradientStrip.hpp"
+#include "platform/core/Numbers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace app {
+
+namespace {
+
+constexpr std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
+
+// Byte length of the line separator at text[i] (LF, CR, VT, FF, NEL, LS, PS), or 0.
+std::size_t newlineAt(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) return 1;
+  if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return 2;
+  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+    const auto d = static_cast<unsigned char>(text[i + 2]);
+    if (d == 0xA8 || d == 0xA9) return 3;
+  }
+  return 0;
+}
+
+// Byte length of the horizontal white space at text[i] (tab and the space
+// separators), or 0.
+std::size_t spaceAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  const unsigned c = byte(i);
+  if (c == ' ' || c == '\t') return 1;
+  if (c == 0xC2 && byte(i + 1) == 0xA0) return 2;
+  if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;
+  if (c == 0xE2 && byte(i + 1) == 0x80) {
+    const unsigned d = byte(i + 2);
+    if ((d >= 0x80 && d <= 0x8A) || d == 0xAF) return 3;
+  }
+  if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;
+  if (c == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;
+  return 0;
+}
+
+// Pieces between white space; empty pieces kept, as a plain split gives them.
+std::vector<std::string_view> splitAtSpace(std::string_view line) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (const std::size_t n = spaceAt(line, i)) {
+      pieces.push_back(line.substr(start, i - start));
+      i += n;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  pieces.push_back(line.substr(start));
+  return pieces;
+}
+
+std::string_view trimmed(std::string_view line) {
+  std::size_t begin = 0;
+  while (begin < line.size()) {
+    const std::size_t n = spaceAt(line, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < line.size();) {
+    if (const std::size_t n = spaceAt(line, i)) {
+      i += n;
+    } else {
+      end = ++i;
+    }
+  }
+  return line.substr(begin, end - begin);
+}
+
+bool startsWithUpper(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+// A decimal floating-point number in the C locale: sign, digits with an
+// optional ".", optional exponent. No hexadecimal, no "inf" or "nan", and an
+// overflow to infinity is no number either.
+std::optional<double> cLocaleNumber(std::string_view piece) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < piece.size() && piece[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < piece.size() && (piece[i] == 'e' || piece[i] == 'E')) {
+    ++i;
+    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != piece.size()) return std::nullopt;
+  const auto value = platform::parseDouble(piece);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+platform::Image DigitalNegativeRenderer::render(const platform::Image& image, bool mirror,
+                                                const std::optional<std::vector<double>>& curve) const {
+  platform::Image result = desaturate(image);
+  if (mirror) {
+    const double w = result.extent().width;
+    result = result.transformed(platform::AffineTransform::scale(-1, 1).translatedBy(-w, 0));
+  }
+  result = invert(result);
+  if (curve && !curve->empty()) result = applyCurve(*curve, result);
+  return result;
+}
+
+platform::Image DigitalNegativeRenderer::desaturate(const platform::Image& image) const {
+  return image.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1});
+}
+
+platform::Image DigitalNegativeRenderer::invert(const platform::Image& image) const { return image.colorInvert(); }
+
+platform::Image DigitalNegativeRenderer::applyCurve(const std::vector<double>& curve,
+                                                    const platform::Image& image) const {
+  const auto gradient = makeCurveGradient(curve);
+  if (!gradient) return image;
+  return image.colorMap(*gradient);
+}
+
+std::optional<platform::Image> DigitalNegativeRenderer::makeCurveGradient(const std::vector<double>& curve) const {
+  if (curve.empty() || curve.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 8)) return std::nullopt;
+  std::vector<std::array<double, 3>> levels;
+  levels.reserve(curve.size());
+  for (const double value : curve) levels.push_back({value / 100, value / 100, value / 100});
+  return gradientStrip(levels, workingColorSpace);
+}
+
+std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::string_view text) {
+  std::int64_t size = 0;
+  std::vector<double> values;
+  std::size_t start = 0;
+  const auto handleLine = [&](std::string_view raw) {
+    const std::string_view line = trimmed(raw);
+    if (line.empty() || line.front() == '#') return;
+    if (startsWithUpper(line, "LUT_1D_SIZE") || startsWithUpper(line, "LUT_3D_SIZE")) {
+      if (const auto declared = platform::parseInteger(splitAtSpace(line).back())) size = *declared;
+      return;
+    }
+    if (startsWithUpper(line, "TITLE") || startsWithUpper(line, "DOMAIN")) return;
+    for (const std::string_view piece : splitAtSpace(line)) {
+      if (piece.empty()) continue;
+      if (const auto number = cLocaleNumber(piece)) values.push_back(*number * 100);
+      break;
+    }
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = newlineAt(text, i)) {
+      handleLine(text.substr(start, i - start));
+      i += n;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  handleLine(text.substr(start));
+  if (size < 1 || values.empty()) return std::nullopt;
+  // The declared size only ever trims what was read; it never reserves.
+  if (static_cast<std::uint64_t>(size) < values.size()) values.resize(static_cast<std::size_t>(size));
+  return values;
+}
+
+}  // namespace app
