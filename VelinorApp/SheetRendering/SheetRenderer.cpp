@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "VelinorApp/CurveMath/CorrectionDomain.hpp"
-#include "VelinorApp/SheetRendering/NegativeServices.hpp"
+#include "VelinorApp/Negatives/ImageEditCube.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
@@ -34,6 +34,11 @@ namespace {
 bool tokenCancelled() {
   const auto token = platform::RenderCancellation::current();
   return token && token->isCancelled();
+}
+
+// x becomes width − x, as the negative renderer mirrors.
+Image mirroredAcrossWidth(const Image& image) {
+  return image.transformed(platform::AffineTransform{-1, 0, 0, 1, image.extent().width, 0});
 }
 
 bool needsOverlays(const SheetDocument& document) {
@@ -153,7 +158,7 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
   const auto entry = cache_->entry(image.sourceURL);
   if (!entry) return std::nullopt;
   Image turned = sourceDetail_ == SourceDetail::preview ? entry->preview : entry->full;
-  turned = orientedImage(negative::applyImageEdits(image.edits, turned), image.rotationQuarterTurns);
+  turned = orientedImage(applyImageEdits(image.edits, turned), image.rotationQuarterTurns);
 
   const SheetLayout& layout = document.layout;
   const bool deviceValues = layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB;
@@ -165,9 +170,9 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
     return turned.transformed(platform::AffineTransform{-1, 0, 0, 1, e.minX() + e.maxX(), 0});
   }
   if (layout.isPositiveOutput()) {
-    const Image gray = negative::desaturate(turned);
+    const Image gray = negativeRenderer_.desaturate(turned);
     if (deviceValues || !mirror) return gray;
-    return negative::mirrored(gray);
+    return mirroredAcrossWidth(gray);
   }
 
   // negativeFilm
@@ -181,10 +186,10 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
     const CorrectionDomain wanted = kind == ProcessKind::negative ? CorrectionDomain::negative : CorrectionDomain::positive;
     if (domain != wanted) curve = CorrectionCurveOrientation::flipped(*curve);
   }
-  if (kind == ProcessKind::negative) return negative::renderNegative(turned, mirror, curve);
-  Image gray = negative::desaturate(turned);
-  if (mirror) gray = negative::mirrored(gray);
-  if (curve && !curve->empty()) gray = negative::applyCurve(*curve, gray);
+  if (kind == ProcessKind::negative) return negativeRenderer_.render(turned, mirror, curve);
+  Image gray = negativeRenderer_.desaturate(turned);
+  if (mirror) gray = mirroredAcrossWidth(gray);
+  if (curve && !curve->empty()) gray = negativeRenderer_.applyCurve(*curve, gray);
   return gray;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "VelinorApp/Sheets/SourceImageCache.hpp"
@@ -82,6 +83,7 @@ class SheetRenderer {
  private:
   std::optional<SheetRaster> renderCalibrationSheet(const SheetDocument& document, const Progress& progress, double ppi);
 
+  DigitalNegativeRenderer negativeRenderer_;  // sRGB working colour space
   std::shared_ptr<SourceImageCache> cache_;
   SourceDetail sourceDetail_;
   std::optional<SheetRenderProbe> lastProbe_;
