@@ -4,9 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
+#include "platform/core/Process.hpp"
 #include "platform/core/SystemInfo.hpp"
+#include "platform/image/ImageReader.hpp"
 
 namespace app {
 
@@ -139,6 +144,51 @@ std::string SheetRenderProbe::description() const {
   const std::string suffix = lastBlackRow && *lastBlackRow >= bottom ? " — reaches the bottom edge (truncated render)" : "";
   return format("BLACK %.1f%% of rows, ", 100 * blackRowFraction) + "from row " + first + " to " + last + " of " +
          std::to_string(height) + suffix;
+}
+
+std::optional<SheetRenderProbe> SheetRenderProbe::probeFirstPDFPage(const std::vector<std::uint8_t>& pdf, int pixelWidth) {
+  namespace fs = std::filesystem;
+  if (pdf.empty() || pixelWidth <= 0) return std::nullopt;
+  std::string pattern = (fs::temp_directory_path() / "velinor-pdfprobe-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;  // private (0700)
+  const fs::path folder = pattern;
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{folder};
+  {
+    std::ofstream out(folder / "page.pdf", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    if (!out) return std::nullopt;
+  }
+  platform::ProcessRequest request;
+  request.executable = "/usr/bin/pdftoppm";
+  // Page 1 only, gray on white, pixelWidth wide with its aspect kept.
+  request.arguments = {"-f", "1", "-l", "1", "-singlefile", "-gray", "-png", "-scale-to-x", std::to_string(pixelWidth),
+                       "-scale-to-y", "-1", (folder / "page.pdf").string(), (folder / "page").string()};
+  request.environmentAdditions = platform::cLocaleEnvironment();
+  request.timeout = std::chrono::seconds(60);
+  try {
+    if (platform::runProcess(request).exitStatus != 0) return std::nullopt;
+    const platform::ImageRaster raster = platform::readImageRaster(folder / "page.png");
+    Bitmap page;
+    page.width = raster.width;
+    page.height = raster.height;
+    page.format = raster.bitsPerSample == 16 ? PixelFormat::gray16 : PixelFormat::gray8;
+    page.colorSpace = platform::BitmapColorSpace::grayGamma22;
+    page.data.resize(page.bytesPerRow() * static_cast<std::size_t>(page.height));
+    const int bytes = raster.bitsPerSample / 8;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        std::copy_n(raster.data.data() + (static_cast<std::size_t>(y) * raster.width + x) * raster.channels * bytes, bytes,
+                    page.row(y) + static_cast<std::size_t>(x) * bytes);
+    return scan(page, page.height);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 double flatRowFraction(const Bitmap& image, int sampleCount, const platform::Rect& rect) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "platform/image/Bitmap.hpp"
@@ -27,6 +28,9 @@ struct SheetRenderProbe {
   static SheetRenderProbe scan(const platform::Bitmap& image, int sampleCount);
   bool isPartlyBlack() const { return blackRowFraction > partlyBlackThreshold; }
   std::string description() const;
+  // The first page rasterised pixelWidth wide on white, every row sampled;
+  // none when the data is not a PDF with a page or the rasteriser fails.
+  static std::optional<SheetRenderProbe> probeFirstPDFPage(const std::vector<std::uint8_t>& pdf, int pixelWidth);
 
   friend bool operator==(const SheetRenderProbe&, const SheetRenderProbe&) = default;
 };

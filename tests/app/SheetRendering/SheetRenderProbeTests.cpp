@@ -1,6 +1,13 @@
 #include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
 
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace app;
 using platform::Bitmap;
@@ -87,4 +94,26 @@ TEST(SheetRenderProbe, TheMemoryPeakOnlyRises) {
   const auto now = logRenderMemory("probe test");
   EXPECT_GE(renderMemoryPeakMiB(), std::max(start, now));
   EXPECT_GT(now, 0);
+}
+
+TEST(SheetRenderProbe, ProbesTheFirstPageOfAPDF) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "probe.pdf";
+  {
+    QPdfWriter writer(QString::fromStdString(path.string()));
+    writer.setResolution(72);
+    writer.setPageMargins({0, 0, 0, 0});
+    writer.setPageSize(QPageSize(QSizeF(100, 200), QPageSize::Point));
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(0, 150, 100, 50), Qt::black);  // the bottom quarter
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> pdf((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(path);
+  const auto probe = SheetRenderProbe::probeFirstPDFPage(pdf, 50);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->height, 100);
+  EXPECT_NEAR(probe->blackRowFraction, 0.25, 0.03);
+  EXPECT_NE(probe->description().find("reaches the bottom edge"), std::string::npos);
+  EXPECT_FALSE(SheetRenderProbe::probeFirstPDFPage({'n', 'o', 't'}, 50));
+  EXPECT_FALSE(SheetRenderProbe::probeFirstPDFPage(pdf, 0));
 }
