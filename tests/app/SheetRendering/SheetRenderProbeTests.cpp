@@ -1,6 +1,5 @@
 #include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
 
-
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
