@@ -41,14 +41,6 @@ Image mirroredAcrossWidth(const Image& image) {
   return image.transformed(platform::AffineTransform{-1, 0, 0, 1, image.extent().width, 0});
 }
 
-bool needsOverlays(const SheetDocument& document) {
-  const SheetLayout& layout = document.layout;
-  if (layout.borderInches > 0 || layout.showRegistrationMarks || layout.showProfileLabels) return true;
-  for (const auto& image : document.images)
-    if (image.chartCaption || image.markStyle != TrimMarkStyle::none) return true;
-  return false;
-}
-
 }  // namespace
 
 // ---- SheetRaster
@@ -242,7 +234,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
                                                            const Progress& progress, double ppi) {
   if (document.layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
     return renderCalibrationSheet(document, progress, ppi);
-  (void)caption;  // appended to the profile labels of the overlays
+  (void)caption;  // belongs to the profile labels of the marks
 
   lastProbe_.reset();
   if (progress) progress("Compositing…", 0.02);
@@ -257,8 +249,6 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   const PixelFormat format = color ? (wide ? PixelFormat::rgba16 : PixelFormat::rgba8)
                                    : (wide ? PixelFormat::gray16 : PixelFormat::gray8);
   const int width = static_cast<int>(sheet->extent().width), height = static_cast<int>(sheet->extent().height);
-  const bool overlaysDrawn = false;
-  (void)needsOverlays(document);
 
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
   platform::RenderOptions options;
@@ -289,8 +279,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   if (imageArea(document, height, ppi)) logImageAreaCheck(sampler.flatRowFraction(), "render");
   const long long megapixels = static_cast<long long>(width) * height / 1000000;
   sheetOutputLog().info("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
-                        std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit" +
-                        (overlaysDrawn ? ", overlays drawn in place" : "") + ")" + " — " + lastProbe_->description());
+                        std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit)" + " — " + lastProbe_->description());
   if (lastProbe_->isPartlyBlack())
     sheetOutputLog().error("renderFinalSheet: PAGE IS PARTLY BLACK — " + lastProbe_->description());
   if (progress) progress("Done", 1.0);
