@@ -24,6 +24,9 @@ if [ ! -x "$benchmarks" ] || [ ! -x "$renderer" ]; then
   cmake --build "$build" --target platform_benchmarks app_benchmarks
 fi
 
+# the runs start in the work folder, so a relative build folder must not stay relative
+build=$(cd "$build" && pwd); benchmarks=$build/benchmarks/platform_benchmarks; renderer=$build/benchmarks/app_benchmarks
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -O2 -std=c++20 "$reference_source" $(pkg-config --cflags --libs vips-cpp) -o "$work/vips-letter"
