@@ -16,12 +16,16 @@ build=${1:-$root/build/rel}
 rounds=${ROUNDS:-5}
 reference_source=$shared/bench/vips-letter.cpp
 benchmarks=$build/benchmarks/platform_benchmarks
+renderer=$build/benchmarks/app_benchmarks
 
 [ -f "$reference_source" ] || { echo "no reference program at $reference_source" >&2; exit 1; }
-if [ ! -x "$benchmarks" ]; then
+if [ ! -x "$benchmarks" ] || [ ! -x "$renderer" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target platform_benchmarks
+  cmake --build "$build" --target platform_benchmarks app_benchmarks
 fi
+
+# the runs start in the work folder, so a relative build folder must not stay relative
+build=$(cd "$build" && pwd); benchmarks=$build/benchmarks/platform_benchmarks; renderer=$build/benchmarks/app_benchmarks
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,16 +62,23 @@ for ((round = 1; round <= rounds; round++)); do
   run pipeline "$benchmarks" --benchmark_filter='^BM_ReferenceLetterPipelineToTIFF'
   run letter "$benchmarks" --benchmark_filter='^BM_LetterSheet720ppiGray16ToTIFF'
   benchmark_seconds "$work/letter.out" BM_LetterSheet720ppiGray16ToTIFF >>"$work/letter.sheet"
+  run renderer "$renderer" --benchmark_filter='^BM_SheetRendererLetter720ppiToTIFF'
+  benchmark_seconds "$work/renderer.out" BM_SheetRendererLetter720ppiToTIFF >>"$work/renderer.sheet"
   if [ "${LARGE:-0}" = 1 ]; then
     run large "$benchmarks" --benchmark_filter='^BM_Sheet17x22At720ppiGray16ToTIFF'
     benchmark_seconds "$work/large.out" BM_Sheet17x22At720ppiGray16ToTIFF >>"$work/large.sheet"
+    run rendererlarge "$renderer" --benchmark_filter='^BM_SheetRenderer17x22At720ppiToTIFF'
+    benchmark_seconds "$work/rendererlarge.out" BM_SheetRenderer17x22At720ppiToTIFF >>"$work/rendererlarge.sheet"
   fi
 done
+( cd "$work" && TMPDIR=$work "$renderer" --benchmark_filter='^BM_SheetRendererCancellationLatency' >"$work/cancel.out" )
 echo "load after:  $(uptime)"
 
 ref_wall=$(median <"$work/reference.wall"); ref_rss=$(median <"$work/reference.rss")
 pipe_wall=$(median <"$work/pipeline.wall"); pipe_rss=$(median <"$work/pipeline.rss")
 sheet=$(median <"$work/letter.sheet"); letter_rss=$(median <"$work/letter.rss")
+rend=$(median <"$work/renderer.sheet"); rend_rss=$(median <"$work/renderer.rss")
+cancel=$(benchmark_seconds "$work/cancel.out" BM_SheetRendererCancellationLatency)
 
 echo
 echo "medians of $rounds rounds"
@@ -75,14 +86,20 @@ printf '%-58s %9s %9s\n' "" "wall s" "RSS MiB"
 printf '%-58s %9.3f %9.1f\n' "reference: ramp, invert, 65536-entry LUT, TIFF (process)" "$ref_wall" "$ref_rss"
 printf '%-58s %9.3f %9.1f\n' "ours, the same pipeline through platform/image (process)" "$pipe_wall" "$pipe_rss"
 printf '%-58s %9.3f %9.1f\n' "ours, full Letter sheet (one sheet; RSS of the process)" "$sheet" "$letter_rss"
+printf '%-58s %9.3f %9.1f\n' "sheet renderer, Letter ramp sheet to TIFF (one sheet; RSS)" "$rend" "$rend_rss"
 if [ "${LARGE:-0}" = 1 ]; then
   large=$(median <"$work/large.sheet"); large_rss=$(median <"$work/large.rss")
   printf '%-58s %9.3f %9.1f\n' "ours, 17 x 22 in streamed (one sheet; RSS of the process)" "$large" "$large_rss"
+  rlarge=$(median <"$work/rendererlarge.sheet"); rlarge_rss=$(median <"$work/rendererlarge.rss")
+  printf '%-58s %9.3f %9.1f\n' "sheet renderer, 17 x 22 in (one sheet; RSS of the process)" "$rlarge" "$rlarge_rss"
 fi
+printf '%-58s %9.3f\n' "sheet renderer, cancel() to return (mean of 5)" "$cancel"
 echo
 awk -v a="$pipe_wall" -v b="$ref_wall" 'BEGIN { printf "ratio, same pipeline / reference, wall: %.2f\n", a / b }'
 awk -v a="$pipe_rss" -v b="$ref_rss" 'BEGIN { printf "ratio, same pipeline / reference, peak RSS: %.2f\n", a / b }'
 awk -v a="$sheet" -v b="$ref_wall" 'BEGIN { printf "ratio, full Letter sheet / reference, wall: %.2f\n", a / b }'
+awk -v a="$rend" -v b="$ref_wall" 'BEGIN { printf "ratio, sheet renderer / reference, wall: %.2f\n", a / b }'
+awk -v a="$rend_rss" -v b="$ref_rss" 'BEGIN { printf "ratio, sheet renderer / reference, peak RSS: %.2f\n", a / b }'
 if [ "${LARGE:-0}" = 1 ]; then
   awk -v a="$large" -v b="$sheet" 'BEGIN { printf "ratio, 17 x 22 / Letter time: %.2f (pixel count ratio 4.00)\n", a / b }'
 fi

@@ -367,6 +367,7 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
       strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(n));
       VImage target = VImage::new_from_memory(strip.data.data(), strip.data.size(), width, n, part.bands(), part.format());
       part.write(target);
+      if (options.editStrip) options.editStrip(strip, top);
       sink(strip, top);
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }

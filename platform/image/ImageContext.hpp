@@ -21,6 +21,9 @@ struct RenderOptions {
   std::function<bool()> isCancelled;
   // Told the fraction of rows done after each strip.
   std::function<void(double)> progress;
+  // Called with each finished strip (rows from the top) before it goes on, so
+  // a caller can sample it or draw into it while it passes.
+  std::function<void(Bitmap& strip, int firstRow)> editStrip;
 };
 
 // Evaluates image recipes. The working space is fixed when the context is made

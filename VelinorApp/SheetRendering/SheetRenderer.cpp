@@ -1,0 +1,289 @@
+#include "VelinorApp/SheetRendering/SheetRenderer.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "VelinorApp/CurveMath/CorrectionDomain.hpp"
+#include "VelinorApp/Negatives/ImageEditCube.hpp"
+#include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
+#include "platform/image/ImageContext.hpp"
+#include "platform/image/ImageError.hpp"
+#include "platform/image/ImageWriter.hpp"
+#include "platform/image/RenderCancellation.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+using platform::Image;
+using platform::ImageError;
+using platform::PixelFormat;
+using platform::Rect;
+
+namespace {
+
+[[noreturn]] void saveFailed(const fs::path& path, const std::string& why) {
+  throw ImageError(ImageError::Kind::writeFailed, "The sheet could not be saved to " + path.string() + ": " + why);
+}
+
+bool tokenCancelled() {
+  const auto token = platform::RenderCancellation::current();
+  return token && token->isCancelled();
+}
+
+// x becomes width − x, as the negative renderer mirrors.
+Image mirroredAcrossWidth(const Image& image) {
+  return image.transformed(platform::AffineTransform{-1, 0, 0, 1, image.extent().width, 0});
+}
+
+}  // namespace
+
+// ---- SheetRaster
+
+SheetRaster::SheetRaster(SheetRaster&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), file_(std::exchange(other.file_, {})), width_(other.width_),
+      height_(other.height_), format_(other.format_), ppi_(other.ppi_) {}
+
+SheetRaster& SheetRaster::operator=(SheetRaster&& other) noexcept {
+  if (this == &other) return *this;
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  folder_ = std::exchange(other.folder_, {});
+  file_ = std::exchange(other.file_, {});
+  width_ = other.width_;
+  height_ = other.height_;
+  format_ = other.format_;
+  ppi_ = other.ppi_;
+  return *this;
+}
+
+SheetRaster::~SheetRaster() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double ppi) {
+  std::string pattern = (fs::temp_directory_path() / "velinor-sheet-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))  // made 0700: the raster is private
+    throw ImageError(ImageError::Kind::writeFailed, std::string("No temporary folder for the sheet: ") + std::strerror(errno));
+  SheetRaster raster;
+  raster.folder_ = pattern;
+  raster.file_ = raster.folder_ / "sheet.tif";
+  raster.width_ = width;
+  raster.height_ = height;
+  raster.format_ = format;
+  raster.ppi_ = ppi;
+  return raster;
+}
+
+void SheetRaster::saveAs(const fs::path& path) const {
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) saveFailed(path, std::strerror(errno));
+  ::close(fd);
+  const fs::path temporary = pattern;
+  std::error_code error;
+  // A hard link costs nothing on the same file system; elsewhere, a copy.
+  fs::remove(temporary, error);
+  if (::link(file_.c_str(), temporary.c_str()) != 0) {
+    fs::copy_file(file_, temporary, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      fs::remove(temporary, error);
+      saveFailed(path, error.message());
+    }
+  }
+  fs::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    saveFailed(path, error.message());
+  }
+}
+
+// ---- geometry
+
+Image orientedImage(const Image& image, std::int64_t quarterTurns) {
+  switch (quarterTurns & 3) {
+    case 1: return image.oriented(6);
+    case 2: return image.oriented(3);
+    case 3: return image.oriented(8);
+    default: return image;
+  }
+}
+
+std::optional<Image> fitTile(const Image& tile, const Rect& target) {
+  const Rect extent = tile.extent();
+  if (extent.isInfinite() || extent.isEmpty() || !(target.width > 0) || !(target.height > 0)) return std::nullopt;
+  const double k = std::min(target.width / extent.width, target.height / extent.height);
+  Image scaled = tile;
+  if (std::abs(k - 1) > 0.0001) {
+    scaled = tile.lanczosScaled(k, 1.0);
+    if (scaled.isEmpty()) scaled = tile.transformed(platform::AffineTransform::scale(k, k));
+  }
+  const Rect s = scaled.extent();
+  if (s.isInfinite() || s.isEmpty()) return std::nullopt;
+  const double dx = std::round(target.minX() + (target.width - s.width) / 2 - s.minX());
+  const double dy = std::round(target.minY() + (target.height - s.height) / 2 - s.minY());
+  return scaled.transformed(platform::AffineTransform::translation(dx, dy));
+}
+
+std::int64_t SheetRenderer::rasterSide(double points, double ppi) {
+  const double pixels = std::round(points * ppi / 72.0);
+  return std::isfinite(pixels) && pixels > 0 && pixels < 1e9 ? static_cast<std::int64_t>(pixels) : 0;
+}
+
+// ---- renderer
+
+SheetRenderer::SheetRenderer(std::shared_ptr<SourceImageCache> cache, SourceDetail detail)
+    : cache_(std::move(cache)), sourceDetail_(detail) {}
+
+std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const SheetDocument& document) const {
+  if (!cache_) return std::nullopt;
+  const auto entry = cache_->entry(image.sourceURL);
+  if (!entry) return std::nullopt;
+  Image turned = sourceDetail_ == SourceDetail::preview ? entry->preview : entry->full;
+  turned = orientedImage(applyImageEdits(image.edits, turned), image.rotationQuarterTurns);
+
+  const SheetLayout& layout = document.layout;
+  const bool deviceValues = layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB;
+  bool mirror = image.mirrorOverride.value_or(layout.isPositiveOutput() ? layout.mirrorPositive : layout.mirrorDefault);
+
+  if (layout.isColorPositive()) {
+    const Rect e = turned.extent();
+    if (deviceValues || !mirror || e.isInfinite() || e.isEmpty()) return turned;
+    return turned.transformed(platform::AffineTransform{-1, 0, 0, 1, e.minX() + e.maxX(), 0});
+  }
+  if (layout.isPositiveOutput()) {
+    const Image gray = negativeRenderer_.desaturate(turned);
+    if (deviceValues || !mirror) return gray;
+    return mirroredAcrossWidth(gray);
+  }
+
+  // negativeFilm
+  if (deviceValues) mirror = false;
+  const ProcessKind kind = document.effectiveProcessKind(image);
+  const auto profile = document.effectiveProfile(image);
+  std::optional<std::vector<double>> curve;
+  if (profile) {
+    curve = profile->curve;
+    const CorrectionDomain domain = profile->curveDomain.value_or(CorrectionDomain::negative);
+    const CorrectionDomain wanted = kind == ProcessKind::negative ? CorrectionDomain::negative : CorrectionDomain::positive;
+    if (domain != wanted) curve = CorrectionCurveOrientation::flipped(*curve);
+  }
+  if (kind == ProcessKind::negative) return negativeRenderer_.render(turned, mirror, curve);
+  Image gray = negativeRenderer_.desaturate(turned);
+  if (mirror) gray = mirroredAcrossWidth(gray);
+  if (curve && !curve->empty()) gray = negativeRenderer_.applyCurve(*curve, gray);
+  return gray;
+}
+
+std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, double ppi) const {
+  const double s = ppi / 72.0;
+  const std::int64_t width = rasterSide(document.layout.paperSize.width, ppi);
+  const std::int64_t height = rasterSide(document.layout.paperSize.height, ppi);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  const Rect raster{0, 0, double(width), double(height)};
+  Image sheet = Image::constant({1, 1, 1, 1}).cropped(raster);
+  for (const auto& placed : document.images) {
+    const auto tile = renderTile(placed, document);
+    if (!tile) continue;
+    const Rect f = placed.frame;
+    const auto fitted = fitTile(*tile, {f.x * s, f.y * s, f.width * s, f.height * s});
+    if (!fitted) continue;
+    sheet = fitted->composited(sheet);
+  }
+  return sheet.cropped(raster);
+}
+
+std::optional<SheetRaster> SheetRenderer::renderCalibrationSheet(const SheetDocument& document, const Progress& progress,
+                                                                 double ppi) {
+  if (progress) progress("Rendering calibration sheet…", 0.1);
+  std::optional<SheetRaster> result;
+  lastProbe_.reset();
+  if (calibrationComposer_) {
+    if (auto bitmap = calibrationComposer_(document, ppi)) {
+      lastProbe_ = SheetRenderProbe::scan(*bitmap, SheetRenderProbe::sampleCount);
+      if (lastProbe_->isPartlyBlack())
+        sheetOutputLog().error("renderFinalSheet: CALIBRATION SHEET IS PARTLY BLACK — " + lastProbe_->description());
+      try {
+        SheetRaster raster = SheetRaster::make(bitmap->width, bitmap->height, bitmap->format, ppi);
+        platform::ImageWriteOptions options;
+        options.dpi = ppi;
+        options.embedProfile = false;  // device values
+        platform::writeImageFile(*bitmap, raster.file(), options);
+        result = std::move(raster);
+      } catch (const std::exception& error) {
+        sheetOutputLog().error(std::string("renderFinalSheet: calibration sheet not written — ") + error.what());
+      }
+    }
+  }
+  if (progress) progress("Done", 1.0);
+  return result;
+}
+
+std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument document, int bitsPerComponent,
+                                                           const std::optional<std::string>& caption,
+                                                           const Progress& progress, double ppi) {
+  if (document.layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
+    return renderCalibrationSheet(document, progress, ppi);
+  (void)caption;  // belongs to the profile labels of the marks
+
+  lastProbe_.reset();
+  if (progress) progress("Compositing…", 0.02);
+  resetRenderMemoryPeak();
+  logRenderMemory("render start");
+  const auto sheet = composeSheet(document, ppi);
+  if (!sheet) return std::nullopt;
+  logRenderMemory("sheet CIImage composed");
+
+  const bool wide = bitsPerComponent == 16;
+  const bool color = document.layout.isColorPositive();
+  const PixelFormat format = color ? (wide ? PixelFormat::rgba16 : PixelFormat::rgba8)
+                                   : (wide ? PixelFormat::gray16 : PixelFormat::gray8);
+  const int width = static_cast<int>(sheet->extent().width), height = static_cast<int>(sheet->extent().height);
+
+  SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
+  platform::RenderOptions options;
+  options.editStrip = [&](platform::Bitmap& strip, int firstRow) { sampler.add(strip, firstRow); };
+  if (!color && progress)
+    options.progress = [&](double f) { progress("Rendering sheet…", 0.05 + 0.85 * f); };
+
+  std::optional<SheetRaster> raster;
+  if (color && progress) progress("Rendering color…", 0.1);
+  try {
+    SheetRaster made = SheetRaster::make(width, height, format, ppi);
+    platform::ImageWriteOptions write;
+    write.dpi = ppi;
+    platform::writeImageFile(platform::ImageContext(platform::WorkingSpace::sRGB), *sheet, format, made.file(), write, options);
+    raster = std::move(made);
+  } catch (const ImageError& error) {
+    if (error.kind() != ImageError::Kind::cancelled)
+      sheetOutputLog().error(std::string("renderFinalSheet: rasterising failed — ") + error.what());
+  } catch (const std::exception& error) {
+    sheetOutputLog().error(std::string("renderFinalSheet: rasterising failed — ") + error.what());
+  }
+  if (color && progress) progress("Rendering color…", 0.9);
+  if (!raster) return std::nullopt;
+  if (tokenCancelled()) return std::nullopt;
+
+  logRenderMemory("render complete");
+  lastProbe_ = sampler.probe();
+  if (imageArea(document, height, ppi)) logImageAreaCheck(sampler.flatRowFraction(), "render");
+  const long long megapixels = static_cast<long long>(width) * height / 1000000;
+  sheetOutputLog().info("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
+                        std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit)" + " — " + lastProbe_->description());
+  if (lastProbe_->isPartlyBlack())
+    sheetOutputLog().error("renderFinalSheet: PAGE IS PARTLY BLACK — " + lastProbe_->description());
+  if (progress) progress("Done", 1.0);
+  return raster;
+}
+
+}  // namespace app

@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
+#include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
+#include "VelinorApp/Sheets/SheetDocument.hpp"
+#include "VelinorApp/Sheets/SourceImageCache.hpp"
+#include "platform/image/Bitmap.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/image/PixelFormat.hpp"
+
+namespace app {
+
+// A finished sheet raster. It is never held as one frame in memory: the
+// render streams it into an uncompressed TIFF (with its resolution tag) in a
+// private temporary folder, removed with the raster; saving links or copies
+// that file into place.
+class SheetRaster {
+ public:
+  SheetRaster(const SheetRaster&) = delete;
+  SheetRaster& operator=(const SheetRaster&) = delete;
+  SheetRaster(SheetRaster&& other) noexcept;
+  SheetRaster& operator=(SheetRaster&& other) noexcept;
+  ~SheetRaster();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  platform::PixelFormat format() const { return format_; }
+  int bitsPerComponent() const { return platform::bytesPerPixel(format_) / platform::channelCount(format_) * 8; }
+  double ppi() const { return ppi_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // Puts the TIFF at path, replacing what is there only when complete.
+  // Throws platform::ImageError (writeFailed).
+  void saveAs(const std::filesystem::path& path) const;
+
+  // A raster in a new private folder; the caller writes file().
+  static SheetRaster make(int width, int height, platform::PixelFormat format, double ppi);
+
+ private:
+  SheetRaster() = default;
+  std::filesystem::path folder_;
+  std::filesystem::path file_;
+  int width_ = 0, height_ = 0;
+  platform::PixelFormat format_ = platform::PixelFormat::gray16;
+  double ppi_ = 720;
+};
+
+class SheetRenderer {
+ public:
+  enum class SourceDetail { full, preview };
+  // A text and a fraction 0…1, on the rendering thread.
+  using Progress = std::function<void(const std::string& text, double fraction)>;
+  // The calibration sheet of an unmanagedDeviceRGB layout, 8-bit RGBA, or none.
+  using CalibrationComposer = std::function<std::optional<platform::Bitmap>(const SheetDocument&, double ppi)>;
+
+  explicit SheetRenderer(std::shared_ptr<SourceImageCache> cache, SourceDetail detail = SourceDetail::full);
+
+  // The whole paper at ppi, 8 or 16 bits per component; none when the paper is
+  // empty, rasterising fails or the render was cancelled (through the token
+  // published for this thread).
+  std::optional<SheetRaster> renderFinalSheet(SheetDocument document, int bitsPerComponent,
+                                              const std::optional<std::string>& caption, const Progress& progress,
+                                              double ppi);
+
+  // One placed image in its source's pixel space, before fitting; none when
+  // its source cannot be had.
+  std::optional<platform::Image> renderTile(const PlacedImage& image, const SheetDocument& document) const;
+  // The whole sheet as a lazy image of the raster size; none when that is empty.
+  std::optional<platform::Image> composeSheet(const SheetDocument& document, double ppi) const;
+
+  const std::optional<SheetRenderProbe>& lastProbe() const { return lastProbe_; }
+  void setCalibrationComposer(CalibrationComposer composer) { calibrationComposer_ = std::move(composer); }
+
+  // Raster pixels of a paper side at ppi, rounded half away from zero.
+  static std::int64_t rasterSide(double points, double ppi);
+
+ private:
+  std::optional<SheetRaster> renderCalibrationSheet(const SheetDocument& document, const Progress& progress, double ppi);
+
+  DigitalNegativeRenderer negativeRenderer_;  // sRGB working colour space
+  std::shared_ptr<SourceImageCache> cache_;
+  SourceDetail sourceDetail_;
+  std::optional<SheetRenderProbe> lastProbe_;
+  CalibrationComposer calibrationComposer_;
+};
+
+// The tile scaled to fit inside target (aspect kept; Lanczos unless the scale
+// is within 1e-4 of 1) and centred on whole pixels; none when it cannot be.
+std::optional<platform::Image> fitTile(const platform::Image& tile, const platform::Rect& target);
+// Turned by quarter turns; only the two low bits count.
+platform::Image orientedImage(const platform::Image& image, std::int64_t quarterTurns);
+
+}  // namespace app
