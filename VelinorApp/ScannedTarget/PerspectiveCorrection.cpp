@@ -25,12 +25,16 @@ std::optional<Homography> perspectiveHomography(const std::vector<platform::Poin
 platform::Image perspectiveCorrected(const platform::Image& image,
                                      const std::vector<platform::Point>& corners) {
   const auto h = perspectiveHomography(corners);
-  if (!h || image.isEmpty() || image.extent().isInfinite()) return image;
+  return h ? perspectiveCorrected(image, *h) : image;
+}
+
+platform::Image perspectiveCorrected(const platform::Image& image, const Homography& h) {
+  if (image.isEmpty() || image.extent().isInfinite()) return image;
   const platform::Rect e = image.extent();
-  const platform::Point tl = h->map({e.minX(), e.maxY()});
-  const platform::Point tr = h->map({e.maxX(), e.maxY()});
-  const platform::Point br = h->map({e.maxX(), e.minY()});
-  const platform::Point bl = h->map({e.minX(), e.minY()});
+  const platform::Point tl = h.map({e.minX(), e.maxY()});
+  const platform::Point tr = h.map({e.maxX(), e.maxY()});
+  const platform::Point br = h.map({e.maxX(), e.minY()});
+  const platform::Point bl = h.map({e.minX(), e.minY()});
   for (const auto& p : {tl, tr, br, bl})
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return image;
   return image.perspectiveTransformed(tl, tr, br, bl);

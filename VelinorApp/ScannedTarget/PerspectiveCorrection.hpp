@@ -22,5 +22,6 @@ std::optional<Homography> perspectiveHomography(const std::vector<platform::Poin
 // mapped through it); the image as it is when there is no homography.
 platform::Image perspectiveCorrected(const platform::Image& image,
                                      const std::vector<platform::Point>& corners);
+platform::Image perspectiveCorrected(const platform::Image& image, const Homography& h);
 
 }  // namespace app

@@ -44,8 +44,10 @@ void step(TransformedImage& r, const AffineTransform& t, Image image) {
 TransformedImage applyTransformations(const Image& source, const ImageTransformations& t) {
   TransformedImage r{source, Homography{}};
   if (t.hasPerspectiveCorrection && t.appliedPerspectiveCorners && t.appliedPerspectiveCorners->size() == 4) {
-    if (const auto h = perspectiveHomography(*t.appliedPerspectiveCorners)) {
-      const Image corrected = perspectiveCorrected(r.image, *t.appliedPerspectiveCorners);
+    const auto h = t.appliedPerspectiveTargets ? homography(*t.appliedPerspectiveCorners, *t.appliedPerspectiveTargets)
+                                               : perspectiveHomography(*t.appliedPerspectiveCorners);
+    if (h) {
+      const Image corrected = perspectiveCorrected(r.image, *h);
       if (corrected.node() != r.image.node()) {
         r.image = corrected;
         r.sourceToDisplayed = r.sourceToDisplayed.then(*h);

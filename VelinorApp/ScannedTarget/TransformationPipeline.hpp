@@ -16,6 +16,9 @@ struct ImageTransformations {
   bool hasPerspectiveCorrection = false;
   // In the loaded image's pixels.
   std::optional<std::vector<platform::Point>> appliedPerspectiveCorners;
+  // Where the corners go; none for the upright rectangle of the corners
+  // themselves.
+  std::optional<std::vector<platform::Point>> appliedPerspectiveTargets;
 };
 
 struct TransformedImage {
