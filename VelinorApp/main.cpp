@@ -1,6 +1,7 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
+  app::ScannedTargetViewController::registerScene();
 
   app::MainWindow window;
   window.show();
