@@ -216,3 +216,34 @@ TEST_F(ScannedTargetWindowTest, CalibratesOnThreePatchesAndSavesTheCorrectedScan
   }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
+
+TEST_F(ScannedTargetWindowTest, FourClickedCornersStraightenTheScan) {
+  const auto home = testsupport::temporaryHome();
+  openChart(writeChart(home));
+  auto& session = controller_->session();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.actualPixelWidth == 300; }));
+  auto* view = controller_->sampleArea();
+
+  presenter_.answerAlert("OK");  // Perspective Correction Started
+  child<QPushButton>(controller_, "startDeSkew")->click();
+  ASSERT_TRUE(view->model.isInDeSkewMode);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 1; }));
+  const platform::Point corners[] = {{20, 90}, {280, 95}, {290, 10}, {10, 5}};
+  std::size_t shown = 1;
+  for (int k = 0; k < 4; ++k) {
+    presenter_.answerAlert(k < 3 ? "Continue" : "Apply Correction");
+    mouse(view, QEvent::MouseButtonPress, corners[k]);
+    mouse(view, QEvent::MouseButtonPress, {5, 5});  // ignored while the dialog is due
+    if (k == 3) TestHarness::saveScreenshot(window_, home / "scanned-corners.png");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == shown + 1; }));
+    ++shown;
+  }
+  EXPECT_EQ(presenter_.alertsShown()[1].messageText, "Top-Left Corner Selected ✓");
+  EXPECT_EQ(presenter_.alertsShown()[4].messageText, "All Corners Selected ✓");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !session.isProcessing && session.actualPixelWidth != 300; }));
+  EXPECT_EQ(session.deSkew.deSkewState(), app::DeSkewState::correctionApplied);
+  EXPECT_FALSE(view->model.isInDeSkewMode);
+  ASSERT_TRUE(session.transformations.appliedPerspectiveCorners);
+  EXPECT_EQ(session.transformations.appliedPerspectiveCorners->size(), 4u);
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
