@@ -1,11 +1,14 @@
 #include "VelinorApp/ScannedTarget/ui/SampleAreaView.hpp"
 
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/ui/Cursors.hpp"
+#include "platform/ui/FileDrag.hpp"
 
 namespace app {
 
@@ -27,6 +30,46 @@ void SampleAreaView::setSampleMode(SampleMode mode) {
   else if (mode == SampleMode::deSkew) setCursor(Qt::CrossCursor);
   else unsetCursor();
   update();
+}
+
+void SampleAreaView::configureImageDrop(std::vector<std::string> extensions,
+                                        std::function<void(const std::filesystem::path&)> onDrop) {
+  acceptedDropExtensions_ = std::move(extensions);
+  onImageDropped_ = std::move(onDrop);
+  setAcceptDrops(true);
+}
+
+// One local file of an accepted type; anything else is refused.
+std::optional<std::filesystem::path> SampleAreaView::acceptedDrop(const QMimeData* data) const {
+  const auto files = platform::FileDrag::files(data);
+  if (files.size() != 1 || !platform::FileDrag::allAccepted(files, acceptedDropExtensions_)) return std::nullopt;
+  return files.front();
+}
+
+void SampleAreaView::dragEnterEvent(QDragEnterEvent* event) {
+  isReceivingImageDrop_ = acceptedDrop(event->mimeData()).has_value();
+  if (isReceivingImageDrop_) event->acceptProposedAction();
+  else event->ignore();
+  update();
+}
+
+void SampleAreaView::dragMoveEvent(QDragMoveEvent* event) {
+  if (isReceivingImageDrop_) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void SampleAreaView::dragLeaveEvent(QDragLeaveEvent*) {
+  isReceivingImageDrop_ = false;
+  update();
+}
+
+void SampleAreaView::dropEvent(QDropEvent* event) {
+  isReceivingImageDrop_ = false;
+  update();
+  const auto file = acceptedDrop(event->mimeData());
+  if (!file || !onImageDropped_) return event->ignore();
+  event->acceptProposedAction();
+  onImageDropped_(*file);
 }
 
 void SampleAreaView::setDisplayImage(QImage image, DisplaySize imageSize) {
@@ -162,6 +205,11 @@ void SampleAreaView::paintEvent(QPaintEvent*) {
     p.setPen(QPen(model.sampleMode == SampleMode::calibration ? Qt::cyan : Qt::red, 1.5));
     p.drawRect(rectFor({model.displaySampleOrigin.x, model.displaySampleOrigin.y, model.displaySampleSize.width,
                         model.displaySampleSize.height}));
+  }
+  if (isReceivingImageDrop_) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette().highlight(), 3));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
   }
   if (perspectiveOverlayPoints && !perspectiveOverlayPoints->empty()) {
     p.setPen(QPen(QColor(255, 140, 0), 2));

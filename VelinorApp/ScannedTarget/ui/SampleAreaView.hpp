@@ -6,12 +6,16 @@
 #include <map>
 #include <string>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "VelinorApp/ScannedTarget/ChartGrid.hpp"
 #include "VelinorApp/ScannedTarget/SampleAreaModel.hpp"
 #include "shared/measurement/PatchSampler.hpp"
+
+class QMimeData;
 
 namespace app {
 
@@ -37,6 +41,8 @@ class SampleAreaView : public QWidget {
   std::optional<std::vector<platform::Point>> perspectiveOverlayPoints;
 
   void setSampleMode(shared::SampleMode mode);
+  // Accepts a dropped file of one of these lower-case extensions.
+  void configureImageDrop(std::vector<std::string> extensions, std::function<void(const std::filesystem::path&)> onDrop);
   // The scan's display copy and its size in pixels; fits it to the view.
   void setDisplayImage(QImage image, DisplaySize imageSize);
   void refreshLayout();
@@ -60,13 +66,21 @@ class SampleAreaView : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void keyReleaseEvent(QKeyEvent*) override;
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dragLeaveEvent(QDragLeaveEvent*) override;
+  void dropEvent(QDropEvent*) override;
 
  private:
   void post(const char* name, std::map<std::string, std::any> userInfo = {});
   void sampleEyedropper(platform::Point view, bool taken);
   QImage image_;
   std::vector<platform::Rect> markers_;
+  std::optional<std::filesystem::path> acceptedDrop(const QMimeData* data) const;
   bool spaceHeld_ = false;
+  bool isReceivingImageDrop_ = false;
+  std::vector<std::string> acceptedDropExtensions_;
+  std::function<void(const std::filesystem::path&)> onImageDropped_;
 };
 
 }  // namespace app

@@ -184,6 +184,9 @@ ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWid
   });
   connect(deSkew, &QPushButton::clicked, this, [this] { startDeSkew(); });
   connect(sampleModePopUp_, &QComboBox::activated, this, [this](int index) { sampleModeChanged(index); });
+  sampleArea_->configureImageDrop(imageFileExtensions(), [guard = QPointer(this)](const std::filesystem::path& file) {
+    if (guard) guard->openImage(file);
+  });
   connect(sampleArea_, &SampleAreaView::gridRequested, this, [this] { runGridConfirmation(); });
   connect(clear, &QPushButton::clicked, this, [this] {
     session_.measurements.clear();

@@ -148,6 +148,14 @@ TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
       ++standIns;
   EXPECT_EQ(standIns, 1);
 
+  // Drops: other types are refused; a scan opens like the panel's.
+  const auto notes = home / "notes.txt";
+  platform::writeFileAtomically(notes, std::string_view("x"));
+  EXPECT_FALSE(TestHarness::dragFiles(view, QPoint(100, 100), {notes}));
+  EXPECT_TRUE(TestHarness::dropFiles(view, QPoint(100, 100), {home / "Chart.png"}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.measurements.empty() && !session.isProcessing; }));
+  for (int i = 0; i < 4; ++i) session.addMeasurement({50, 0, 0});
+
   // A clockwise turn keeps the readings.
   child<QPushButton>(controller_, "rotate90CW")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return session.actualPixelWidth == 100; }));
