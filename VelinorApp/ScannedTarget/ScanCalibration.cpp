@@ -66,21 +66,20 @@ std::string ScanCalibration::measuredText(double lightness) { return platform::f
 std::optional<ScannedTargetAlert> ScanCalibration::confirmation(Patch patch) const {
   const auto& d = calibrationData;
   const auto f = [](double v) { return platform::formatC("%.2f", v); };
+  // White and mid confirm alike, each naming the next patch.
+  const auto sampled = [&f](const char* message, const shared::CalibrationPoint& point, const char* next) {
+    return point.measuredLab
+               ? std::optional(ScannedTargetAlert{message,
+                                                  "Measured L*: " + f(point.measuredLab->L) + "\nTarget L*: " +
+                                                      f(point.referenceLab.L) + "\n\nNext: " + next,
+                                                  {"Continue", "Redo Sample"}})
+               : std::nullopt;
+  };
   switch (patch) {
     case Patch::white:
-      if (!d.whitePatch.measuredLab) return std::nullopt;
-      return ScannedTargetAlert{"White Patch Sampled ✓",
-                         "Measured L*: " + f(d.whitePatch.measuredLab->L) + "\nTarget L*: " +
-                             f(d.whitePatch.referenceLab.L) +
-                             "\n\nNext: Draw a rectangle inside the MID patch (step M).",
-                         {"Continue", "Redo Sample"}};
+      return sampled("White Patch Sampled ✓", d.whitePatch, "Draw a rectangle inside the MID patch (step M).");
     case Patch::mid:
-      if (!d.midPatch.measuredLab) return std::nullopt;
-      return ScannedTargetAlert{"Mid Patch Sampled ✓",
-                         "Measured L*: " + f(d.midPatch.measuredLab->L) + "\nTarget L*: " +
-                             f(d.midPatch.referenceLab.L) +
-                             "\n\nNext: Draw a rectangle inside the BLACK patch (step 19/Dmax).",
-                         {"Continue", "Redo Sample"}};
+      return sampled("Mid Patch Sampled ✓", d.midPatch, "Draw a rectangle inside the BLACK patch (step 19/Dmax).");
     case Patch::black: break;
   }
   // The summary needs all three; a reset in between leaves nothing to show.

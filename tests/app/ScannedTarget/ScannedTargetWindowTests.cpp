@@ -88,6 +88,11 @@ class ScannedTargetWindowTest : public ::testing::Test {
     presenter_.answerPanel({file});
     child<QPushButton>(controller_, "openDocument")->click();
   }
+  // Opens the three-patch chart and waits for it.
+  bool openTestChart() {
+    openChart(writeChart(testsupport::temporaryHome()));
+    return TestHarness::waitUntil([&] { return controller_->session().actualPixelWidth == 300; });
+  }
 
   platform::ScriptedPresenter presenter_;
   ScannedTargetViewController* controller_ = nullptr;
@@ -96,9 +101,8 @@ class ScannedTargetWindowTest : public ::testing::Test {
 
 TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   const auto home = testsupport::temporaryHome();
-  openChart(writeChart(home));
+  ASSERT_TRUE(openTestChart());
   auto& session = controller_->session();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.actualPixelWidth == 300; }));
   EXPECT_EQ(session.fileName, "Chart");
   auto* view = controller_->sampleArea();
   TestHarness::saveScreenshot(window_, home / "scanned-opened.png");
@@ -176,9 +180,8 @@ TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
 
 TEST_F(ScannedTargetWindowTest, CalibratesOnThreePatchesAndSavesTheCorrectedScan) {
   const auto home = testsupport::temporaryHome();
-  openChart(writeChart(home));
+  ASSERT_TRUE(openTestChart());
   auto& session = controller_->session();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.actualPixelWidth == 300; }));
   auto* view = controller_->sampleArea();
 
   // Nothing to save before a calibration is applied.
@@ -227,9 +230,8 @@ TEST_F(ScannedTargetWindowTest, CalibratesOnThreePatchesAndSavesTheCorrectedScan
 
 TEST_F(ScannedTargetWindowTest, FourClickedCornersStraightenTheScan) {
   const auto home = testsupport::temporaryHome();
-  openChart(writeChart(home));
+  ASSERT_TRUE(openTestChart());
   auto& session = controller_->session();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.actualPixelWidth == 300; }));
   auto* view = controller_->sampleArea();
 
   presenter_.answerAlert("OK");  // Perspective Correction Started
