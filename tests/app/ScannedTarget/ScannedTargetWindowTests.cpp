@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -255,5 +256,41 @@ TEST_F(ScannedTargetWindowTest, FourClickedCornersStraightenTheScan) {
   EXPECT_FALSE(view->model.isInDeSkewMode);
   ASSERT_TRUE(session.transformations.appliedPerspectiveCorners);
   EXPECT_EQ(session.transformations.appliedPerspectiveCorners->size(), 4u);
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(ScannedTargetWindowTest, EachWindowHearsOnlyItsOwnViewAndNothingAfterClosing) {
+  ASSERT_TRUE(openTestChart());
+  auto second = std::make_unique<ScannedTargetViewController>();
+  second->setPresenters(&presenter_, &presenter_);
+  auto* other = second.get();
+  auto* otherWindow = new platform::SceneWindow(std::move(second));
+  otherWindow->resize(1100, 720);
+  otherWindow->show();
+  presenter_.answerPanel({testsupport::temporaryHome() / "Chart.png"});
+  child<QPushButton>(other, "openDocument")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return other->session().actualPixelWidth == 300; }));
+
+  mouse(controller_->sampleArea(), QEvent::MouseButtonPress, {50, 50});
+  EXPECT_EQ(controller_->session().measurements.size(), 1u);
+  EXPECT_TRUE(other->session().measurements.empty());
+
+  // A closed window's observers are gone with it; the view posts on.
+  auto* view = other->sampleArea();
+  view->setParent(nullptr);
+  delete otherWindow;
+  mouse(view, QEvent::MouseButtonPress, {50, 50});
+  delete view;
+  EXPECT_EQ(controller_->session().measurements.size(), 1u);
+
+  // Escape during a corner selection offers to cancel; "Continue De-Skew" keeps the corners.
+  presenter_.answerAlert("OK");
+  child<QPushButton>(controller_, "startDeSkew")->click();
+  presenter_.answerAlert("Continue De-Skew");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(controller_->sampleArea(), &escape);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 2; }));
+  EXPECT_EQ(presenter_.alertsShown().back().messageText, "Cancel Perspective Correction?");
+  EXPECT_TRUE(controller_->session().deSkew.isSelecting());
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
