@@ -546,6 +546,7 @@ void ScannedTargetViewController::applyCalibration() {
           auto* self = guard.data();
           if (!shown) {  // stays one step before Apply, the samples kept
             self->session_.isProcessing = false;
+            self->sampleArea_->setSampleMode(SampleMode::calibration);
             return self->showError("Failed to render calibrated image");
           }
           self->session_.adoptCalibrated(*corrected);
