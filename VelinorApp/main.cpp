@@ -4,6 +4,7 @@
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   app::ComponentCurveEditorViewController::registerScene();
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
+  app::ScannedTargetViewController::registerScene();
 
   app::MainWindow window;
   window.show();

@@ -1,0 +1,79 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "platform/image/Point.hpp"
+#include "platform/image/Rect.hpp"
+#include "shared/measurement/SampleMode.hpp"
+
+namespace app {
+
+struct DisplaySize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const DisplaySize&, const DisplaySize&) = default;
+};
+
+// Where the scan is drawn inside the sample area and the rectangle the user
+// draws on it, in view points with the origin at the lower left (y up).
+// Image pixels have the same orientation; view = image × scalar + start.
+class SampleAreaModel {
+ public:
+  // What a release of the mouse asks the view to do.
+  enum class ReleaseAction { none, sampleRectangle, runGrid };
+
+  shared::SampleMode sampleMode = shared::SampleMode::eyedropper;
+  bool isInDeSkewMode = false;
+  DisplaySize sampleImageSize;
+  DisplaySize displayAreaSize;
+  // The zero rectangle means no frame has been given: the image is centred.
+  platform::Rect actualImageFrame;
+  double scalar = 1;
+  double displayHorizontalStart = 0;
+  double displayVericalStart = 0;
+  double scaledDisplayImageWidth = 0;
+  double scaledDisplayImageHeight = 0;
+
+  platform::Point displaySampleStart;
+  platform::Point displaySampleEnd;
+  platform::Point displaySampleOrigin;
+  DisplaySize displaySampleSize;
+  platform::Point sampleOrigin;
+  DisplaySize sampleSize;
+  bool isDragging = false;
+  bool isPanning = false;
+
+  // The frame in which an image of `image` pixels is drawn fitted into a view
+  // of `view` points; the zero rectangle for an empty image.
+  static platform::Rect aspectFitImageFrame(DisplaySize image, DisplaySize view);
+
+  void updateScalar();
+  void updateDisplayGeometry();
+  platform::Point imagePoint(platform::Point view) const;
+  platform::Point viewPoint(platform::Point image) const;
+
+  // The 3 × 3 pixel box centred under the pointer, or none when it does not
+  // lie wholly on the image.
+  std::optional<platform::Rect> eyedropperBox(platform::Point view) const;
+
+  // The rectangle gesture. A press starts a rectangle (an Alt press pans
+  // instead); Escape during a drag drops it and the rest of that gesture.
+  void press(platform::Point view, bool alternate);
+  void drag(platform::Point view, bool spaceHeld);
+  ReleaseAction release(platform::Point view);
+  // True when Escape ended a drag (nothing else is to happen).
+  bool escape();
+  // The drawn rectangle in image pixels, or none when it covers no pixel of
+  // the image: a click without a drag, or a rectangle off the image.
+  std::optional<platform::Rect> sampleRectangle() const;
+  // Forgets the rectangle (sizes, start and image values), as after a resize.
+  void clearRectangle();
+
+ private:
+  void updateFromEnds();
+  bool ignoringGesture_ = false;
+  bool isRepositioning_ = false;
+  platform::Point lastPanLocation_;
+};
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#pragma once
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "VelinorApp/ScannedTarget/ScannedTargetSession.hpp"
+#include "platform/core/NotificationCenter.hpp"
+#include "platform/core/Presenters.hpp"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace app {
+
+class SampleAreaView;
+
+// What a window that takes a saved Lab list offers; the linearization
+// window's controller implements it.
+class MeasurementFileReceiver {
+ public:
+  virtual ~MeasurementFileReceiver() = default;
+  virtual bool offerCalibrationTargetReading(const std::filesystem::path& file) = 0;
+  virtual void loadMeasurements(const std::filesystem::path& file) = 0;
+  virtual void askHowToGroupMeasurements(const std::filesystem::path& file) = 0;
+};
+
+// The scanned-target window: a thin view over ScannedTargetSession. Loading,
+// re-rendering and the calibration run on the user-initiated global queue
+// and come back on the main queue only while the window lives.
+class ScannedTargetViewController : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* sceneName = "Main";
+  static constexpr const char* identifier = "ScannedTargetViewController";
+  // Registers the scene and its Window-menu item.
+  static void registerScene();
+
+  explicit ScannedTargetViewController(QWidget* parent = nullptr);
+  // Tests and the file router hand their presenters in.
+  void setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels);
+
+  // The file router's entry (external file opening).
+  static bool canOpenFile(const std::filesystem::path& file);
+  void openExternalFile(const std::filesystem::path& file) { openImage(file); }
+
+  void openImage(const std::filesystem::path& file);
+  ScannedTargetSession& session() { return session_; }
+  SampleAreaView* sampleArea() const { return sampleArea_; }
+
+ private:
+  void openDocument();
+  void applyTransformations();
+  void showDisplayed(const platform::Image& image);
+  void showError(const std::string& text);
+  void alert(const ScannedTargetAlert& a, platform::AlertStyle style, std::function<void(std::size_t)> done = {});
+  void updateCalibrationStatus();
+  void updateTransformControls();
+  void reloadTable();
+  void sampleModeChanged(int index);
+  void chooseGrid();
+  void runGridConfirmation();
+  void updateReadouts(const shared::ColorSample& sample, shared::CIELab& lab);
+  void handlePatchSample(const platform::Notification& n);
+  void handleCornerClick(const platform::Notification& n);
+  void confirmCorner();
+  void startDeSkew();
+  void startCalibration();
+  void confirmCalibrationSample(ScanCalibration::Patch patch);
+  void applyCalibration();
+  void cancelCalibration();
+  void clearCalibrationControls();
+  void saveMeasurements();
+  void offerOpeningInLinearizationWindow(const std::filesystem::path& file);
+  void saveCalibratedImage();
+
+  ScannedTargetSession session_;
+  platform::AlertPresenter* alerts_ = nullptr;
+  platform::FilePanelPresenter* panels_ = nullptr;
+  SampleAreaView* sampleArea_ = nullptr;
+  QComboBox* sampleModePopUp_ = nullptr;
+  QDoubleSpinBox* fineRotation_ = nullptr;
+  QLabel* gridLabel_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QLabel* readout_ = nullptr;
+  QLabel* calibrationStatusLabel_ = nullptr;
+  QLineEdit* knownL_[3] = {};
+  QLabel* measuredL_[3] = {};
+  QPushButton* calibrateButton_ = nullptr;
+  QPushButton* resetCalibrationButton_ = nullptr;
+  QPushButton* saveCalibratedImageButton_ = nullptr;
+  std::vector<platform::NotificationCenter::ObserverToken> observers_;
+};
+
+}  // namespace app
