@@ -14,21 +14,7 @@ std::filesystem::path lastComponent(const std::filesystem::path& file) {
 }
 
 std::string displayable(const std::string& bytes) {
-  if (platform::isValidUTF8(bytes)) return bytes;
-  std::string result;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length != 0 && i + length <= bytes.size() && platform::isValidUTF8(std::string_view(bytes).substr(i, length))) {
-      result.append(bytes, i, length);
-      i += length;
-    } else {
-      result += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return result;
+  return platform::fromCodePoints(platform::codePoints(bytes));
 }
 
 bool opened(const std::filesystem::path& file, bool result, const FileOpenDestination::Environment& environment) {
