@@ -4,12 +4,11 @@
 #include "VelinorApp/MeasurementWindows/ui/InkSampleViewPanelController.hpp"
 
 #include "platform/ui/TestHarness.hpp"
-#include "tests/support/TemporaryHome.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 using namespace app;
 using shared::CIELab;
@@ -79,10 +78,7 @@ TEST(InkSamplePanel, FollowsTheNotificationAndStopsWhenGone) {
   panel->showRamps({ramp(90, 20), ramp(95, 5)});
   panel->show();
   ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return panel->isVisible(); }));
-  const char* keep = std::getenv("VELINOR_SCREENSHOTS");
-  const std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : testsupport::temporaryHome();
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(platform::TestHarness::saveScreenshot(panel.get(), folder / "ink-sample-panel.png"));
+  EXPECT_TRUE(curveeditors_test::screenshot(panel.get(), "ink-sample-panel"));
 
   panel.reset();
   center.post(NotificationNames::updatedColorInkArrays, ramps);  // no panel left to reach

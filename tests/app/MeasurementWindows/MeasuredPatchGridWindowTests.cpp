@@ -7,13 +7,11 @@
 #include "platform/core/Text.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
-#include "tests/support/TemporaryHome.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
-
-#include <cstdlib>
 
 using namespace app;
 using platform::TestHarness;
@@ -27,13 +25,6 @@ std::vector<shared::LocatedLabSample> namedWedge() {
   shared::ArgyllCIELab reader(platform::splitLines(text), shared::MeasurementDataUsage::Correction);
   reader.processMeasurements();
   return reader.allLocatedSamples;
-}
-
-void screenshot(QWidget* widget, const std::string& name) {
-  const char* keep = std::getenv("VELINOR_SCREENSHOTS");
-  const std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : testsupport::temporaryHome();
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(TestHarness::saveScreenshot(widget, folder / (name + ".png")));
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ TEST(MeasuredPatchGridWindow, OneSharedPanelShowsTheNamedWedgeWithAReadout) {
   EXPECT_EQ(grid->readout()->text().toStdString(), *grid->grid.readoutText(7));
   EXPECT_TRUE(grid->readout()->text().startsWith(" #8  A8   L "));
   EXPECT_EQ(grid->readout()->pos(), QPoint(int(std::lround(over.x() + 12)), int(std::lround(over.y() + 12))));
-  screenshot(panel, "measured-patches");
+  EXPECT_TRUE(curveeditors_test::screenshot(panel, "measured-patches"));
 
   TestHarness::mouse(grid, Step::move, QPointF(2, 2));  // the margin above the grid
   EXPECT_FALSE(grid->readout()->isVisible());
