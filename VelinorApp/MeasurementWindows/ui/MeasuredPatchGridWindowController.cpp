@@ -39,8 +39,6 @@ MeasuredPatchGridWindowController::MeasuredPatchGridWindowController() {
   panel->setObjectName("MeasuredPatchesPanel");
   panel->setWindowTitle("Measured Patches");
   panel->setMinimumSize(240, 260);
-  panel->setAttribute(Qt::WA_DeleteOnClose, false);
-  panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   gridView_ = new MeasuredPatchGridView(panel);
   infoLabel_ = new QLabel(panel);
   infoLabel_->setObjectName("infoLabel");
