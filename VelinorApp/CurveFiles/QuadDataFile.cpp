@@ -1,6 +1,7 @@
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 
 #include "VelinorApp/CurveFiles/CurveFilesLog.hpp"
+#include "shared/formats/SorvaneChromeProfile.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
@@ -46,18 +47,10 @@ std::string trimBlanks(std::string_view text) { return platform::trimCharacters(
 
 }  // namespace
 
+// The eight ink orders QuadToneRIP writes; chrome profiles lay their slots
+// out by the same table.
 const std::vector<std::vector<std::string>>& QuadDataFile::knownInkLists() {
-  static const std::vector<std::vector<std::string>> lists = {
-      {"K", "C", "M", "Y"},
-      {"K", "C", "M", "Y", "LC", "LM"},
-      {"K", "C", "M", "Y", "LC", "LM", "LK"},
-      {"K", "C", "M", "Y", "LC", "LM", "LK", "LLK"},
-      {"K", "C", "M", "Y", "LC", "LM", "LK", "LLK", "OR", "GR"},
-      {"K", "C", "M", "Y", "LC", "LM", "LK", "LLK", "V", "MK"},
-      {"MK", "C", "M", "Y", "R", "B", "PK", "GL"},
-      {"MK", "C", "M", "Y", "R", "OR", "PK", "GL"},
-  };
-  return lists;
+  return shared::SorvaneChromeProfile::quadToneRIPChannelLists();
 }
 
 std::string QuadDataFile::headerLine(const std::vector<std::string>& inkList) {

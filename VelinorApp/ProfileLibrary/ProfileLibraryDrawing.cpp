@@ -16,7 +16,7 @@ std::vector<RampSwatch> rampSwatches(const std::vector<shared::CIELab>& labs, do
   std::vector<RampSwatch> swatches;
   const double n = static_cast<double>(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    // W·i first, then divided by n: the order keeps edges where the design puts them.
+    // W·i first, then divided by n: rounding in this order keeps every edge on the same pixel.
     const long x0 = std::lround(width * static_cast<double>(i) / n);
     const long x1 = std::lround(width * static_cast<double>(i + 1) / n);
     const CIEXYZ xyz = labToXYZ(sorted[i].L, sorted[i].a, sorted[i].b);

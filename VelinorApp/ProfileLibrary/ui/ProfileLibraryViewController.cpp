@@ -160,8 +160,8 @@ void ProfileLibraryViewController::reloadLibrary() {
   tableView_->setRowCount(static_cast<int>(rows.size()));
   QFont groupFont = tableView_->font();
   groupFont.setBold(true);
-  // Headings are 11 points where entries are 13 on the system the window
-  // was designed for; the same ratio keeps them below the desktop's size.
+  // Headings stand at 11/13 of the entries' size, so they stay smaller
+  // than the entries whatever the desktop's font.
   groupFont.setPointSizeF(groupFont.pointSizeF() * 11.0 / 13.0);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
