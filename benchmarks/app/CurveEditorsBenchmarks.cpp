@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveEditors/QuadEditorModel.hpp"
 #include "VelinorApp/CurveEditors/ui/v2CurveEditorView.hpp"
+#include "BenchmarkApplication.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,22 +38,13 @@ void QuadEditorModelRecompute(benchmark::State& state) {
 }
 BENCHMARK(QuadEditorModelRecompute)->Unit(benchmark::kMillisecond);
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "app_benchmarks";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 struct Dialog : app::ManualCurveEditorDelegate {
   void curveEditorDidMovePoint(double, double) override {}
 };
 
 // One drag event until an observer holds the broadcast curve.
 void ManualCurveDragToNotification(benchmark::State& state) {
-  application();
+  bench::benchmarkApplication();
   platform::NotificationCenter center;
   app::v2CurveEditorView view(nullptr, &center);
   auto dialog = std::make_shared<Dialog>();
