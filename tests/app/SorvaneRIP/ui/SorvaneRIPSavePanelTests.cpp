@@ -68,6 +68,8 @@ TEST(SorvaneRIPSavePanel, TheOptionsViewServesEveryPanelOfASave) {
       confirm(dialog, home / "Warm_Tone.sch");
     }
   };
+  std::vector<fs::path> recent;
+  SorvaneRIPProfileSaver::setRecentDocumentHook([&](const fs::path& file) { recent.push_back(file); });
   platform::TestHarness::answerNextDialog(answer);
   const auto outcome = SorvaneRIPProfileSaver::runSavePanel(request, options, panels, alerts);
   EXPECT_EQ(shown, 2);
@@ -77,6 +79,8 @@ TEST(SorvaneRIPSavePanel, TheOptionsViewServesEveryPanelOfASave) {
   EXPECT_TRUE(outcome->target.isUnspecified());
   EXPECT_FALSE(outcome->installed);
   EXPECT_TRUE(fs::exists(home / "Warm_Tone.sch"));
+  EXPECT_EQ(recent, std::vector<fs::path>{home / "Warm_Tone.sch"});
+  SorvaneRIPProfileSaver::setRecentDocumentHook({});
   EXPECT_TRUE(tree.queueCalls().empty());
   EXPECT_TRUE(alerts.unexpected().empty());
 }
