@@ -6,11 +6,14 @@
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/QtAlertPresenter.hpp"
 #include "platform/ui/QtFilePanelPresenter.hpp"
+#include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
 
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::SorvaneRIPPrinterSetupLauncher::registerScene();
+  app::SorvaneRIPProfileSaver::setRecentDocumentHook(
+      [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
 
   app::MainWindow window;
   window.show();

@@ -3,6 +3,7 @@
 // pop-up items, notes, hints and button states, and the texts of its runs.
 // The window draws what this says and forwards the user's choices; every
 // member is used on the main thread only.
+#include "VelinorApp/Printers/PrinterSetupItems.hpp"
 #include "VelinorApp/QuadToneRIP/PrinterConnections.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPQueueAdmin.hpp"
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace app {
-
-enum class NoteTone { secondary, red, orange, green };
-
-struct Note {
-  std::string text;
-  NoteTone tone = NoteTone::secondary;
-  friend bool operator==(const Note&, const Note&) = default;
-};
-
-struct PopupItem {
-  std::string title;
-  int tag = -1;
-  bool enabled = true;
-  bool separator = false;
-  std::string toolTip;
-  friend bool operator==(const PopupItem&, const PopupItem&) = default;
-};
 
 // What a background search (or a refresh without one) brings back.
 struct ConnectionSearchResult {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -29,6 +30,21 @@ namespace {
 const platform::SystemLog& log() {
   static const platform::SystemLog instance("com.Ferrowind.VelinorMaster", "SorvaneRIP");
   return instance;
+}
+
+std::mutex recentHookMutex;
+std::function<void(const fs::path&)>& recentHook() {
+  static std::function<void(const fs::path&)> hook;
+  return hook;
+}
+
+void noteRecentDocument(const fs::path& file) {
+  std::function<void(const fs::path&)> hook;
+  {
+    std::lock_guard lock(recentHookMutex);
+    hook = recentHook();
+  }
+  if (hook) hook(file);
 }
 
 bool isPlainChoice(const std::string& choice) {
@@ -321,6 +337,7 @@ std::optional<SorvaneRIPProfileSaver::Outcome> SorvaneRIPProfileSaver::runSavePa
     return std::nullopt;
   }
 
+  noteRecentDocument(url);
   if (const auto complaint = lint(url, driver)) {
     alerts.runModal({"The SorvaneRIP driver refused the saved profile",
                      *complaint + "\n\nThe file was saved but not installed.", platform::AlertStyle::warning, {"OK"},
@@ -333,6 +350,11 @@ std::optional<SorvaneRIPProfileSaver::Outcome> SorvaneRIPProfileSaver::runSavePa
     if (const auto* queue = target.queue()) installed = install(url, *queue, alerts);
   copyToLibrary(copy, request, url);
   return Outcome{url, target, resolution, installed};
+}
+
+void SorvaneRIPProfileSaver::setRecentDocumentHook(std::function<void(const fs::path&)> hook) {
+  std::lock_guard lock(recentHookMutex);
+  recentHook() = std::move(hook);
 }
 
 bool SorvaneRIPProfileSaver::install(const fs::path& file, const SorvaneRIPQueue& queue,

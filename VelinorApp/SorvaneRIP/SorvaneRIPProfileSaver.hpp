@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +51,9 @@ class SorvaneRIPProfileSaver {
   static bool install(const std::filesystem::path& file, const SorvaneRIPQueue& queue, platform::AlertPresenter& alerts);
   static void copyToLibrary(const shared::SorvaneChromeProfile& profile, const Request& request,
                             const std::filesystem::path& url);
+  // Open Recent: the ui layer installs what notes a file an interactive save
+  // wrote; none by default.
+  static void setRecentDocumentHook(std::function<void(const std::filesystem::path&)> hook);
 
   struct ToolResult {
     int status = -1;

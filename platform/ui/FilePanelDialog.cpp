@@ -78,6 +78,7 @@ FilePanelDialog::FilePanelDialog(const FilePanelRequest& request, FilePanelExtra
   }
   if (extras.accessory != nullptr && grid != nullptr) {
     extras.accessory->setParent(this);
+    if (extras.keepAccessory) keptAccessory_ = extras.accessory;
     grid->addWidget(extras.accessory, grid->rowCount(), 0, 1, grid->columnCount());
   }
 
@@ -91,6 +92,13 @@ FilePanelDialog::FilePanelDialog(const FilePanelRequest& request, FilePanelExtra
   }
   if (request.kind == FilePanelKind::save && !request.suggestedName.empty()) {
     selectFile(QString::fromStdString(request.suggestedName));
+  }
+}
+
+FilePanelDialog::~FilePanelDialog() {
+  if (keptAccessory_) {
+    keptAccessory_->hide();
+    keptAccessory_->setParent(nullptr);
   }
 }
 

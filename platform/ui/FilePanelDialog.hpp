@@ -2,6 +2,7 @@
 #include "platform/core/Presenters.hpp"
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -16,7 +17,10 @@ namespace platform {
 // list, and a type choice (a "Format" pop-up) whose entries replace the
 // allowed types while the panel is open.
 struct FilePanelExtras {
-  QWidget* accessory = nullptr;  // the panel takes ownership
+  QWidget* accessory = nullptr;  // the panel takes ownership, unless kept
+  // The caller keeps the accessory: it leaves the panel when the panel goes,
+  // so one accessory can serve panels shown one after another.
+  bool keepAccessory = false;
   struct TypeChoice {
     std::string title;
     std::vector<std::string> allowedTypes;
@@ -36,6 +40,7 @@ class FilePanelDialog : public QFileDialog {
   Q_OBJECT
  public:
   FilePanelDialog(const FilePanelRequest& request, FilePanelExtras extras = {}, QWidget* parent = nullptr);
+  ~FilePanelDialog() override;
 
   // Replaces the allowed types while the panel is open (empty: every file).
   void setAllowedTypes(const std::vector<std::string>& types);
@@ -51,6 +56,7 @@ class FilePanelDialog : public QFileDialog {
   std::vector<std::string> types_;
   QComboBox* typeChoice_ = nullptr;
   std::function<void(int)> onTypeChoice_;
+  QPointer<QWidget> keptAccessory_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -42,71 +43,12 @@
 
 namespace app {
 
+using namespace setupwidgets;
+
 namespace {
 
 constexpr const char* lastCurveFolderKey = "QuadToneRIPPrinterSetup.lastCurveFolder";
 constexpr const char* refreshingStatus = "Refreshing the Print dialog's curve list…";
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QColor toneColor(NoteTone tone) {
-  switch (tone) {
-    case NoteTone::red: return QColor(0xd7, 0x26, 0x1c);
-    case NoteTone::orange: return QColor(0xe0, 0x7b, 0x00);
-    case NoteTone::green: return QColor(0x1f, 0x9d, 0x3a);
-    case NoteTone::secondary: break;
-  }
-  return platform::SemanticColors::secondaryLabel();
-}
-
-void showNote(QLabel* label, const Note& note) {
-  label->setText(qs(note.text));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, toneColor(note.tone));
-  label->setPalette(palette);
-}
-
-QLabel* wrappingLabel(const char* name, bool small = true) {
-  auto* label = new QLabel;
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  if (small) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-  }
-  return label;
-}
-
-void fillPopup(QComboBox* popup, const std::vector<PopupItem>& items, int selectedTag) {
-  popup->clear();
-  auto* model = qobject_cast<QStandardItemModel*>(popup->model());
-  for (const PopupItem& item : items) {
-    if (item.separator) {
-      popup->insertSeparator(popup->count());
-      continue;
-    }
-    popup->addItem(qs(item.title), item.tag);
-    const int row = popup->count() - 1;
-    if (!item.toolTip.empty()) popup->setItemData(row, qs(item.toolTip), Qt::ToolTipRole);
-    if (!item.enabled && model) model->item(row)->setFlags(model->item(row)->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-  }
-  int index = selectedTag == -1 ? -1 : popup->findData(selectedTag);
-  if (index < 0) {
-    // A disabled placeholder still shows as the pop-up's title.
-    for (int row = 0; row < popup->count(); ++row)
-      if (popup->itemData(row).isValid()) {
-        index = row;
-        break;
-      }
-  }
-  popup->setCurrentIndex(index);
-}
-
-int selectedTag(const QComboBox* popup) {
-  const QVariant data = popup->currentData();
-  return data.isValid() ? data.toInt() : -1;
-}
 
 // mkdir -p, then the sticky mode: every user may add curves, only a file's
 // owner (or an administrator) may move or replace it.
@@ -979,14 +921,7 @@ QTRInstallerUtilityViewController* QuadToneRIPPrinterSetupLauncher::showPrinterS
   const bool saved = platform::FrameAutosave::hasSavedFrame("QuadToneRIPPrinterSetup");
   spec.frameAutosaveName = "QuadToneRIPPrinterSetup";
   auto* controller = platform::WindowLauncher::show<QTRInstallerUtilityViewController>(spec);
-  if (controller && firstShowing && !saved) {
-    QWidget* window = controller->window();
-    if (const QScreen* screen = window->screen()) {
-      QRect frame = window->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      window->move(frame.topLeft());
-    }
-  }
+  if (controller && firstShowing && !saved) centerOnScreen(controller->window());
   return controller;
 }
 

@@ -17,8 +17,11 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 SorvaneRIPSaveOptionsView::SorvaneRIPSaveOptionsView(const std::vector<SorvaneRIPQueue>& queues,
                                                      const std::vector<std::string>& inkCodes, bool offerUnspecified,
                                                      QWidget* parent)
+    : SorvaneRIPSaveOptionsView(SorvaneRIPSaveOptions(queues, inkCodes, offerUnspecified), parent) {}
+
+SorvaneRIPSaveOptionsView::SorvaneRIPSaveOptionsView(SorvaneRIPSaveOptions options, QWidget* parent)
     : QWidget(parent),
-      model_(queues, inkCodes, offerUnspecified),
+      model_(std::move(options)),
       printerPopup_(new QComboBox(this)),
       resolutionCombo_(new QComboBox(this)),
       installCheckbox_(new QCheckBox(this)) {

@@ -17,6 +17,8 @@ class SorvaneRIPSaveOptionsView : public QWidget {
  public:
   SorvaneRIPSaveOptionsView(const std::vector<SorvaneRIPQueue>& queues, const std::vector<std::string>& inkCodes,
                             bool offerUnspecified, QWidget* parent = nullptr);
+  // Shows a save's options as they stand.
+  explicit SorvaneRIPSaveOptionsView(SorvaneRIPSaveOptions options, QWidget* parent = nullptr);
 
   // The model with the view's current text read back into it.
   const SorvaneRIPSaveOptions& options();
