@@ -5,6 +5,8 @@
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Shell/TestChartLibrary.hpp"
+#include "VelinorApp/Shell/ui/TestChartMenuController.hpp"
 #include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/core/Presenters.hpp"
@@ -99,6 +101,8 @@ void AppDelegate::applicationDidFinishLaunching() {
          return opener != nullptr && opener->openFile(file);
        }});
   FileOpenDestination::registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, &openLinearization});
+  TestChartLibrary::seedLibraryIfNeeded();
+  TestChartMenuController::shared().install();
 
   ProfileLibraryWindowLauncher::shared().installMenuItem();
 }
@@ -132,6 +136,7 @@ FileOpenDestination::Environment AppDelegate::routingEnvironment() {
 void AppDelegate::showPrintHistory() { PrintHistoryWindowLauncher::showPrintHistory(); }
 void AppDelegate::exportPrintHistory() { PrintHistoryWindowLauncher::exportHistory(QApplication::activeWindow()); }
 void AppDelegate::importPrintHistory() { PrintHistoryWindowLauncher::importHistory(QApplication::activeWindow()); }
+void AppDelegate::loadTestChart() { TestChartMenuController::presentLoadPanel(); }
 void AppDelegate::showProfileLibrary() { ProfileLibraryWindowLauncher::showLibrary(); }
 void AppDelegate::showInkChannelRemapping() {}
 void AppDelegate::showPrinterModelMigration() {}

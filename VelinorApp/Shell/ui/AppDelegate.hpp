@@ -32,6 +32,7 @@ class AppDelegate {
   static void showPrintHistory();
   static void exportPrintHistory();
   static void importPrintHistory();
+  static void loadTestChart();
   static void showProfileLibrary();
   static void showInkChannelRemapping();
   static void showPrinterModelMigration();

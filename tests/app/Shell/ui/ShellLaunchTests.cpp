@@ -213,8 +213,8 @@ TEST_F(ShellLaunchTest, TheLaunchFillsTheMenusAndEachActionOpensItsWindow) {
             (std::vector<std::string>{"-", "Print Layout…", "Profile Library…"}));
   EXPECT_NE(std::find(window.begin(), window.end(), "Print History…"), window.end());
   const auto file = titles(*platform::MainMenu::shared().menu("File"));
-  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 3),
-            (std::vector<std::string>{"Open Recent", "Import Print History…", "Export Print History…"}));
+  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 4),
+            (std::vector<std::string>{"Open Recent", "Load Test Chart", "Import Print History…", "Export Print History…"}));
   const auto roots = titles(platform::MainMenu::shared().root());
   const auto tools = std::find(roots.begin(), roots.end(), "Tools");
   ASSERT_NE(tools, roots.end());
