@@ -4,6 +4,7 @@
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/Shell/LightroomPluginInstaller.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Shell/TestChartLibrary.hpp"
 #include "VelinorApp/Shell/ui/TestChartMenuController.hpp"
@@ -59,6 +60,8 @@ void installMenus() {
     tools->addSeparator();
     tools->addItem(actionItem("Ink Channel Remapping…", "showInkChannelRemapping", &AppDelegate::showInkChannelRemapping));
     tools->addItem(actionItem("Printer Model Migration…", "showPrinterModelMigration", &AppDelegate::showPrinterModelMigration));
+    tools->addSeparator();
+    tools->addItem(actionItem("Install Lightroom Plug-in…", "installLightroomPlugin", &AppDelegate::installLightroomPlugin));
     platform::MenuItem top;
     top.title = "Tools";
     top.submenu = tools;
@@ -105,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   TestChartMenuController::shared().install();
 
   ProfileLibraryWindowLauncher::shared().installMenuItem();
+  LightroomPluginInstaller::offerInstallIfNeeded(platform::defaultAlertPresenter());
 }
 
 void AppDelegate::openURLs(const std::vector<fs::path>& files) {
@@ -136,6 +140,9 @@ FileOpenDestination::Environment AppDelegate::routingEnvironment() {
 void AppDelegate::showPrintHistory() { PrintHistoryWindowLauncher::showPrintHistory(); }
 void AppDelegate::exportPrintHistory() { PrintHistoryWindowLauncher::exportHistory(QApplication::activeWindow()); }
 void AppDelegate::importPrintHistory() { PrintHistoryWindowLauncher::importHistory(QApplication::activeWindow()); }
+void AppDelegate::installLightroomPlugin() {
+  LightroomPluginInstaller::runInstall(true, platform::defaultAlertPresenter());
+}
 void AppDelegate::loadTestChart() { TestChartMenuController::presentLoadPanel(); }
 void AppDelegate::showProfileLibrary() { ProfileLibraryWindowLauncher::showLibrary(); }
 void AppDelegate::showInkChannelRemapping() {}

@@ -38,6 +38,7 @@ class AppDelegate {
   static void showPrinterModelMigration();
   static void showQuadToneRIPPrinterSetup();
   static void showSorvaneRIPPrinterSetup();
+  static void installLightroomPlugin();
 
   // What routing needs from the windows: the key window's controller (or a
   // direct child) adopting VLNExternalFileOpening, the choice alert through
