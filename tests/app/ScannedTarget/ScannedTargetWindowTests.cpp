@@ -13,6 +13,7 @@
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Process.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -58,6 +59,36 @@ std::filesystem::path writeChart(const std::filesystem::path& folder) {
   const auto path = folder / "Chart.png";
   platform::writeImageFile(b, path, options);
   return path;
+}
+
+// Three patches as a 16-bit RGB TIFF, which outside tools then rewrite.
+std::filesystem::path writeChartTiff16(const std::filesystem::path& folder) {
+  platform::Bitmap b{300, 100, platform::PixelFormat::rgb16, platform::BitmapColorSpace::sRGB, false, {}};
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const std::uint16_t v = x < 100 ? 60395 : x < 200 ? 30840 : 8995;  // 235, 120 and 35 of 255
+      for (int c = 0; c < 3; ++c) {
+        b.data.push_back(static_cast<std::uint8_t>(v & 0xff));
+        b.data.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+    }
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::tiff;
+  const auto path = folder / "Chart16.tif";
+  platform::writeImageFile(b, path, options);
+  return path;
+}
+
+// Runs an outside tool by its arguments; its exit status.
+int runTool(const std::string& name, std::vector<std::string> arguments) {
+  platform::ProcessRequest request;
+  request.executable = "/usr/bin/" + name;
+  request.arguments = std::move(arguments);
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(60);
+  const auto result = platform::runProcess(request);
+  if (result.exitStatus != 0) ADD_FAILURE() << name << ": " << result.standardOutput;
+  return result.exitStatus;
 }
 
 template <class T>
@@ -431,5 +462,54 @@ TEST_F(ScannedTargetWindowTest, ReadsASkewedDegradedScanOfTheBuiltInTarget) {
   for (std::size_t i = 0; i < 324; ++i) EXPECT_NEAR(file.measuredLab[i].L, session.measurements[i].L, 0.0005) << i;
   // In reading order the list is the printed target itself.
   EXPECT_TRUE(file.calibrationTargetRamps.has_value()) << file.calibrationTargetGroupingError.value_or("");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// Files other programs wrote: a 16-bit TIFF recompressed by tiffcp and
+// tagged as turned by exiftool, a HEIC photograph from heif-enc, and the
+// committed samples. Each opens the right way up at its shown size.
+TEST_F(ScannedTargetWindowTest, OpensFilesOtherProgramsWrote) {
+  const auto home = testsupport::temporaryHome();
+  const auto tiff = home / "Turned.tif";
+  ASSERT_EQ(runTool("tiffcp", {"-c", "lzw", writeChartTiff16(home).string(), tiff.string()}), 0);
+  ASSERT_EQ(runTool("exiftool", {"-q", "-overwrite_original", "-Orientation#=6", tiff.string()}), 0);
+  const auto heic = home / "Photo.heic";
+  ASSERT_EQ(runTool("heif-enc", {"-q", "92", "-o", heic.string(), writeChart(home).string()}), 0);
+
+  const auto fixtures = testsupport::fixturesDir() / "image";
+  struct Case {
+    std::filesystem::path file;
+    int width, height;
+    // Eyedropper clicks (image pixels, y up) and the L* each reads, for
+    // pictures large enough to sample.
+    std::vector<std::pair<platform::Point, double>> samples = {};
+    double tolerance = 0;
+  };
+  const double light = calibrationtest::lightnessOfEncoded(235 / 255.0);
+  const double dark = calibrationtest::lightnessOfEncoded(35 / 255.0);
+  const Case cases[] = {
+      // Turned clockwise, the chart's light left end is at the top.
+      {tiff, 100, 300, {{{50, 290}, light}, {{50, 10}, dark}}, 0.2},
+      {heic, 300, 100, {{{50, 50}, light}, {{250, 50}, dark}}, 2.0},
+      {fixtures / "orientation6.jpg", 2, 3},
+      {fixtures / "plain.heic", 3, 2},
+      {fixtures / "rgba16.tif", 2, 1},
+  };
+  auto& session = controller_->session();
+  auto* view = controller_->sampleArea();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    controller_->openImage(c.file);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return session.fileName == c.file.stem().string() && !session.isProcessing; }));
+    EXPECT_EQ(session.actualPixelWidth, c.width);
+    EXPECT_EQ(session.actualPixelHeight, c.height);
+    EXPECT_EQ(view->model.sampleImageSize, (app::DisplaySize{double(c.width), double(c.height)}));
+    session.measurements.clear();
+    for (const auto& [at, lightness] : c.samples) {
+      mouse(view, QEvent::MouseButtonPress, at);
+      ASSERT_FALSE(session.measurements.empty());
+      EXPECT_NEAR(session.measurements.back().L, lightness, c.tolerance);
+    }
+  }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
