@@ -243,7 +243,7 @@ void SampleAreaView::drawPerspectiveOverlay(QPainter& p, const std::vector<Point
   const QColor green(Qt::green);
   QColor fill = green;
   fill.setAlphaF(0.5);
-  const double width = 2 / model.zoomLevel;
+  const double stroke = 2 / model.zoomLevel;
   p.setRenderHint(QPainter::Antialiasing);
   QFont font = p.font();
   font.setPixelSize(14);
@@ -253,15 +253,17 @@ void SampleAreaView::drawPerspectiveOverlay(QPainter& p, const std::vector<Point
     const Point d = model.viewPoint(points[i]);
     const QPointF c = widgetPoint(d);
     path << c;
-    p.setPen(QPen(green, width));
+    p.setPen(QPen(green, stroke));
     p.setBrush(fill);
     p.drawEllipse(c, 8.0, 8.0);
-    // Beside the mark: 12 points right, centred on it.
-    p.drawText(QRectF(c.x() + 12, c.y() - 10, 30, 20), Qt::AlignLeft | Qt::AlignVCenter, labels[i]);
+    // Beside the mark, 12 points right of it; on its left where the view
+    // would cut the label off.
+    if (c.x() + 42 <= width()) p.drawText(QRectF(c.x() + 12, c.y() - 10, 30, 20), Qt::AlignLeft | Qt::AlignVCenter, labels[i]);
+    else p.drawText(QRectF(c.x() - 42, c.y() - 10, 30, 20), Qt::AlignRight | Qt::AlignVCenter, labels[i]);
   }
   if (path.size() >= 2) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(green, width));
+    p.setPen(QPen(green, stroke));
     if (path.size() == 4) p.drawPolygon(path);
     else p.drawPolyline(path);
   }

@@ -513,3 +513,31 @@ TEST_F(ScannedTargetWindowTest, OpensFilesOtherProgramsWrote) {
   }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
+
+TEST_F(ScannedTargetWindowTest, ZoomKeysAndTurnButtons) {
+  ASSERT_TRUE(openTestChart());
+  auto* view = controller_->sampleArea();
+  const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+  };
+  for (int i = 0; i < 5; ++i) press(Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(view->model.zoomLevel, 2.48832, 1e-9);
+  press(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_NEAR(view->model.zoomLevel, 2.0736, 1e-9);
+  press(Qt::Key_Equal, Qt::NoModifier);  // without Ctrl the key is not a zoom
+  EXPECT_NEAR(view->model.zoomLevel, 2.0736, 1e-9);
+  // Zoomed, the pixel under the pointer is the one drawn there.
+  mouse(view, QEvent::MouseButtonPress, {250, 50});
+  ASSERT_EQ(controller_->session().measurements.size(), 1u);
+  EXPECT_NEAR(controller_->session().measurements[0].L, 13.0, 3.0);
+  press(Qt::Key_9, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(view->model.zoomLevel, 1);
+
+  // Each turn and flip button shows the desktop's icon or its glyph.
+  for (const char* name : {"rotate90CCW", "rotate90CW", "flipHorizontal", "flipVertical"}) {
+    auto* b = child<QPushButton>(controller_, name);
+    EXPECT_TRUE(!b->icon().isNull() || !b->text().isEmpty()) << name;
+  }
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
