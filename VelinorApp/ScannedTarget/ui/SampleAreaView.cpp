@@ -207,6 +207,8 @@ void SampleAreaView::wheelEvent(QWheelEvent* event) {
 
 void SampleAreaView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The rectangle was drawn for the old fit; its markers keep their pixels.
+  model.clearRectangle();
   refreshLayout();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -533,6 +534,13 @@ TEST_F(ScannedTargetWindowTest, ZoomKeysAndTurnButtons) {
   EXPECT_NEAR(controller_->session().measurements[0].L, 13.0, 3.0);
   press(Qt::Key_9, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(view->model.zoomLevel, 1);
+
+  // A pointer move shows the pixel under it without taking a reading.
+  const QPointF over = view->widgetPoint(view->model.viewPoint({50, 50}));
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  EXPECT_TRUE(child<QLabel>(controller_, "readout")->text().contains("L* 9")) << child<QLabel>(controller_, "readout")->text().toStdString();
+  EXPECT_EQ(controller_->session().measurements.size(), 1u);
 
   // Each turn and flip button shows the desktop's icon or its glyph.
   for (const char* name : {"rotate90CCW", "rotate90CW", "flipHorizontal", "flipVertical"}) {
