@@ -500,7 +500,10 @@ TEST_F(ScannedTargetWindowTest, OpensFilesOtherProgramsWrote) {
   auto* view = controller_->sampleArea();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.filename().string());
-    controller_->openImage(c.file);
+    // Through the file router's interface, as a file handed to the application.
+    app::VLNExternalFileOpening& opener = *controller_;
+    EXPECT_EQ(opener.handledExtensions().count(platform::lowercased(c.file.extension().string().substr(1))), 1u);
+    EXPECT_TRUE(opener.openFile(c.file));
     ASSERT_TRUE(TestHarness::waitUntil([&] { return session.fileName == c.file.stem().string() && !session.isProcessing; }));
     EXPECT_EQ(session.actualPixelWidth, c.width);
     EXPECT_EQ(session.actualPixelHeight, c.height);
