@@ -80,8 +80,8 @@ std::filesystem::path writeChartTiff16(const std::filesystem::path& folder) {
   return path;
 }
 
-// Runs an outside tool by its arguments; its exit status.
-int runTool(const std::string& name, std::vector<std::string> arguments) {
+// Runs an outside tool by its arguments; a failure fails the test.
+platform::ProcessResult runTool(const std::string& name, std::vector<std::string> arguments) {
   platform::ProcessRequest request;
   request.executable = "/usr/bin/" + name;
   request.arguments = std::move(arguments);
@@ -89,7 +89,7 @@ int runTool(const std::string& name, std::vector<std::string> arguments) {
   request.timeout = std::chrono::seconds(60);
   const auto result = platform::runProcess(request);
   if (result.exitStatus != 0) ADD_FAILURE() << name << ": " << result.standardOutput;
-  return result.exitStatus;
+  return result;
 }
 
 template <class T>
@@ -251,22 +251,32 @@ TEST_F(ScannedTargetWindowTest, CalibratesOnThreePatchesAndSavesTheCorrectedScan
   EXPECT_TRUE(session.measurements.empty());
   curveeditors_test::screenshot(window_, "scanned-calibrated");
 
-  const auto out = home / "Chart-calibrated.png";
-  presenter_.answerPanel({out});
-  child<QPushButton>(controller_, "saveCalibratedImageButton")->click();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return std::filesystem::exists(out); }));
-  // Read back, the three patches have their reference lightness.
-  const auto header = platform::readImageHeader(out);
-  EXPECT_EQ(header.bitsPerComponent, 16);
-  EXPECT_TRUE(header.hasAlpha);
-  const auto back = platform::readImage(out);
+  // Saved as PNG and as TIFF, each as outside tools see it and read back
+  // with the three patches at their reference lightness.
+  const auto png = home / "Chart-calibrated.png", tif = home / "Chart-calibrated.tif";
+  for (const auto& out : {png, tif}) {
+    presenter_.answerPanel({out});
+    child<QPushButton>(controller_, "saveCalibratedImageButton")->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return std::filesystem::exists(out); }));
+  }
+  EXPECT_EQ(presenter_.panelsShown().back().suggestedName, "Chart-calibrated.tif");
+  const auto tiffInfo = runTool("tiffinfo", {tif.string()});
+  for (const char* line : {"Bits/Sample: 16", "Samples/Pixel: 4", "ICC Profile"})
+    EXPECT_NE(tiffInfo.standardOutput.find(line), std::string::npos) << line << "\n" << tiffInfo.standardOutput;
+  const auto pngInfo = runTool("exiftool", {"-s", "-FileType", "-BitDepth", "-ColorType", "-ProfileDescription", png.string()});
+  for (const char* line : {"PNG", "16", "RGB with Alpha", "sRGB IEC61966-2.1"})
+    EXPECT_NE(pngInfo.standardOutput.find(line), std::string::npos) << line << "\n" << pngInfo.standardOutput;
   platform::ImageContext context;
-  const struct { double x, lightness; } expected[] = {{50, 95}, {150, 50}, {250, 10}};
-  for (const auto& e : expected) {
-    const auto c = context.areaAverage(back, {e.x - 25, 25, 50, 50});
-    const auto lab = shared::LabValueConvertion(shared::ColorSample{{c.red, c.green, c.blue}}).cielab;
-    ASSERT_TRUE(lab);
-    EXPECT_NEAR(lab->L, e.lightness, 0.3) << e.x;
+  for (const auto& out : {png, tif}) {
+    SCOPED_TRACE(out.filename().string());
+    const auto back = platform::readImage(out);
+    const struct { double x, lightness; } expected[] = {{50, 95}, {150, 50}, {250, 10}};
+    for (const auto& e : expected) {
+      const auto c = context.areaAverage(back, {e.x - 25, 25, 50, 50});
+      const auto lab = shared::LabValueConvertion(shared::ColorSample{{c.red, c.green, c.blue}}).cielab;
+      ASSERT_TRUE(lab);
+      EXPECT_NEAR(lab->L, e.lightness, 0.3) << e.x;
+    }
   }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
@@ -472,10 +482,10 @@ TEST_F(ScannedTargetWindowTest, ReadsASkewedDegradedScanOfTheBuiltInTarget) {
 TEST_F(ScannedTargetWindowTest, OpensFilesOtherProgramsWrote) {
   const auto home = testsupport::temporaryHome();
   const auto tiff = home / "Turned.tif";
-  ASSERT_EQ(runTool("tiffcp", {"-c", "lzw", writeChartTiff16(home).string(), tiff.string()}), 0);
-  ASSERT_EQ(runTool("exiftool", {"-q", "-overwrite_original", "-Orientation#=6", tiff.string()}), 0);
+  ASSERT_EQ(runTool("tiffcp", {"-c", "lzw", writeChartTiff16(home).string(), tiff.string()}).exitStatus, 0);
+  ASSERT_EQ(runTool("exiftool", {"-q", "-overwrite_original", "-Orientation#=6", tiff.string()}).exitStatus, 0);
   const auto heic = home / "Photo.heic";
-  ASSERT_EQ(runTool("heif-enc", {"-q", "92", "-o", heic.string(), writeChart(home).string()}), 0);
+  ASSERT_EQ(runTool("heif-enc", {"-q", "92", "-o", heic.string(), writeChart(home).string()}).exitStatus, 0);
 
   const auto fixtures = testsupport::fixturesDir() / "image";
   struct Case {
