@@ -207,48 +207,42 @@ class PointNode : public Node {
     // One band: the rest of the chain is a function of one value, tabulated
     // over every sample the index can hold.
     VImage index;
-    std::vector<float> inputs;
+    std::size_t n = 65536;
     switch (current.kind) {
       case Narrow::Kind::lookup:
         index = current.image;
-        inputs = *current.table;
+        n = current.table->size();
         break;
-      case Narrow::Kind::encoded: {
+      case Narrow::Kind::encoded:
         index = current.image;
-        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
-        inputs.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / static_cast<float>(n - 1), context.space);
+        n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
         break;
-      }
-      case Narrow::Kind::working: {
+      case Narrow::Kind::working:
         // Quantized where 16 bits are even: the encoded value.
-        const VImage encoded = context.space == WorkingSpace::linear
-                                   ? imagedetail::linearToEncodedImage(current.image)
-                                   : current.image;
-        index = imagedetail::quantizedIndex(encoded);
-        inputs.resize(65536);
-        for (int i = 0; i < 65536; ++i)
-          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / 65535.0f, context.space);
+        index = imagedetail::quantizedIndex(context.space == WorkingSpace::linear
+                                                ? imagedetail::linearToEncodedImage(current.image)
+                                                : current.image);
         break;
+    }
+    // The table depends only on the working space and what the index stands
+    // for, so every later average of this image (an eyedropper follows the
+    // pointer) reuses it instead of running the chain 65536 times again.
+    const TableKey key{context.space, current.kind, n, current.kind == Narrow::Kind::lookup ? current.table : nullptr};
+    std::shared_ptr<const std::vector<float>> table;
+    bool cached = false;
+    {
+      const std::lock_guard lock(tableMutex_);
+      if (tableCache_ && tableCache_->key == key) {
+        table = tableCache_->table;
+        cached = true;
       }
     }
-    const std::size_t n = inputs.size();
-    std::vector<float> a(4 * n), b(4 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      a[4 * i] = a[4 * i + 1] = a[4 * i + 2] = inputs[i];
-      a[4 * i + 3] = 1;
+    if (!cached) {
+      table = tabulate(context, key, nodes, first);
+      const std::lock_guard lock(tableMutex_);
+      tableCache_ = CachedTable{key, table};
     }
-    for (std::size_t k = first; k < nodes.size(); ++k) {
-      nodes[k]->factory_(context)(a.data(), b.data(), static_cast<int>(n));
-      std::swap(a, b);
-    }
-    auto table = std::make_shared<std::vector<float>>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float* p = &a[4 * i];
-      if (p[3] != 1 || p[0] != p[1] || p[1] != p[2]) return std::nullopt;
-      (*table)[i] = p[0];
-    }
+    if (!table) return std::nullopt;
     return Narrow{index, Narrow::Kind::lookup, std::move(table)};
   }
   VImage build(const BuildContext& context, const PixelRect& area) const override {
@@ -283,6 +277,51 @@ class PointNode : public Node {
     return imagedetail::place(result, inner, area);
   }
 
+  // What a chain table was made from. A lookup's own table is held, so its
+  // address cannot be reused by another table while the entry lives.
+  struct TableKey {
+    WorkingSpace space;
+    Narrow::Kind kind;
+    std::size_t size;
+    std::shared_ptr<const std::vector<float>> inputs;
+    bool operator==(const TableKey&) const = default;
+  };
+  struct CachedTable {
+    TableKey key;
+    std::shared_ptr<const std::vector<float>> table;  // none: the chain does not stay gray
+  };
+
+  // The chain from node `first` on, over every value the index stands for.
+  static std::shared_ptr<const std::vector<float>> tabulate(const BuildContext& context, const TableKey& key,
+                                                            const std::vector<const PointNode*>& nodes,
+                                                            std::size_t first) {
+    const std::size_t n = key.size;
+    std::vector<float> inputs;
+    if (key.kind == Narrow::Kind::lookup) {
+      inputs = *key.inputs;
+    } else {
+      inputs.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
+        inputs[i] = toWorking(static_cast<float>(i) / static_cast<float>(n - 1), context.space);
+    }
+    std::vector<float> a(4 * n), b(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      a[4 * i] = a[4 * i + 1] = a[4 * i + 2] = inputs[i];
+      a[4 * i + 3] = 1;
+    }
+    for (std::size_t k = first; k < nodes.size(); ++k) {
+      nodes[k]->factory_(context)(a.data(), b.data(), static_cast<int>(n));
+      std::swap(a, b);
+    }
+    auto table = std::make_shared<std::vector<float>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float* p = &a[4 * i];
+      if (p[3] != 1 || p[0] != p[1] || p[1] != p[2]) return nullptr;
+      (*table)[i] = p[0];
+    }
+    return table;
+  }
+
   static bool isGrayMatrix(const std::array<float, 20>& m) {
     for (int j = 0; j < 5; ++j)
       if (m[static_cast<std::size_t>(j)] != m[static_cast<std::size_t>(5 + j)] ||
@@ -295,6 +334,8 @@ class PointNode : public Node {
   NodePtr child_;
   Factory factory_;
   std::optional<std::array<float, 20>> matrix_;
+  mutable std::mutex tableMutex_;
+  mutable std::optional<CachedTable> tableCache_;
 };
 
 class CompositeNode : public Node {

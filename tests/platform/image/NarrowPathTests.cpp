@@ -18,6 +18,7 @@
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
+#include "platform/image/Levels.hpp"
 #include "platform/image/RenderCancellation.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -302,4 +303,23 @@ TEST(NarrowPath, GrayFilesWithAProfileConvertThroughOneTable) {
   const Bitmap fromMemory = context.render(Image::fromBitmap(gray), PixelFormat::rgba16);
   // The library's sRGB profile and 16-bit LittleCMS against ours in floats.
   EXPECT_LE(largestDifference(fromFile, fromMemory), 160);
+}
+
+TEST(NarrowPath, ChainTablesAreKeptPerWorkingSpace) {
+  // One recipe rendered in turn in both spaces, again and again, gives what a
+  // recipe made afresh gives each time: a table kept from one space never
+  // serves the other.
+  const Bitmap source = grayPicture(257, 255, false);
+  const LevelsParameters levels{0.02, 0.8, 0.05, 0.9, 1.4};
+  const Image kept = applyLevels(Image::fromBitmap(source), levels);
+  for (WorkingSpace space : {WorkingSpace::sRGB, WorkingSpace::linear, WorkingSpace::sRGB, WorkingSpace::linear}) {
+    const ImageContext context(space);
+    const Image fresh = applyLevels(Image::fromBitmap(source), levels);
+    EXPECT_EQ(largestDifference(context.render(kept, PixelFormat::gray16), context.render(fresh, PixelFormat::gray16)),
+              0);
+    const Rect box{100.5, 40, 3, 3};
+    const RGBA a = context.areaAverage(kept, box), b = context.areaAverage(fresh, box);
+    EXPECT_EQ(a.red, b.red);
+    EXPECT_EQ(a.blue, b.blue);
+  }
 }
