@@ -3,6 +3,10 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
+#include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -64,6 +68,10 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::DigitalNegativeViewController::registerScene();
+  app::DNCurveContainerViewController::registerScene();
+  app::ImagePreviewViewController::registerScene();
+  app::ImageEditorViewController::registerScene();
 
   app::MainWindow window;
   window.show();

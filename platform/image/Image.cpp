@@ -671,6 +671,157 @@ std::array<Point, 4> cornersClockwiseFromTopLeft(const Rect& r) {
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// A colour cube in sRGB, trilinear. Most cubes (the tonal edits') map each
+// channel through a curve of its own and keep alpha at 1: for them trilinear
+// interpolation is exactly a per-channel linear one, so a pixel costs three
+// lerps instead of eight entries, and opaque images stay narrow, each band one
+// table lookup tabulated over every sample it can hold.
+class ColorCubeNode : public Node {
+ public:
+  ColorCubeNode(NodePtr child, std::shared_ptr<const std::vector<float>> cube, int dimension)
+      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), cube_(std::move(cube)),
+        dimension_(dimension) {
+    const std::vector<float>& c = *cube_;
+    const auto d = static_cast<std::size_t>(dimension_);
+    const auto at = [&](std::size_t r, std::size_t g, std::size_t b) { return &c[((b * d + g) * d + r) * 4]; };
+    auto curves = std::make_shared<Curves>();
+    for (std::size_t k = 0; k < 3; ++k) (*curves)[k].resize(d);
+    for (std::size_t j = 0; j < d; ++j) {
+      (*curves)[0][j] = at(j, 0, 0)[0];
+      (*curves)[1][j] = at(0, j, 0)[1];
+      (*curves)[2][j] = at(0, 0, j)[2];
+    }
+    curves_ = curves;
+    separable_ = true;
+    for (std::size_t b = 0; b < d && separable_; ++b)
+      for (std::size_t g = 0; g < d && separable_; ++g)
+        for (std::size_t r = 0; r < d; ++r) {
+          const float* e = at(r, g, b);
+          if (e[0] != (*curves)[0][r] || e[1] != (*curves)[1][g] || e[2] != (*curves)[2][b] || e[3] != 1) {
+            separable_ = false;
+            break;
+          }
+        }
+  }
+
+  VImage build(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect inner = covered(extent(), area);
+    if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
+    const VImage source = child_->build(context, inner);
+    return imagedetail::place(imagedetail::pointOperation(source, function(context)), inner, area);
+  }
+
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (!separable_) return std::nullopt;
+    return fillingExtent(child_->opaqueBounds(), child_->extent());
+  }
+
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    if (!separable_) return std::nullopt;
+    const auto start = child_->narrow(context, area);
+    if (!start) return std::nullopt;
+    VImage index;
+    std::vector<float> inputs;
+    switch (start->kind) {
+      case Narrow::Kind::lookup:
+        index = start->image;
+        inputs = *start->table;
+        break;
+      case Narrow::Kind::encoded: {
+        index = start->image;
+        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+        inputs = imagedetail::workingValues(n, context.space);
+        break;
+      }
+      case Narrow::Kind::working: {
+        // Quantized where 16 bits are even: the encoded value.
+        const VImage encoded = context.space == WorkingSpace::linear
+                                   ? imagedetail::linearToEncodedImage(start->image)
+                                   : start->image;
+        index = imagedetail::quantizedIndex(encoded);
+        inputs = imagedetail::workingValues(65536, context.space);
+        break;
+      }
+    }
+    const bool linear = context.space == WorkingSpace::linear;
+    std::array<std::shared_ptr<std::vector<float>>, 3> tables;
+    for (std::size_t k = 0; k < 3; ++k) {
+      tables[k] = std::make_shared<std::vector<float>>(inputs.size());
+      for (std::size_t i = 0; i < inputs.size(); ++i) (*tables[k])[i] = channel(*curves_, k, inputs[i], linear);
+    }
+    const bool sameCurves = *tables[0] == *tables[1] && *tables[1] == *tables[2];
+    if (index.bands() == 1 && sameCurves) return Narrow{index, Narrow::Kind::lookup, tables[0]};
+    std::vector<VImage> bands;
+    for (int k = 0; k < 3; ++k) {
+      const VImage in = index.bands() == 1 ? index : index.extract_band(k);
+      bands.push_back(in.maplut(imagedetail::tableImage(*tables[static_cast<std::size_t>(k)])));
+    }
+    return Narrow{VImage::bandjoin(bands).cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
+  }
+
+ private:
+  using Curves = std::array<std::vector<float>, 3>;
+
+  // Channel k of a separable cube at one working-space value.
+  static float channel(const Curves& curves, std::size_t k, float value, bool linear) {
+    const std::vector<float>& s = curves[k];
+    const int top = static_cast<int>(s.size()) - 1;
+    const float x = clamp01(linear ? imagedetail::linearToSRGB(value) : value) * static_cast<float>(top);
+    const int i0 = std::min(top, static_cast<int>(x));
+    const int i1 = std::min(top, i0 + 1);
+    const float f = x - static_cast<float>(i0);
+    const float a = s[static_cast<std::size_t>(i0)];
+    const float v = a + (s[static_cast<std::size_t>(i1)] - a) * f;
+    return linear ? imagedetail::srgbToLinear(v) : v;
+  }
+
+  PixelFunction function(const BuildContext& context) const {
+    const bool linear = context.space == WorkingSpace::linear;
+    if (separable_) {
+      return [curves = curves_, linear](const float* in, float* out, int n) {
+        for (int i = 0; i < n; ++i, in += 4, out += 4) {
+          for (std::size_t k = 0; k < 3; ++k) out[k] = channel(*curves, k, in[k], linear);
+          out[3] = in[3];
+        }
+      };
+    }
+    return [cube = cube_, d = dimension_, linear](const float* in, float* out, int n) {
+      const std::vector<float>& c = *cube;
+      const float top = static_cast<float>(d - 1);
+      for (int i = 0; i < n; ++i, in += 4, out += 4) {
+        float rgb[3];
+        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
+        int i0[3], i1[3];
+        float f[3];
+        for (int k = 0; k < 3; ++k) {
+          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
+          i1[k] = std::min(d - 1, i0[k] + 1);
+          f[k] = rgb[k] - static_cast<float>(i0[k]);
+        }
+        float result[4] = {0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+          const int ri = (corner & 1) ? i1[0] : i0[0];
+          const int gi = (corner & 2) ? i1[1] : i0[1];
+          const int bi = (corner & 4) ? i1[2] : i0[2];
+          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
+                          ((corner & 4) ? f[2] : 1 - f[2]);
+          if (w == 0) continue;
+          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
+          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
+        }
+        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
+        out[3] = in[3] * result[3];
+      }
+    };
+  }
+
+  NodePtr child_;
+  std::shared_ptr<const std::vector<float>> cube_;
+  int dimension_;
+  std::shared_ptr<const Curves> curves_;
+  bool separable_ = false;
+};
+
 }  // namespace
 
 Image::Image() : node_(std::make_shared<EmptyNode>()) {}
@@ -807,39 +958,8 @@ Image Image::colorCube(int dimension, std::vector<float> data) const {
   if (dimension < 2 || data.size() != static_cast<std::size_t>(dimension) * dimension * dimension * 4)
     throw ImageError(ImageError::Kind::unsupportedColorModel,
                      "The colour cube data does not match its dimension.");
-  auto cube = std::make_shared<const std::vector<float>>(std::move(data));
-  return Image(std::make_shared<PointNode>(node_, [cube, dimension](const BuildContext& context) -> PixelFunction {
-    const bool linear = context.space == WorkingSpace::linear;
-    return [cube, dimension, linear](const float* in, float* out, int n) {
-      const std::vector<float>& c = *cube;
-      const int d = dimension;
-      const float top = static_cast<float>(d - 1);
-      for (int i = 0; i < n; ++i, in += 4, out += 4) {
-        float rgb[3];
-        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
-        int i0[3], i1[3];
-        float f[3];
-        for (int k = 0; k < 3; ++k) {
-          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
-          i1[k] = std::min(d - 1, i0[k] + 1);
-          f[k] = rgb[k] - static_cast<float>(i0[k]);
-        }
-        float result[4] = {0, 0, 0, 0};
-        for (int corner = 0; corner < 8; ++corner) {
-          const int ri = (corner & 1) ? i1[0] : i0[0];
-          const int gi = (corner & 2) ? i1[1] : i0[1];
-          const int bi = (corner & 4) ? i1[2] : i0[2];
-          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
-                          ((corner & 4) ? f[2] : 1 - f[2]);
-          if (w == 0) continue;
-          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
-          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
-        }
-        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
-        out[3] = in[3] * result[3];
-      }
-    };
-  }));
+  return Image(std::make_shared<ColorCubeNode>(node_, std::make_shared<const std::vector<float>>(std::move(data)),
+                                               dimension));
 }
 
 Image Image::colorKernel(ColorKernel kernel) const {
