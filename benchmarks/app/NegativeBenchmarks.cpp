@@ -114,6 +114,21 @@ void EditCubeSliderStep(benchmark::State& state) {
 }
 BENCHMARK(EditCubeSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same step on a preview without alpha, as photographs and the image
+// cache's previews are.
+void EditCubeSliderStepOpaque(benchmark::State& state) {
+  const platform::ImageContext context(platform::WorkingSpace::sRGB);
+  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgb8));
+  app::ImageEdits edits;
+  int step = 0;
+  for (auto _ : state) {
+    edits.brightness = 0.001 * (++step % 100);
+    edits.shadows = 0.2;
+    benchmark::DoNotOptimize(context.render(app::applyImageEdits(edits, source), platform::PixelFormat::rgba8));
+  }
+}
+BENCHMARK(EditCubeSliderStepOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same render without edits: what the cube adds is the difference.
 void PreviewRenderOnly(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
@@ -140,5 +155,23 @@ void TonedSliderStep(benchmark::State& state) {
   }
 }
 BENCHMARK(TonedSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TonedSliderStepOpaque(benchmark::State& state) {
+  const platform::ImageContext context(platform::WorkingSpace::sRGB);
+  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgb8));
+  std::vector<shared::CIELab> ramp;
+  for (int i = 0; i < 21; ++i) ramp.emplace_back(95 - 4.2 * i, 1.5 + 0.05 * i, 5 - 0.1 * i);
+  app::FWGradientMapFilter filter;
+  filter.inputLabArray = ramp;
+  app::ImageEdits edits;
+  int step = 0;
+  for (auto _ : state) {
+    edits.brightness = 0.001 * (++step % 100);
+    filter.inputImage = app::applyImageEdits(edits, source);
+    filter.update();
+    benchmark::DoNotOptimize(context.render(*filter.outputImage, platform::PixelFormat::rgba8));
+  }
+}
+BENCHMARK(TonedSliderStepOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

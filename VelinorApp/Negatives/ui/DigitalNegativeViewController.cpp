@@ -12,6 +12,7 @@
 #include "platform/ui/SymbolImages.hpp"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -33,7 +34,6 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   auto* bar = new QHBoxLayout;
   auto* openButton = new QPushButton("Open Image…", this);
   openButton->setObjectName("openImageButton");
-  setControlAction(openButton, "openImagePressed:");
   auto* importButton = new QPushButton("Import Curve…", this);
   importButton->setObjectName("importLUTButton");
   setControlAction(importButton, "importLUTPressed:");
@@ -72,10 +72,16 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   root->addWidget(imageView_, 1);
 
   // The large open button takes a symbol, or the fullwidth plus sign.
-  if (auto* b = descendantControl(this, "openImagePressed:"); b && b != openButton)
+  if (auto* b = descendantControl(this, "openImagePressed:")) {
     platform::SymbolImages::applySymbol(b, {"photo.badge.plus", "photo.on.rectangle.angled", "photo"}, "\uFF0B");
-  platform::SymbolImages::applySymbol(openImageIconButton_,
-                                      {"photo.badge.plus", "photo.on.rectangle.angled", "photo"}, "\uFF0B");
+    if (b->icon().isNull()) {
+      QFont large = b->font();
+      large.setPointSize(48);
+      b->setFont(large);
+      // Not every desktop font has the fullwidth sign.
+      if (!QFontMetrics(large).inFontUcs4(0xFF0B)) b->setText("+");
+    }
+  }
 
   connect(openButton, &QPushButton::clicked, this, [this] { openImagePressed(); });
   connect(openImageIconButton_, &QPushButton::clicked, this, [this] { openImagePressed(); });

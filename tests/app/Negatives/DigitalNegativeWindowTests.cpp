@@ -192,6 +192,28 @@ TEST_F(DigitalNegativeWindowTest, StartsEmptyTakesTheHandOverADropAndTheNotifica
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 
+TEST_F(DigitalNegativeWindowTest, TheLargeButtonOpensAnImageThroughThePanel) {
+  auto* large = child<QPushButton>(controller_, "openImageIconButton");
+  EXPECT_FALSE(large->text().isEmpty() && large->icon().isNull());  // a symbol or the plus sign
+  presenter_.cancelPanel();
+  large->click();
+  EXPECT_FALSE(controller_->model().ciImage);
+  EXPECT_TRUE(large->isVisible());
+  presenter_.answerPanel({writeFile(home_ / "Broken.jpg", "not a picture")});
+  large->click();
+  EXPECT_FALSE(controller_->model().ciImage);
+  const fs::path photo = negatives_test::writePhoto(home_ / "Opened.png");
+  fs::rename(photo, home_ / "Opened.tif");  // the panel offers jpg and tif; the reader sniffs the bytes
+  presenter_.answerPanel({home_ / "Opened.tif"});
+  large->click();
+  ASSERT_TRUE(controller_->model().ciImage);
+  EXPECT_EQ(controller_->model().sourceImageName, "Opened");
+  EXPECT_FALSE(large->isVisible());
+  EXPECT_TRUE(segments()->isVisible());
+  EXPECT_EQ(presenter_.panelsShown().back().title, "Open an image file");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
 TEST_F(DigitalNegativeWindowTest, ImportsCubesByTheirDomainAndAsksOnceForUnmarkedOnes) {
   const std::string body = "LUT_1D_SIZE 3\n0.10 0.10 0.10\n0.40 0.40 0.40\n0.90 0.90 0.90\n";
   importCurve(writeFile(home_ / "Marked.cube", "# VLN-DOMAIN: positive\n" + body));

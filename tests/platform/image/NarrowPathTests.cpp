@@ -81,6 +81,17 @@ Image curve(int entries) {
   return Image::fromBitmap(strip);
 }
 
+// A 33-point cube with a curve of its own per channel, as tonal edits make.
+std::vector<float> separableCube() {
+  std::vector<float> cube;
+  const auto at = [](int i) { return i / 32.0f; };
+  for (int b = 0; b < 33; ++b)
+    for (int g = 0; g < 33; ++g)
+      for (int r = 0; r < 33; ++r)
+        cube.insert(cube.end(), {std::pow(at(r), 0.8f), 0.05f + 0.9f * at(g), at(b) * at(b) * (3 - 2 * at(b)), 1.0f});
+  return cube;
+}
+
 int largestDifference(const Bitmap& a, const Bitmap& b) {
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
@@ -126,6 +137,15 @@ TEST(NarrowPath, RendersMatchTheFloatPath) {
              .cropped({0, 0, 400, 300});
        }, false},
       {"large reduction", [](const Image& i) { return i.lanczosScaled(0.09, 1.1); }, false},
+      {"per-channel colour cube", [](const Image& i) { return i.colorCube(33, separableCube()); }, true},
+      {"reduced, colour cube, then toned",
+       [&](const Image& i) {
+         return i.lanczosScaled(0.5)
+             .colorCube(33, separableCube())
+             .colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
+             .colorMap(curve(256));
+       },
+       true},
       {"quarter turn and crop", [](const Image& i) { return i.oriented(6).cropped({10, 10, 60, 70}); }, false},
       {"perspective correction inside the picture",
        [](const Image& i) { return i.perspectiveCorrected({20, 180}, {270, 170}, {285, 15}, {10, 30}); }, false},
