@@ -114,11 +114,20 @@ void EditCubeSliderStep(benchmark::State& state) {
 }
 BENCHMARK(EditCubeSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same step on a preview without alpha, as photographs and the image
-// cache's previews are.
+// The preview without its alpha channel, as photographs and the image cache's
+// previews come.
+platform::Image opaquePreview1600(const platform::ImageContext& context) {
+  const platform::Bitmap rgba = context.render(preview1600(), platform::PixelFormat::rgba8);
+  platform::Bitmap rgb{rgba.width, rgba.height, platform::PixelFormat::rgb8, rgba.colorSpace, false, {}};
+  rgb.data.reserve(rgba.data.size() / 4 * 3);
+  for (std::size_t i = 0; i < rgba.data.size(); i += 4) rgb.data.insert(rgb.data.end(), &rgba.data[i], &rgba.data[i + 3]);
+  return platform::Image::fromBitmap(rgb);
+}
+
+// The same step on a preview without alpha.
 void EditCubeSliderStepOpaque(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
-  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgb8));
+  const platform::Image source = opaquePreview1600(context);
   app::ImageEdits edits;
   int step = 0;
   for (auto _ : state) {
@@ -128,6 +137,13 @@ void EditCubeSliderStepOpaque(benchmark::State& state) {
   }
 }
 BENCHMARK(EditCubeSliderStepOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PreviewRenderOnlyOpaque(benchmark::State& state) {
+  const platform::ImageContext context(platform::WorkingSpace::sRGB);
+  const platform::Image source = opaquePreview1600(context);
+  for (auto _ : state) benchmark::DoNotOptimize(context.render(source, platform::PixelFormat::rgba8));
+}
+BENCHMARK(PreviewRenderOnlyOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same render without edits: what the cube adds is the difference.
 void PreviewRenderOnly(benchmark::State& state) {
@@ -158,7 +174,7 @@ BENCHMARK(TonedSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TonedSliderStepOpaque(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
-  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgb8));
+  const platform::Image source = opaquePreview1600(context);
   std::vector<shared::CIELab> ramp;
   for (int i = 0; i < 21; ++i) ramp.emplace_back(95 - 4.2 * i, 1.5 + 0.05 * i, 5 - 0.1 * i);
   app::FWGradientMapFilter filter;

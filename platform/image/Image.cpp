@@ -692,6 +692,10 @@ class ColorCubeNode : public Node {
       (*curves)[2][j] = at(0, 0, j)[2];
     }
     curves_ = curves;
+    sameCurves_ = (*curves)[0] == (*curves)[1] && (*curves)[1] == (*curves)[2];
+    encodable_ = true;
+    for (const auto& curve : *curves)
+      for (float v : curve) encodable_ = encodable_ && v >= 0 && v <= 1;
     separable_ = true;
     for (std::size_t b = 0; b < d && separable_; ++b)
       for (std::size_t g = 0; g < d && separable_; ++g)
@@ -744,26 +748,43 @@ class ColorCubeNode : public Node {
       }
     }
     const bool linear = context.space == WorkingSpace::linear;
-    std::array<std::shared_ptr<std::vector<float>>, 3> tables;
-    for (std::size_t k = 0; k < 3; ++k) {
-      tables[k] = std::make_shared<std::vector<float>>(inputs.size());
-      for (std::size_t i = 0; i < inputs.size(); ++i) (*tables[k])[i] = channel(*curves_, k, inputs[i], linear);
+    const std::size_t n = inputs.size();
+    if (index.bands() == 1 && sameCurves_) {
+      auto table = std::make_shared<std::vector<float>>(n);
+      for (std::size_t i = 0; i < n; ++i) (*table)[i] = channel(*curves_, 0, inputs[i], linear);
+      return Narrow{index, Narrow::Kind::lookup, std::move(table)};
     }
-    const bool sameCurves = *tables[0] == *tables[1] && *tables[1] == *tables[2];
-    if (index.bands() == 1 && sameCurves) return Narrow{index, Narrow::Kind::lookup, tables[0]};
-    std::vector<VImage> bands;
-    for (int k = 0; k < 3; ++k) {
-      const VImage in = index.bands() == 1 ? index : index.extract_band(k);
-      bands.push_back(in.maplut(imagedetail::tableImage(*tables[static_cast<std::size_t>(k)])));
+    // Otherwise one three-band table maps every band at once. Curves within
+    // 0…1 give 16-bit encoded samples (sRGB-encoded is what a cube yields),
+    // which later steps and the encoders take without a float pass.
+    if (encodable_) {
+      std::vector<std::uint16_t> lut(n * 3);
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+          lut[i * 3 + k] = static_cast<std::uint16_t>(std::lround(channel(*curves_, k, inputs[i], linear, true) * 65535.0f));
+      return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_USHORT)), Narrow::Kind::encoded, nullptr};
     }
-    return Narrow{VImage::bandjoin(bands).cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
+    std::vector<float> lut(n * 3);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t k = 0; k < 3; ++k) lut[i * 3 + k] = channel(*curves_, k, inputs[i], linear);
+    return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_FLOAT)), Narrow::Kind::working, nullptr};
   }
 
  private:
   using Curves = std::array<std::vector<float>, 3>;
 
-  // Channel k of a separable cube at one working-space value.
-  static float channel(const Curves& curves, std::size_t k, float value, bool linear) {
+  // An n × 1 table of three bands, band k answering channel k.
+  template <class T>
+  static VImage lutImage(const T* values, std::size_t n, VipsBandFormat format) {
+    imagedetail::ensureVips();
+    VipsImage* raw = vips_image_new_from_memory_copy(values, n * 3 * sizeof(T), static_cast<int>(n), 1, 3, format);
+    if (!raw) throw vips::VError();
+    return VImage(raw);
+  }
+
+  // Channel k of a separable cube at one working-space value: in the working
+  // space, or sRGB-encoded when `encodedOut`.
+  static float channel(const Curves& curves, std::size_t k, float value, bool linear, bool encodedOut = false) {
     const std::vector<float>& s = curves[k];
     const int top = static_cast<int>(s.size()) - 1;
     const float x = clamp01(linear ? imagedetail::linearToSRGB(value) : value) * static_cast<float>(top);
@@ -772,7 +793,7 @@ class ColorCubeNode : public Node {
     const float f = x - static_cast<float>(i0);
     const float a = s[static_cast<std::size_t>(i0)];
     const float v = a + (s[static_cast<std::size_t>(i1)] - a) * f;
-    return linear ? imagedetail::srgbToLinear(v) : v;
+    return linear && !encodedOut ? imagedetail::srgbToLinear(v) : v;
   }
 
   PixelFunction function(const BuildContext& context) const {
@@ -820,6 +841,8 @@ class ColorCubeNode : public Node {
   int dimension_;
   std::shared_ptr<const Curves> curves_;
   bool separable_ = false;
+  bool sameCurves_ = false;
+  bool encodable_ = false;
 };
 
 }  // namespace
