@@ -1,6 +1,5 @@
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 
-#include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
@@ -126,17 +125,13 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
 }
 
 void DigitalNegativeViewController::setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels) {
-  alerts_ = alerts;
-  panels_ = panels;
+  services_.alerts = alerts;
+  services_.panels = panels;
 }
 
-platform::AlertPresenter& DigitalNegativeViewController::alerts() const {
-  return alerts_ ? *alerts_ : platform::defaultAlertPresenter();
-}
+platform::AlertPresenter& DigitalNegativeViewController::alerts() const { return services_.alertPresenter(); }
 
-platform::FilePanelPresenter& DigitalNegativeViewController::panels() const {
-  return panels_ ? *panels_ : platform::defaultFilePanelPresenter();
-}
+platform::FilePanelPresenter& DigitalNegativeViewController::panels() const { return services_.panelPresenter(); }
 
 void DigitalNegativeViewController::setCorrectionCurve(std::optional<std::vector<double>> curve) {
   model_.correctionCurve = std::move(curve);
@@ -172,10 +167,9 @@ void DigitalNegativeViewController::updatePreview() {
   if (!openedNSImage_.isNull()) imageView_->setImage(openedNSImage_);
 }
 
-void DigitalNegativeViewController::showOpenedImage(const QImage& picture, const platform::Image& image,
-                                                    const std::optional<std::filesystem::path>& url) {
-  openedNSImage_ = picture;
-  model_.showOpenedImage(image, url ? std::optional(url->stem().string()) : std::nullopt);
+void DigitalNegativeViewController::showOpenedImage(const OpenedImage& opened) {
+  openedNSImage_ = opened.picture;
+  model_.showOpenedImage(opened.image, opened.url ? std::optional(opened.url->stem().string()) : std::nullopt);
   updatePreview();
 }
 
@@ -186,23 +180,16 @@ void DigitalNegativeViewController::revealControls() {
 }
 
 void DigitalNegativeViewController::openImagePressed() {
-  CurveFilesServices services;
-  services.alerts = alerts_;
-  services.panels = panels_;
-  const auto chosen = chooseImageFile(services);
-  if (!chosen || !chosen->image) return;
-  const QImage picture = previewPicture(*chosen->image);
-  if (picture.isNull()) return;
-  showOpenedImage(picture, *chosen->image, chosen->url);
+  const auto opened = chooseOpenedImage(services_);
+  if (!opened) return;
+  showOpenedImage(*opened);
   revealControls();
 }
 
 void DigitalNegativeViewController::imageWasDropped(const platform::Notification& notification) {
-  auto* const* view = std::any_cast<ColorPreviewImageView*>(&notification.object);
-  if (!view || *view != imageView_ || !imageView_->hasImage() || !imageView_->droppedCIImage) return;
-  std::optional<std::filesystem::path> url;
-  if (imageView_->droppedFilePath) url = std::filesystem::path(*imageView_->droppedFilePath);
-  showOpenedImage(imageView_->image(), *imageView_->droppedCIImage, url);
+  const auto dropped = droppedImage(notification, imageView_);
+  if (!dropped) return;
+  showOpenedImage(*dropped);
   revealControls();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeCurveReceiver.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeModel.hpp"
 #include "platform/core/NotificationCenter.hpp"
@@ -19,6 +20,7 @@ namespace app {
 
 class ColorPreviewImageView;
 class SegmentedControl;
+struct OpenedImage;
 
 // The digital-negative window: open or drop a photograph, preview it as the
 // image, a plain negative, the negative through the correction curve or a
@@ -53,8 +55,7 @@ class DigitalNegativeViewController : public QWidget, public DigitalNegativeCurv
   void updateCurveLabel();
   void updateSaveButton();
   void updatePreview();
-  void showOpenedImage(const QImage& picture, const platform::Image& image,
-                       const std::optional<std::filesystem::path>& url);
+  void showOpenedImage(const OpenedImage& opened);
   void revealControls();
   void imageWasDropped(const platform::Notification& notification);
   void saveNegative();
@@ -66,8 +67,7 @@ class DigitalNegativeViewController : public QWidget, public DigitalNegativeCurv
   platform::FilePanelPresenter& panels() const;
 
   DigitalNegativeModel model_;
-  platform::AlertPresenter* alerts_ = nullptr;
-  platform::FilePanelPresenter* panels_ = nullptr;
+  CurveFilesServices services_;
   ColorPreviewImageView* imageView_ = nullptr;
   QCheckBox* mirrorCheckbox_ = nullptr;
   SegmentedControl* previewControl_ = nullptr;

@@ -1,6 +1,5 @@
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
 
-#include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
@@ -82,17 +81,13 @@ ImagePreviewViewController::ImagePreviewViewController(QWidget* parent) : QWidge
 }
 
 void ImagePreviewViewController::setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels) {
-  alerts_ = alerts;
-  panels_ = panels;
+  services_.alerts = alerts;
+  services_.panels = panels;
 }
 
-platform::AlertPresenter& ImagePreviewViewController::alerts() const {
-  return alerts_ ? *alerts_ : platform::defaultAlertPresenter();
-}
+platform::AlertPresenter& ImagePreviewViewController::alerts() const { return services_.alertPresenter(); }
 
-platform::FilePanelPresenter& ImagePreviewViewController::panels() const {
-  return panels_ ? *panels_ : platform::defaultFilePanelPresenter();
-}
+platform::FilePanelPresenter& ImagePreviewViewController::panels() const { return services_.panelPresenter(); }
 
 void ImagePreviewViewController::setOriginalMeasurements(std::vector<shared::CIELab> ramp) {
   model_.originalMeasurements = std::move(ramp);
@@ -123,29 +118,22 @@ void ImagePreviewViewController::updatePreview() {
   if (!openedNSImage_.isNull()) mainImageView_->setImage(openedNSImage_);
 }
 
-void ImagePreviewViewController::showOpenedImage(const QImage& picture, const platform::Image& image,
-                                                 const std::optional<std::filesystem::path>& url) {
-  openedNSImage_ = picture;
-  model_.showOpenedImage(image, url ? std::optional(url->stem().string()) : std::nullopt);
-  mainImageView_->setImage(picture);
+void ImagePreviewViewController::showOpenedImage(const OpenedImage& opened) {
+  openedNSImage_ = opened.picture;
+  model_.showOpenedImage(opened.image, opened.url ? std::optional(opened.url->stem().string()) : std::nullopt);
+  mainImageView_->setImage(opened.picture);
   updatePreview();
 }
 
 void ImagePreviewViewController::openImageButtonPressed() {
-  CurveFilesServices services;
-  services.alerts = alerts_;
-  services.panels = panels_;
-  const auto chosen = chooseImageFile(services);
-  if (!chosen || !chosen->image) return;
-  const QImage picture = previewPicture(*chosen->image);
-  if (!picture.isNull()) showOpenedImage(picture, *chosen->image, chosen->url);
+  if (const auto opened = chooseOpenedImage(services_)) showOpenedImage(*opened);
 }
 
 void ImagePreviewViewController::openFile(const std::filesystem::path& file) {
   try {
     const auto image = platform::readImage(file);
-    const QImage picture = previewPicture(image);
-    if (!picture.isNull()) showOpenedImage(picture, image, file);
+    QImage picture = previewPicture(image);
+    if (!picture.isNull()) showOpenedImage({std::move(picture), image, file});
   } catch (const platform::Error&) {
     // An unreadable file changes nothing.
   }
@@ -156,11 +144,7 @@ void ImagePreviewViewController::dropViewDidReceiveFile(FWDropView&, const std::
 }
 
 void ImagePreviewViewController::imageWasDropped(const platform::Notification& notification) {
-  auto* const* view = std::any_cast<ColorPreviewImageView*>(&notification.object);
-  if (!view || *view != mainImageView_ || !mainImageView_->hasImage() || !mainImageView_->droppedCIImage) return;
-  std::optional<std::filesystem::path> url;
-  if (mainImageView_->droppedFilePath) url = std::filesystem::path(*mainImageView_->droppedFilePath);
-  showOpenedImage(mainImageView_->image(), *mainImageView_->droppedCIImage, url);
+  if (const auto dropped = droppedImage(notification, mainImageView_)) showOpenedImage(*dropped);
 }
 
 void ImagePreviewViewController::didPressSaveImage() {

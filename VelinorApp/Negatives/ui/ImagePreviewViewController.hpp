@@ -1,5 +1,6 @@
 #pragma once
 #include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
+#include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/Negatives/ImagePreviewModel.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
@@ -18,6 +19,7 @@ namespace app {
 
 class ColorPreviewImageView;
 class SegmentedControl;
+struct OpenedImage;
 
 // The image preview window: a photograph toned with the measured ramp or the
 // corrected print's ramp, stretched to paper white and black or kept at the
@@ -50,16 +52,14 @@ class ImagePreviewViewController : public QWidget, public FWDropViewDelegate {
 
  private:
   void openFile(const std::filesystem::path& file);
-  void showOpenedImage(const QImage& picture, const platform::Image& image,
-                       const std::optional<std::filesystem::path>& url);
+  void showOpenedImage(const OpenedImage& opened);
   void updatePreview();
   void imageWasDropped(const platform::Notification& notification);
   platform::AlertPresenter& alerts() const;
   platform::FilePanelPresenter& panels() const;
 
   ImagePreviewModel model_;
-  platform::AlertPresenter* alerts_ = nullptr;
-  platform::FilePanelPresenter* panels_ = nullptr;
+  CurveFilesServices services_;
   ColorPreviewImageView* mainImageView_ = nullptr;
   QPushButton* saveImageButton_ = nullptr;
   SegmentedControl* colorPreviewSelectionControl_ = nullptr;

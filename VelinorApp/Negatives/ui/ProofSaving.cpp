@@ -1,6 +1,8 @@
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
 
+#include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeModel.hpp"
+#include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/NegativeExporter.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Error.hpp"
@@ -11,6 +13,22 @@
 #include <memory>
 
 namespace app {
+
+std::optional<OpenedImage> chooseOpenedImage(const CurveFilesServices& services) {
+  const auto chosen = chooseImageFile(services);
+  if (!chosen || !chosen->image) return std::nullopt;
+  QImage picture = previewPicture(*chosen->image);
+  if (picture.isNull()) return std::nullopt;
+  return OpenedImage{std::move(picture), *chosen->image, chosen->url};
+}
+
+std::optional<OpenedImage> droppedImage(const platform::Notification& notification, ColorPreviewImageView* view) {
+  auto* const* sender = std::any_cast<ColorPreviewImageView*>(&notification.object);
+  if (!sender || *sender != view || !view->hasImage() || !view->droppedCIImage) return std::nullopt;
+  std::optional<std::filesystem::path> url;
+  if (view->droppedFilePath) url = std::filesystem::path(*view->droppedFilePath);
+  return OpenedImage{view->image(), *view->droppedCIImage, url};
+}
 
 QImage renderedPicture(const platform::Image& image) {
   const platform::Rect extent = image.extent();

@@ -1,7 +1,9 @@
 #pragma once
-// What the negative and preview windows share for showing and saving:
-// rendering a recipe for the screen, writing full-size files on a worker,
-// the TIFF/JPEG save panel of proofs and the failed-write alert.
+// What the negative and preview windows share: taking an opened or dropped
+// image, rendering a recipe for the screen, writing full-size files on a
+// worker, the TIFF/JPEG save panel of proofs and the failed-write alert.
+#include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
+#include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/image/Image.hpp"
 
@@ -9,10 +11,24 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace app {
+
+class ColorPreviewImageView;
+
+struct OpenedImage {
+  QImage picture;  // for showing
+  platform::Image image;
+  std::optional<std::filesystem::path> url;
+};
+// "Open an image file"; none when cancelled or unreadable.
+std::optional<OpenedImage> chooseOpenedImage(const CurveFilesServices& services);
+// A "DidDragImage" from `view` that holds a readable image; none otherwise
+// (another window's view, an unreadable file).
+std::optional<OpenedImage> droppedImage(const platform::Notification& notification, ColorPreviewImageView* view);
 
 // The recipe rendered in sRGB as RGBA8; null when it renders nothing.
 QImage renderedPicture(const platform::Image& image);

@@ -12,7 +12,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
-#include "tests/app/Negatives/TestPhoto.hpp"
+#include "tests/app/Negatives/WindowTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -33,30 +33,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using negatives_test::answerSavePanel;
+using negatives_test::hasTool;
+using negatives_test::run;
 using app::DigitalNegativeViewController;
+using negatives_test::child;
 using platform::TestHarness;
 using shared::CIELab;
-
-template <class T>
-T* child(QWidget* w, const char* name) {
-  T* found = w->findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), p)) out.append(buffer.data(), n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool hasTool(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 fs::path writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -67,23 +50,6 @@ std::vector<CIELab> ramp(double a, double b) {
   std::vector<CIELab> r;
   for (int i = 0; i < 11; ++i) r.emplace_back(95 - 7.5 * i, a, b);
   return r;
-}
-
-// Answers the open save panel with a format choice and a file name.
-bool answerSavePanel(int formatChoice, const fs::path& file) {
-  platform::FilePanelDialog* panel = nullptr;
-  if (!TestHarness::waitUntil([&] { return (panel = qobject_cast<platform::FilePanelDialog*>(TestHarness::visibleDialog())); }))
-    return false;
-  if (formatChoice >= 0) {
-    if (!panel->typeChoice()) return false;
-    panel->typeChoice()->setCurrentIndex(formatChoice);
-  }
-  panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.string()));
-  auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
-  QPushButton* ok = buttons->button(QDialogButtonBox::Save);
-  if (!ok) ok = qobject_cast<QPushButton*>(buttons->buttons().front());
-  ok->click();
-  return true;
 }
 
 class DigitalNegativeWindowTest : public ::testing::Test {

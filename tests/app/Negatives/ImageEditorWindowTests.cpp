@@ -9,6 +9,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/Negatives/WindowTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace {
 
 using app::ImageEdits;
 using app::ImageEditorViewController;
+using negatives_test::child;
 using platform::TestHarness;
 using shared::CIELab;
 
@@ -42,13 +44,6 @@ std::vector<CIELab> warmRamp() {
   std::vector<CIELab> ramp;
   for (int i = 0; i < 11; ++i) ramp.emplace_back(95 - 7.5 * i, 1.0 + 0.3 * i, 4.0 + 0.8 * i);
   return ramp;
-}
-
-template <class T>
-T* child(QWidget* w, const char* name) {
-  T* found = w->findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
 }
 
 std::set<QRgb> colors(const QImage& image) {
