@@ -218,8 +218,8 @@ ImageEditorViewController::ImageEditorViewController(QWidget* parent) : QWidget(
 
 ImageEditorViewController::~ImageEditorViewController() {
   qApp->removeEventFilter(this);
-  model_.curve.onChange = nullptr;
-  model_.curve.onSelectionChange = nullptr;
+  // The curve view draws the model, which goes before the child widgets do.
+  delete curveEditor_;
 }
 
 void ImageEditorViewController::viewLoadedSteps() {
