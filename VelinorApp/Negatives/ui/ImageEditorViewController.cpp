@@ -257,32 +257,21 @@ void ImageEditorViewController::updateModeControl() {
 }
 
 bool ImageEditorViewController::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      lastInputType_ = event->type();
-      lastInputLeftHeld_ = (mouse->buttons() & Qt::LeftButton) != 0;
-      // A slider moved by a click on its track reports while pressed only.
-      if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
-        for (auto& [field, s] : sliders_)
-          if (watched == s) {
-            QPointer<ImageEditorViewController> self(this);
-            QMetaObject::invokeMethod(this, [self] {
-              if (self) self->commit(self->model_.currentEdits(), "Adjust Image");
-            }, Qt::QueuedConnection);
-          }
-      break;
-    }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-      lastInputType_ = event->type();
-      lastInputLeftHeld_ = false;
-      break;
-    default: break;
-  }
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return QWidget::eventFilter(watched, event);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  lastInputType_ = type;
+  lastInputLeftHeld_ = (mouse->buttons() & Qt::LeftButton) != 0;
+  // A slider moved by a click on its track reports while pressed only.
+  if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+    for (auto& [field, s] : sliders_)
+      if (watched == s) {
+        QPointer<ImageEditorViewController> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+          if (self) self->commit(self->model_.currentEdits(), "Adjust Image");
+        }, Qt::QueuedConnection);
+      }
   return QWidget::eventFilter(watched, event);
 }
 

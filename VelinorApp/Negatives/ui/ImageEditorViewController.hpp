@@ -80,8 +80,9 @@ class ImageEditorViewController : public QWidget {
   LevelsSlider* levelsSlider_ = nullptr;
   HoldToPreviewButton* beforeAfterButton_ = nullptr;
   EyedropperBadgeView* eyedropperBadge_ = nullptr;
-  // The last input event seen anywhere: a left press or drag means the
-  // user is still dragging, so the change is not committed yet.
+  // The last mouse event seen anywhere: after a left press or a drag with
+  // the left button held the user is still dragging, so a change is not
+  // committed yet. Keys (Alt pressed mid-drag, arrows) leave it as it is.
   int lastInputType_ = 0;
   bool lastInputLeftHeld_ = false;
   bool loaded_ = false;

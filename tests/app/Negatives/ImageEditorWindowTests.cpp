@@ -225,10 +225,25 @@ TEST_F(ImageEditorWindowTest, AltOnALevelsHandleShowsTheThresholdUntilTheRelease
   EXPECT_TRUE(curveeditors_test::screenshot(window_, "image-editor-threshold"));
   EXPECT_FALSE(undo().canUndo());  // still dragging
   TestHarness::mouse(levels, TestHarness::MouseStep::release, half);
+  TestHarness::pump();
   EXPECT_GT(colors(preview()).size(), 20u);
   EXPECT_EQ(undo().undoActionName(), "Adjust Image");
   ASSERT_TRUE(changes_.back().levels);
   EXPECT_NEAR(changes_.back().levels->inputBlack, 0.5, 0.02);
+
+  // Alt pressed in the middle of a drag shows the threshold and commits nothing yet.
+  const std::size_t steps = changes_.size();
+  TestHarness::mouse(levels, TestHarness::MouseStep::press, half);
+  TestHarness::mouse(levels, TestHarness::MouseStep::move, QPointF(levels->position(0.4), half.y()));
+  TestHarness::holdModifier(levels, Qt::Key_Alt, true);
+  EXPECT_TRUE(levels->thresholdPreview);
+  EXPECT_GT(changes_.size(), steps);
+  EXPECT_EQ(colors(preview()).size(), 2u);
+  TestHarness::holdModifier(levels, Qt::Key_Alt, false);
+  TestHarness::mouse(levels, TestHarness::MouseStep::release, QPointF(levels->position(0.4), half.y()));
+  TestHarness::pump();
+  undo().undo();
+  EXPECT_NEAR(controller_->model().black, 0.5, 0.02);  // one step for the whole drag
 
   // With ramps the threshold is toned, even while segment 0 shows.
   controller_->setColorRamps(warmRamp(), warmRamp());
