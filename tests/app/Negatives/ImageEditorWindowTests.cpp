@@ -101,6 +101,9 @@ TEST_F(ImageEditorWindowTest, NeutralEditsShowTheSourceAndResetThenMakesNoStep) 
   EXPECT_FALSE(child<QLineEdit>(controller_, "toneCurveInputTextField")->isEnabled());
   EXPECT_TRUE(child<QLineEdit>(controller_, "toneCurveOutputTextField")->text().isEmpty());
   EXPECT_TRUE(curveeditors_test::screenshot(window_, "image-editor"));
+  EXPECT_EQ(controller_->windowTitle(), "Edit Image");
+  child<QPushButton>(controller_, "doneButton")->click();
+  EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(ImageEditorWindowTest, ASliderDragReportsEveryStepAndMakesOneUndoStep) {

@@ -1,3 +1,4 @@
+#include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
@@ -24,8 +25,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <array>
-#include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -113,6 +113,15 @@ TEST_F(ImagePreviewWindowTest, SegmentsToneWithTheRampsAndDmaxKeepsThePapersRang
   segments()->segment(1)->click();
   const QColor toned = controller_->mainImageView()->image().pixelColor(150, 190);
   EXPECT_GT(toned.red(), toned.blue());
+
+  // A file handed over by a drop view opens like a drop; an unreadable one changes nothing.
+  app::FWDropView dropView;
+  std::ofstream(home_ / "Broken.png") << "not a picture";
+  controller_->dropViewDidReceiveFile(dropView, home_ / "Broken.png");
+  EXPECT_EQ(controller_->model().sourceImageName, "Photo");
+  controller_->dropViewDidReceiveFile(dropView, negatives_test::writePhoto(home_ / "Second.png", 120, 80));
+  EXPECT_EQ(controller_->model().sourceImageName, "Second");
+  EXPECT_EQ(controller_->mainImageView()->image().width(), 120);
 }
 
 TEST_F(ImagePreviewWindowTest, SavesTIFFAndJPEGAndSaysWhenAWriteFails) {
