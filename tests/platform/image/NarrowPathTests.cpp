@@ -193,6 +193,33 @@ TEST(NarrowPath, GraySixteenBitChainsAreExact) {
   }
 }
 
+TEST(NarrowPath, ColourCubesOnGrayAndEightBitSources) {
+  // A gray source through a cube with three different curves becomes colour;
+  // with one curve for all three it stays one band.
+  std::vector<float> sameCurves;
+  for (int b = 0; b < 33; ++b)
+    for (int g = 0; g < 33; ++g)
+      for (int r = 0; r < 33; ++r) {
+        const auto v = [](int i) { return std::sqrt(i / 32.0f); };
+        sameCurves.insert(sameCurves.end(), {v(r), v(g), v(b), 1.0f});
+      }
+  const struct {
+    Image narrow, wide;
+  } sources[] = {{Image::fromBitmap(grayPicture(257, 255, false)), Image::fromBitmap(grayPicture(257, 255, true))},
+                 {Image::fromBitmap(picture(300, 200, false, true)), Image::fromBitmap(picture(300, 200, true, true))}};
+  for (WorkingSpace space : {WorkingSpace::sRGB, WorkingSpace::linear}) {
+    const ImageContext context(space);
+    for (const auto& source : sources)
+      for (const std::vector<float>& cube : {sameCurves, separableCube()}) {
+        const auto recipe = [&](const Image& i) { return i.colorCube(33, cube); };
+        for (const auto& [format, tolerance] : {std::pair{PixelFormat::rgba8, 1}, std::pair{PixelFormat::rgba16, 40}})
+          EXPECT_LE(largestDifference(context.render(recipe(source.narrow), format),
+                                      context.render(recipe(source.wide), format)),
+                    tolerance);
+      }
+  }
+}
+
 TEST(NarrowPath, AveragesMatchTheFloatPath) {
   const Image narrow = Image::fromBitmap(picture(300, 200, false, true));
   const Image wide = Image::fromBitmap(picture(300, 200, true, true));
