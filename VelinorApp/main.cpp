@@ -3,6 +3,10 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
+#include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -70,6 +74,10 @@ int main(int argc, char** argv) {
   app::SorvaneRIPPrinterSetupLauncher::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
+  app::DigitalNegativeViewController::registerScene();
+  app::DNCurveContainerViewController::registerScene();
+  app::ImagePreviewViewController::registerScene();
+  app::ImageEditorViewController::registerScene();
 
   app::MainWindow window;
   window.show();

@@ -712,6 +712,180 @@ std::array<Point, 4> cornersClockwiseFromTopLeft(const Rect& r) {
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// A colour cube in sRGB, trilinear. Most cubes (the tonal edits') map each
+// channel through a curve of its own and keep alpha at 1: for them trilinear
+// interpolation is exactly a per-channel linear one, so a pixel costs three
+// lerps instead of eight entries, and opaque images stay narrow, each band one
+// table lookup tabulated over every sample it can hold.
+class ColorCubeNode : public Node {
+ public:
+  ColorCubeNode(NodePtr child, std::shared_ptr<const std::vector<float>> cube, int dimension)
+      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), cube_(std::move(cube)),
+        dimension_(dimension) {
+    const std::vector<float>& c = *cube_;
+    const auto d = static_cast<std::size_t>(dimension_);
+    const auto at = [&](std::size_t r, std::size_t g, std::size_t b) { return &c[((b * d + g) * d + r) * 4]; };
+    auto curves = std::make_shared<Curves>();
+    for (std::size_t k = 0; k < 3; ++k) (*curves)[k].resize(d);
+    for (std::size_t j = 0; j < d; ++j) {
+      (*curves)[0][j] = at(j, 0, 0)[0];
+      (*curves)[1][j] = at(0, j, 0)[1];
+      (*curves)[2][j] = at(0, 0, j)[2];
+    }
+    curves_ = curves;
+    sameCurves_ = (*curves)[0] == (*curves)[1] && (*curves)[1] == (*curves)[2];
+    encodable_ = true;
+    for (const auto& curve : *curves)
+      for (float v : curve) encodable_ = encodable_ && v >= 0 && v <= 1;
+    separable_ = true;
+    for (std::size_t b = 0; b < d && separable_; ++b)
+      for (std::size_t g = 0; g < d && separable_; ++g)
+        for (std::size_t r = 0; r < d; ++r) {
+          const float* e = at(r, g, b);
+          if (e[0] != (*curves)[0][r] || e[1] != (*curves)[1][g] || e[2] != (*curves)[2][b] || e[3] != 1) {
+            separable_ = false;
+            break;
+          }
+        }
+  }
+
+  VImage build(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect inner = covered(extent(), area);
+    if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
+    const VImage source = child_->build(context, inner);
+    return imagedetail::place(imagedetail::pointOperation(source, function(context)), inner, area);
+  }
+
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (!separable_) return std::nullopt;
+    return fillingExtent(child_->opaqueBounds(), child_->extent());
+  }
+
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    if (!separable_) return std::nullopt;
+    const auto start = child_->narrow(context, area);
+    if (!start) return std::nullopt;
+    VImage index;
+    std::vector<float> inputs;
+    switch (start->kind) {
+      case Narrow::Kind::lookup:
+        index = start->image;
+        inputs = *start->table;
+        break;
+      case Narrow::Kind::encoded: {
+        index = start->image;
+        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+        inputs = imagedetail::workingValues(n, context.space);
+        break;
+      }
+      case Narrow::Kind::working: {
+        // Quantized where 16 bits are even: the encoded value.
+        const VImage encoded = context.space == WorkingSpace::linear
+                                   ? imagedetail::linearToEncodedImage(start->image)
+                                   : start->image;
+        index = imagedetail::quantizedIndex(encoded);
+        inputs = imagedetail::workingValues(65536, context.space);
+        break;
+      }
+    }
+    const bool linear = context.space == WorkingSpace::linear;
+    const std::size_t n = inputs.size();
+    if (index.bands() == 1 && sameCurves_) {
+      auto table = std::make_shared<std::vector<float>>(n);
+      for (std::size_t i = 0; i < n; ++i) (*table)[i] = channel(*curves_, 0, inputs[i], linear);
+      return Narrow{index, Narrow::Kind::lookup, std::move(table)};
+    }
+    // Otherwise one three-band table maps every band at once. Curves within
+    // 0…1 give 16-bit encoded samples (sRGB-encoded is what a cube yields),
+    // which later steps and the encoders take without a float pass.
+    if (encodable_) {
+      std::vector<std::uint16_t> lut(n * 3);
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+          lut[i * 3 + k] = static_cast<std::uint16_t>(std::lround(channel(*curves_, k, inputs[i], linear, true) * 65535.0f));
+      return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_USHORT)), Narrow::Kind::encoded, nullptr};
+    }
+    std::vector<float> lut(n * 3);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t k = 0; k < 3; ++k) lut[i * 3 + k] = channel(*curves_, k, inputs[i], linear);
+    return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_FLOAT)), Narrow::Kind::working, nullptr};
+  }
+
+ private:
+  using Curves = std::array<std::vector<float>, 3>;
+
+  // An n × 1 table of three bands, band k answering channel k.
+  template <class T>
+  static VImage lutImage(const T* values, std::size_t n, VipsBandFormat format) {
+    imagedetail::ensureVips();
+    VipsImage* raw = vips_image_new_from_memory_copy(values, n * 3 * sizeof(T), static_cast<int>(n), 1, 3, format);
+    if (!raw) throw vips::VError();
+    return VImage(raw);
+  }
+
+  // Channel k of a separable cube at one working-space value: in the working
+  // space, or sRGB-encoded when `encodedOut`.
+  static float channel(const Curves& curves, std::size_t k, float value, bool linear, bool encodedOut = false) {
+    const std::vector<float>& s = curves[k];
+    const int top = static_cast<int>(s.size()) - 1;
+    const float x = clamp01(linear ? imagedetail::linearToSRGB(value) : value) * static_cast<float>(top);
+    const int i0 = std::min(top, static_cast<int>(x));
+    const int i1 = std::min(top, i0 + 1);
+    const float f = x - static_cast<float>(i0);
+    const float a = s[static_cast<std::size_t>(i0)];
+    const float v = a + (s[static_cast<std::size_t>(i1)] - a) * f;
+    return linear && !encodedOut ? imagedetail::srgbToLinear(v) : v;
+  }
+
+  PixelFunction function(const BuildContext& context) const {
+    const bool linear = context.space == WorkingSpace::linear;
+    if (separable_) {
+      return [curves = curves_, linear](const float* in, float* out, int n) {
+        for (int i = 0; i < n; ++i, in += 4, out += 4) {
+          for (std::size_t k = 0; k < 3; ++k) out[k] = channel(*curves, k, in[k], linear);
+          out[3] = in[3];
+        }
+      };
+    }
+    return [cube = cube_, d = dimension_, linear](const float* in, float* out, int n) {
+      const std::vector<float>& c = *cube;
+      const float top = static_cast<float>(d - 1);
+      for (int i = 0; i < n; ++i, in += 4, out += 4) {
+        float rgb[3];
+        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
+        int i0[3], i1[3];
+        float f[3];
+        for (int k = 0; k < 3; ++k) {
+          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
+          i1[k] = std::min(d - 1, i0[k] + 1);
+          f[k] = rgb[k] - static_cast<float>(i0[k]);
+        }
+        float result[4] = {0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+          const int ri = (corner & 1) ? i1[0] : i0[0];
+          const int gi = (corner & 2) ? i1[1] : i0[1];
+          const int bi = (corner & 4) ? i1[2] : i0[2];
+          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
+                          ((corner & 4) ? f[2] : 1 - f[2]);
+          if (w == 0) continue;
+          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
+          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
+        }
+        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
+        out[3] = in[3] * result[3];
+      }
+    };
+  }
+
+  NodePtr child_;
+  std::shared_ptr<const std::vector<float>> cube_;
+  int dimension_;
+  std::shared_ptr<const Curves> curves_;
+  bool separable_ = false;
+  bool sameCurves_ = false;
+  bool encodable_ = false;
+};
+
 }  // namespace
 
 Image::Image() : node_(std::make_shared<EmptyNode>()) {}
@@ -848,39 +1022,8 @@ Image Image::colorCube(int dimension, std::vector<float> data) const {
   if (dimension < 2 || data.size() != static_cast<std::size_t>(dimension) * dimension * dimension * 4)
     throw ImageError(ImageError::Kind::unsupportedColorModel,
                      "The colour cube data does not match its dimension.");
-  auto cube = std::make_shared<const std::vector<float>>(std::move(data));
-  return Image(std::make_shared<PointNode>(node_, [cube, dimension](const BuildContext& context) -> PixelFunction {
-    const bool linear = context.space == WorkingSpace::linear;
-    return [cube, dimension, linear](const float* in, float* out, int n) {
-      const std::vector<float>& c = *cube;
-      const int d = dimension;
-      const float top = static_cast<float>(d - 1);
-      for (int i = 0; i < n; ++i, in += 4, out += 4) {
-        float rgb[3];
-        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
-        int i0[3], i1[3];
-        float f[3];
-        for (int k = 0; k < 3; ++k) {
-          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
-          i1[k] = std::min(d - 1, i0[k] + 1);
-          f[k] = rgb[k] - static_cast<float>(i0[k]);
-        }
-        float result[4] = {0, 0, 0, 0};
-        for (int corner = 0; corner < 8; ++corner) {
-          const int ri = (corner & 1) ? i1[0] : i0[0];
-          const int gi = (corner & 2) ? i1[1] : i0[1];
-          const int bi = (corner & 4) ? i1[2] : i0[2];
-          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
-                          ((corner & 4) ? f[2] : 1 - f[2]);
-          if (w == 0) continue;
-          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
-          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
-        }
-        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
-        out[3] = in[3] * result[3];
-      }
-    };
-  }));
+  return Image(std::make_shared<ColorCubeNode>(node_, std::make_shared<const std::vector<float>>(std::move(data)),
+                                               dimension));
 }
 
 Image Image::colorKernel(ColorKernel kernel) const {
