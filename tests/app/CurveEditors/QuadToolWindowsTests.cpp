@@ -234,6 +234,7 @@ TEST_F(QuadToolWindows, RemappingSavesARemapWithItsNotesLine) {
     EXPECT_FALSE(window.outputSelection(i)->isEnabled());
     EXPECT_EQ(window.outputSelection(i)->count(), 0);
   }
+  EXPECT_TRUE(curveeditors_test::screenshot(&window, "channel-remapping-empty"));
 
   presenter.answerPanel({curveFile("3 ink matte.quad", kEight)});
   TestHarness::clickAt(&window, window.openButton()->mapTo(&window, window.openButton()->rect().center()));
