@@ -168,6 +168,15 @@ TEST(ManualCurveDialog, AltHoverTurnsOKIntoResetWhichPostsTheCurve) {
   EXPECT_FALSE(rig.dialog->isVisible());
 }
 
+TEST(ManualCurveDialog, ResetIsOfferedAlsoWhenOpenedWithoutACurve) {
+  Rig rig;
+  rig.show();
+  TestHarness::holdModifier(rig.dialog->okButton(), Qt::Key_Alt, true);
+  hover(rig.dialog->okButton(), true);
+  EXPECT_EQ(rig.dialog->okButton()->text(), "Reset");
+  TestHarness::holdModifier(rig.dialog->okButton(), Qt::Key_Alt, false);
+}
+
 TEST(ManualCurveDialog, LoadingAnACVReplacesThePointsAndACancelKeepsThem) {
   Rig rig(bowedCurve());
   rig.show();
