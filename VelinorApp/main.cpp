@@ -3,6 +3,8 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::TestLabVisViewController::registerScene();
+  app::v2CustomCurveCreationViewController::registerScene();
 
   app::MainWindow window;
   window.show();
