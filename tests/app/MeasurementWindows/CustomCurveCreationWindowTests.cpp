@@ -351,3 +351,33 @@ TEST(CustomCurveCreationWindow, PatchesAndSaving) {
   sheet->close();
   platform::SceneRegistry::shared().removeAll();
 }
+
+TEST(CustomCurveCreationWindow, BuilderReportsOnTheRows) {
+  Rig rig;
+  Window& w = *rig.window;
+  CustomCurveCreationDelegate::Classification eleven(11, {"", CurveType::TonerCurve1});
+  eleven[0].second = CurveType::SharedGrayInk;
+  w.showCurveTypeAssignments(eleven, InksetType::Dual);
+  EXPECT_EQ(rig.typeTitle(0), "Shared Gray Ink");
+  EXPECT_EQ(rig.typeTitle(9), "Toner Curve 1");
+  EXPECT_EQ(w.inksetTypePopupMenu()->currentText(), "PSeriesPro10");
+  w.printModelPopupMenu()->setCurrentText("P4000/P6000/P8000");
+  w.printModelPopupMenu()->setCurrentText("P600/P800");
+  w.showCurveTypeAssignments({}, InksetType::Dual);
+  EXPECT_EQ(w.inksetTypePopupMenu()->currentText(), "PiezoProK4");
+
+  // A pop-up without "Shared Gray Ink" shows such an ink as the first gray curve.
+  QComboBox* type = w.inkRow(2).typeMenu;
+  type->removeItem(type->findText("Shared Gray Ink"));
+  w.applyChannelAssignments({{"Cyan", CurveType::SharedGrayInk}}, 2);
+  EXPECT_EQ(rig.typeTitle(2), "Gray Curve 1");
+  EXPECT_EQ(rig.channelTitle(2), "Cyan");
+  w.applyChannelAssignments({{"Yellow", CurveType::GrayCurve2}, {"Black", CurveType::GrayCurve2}}, 9);
+  EXPECT_EQ(rig.channelTitle(9), "Yellow");
+
+  // An empty curve list leaves the quad graph's picture.
+  w.showQuadCurves({std::vector<double>(256, 30000.0)});
+  ASSERT_TRUE(w.quadGraph()->hasPoints());
+  w.showQuadCurves({});
+  EXPECT_TRUE(w.quadGraph()->hasPoints());
+}
