@@ -54,9 +54,12 @@ void PatchGridPaintWithReadout(benchmark::State& state) {
   view.show();
   QCoreApplication::processEvents();
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-  int hover = 0;
+  render(view, image);
+  std::vector<QPointF> centres;
+  for (const auto& r : view.grid.patchRects) centres.emplace_back(r.x + r.width / 2, r.y + r.height / 2);
+  std::size_t hover = 0;
   for (auto _ : state) {
-    const QPointF at(40 + (hover++ % 500), 300);
+    const QPointF at = centres[hover++ % centres.size()];
     QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &move);
     render(view, image);
@@ -68,7 +71,6 @@ BENCHMARK(PatchGridPaintWithReadout)->Unit(benchmark::kMillisecond);
 
 struct LoadedWindow {
   app::v2CustomCurveCreationViewController window;
-  QImage labImage, quadImage;
   LoadedWindow() {
     window.resize(1180, 860);
     window.show();
@@ -77,19 +79,20 @@ struct LoadedWindow {
       window.inkRow(row).typeMenu->setCurrentText(row % 2 ? "Gray Curve 2" : "Gray Curve 1");
     platform::drainMainQueue();
     QCoreApplication::processEvents();
-    labImage = QImage(window.multiCIELabGraph()->size(), QImage::Format_ARGB32_Premultiplied);
-    quadImage = QImage(window.quadGraph()->size(), QImage::Format_ARGB32_Premultiplied);
   }
-  void redraw() {
+  void redraw(bool paint) {
     platform::drainMainQueue();
-    render(*window.multiCIELabGraph(), labImage);
-    render(*window.quadGraph(), quadImage);
+    if (!paint) return;
+    // Painted into the window's backing store, as a screen update does.
+    window.multiCIELabGraph()->repaint();
+    window.quadGraph()->repaint();
   }
 };
 
 // A limit slider step on one of ten channels until both graphs are painted:
 // the builder's rebuild, the hop of its curves to the main queue, the Lab
-// graph's update and the quad graph's drawCurves.
+// graph's update and the quad graph's drawCurves (argument 0: without
+// painting the two graphs).
 void CustomCurveRowEditToGraphs(benchmark::State& state) {
   bench::benchmarkApplication();
   LoadedWindow loaded;
@@ -97,11 +100,11 @@ void CustomCurveRowEditToGraphs(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     limit->setValue(i++ % 2 ? 900 : 850);
-    loaded.redraw();
+    loaded.redraw(state.range(0) != 0);
   }
   state.counters["series"] = double(loaded.window.quadGraph()->series().size());
 }
-BENCHMARK(CustomCurveRowEditToGraphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(CustomCurveRowEditToGraphs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A percentage change: the background rebuild, then the quad graph redrawn
 // on the main queue.
@@ -114,7 +117,7 @@ void CustomCurvePercentToGraph(benchmark::State& state) {
     percent->setValue(i++ % 2 ? 900 : 800);
     // The builder's queue is serial: entering it waits for the run.
     loaded.window.session().model->withManager([](app::v2CustomCurveCreationManager&) {});
-    loaded.redraw();
+    loaded.redraw(true);
   }
 }
 BENCHMARK(CustomCurvePercentToGraph)->Unit(benchmark::kMillisecond);
