@@ -494,59 +494,53 @@ void v2CustomCurveCreationViewController::inkTypeDidChange(int tag) {
   session_.inkTypeDidChange(std::size_t(tag), rowSelection(std::size_t(tag)).second);
 }
 
-void v2CustomCurveCreationViewController::inkLimitSliderDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
+std::optional<double> v2CustomCurveCreationViewController::mirrorRowEdit(int tag, QSlider* InkRow::*slider,
+                                                                          QLineEdit* InkRow::*field,
+                                                                          bool fromSlider) {
+  if (tag < 0 || std::size_t(tag) >= rows_.size()) return std::nullopt;
   const InkRow& row = rows_[std::size_t(tag)];
-  const double v = sliderNumber(row.limitSlider);
-  setFieldNumber(row.limitLabel, v);
-  const auto [name, role] = rowSelection(std::size_t(tag));
-  session_.setInkLimit(v, name, role);
+  if (fromSlider) {
+    const double v = sliderNumber(row.*slider);
+    setFieldNumber(row.*field, v);
+    return v;
+  }
+  const double v = fieldNumber(row.*field);
+  setSliderNumber(row.*slider, v);
+  return v;
 }
 
-void v2CustomCurveCreationViewController::inkLimitLabelDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
+void v2CustomCurveCreationViewController::limitDidChange(int tag, bool fromSlider) {
+  const auto v = mirrorRowEdit(tag, &InkRow::limitSlider, &InkRow::limitLabel, fromSlider);
+  if (!v) return;
+  const auto [name, role] = rowSelection(std::size_t(tag));
+  session_.setInkLimit(*v, name, role);
+}
+
+void v2CustomCurveCreationViewController::overlapDidChange(int tag, bool starting, bool fromSlider) {
+  const auto v = starting ? mirrorRowEdit(tag, &InkRow::startingOverlapSlider, &InkRow::startingOverlapLabel, fromSlider)
+                          : mirrorRowEdit(tag, &InkRow::endingOverlapSlider, &InkRow::endingOverlapLabel, fromSlider);
+  if (!v) return;
   const InkRow& row = rows_[std::size_t(tag)];
-  const double v = fieldNumber(row.limitLabel);
-  setSliderNumber(row.limitSlider, v);
+  // The other overlap is read from its slider.
+  const double s = starting ? *v : sliderNumber(row.startingOverlapSlider);
+  const double e = starting ? sliderNumber(row.endingOverlapSlider) : *v;
   const auto [name, role] = rowSelection(std::size_t(tag));
-  session_.setInkLimit(v, name, role);
+  session_.setOverlaps(s, e, name, role);
 }
 
-void v2CustomCurveCreationViewController::applyOverlaps(std::size_t row, double starting, double ending) {
-  const auto [name, role] = rowSelection(row);
-  session_.setOverlaps(starting, ending, name, role);
-}
-
+void v2CustomCurveCreationViewController::inkLimitSliderDidChange(int tag) { limitDidChange(tag, true); }
+void v2CustomCurveCreationViewController::inkLimitLabelDidChange(int tag) { limitDidChange(tag, false); }
 void v2CustomCurveCreationViewController::inkStartingOverlapSliderDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
-  const InkRow& row = rows_[std::size_t(tag)];
-  const double s = sliderNumber(row.startingOverlapSlider);
-  setFieldNumber(row.startingOverlapLabel, s);
-  applyOverlaps(std::size_t(tag), s, sliderNumber(row.endingOverlapSlider));
+  overlapDidChange(tag, true, true);
 }
-
 void v2CustomCurveCreationViewController::inkStartingOverlapLabelDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
-  const InkRow& row = rows_[std::size_t(tag)];
-  const double s = fieldNumber(row.startingOverlapLabel);
-  setSliderNumber(row.startingOverlapSlider, s);
-  applyOverlaps(std::size_t(tag), s, sliderNumber(row.endingOverlapSlider));
+  overlapDidChange(tag, true, false);
 }
-
 void v2CustomCurveCreationViewController::inkEndingOverlapSliderDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
-  const InkRow& row = rows_[std::size_t(tag)];
-  const double e = sliderNumber(row.endingOverlapSlider);
-  setFieldNumber(row.endingOverlapLabel, e);
-  applyOverlaps(std::size_t(tag), sliderNumber(row.startingOverlapSlider), e);
+  overlapDidChange(tag, false, true);
 }
-
 void v2CustomCurveCreationViewController::inkEndingOverlapLabelDidChange(int tag) {
-  if (tag < 0 || std::size_t(tag) >= rows_.size()) return;
-  const InkRow& row = rows_[std::size_t(tag)];
-  const double e = fieldNumber(row.endingOverlapLabel);
-  setSliderNumber(row.endingOverlapSlider, e);
-  applyOverlaps(std::size_t(tag), sliderNumber(row.startingOverlapSlider), e);
+  overlapDidChange(tag, false, false);
 }
 
 void v2CustomCurveCreationViewController::autoLimitButtonPressed() {

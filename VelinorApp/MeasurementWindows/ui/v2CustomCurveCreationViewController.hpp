@@ -111,7 +111,11 @@ class v2CustomCurveCreationViewController : public QWidget {
   void showLabChannels(const CustomCurveCreationDelegate::Channels& channels);
   void alert(const std::string& message, const std::string& informative);
   platform::AlertPresenter& alerts() const;
-  void applyOverlaps(std::size_t row, double starting, double ending);
+  // Mirrors a row's slider into its field or the other way; the number, or
+  // none for a tag outside the rows.
+  std::optional<double> mirrorRowEdit(int tag, QSlider* InkRow::*slider, QLineEdit* InkRow::*field, bool fromSlider);
+  void limitDidChange(int tag, bool fromSlider);
+  void overlapDidChange(int tag, bool starting, bool fromSlider);
 
   CustomCurveCreationSession session_;
   // Released before the session, so a run still finishing finds no window.
