@@ -8,6 +8,7 @@
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   app::ScannedTargetViewController::registerScene();
   app::TestLabVisViewController::registerScene();
   app::v2CustomCurveCreationViewController::registerScene();
+  app::v2QuadCurveBlendingViewController::registerScene();
   app::v2ManualCurveViewController::registerScene();
   app::QuadFilePrinterModelUpdaterViewController::registerScene();
   app::QuadSwappingViewController::registerScene();

@@ -1,10 +1,10 @@
 #include "BenchmarkApplication.hpp"
 #include "VelinorApp/CurveEditors/ui/ColorSampleView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
-#include "VelinorApp/MeasurementWindows/CurveBlendingSession.hpp"
 #include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridView.hpp"
 #include "VelinorApp/MeasurementWindows/ui/MultiCIELabGraph.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Text.hpp"
 
@@ -139,22 +139,18 @@ app::VLN_InkComponent eightChannels(const std::string& name, double top, double 
   return c;
 }
 
-// Three 8-channel components re-blended from new weight curves, then the
-// graph and the swatches painted.
+// Three 8-channel components re-blended from new weight curves, as the
+// three-curve control reports them, until the graph and the swatches are
+// painted.
 void BlendChangeToGraphAndSwatches(benchmark::State& state) {
   bench::benchmarkApplication();
-  platform::ScriptedPresenter alerts;
-  app::CurveBlendingSession session(alerts);
-  session.store(1, eightChannels("One", 60000, 96));
-  session.store(2, eightChannels("Two", 40000, 94));
-  session.store(3, eightChannels("Three", 20000, 92));
-  app::QuadCurveGraph graph;
-  graph.resize(560, 360);
-  graph.inkList = session.graphInkList;
-  app::ColorSampleView swatches;
-  swatches.resize(560, 24);
-  QImage graphImage(graph.size(), QImage::Format_ARGB32_Premultiplied);
-  QImage swatchImage(swatches.size(), QImage::Format_ARGB32_Premultiplied);
+  app::v2QuadCurveBlendingViewController window;
+  window.resize(980, 640);
+  window.show();
+  window.session().store(1, eightChannels("One", 60000, 96));
+  window.session().store(2, eightChannels("Two", 40000, 94));
+  window.session().store(3, eightChannels("Three", 20000, 92));
+  QCoreApplication::processEvents();
   std::vector<double> c1(256), c2(256), c3(256);
   int i = 0;
   for (auto _ : state) {
@@ -164,13 +160,11 @@ void BlendChangeToGraphAndSwatches(benchmark::State& state) {
       c2[s] = 0.3 + shift;
       c3[s] = 0.2;
     }
-    session.multiCurveControlDidChange(c1, c2, c3);
-    graph.quadCurve = session.graphQuadCurve;
-    graph.drawCurves();
-    swatches.colorSamples = session.colorSamples;
-    render(graph, graphImage);
-    render(swatches, swatchImage);
+    window.multiCurveControlDidChange(c1, c2, c3);
+    window.quadGraph()->repaint();
+    window.colorSampleView()->repaint();
   }
+  state.counters["series"] = double(window.quadGraph()->series().size());
 }
 BENCHMARK(BlendChangeToGraphAndSwatches)->Unit(benchmark::kMillisecond);
 
