@@ -203,12 +203,19 @@ TEST(CustomCurveCreationWindow, AFirstFileOfMoreThanTenStripsIsRefused) {
 }
 
 TEST(CustomCurveCreationWindow, UnreadableFilesChangeNothing) {
-  Rig rig;
-  rig.window->loadChannels(measurementwindows_test::fileOf("noise.txt", "not a measurement\n1 2 3\n"));
-  ASSERT_EQ(rig.presenter.alertsShown().size(), 1u);
-  EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Failed to Load Measurement Data");
-  EXPECT_EQ(rig.channels(), 0u);
-  EXPECT_FALSE(rig.window->session().rawMeasurementFileName);
+  // An unknown first line, and a format we recognise but have no reader for.
+  const std::pair<const char*, const char*> files[] = {
+      {"noise.txt", "not a measurement\n1 2 3\n"},
+      {"munki.txt", "Name\tL\ta\tb\nA1\t95\t0\t0\n"},
+  };
+  for (const auto& [name, text] : files) {
+    Rig rig;
+    rig.window->loadChannels(measurementwindows_test::fileOf(name, text));
+    ASSERT_EQ(rig.presenter.alertsShown().size(), 1u) << name;
+    EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Failed to Load Measurement Data") << name;
+    EXPECT_EQ(rig.channels(), 0u);
+    EXPECT_FALSE(rig.window->session().rawMeasurementFileName);
+  }
 }
 
 TEST(CustomCurveCreationWindow, RowControlsReachTheBuilder) {
