@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <array>
+
 namespace app {
 
 MultiCurveControlView::MultiCurveControlView(QWidget* parent, QSize size)
@@ -28,7 +30,6 @@ QColor MultiCurveControlView::curveSetColor(CurveSet set) {
 }
 
 void MultiCurveControlView::needsDisplay() {
-  edited_ = true;
   update();
   if (recomputePending_) return;
   recomputePending_ = true;
@@ -41,6 +42,7 @@ void MultiCurveControlView::needsDisplay() {
 
 void MultiCurveControlView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (!shown_) return;
   boundsWidth = width();
   boundsHeight = height();
 }
@@ -49,15 +51,19 @@ void MultiCurveControlView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  // A layout may have sized the view after it was made: a set still on its
+  // default points follows the size it has now, once.
+  const auto before = std::array{makeDefaultControlPoints(defaultControlPoints, 100),
+                                 makeDefaultControlPoints(defaultControlPoints, 0)};
   boundsWidth = width();
   boundsHeight = height();
-  // A layout may have sized the view after it was made: untouched default
-  // points follow it once.
-  if (!edited_) {
-    controlPointsC1 = makeDefaultControlPoints(defaultControlPoints, 100);
-    controlPointsC2 = makeDefaultControlPoints(defaultControlPoints, 0);
-    controlPointsC3 = makeDefaultControlPoints(defaultControlPoints, 0);
+  for (CurveSet set : allCurveSets) {
+    auto& list = set == CurveSet::c1 ? controlPointsC1 : set == CurveSet::c2 ? controlPointsC2 : controlPointsC3;
+    const double percent = set == CurveSet::c1 ? 100 : 0;
+    if (list == before[set == CurveSet::c1 ? 0 : 1]) list = makeDefaultControlPoints(defaultControlPoints, percent);
   }
+  if (currentIndex >= 0 && std::size_t(currentIndex) < activeControlPoints().size())
+    activePoint = activeControlPoints()[std::size_t(currentIndex)];
   needsDisplay();
 }
 

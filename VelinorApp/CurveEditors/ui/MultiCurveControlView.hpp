@@ -15,8 +15,8 @@ class MultiCurveControlView : public QWidget, public MultiCurveControl {
   Q_OBJECT
 
  public:
-  // The default points are laid out for `size`, or for the size the view has
-  // when first shown if nothing was edited before.
+  // The default points are laid out for `size`; a set still on them when the
+  // view is first shown takes the defaults of the size it has then.
   explicit MultiCurveControlView(QWidget* parent = nullptr, QSize size = QSize(400, 300));
 
   QColor gridColor = Qt::lightGray;
@@ -40,7 +40,6 @@ class MultiCurveControlView : public QWidget, public MultiCurveControl {
  private:
   CGPoint local(QMouseEvent* event) const;
   void drawCurve(QPainter& painter, CurveSet set, bool active) const;
-  bool edited_ = false;
   bool shown_ = false;
   bool recomputePending_ = false;
 };

@@ -3,19 +3,20 @@
 #include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/PointerHover.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
 using app::CGPoint;
+using curveeditors_test::hover;
 using platform::TestHarness;
 
 // A Photoshop curves file: the composite curve, then identity red, green, blue.
@@ -67,16 +68,6 @@ struct Rig {
     TestHarness::waitUntil([&] { return posted.size() > before; }, std::chrono::milliseconds(300));
   }
 };
-
-void hover(QWidget* widget, bool enter) {
-  if (enter) {
-    QEnterEvent event(QPointF(3, 3), QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)));
-    QApplication::sendEvent(widget, &event);
-  } else {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-  }
-}
 
 void type(QLineEdit* field, const QString& text) {
   field->setText(text);
@@ -175,6 +166,15 @@ TEST(ManualCurveDialog, AltHoverTurnsOKIntoResetWhichPostsTheCurve) {
   EXPECT_EQ(ok->text(), "OK");
   TestHarness::clickAt(rig.dialog.get(), ok->geometry().center());
   EXPECT_FALSE(rig.dialog->isVisible());
+}
+
+TEST(ManualCurveDialog, ResetIsOfferedAlsoWhenOpenedWithoutACurve) {
+  Rig rig;
+  rig.show();
+  TestHarness::holdModifier(rig.dialog->okButton(), Qt::Key_Alt, true);
+  hover(rig.dialog->okButton(), true);
+  EXPECT_EQ(rig.dialog->okButton()->text(), "Reset");
+  TestHarness::holdModifier(rig.dialog->okButton(), Qt::Key_Alt, false);
 }
 
 TEST(ManualCurveDialog, LoadingAnACVReplacesThePointsAndACancelKeepsThem) {

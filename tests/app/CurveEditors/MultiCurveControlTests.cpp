@@ -240,9 +240,12 @@ TEST(MultiCurveControlView, DragsReportOncePerTurnThroughTheRealView) {
   auto owner = std::make_shared<Owner>();
   view.delegate = owner;
   view.resize(480, 240);
+  view.selectCurveSet(CurveSet::c1);  // the owner's set-up, before a layout sized the view
   view.show();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return !owner->changes.empty(); }));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return owner->changes.size() >= 2; }));
   EXPECT_EQ(view.controlPointsC1[4], (CGPoint{480, 240}));
+  EXPECT_EQ(view.controlPointsC2[4], (CGPoint{480, 0}));
+  EXPECT_EQ(view.activePoint, (CGPoint{0, 240}));
   const auto widget = [&](CGPoint p) { return QPointF(p.x, 240 - p.y); };
 
   view.selectCurveSet(CurveSet::c2);

@@ -8,6 +8,7 @@
 #include "platform/core/Files.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/PointerHover.hpp"
 #include "tests/app/CurveEditors/RecordingDesktop.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/CurveFiles/QuadTestSupport.hpp"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEnterEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using curveeditors_test::hover;
 using platform::TestHarness;
 
 namespace {
@@ -74,15 +75,6 @@ class QuadToolWindows : public ::testing::Test {
     std::vector<std::string> messages;
     for (const auto& alert : presenter.alertsShown()) messages.push_back(alert.messageText);
     return messages;
-  }
-  static void hover(QWidget* widget, bool enter) {
-    if (enter) {
-      QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-      QApplication::sendEvent(widget, &event);
-    } else {
-      QEvent event(QEvent::Leave);
-      QApplication::sendEvent(widget, &event);
-    }
   }
   static void pick(QComboBox* popup, const QString& text) {
     popup->setCurrentIndex(popup->findText(text));
@@ -242,6 +234,7 @@ TEST_F(QuadToolWindows, RemappingSavesARemapWithItsNotesLine) {
     EXPECT_FALSE(window.outputSelection(i)->isEnabled());
     EXPECT_EQ(window.outputSelection(i)->count(), 0);
   }
+  EXPECT_TRUE(curveeditors_test::screenshot(&window, "channel-remapping-empty"));
 
   presenter.answerPanel({curveFile("3 ink matte.quad", kEight)});
   TestHarness::clickAt(&window, window.openButton()->mapTo(&window, window.openButton()->rect().center()));
