@@ -10,6 +10,9 @@
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
   app::DNCurveContainerViewController::registerScene();
   app::ImagePreviewViewController::registerScene();
   app::ImageEditorViewController::registerScene();
+  app::TestLabVisViewController::registerScene();
+  app::v2CustomCurveCreationViewController::registerScene();
+  app::v2QuadCurveBlendingViewController::registerScene();
   app::v2ManualCurveViewController::registerScene();
   app::QuadFilePrinterModelUpdaterViewController::registerScene();
   app::QuadSwappingViewController::registerScene();
