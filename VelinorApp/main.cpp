@@ -1,15 +1,24 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
+#include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
-#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
@@ -72,9 +81,18 @@ int main(int argc, char** argv) {
   app::ComponentCurveEditorViewController::registerScene();
   app::VLNOpenBiteTestViewController::registerScene();
   app::ScannedTargetViewController::registerScene();
-  app::SorvaneRIPPrinterSetupLauncher::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
+  app::DigitalNegativeViewController::registerScene();
+  app::DNCurveContainerViewController::registerScene();
+  app::ImagePreviewViewController::registerScene();
+  app::ImageEditorViewController::registerScene();
+  app::TestLabVisViewController::registerScene();
+  app::v2CustomCurveCreationViewController::registerScene();
+  app::v2QuadCurveBlendingViewController::registerScene();
+  app::v2ManualCurveViewController::registerScene();
+  app::QuadFilePrinterModelUpdaterViewController::registerScene();
+  app::QuadSwappingViewController::registerScene();
 
   app::AppDelegate::applicationDidFinishLaunching();
 

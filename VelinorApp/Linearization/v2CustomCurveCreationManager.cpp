@@ -208,6 +208,33 @@ void v2CustomCurveCreationManager::assignCurveType(CurveType type, const Channel
   });
 }
 
+void v2CustomCurveCreationManager::renameChannel(std::size_t index, const std::optional<std::string>& name) {
+  queue_.sync([&] {
+    if (index < originalInkChannels.size() && originalInkChannels[index]) originalInkChannels[index]->inkName = name;
+  });
+}
+
+void v2CustomCurveCreationManager::removeChannelFromCurves(std::size_t index) {
+  queue_.sync([&] {
+    if (index >= originalInkChannels.size()) return;
+    const Channel own = originalInkChannels[index];
+    for (CurveType type : {CurveType::GrayCurve1, CurveType::GrayCurve2, CurveType::TonerCurve1,
+                           CurveType::TonerCurve2, CurveType::TonerCurve3}) {
+      auto& list = *roleList(type);
+      list.erase(std::remove(list.begin(), list.end(), own), list.end());
+    }
+  });
+}
+
+void v2CustomCurveCreationManager::assignCurveType(CurveType type, std::size_t index) {
+  queue_.sync([&] {
+    if (index >= originalInkChannels.size()) return;
+    removeChannelFromCurves(index);
+    addChannel(originalInkChannels[index], type);
+    updateGraph();
+  });
+}
+
 std::optional<std::size_t> v2CustomCurveCreationManager::indexOfChannel(const std::string& name, CurveType type) {
   return queue_.sync([&]() -> std::optional<std::size_t> {
     const Channels* list = roleList(type);

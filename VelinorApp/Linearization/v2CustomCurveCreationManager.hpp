@@ -98,6 +98,12 @@ class v2CustomCurveCreationManager {
   void setOverlaps(double starting, double ending, const std::string& name, CurveType type);
   std::optional<double> inkLimit(const std::string& name, CurveType type);
   void applyAutomaticInkLimits();
+  // Row N of the window is channel N of originalInkChannels: these act on
+  // that channel itself, never on another one that shares its name. An index
+  // past the channels changes nothing.
+  void renameChannel(std::size_t index, const std::optional<std::string>& name);
+  void assignCurveType(CurveType type, std::size_t index);
+  void removeChannelFromCurves(std::size_t index);
 
   // The pipeline.
   void runPipelineAsync();

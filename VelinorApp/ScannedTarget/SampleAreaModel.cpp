@@ -72,6 +72,7 @@ void SampleAreaModel::press(Point view, bool alternate) {
 
 void SampleAreaModel::drag(Point view, bool spaceHeld) {
   if (isPanning) {
+    panOffset = {panOffset.x + view.x - lastPanLocation_.x, panOffset.y + view.y - lastPanLocation_.y};
     lastPanLocation_ = view;
     return;
   }
@@ -146,6 +147,34 @@ void SampleAreaModel::clearRectangle() {
   displaySampleOrigin = {};
   sampleSize = {};
   sampleOrigin = {};
+}
+
+namespace {
+double clampedZoom(double z) { return std::isfinite(z) ? std::clamp(z, 0.1, 10.0) : 1.0; }
+}  // namespace
+
+void SampleAreaModel::zoomIn() { zoomLevel = clampedZoom(zoomLevel * 1.2); }
+void SampleAreaModel::zoomOut() { zoomLevel = clampedZoom(zoomLevel / 1.2); }
+
+void SampleAreaModel::resetZoom() {
+  zoomLevel = 1;
+  panOffset = {};
+}
+
+void SampleAreaModel::zoomToActualSize() {
+  const double wi = sampleImageSize.width, wd = displayAreaSize.width;
+  if (wi > 0 && wd > 0) zoomLevel = clampedZoom(wd / (wi * scalar));
+  panOffset = {};
+}
+
+void SampleAreaModel::scroll(double deltaX, double deltaY, bool command, Point p) {
+  if (!command) {
+    panOffset = {panOffset.x + deltaX, panOffset.y + deltaY};
+    return;
+  }
+  const double z0 = zoomLevel, z1 = clampedZoom(z0 * (1 + 0.01 * deltaY)), r = z1 / z0;
+  zoomLevel = z1;
+  panOffset = {p.x - r * (p.x - panOffset.x), p.y - r * (p.y - panOffset.y)};
 }
 
 void SampleAreaModel::updateFromEnds() {

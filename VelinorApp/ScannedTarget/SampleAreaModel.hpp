@@ -42,6 +42,10 @@ class SampleAreaModel {
   DisplaySize sampleSize;
   bool isDragging = false;
   bool isPanning = false;
+  // Zoom and pan are kept for the overlay's stroke width; they move nothing
+  // drawn and leave the mapping between view points and pixels alone.
+  double zoomLevel = 1;
+  platform::Point panOffset;
 
   // The frame in which an image of `image` pixels is drawn fitted into a view
   // of `view` points; the zero rectangle for an empty image.
@@ -68,6 +72,15 @@ class SampleAreaModel {
   std::optional<platform::Rect> sampleRectangle() const;
   // Forgets the rectangle (sizes, start and image values), as after a resize.
   void clearRectangle();
+
+  // Ctrl+= / Ctrl+- (by 1.2), Ctrl+0 and Ctrl+9 (back to 1, no pan), Ctrl+1;
+  // the zoom stays within 0.1 to 10.
+  void zoomIn();
+  void zoomOut();
+  void resetZoom();
+  void zoomToActualSize();
+  // A scroll pans; with Ctrl it zooms about the pointer (view points).
+  void scroll(double deltaX, double deltaY, bool command, platform::Point pointer);
 
  private:
   void updateFromEnds();

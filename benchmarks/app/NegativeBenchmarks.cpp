@@ -99,11 +99,21 @@ platform::Image preview1600() {
       .cropped({0, 0, 1600, 1067});
 }
 
+// The 1600-pixel preview the sliders work on: with an alpha channel (Arg 0),
+// or without one (Arg 1), as photographs and the image cache's previews come.
+platform::Image preview(const platform::ImageContext& context, bool opaque) {
+  const platform::Bitmap rgba = context.render(preview1600(), platform::PixelFormat::rgba8);
+  if (!opaque) return platform::Image::fromBitmap(rgba);
+  platform::Bitmap rgb{rgba.width, rgba.height, platform::PixelFormat::rgb8, rgba.colorSpace, false, {}};
+  rgb.data.reserve(rgba.data.size() / 4 * 3);
+  for (std::size_t i = 0; i < rgba.data.size(); i += 4) rgb.data.insert(rgb.data.end(), &rgba.data[i], &rgba.data[i + 3]);
+  return platform::Image::fromBitmap(rgb);
+}
+
 // One slider step: a new transfer, a new 33³ cube, an RGBA8 render of the preview.
 void EditCubeSliderStep(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
-  const platform::Bitmap sourcePixels = context.render(preview1600(), platform::PixelFormat::rgba8);
-  const platform::Image source = platform::Image::fromBitmap(sourcePixels);
+  const platform::Image source = preview(context, state.range(0) != 0);
   app::ImageEdits edits;
   int step = 0;
   for (auto _ : state) {
@@ -112,20 +122,20 @@ void EditCubeSliderStep(benchmark::State& state) {
     benchmark::DoNotOptimize(context.render(app::applyImageEdits(edits, source), platform::PixelFormat::rgba8));
   }
 }
-BENCHMARK(EditCubeSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditCubeSliderStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same render without edits: what the cube adds is the difference.
 void PreviewRenderOnly(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
-  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgba8));
+  const platform::Image source = preview(context, state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(context.render(source, platform::PixelFormat::rgba8));
 }
-BENCHMARK(PreviewRenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PreviewRenderOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The toned refresh after the same step: edits, then the gradient-map proof.
 void TonedSliderStep(benchmark::State& state) {
   const platform::ImageContext context(platform::WorkingSpace::sRGB);
-  const platform::Image source = platform::Image::fromBitmap(context.render(preview1600(), platform::PixelFormat::rgba8));
+  const platform::Image source = preview(context, state.range(0) != 0);
   std::vector<shared::CIELab> ramp;
   for (int i = 0; i < 21; ++i) ramp.emplace_back(95 - 4.2 * i, 1.5 + 0.05 * i, 5 - 0.1 * i);
   app::FWGradientMapFilter filter;
@@ -139,6 +149,6 @@ void TonedSliderStep(benchmark::State& state) {
     benchmark::DoNotOptimize(context.render(*filter.outputImage, platform::PixelFormat::rgba8));
   }
 }
-BENCHMARK(TonedSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TonedSliderStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

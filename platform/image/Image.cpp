@@ -207,48 +207,42 @@ class PointNode : public Node {
     // One band: the rest of the chain is a function of one value, tabulated
     // over every sample the index can hold.
     VImage index;
-    std::vector<float> inputs;
+    std::size_t n = 65536;
     switch (current.kind) {
       case Narrow::Kind::lookup:
         index = current.image;
-        inputs = *current.table;
+        n = current.table->size();
         break;
-      case Narrow::Kind::encoded: {
+      case Narrow::Kind::encoded:
         index = current.image;
-        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
-        inputs.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / static_cast<float>(n - 1), context.space);
+        n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
         break;
-      }
-      case Narrow::Kind::working: {
+      case Narrow::Kind::working:
         // Quantized where 16 bits are even: the encoded value.
-        const VImage encoded = context.space == WorkingSpace::linear
-                                   ? imagedetail::linearToEncodedImage(current.image)
-                                   : current.image;
-        index = imagedetail::quantizedIndex(encoded);
-        inputs.resize(65536);
-        for (int i = 0; i < 65536; ++i)
-          inputs[static_cast<std::size_t>(i)] = toWorking(static_cast<float>(i) / 65535.0f, context.space);
+        index = imagedetail::quantizedIndex(context.space == WorkingSpace::linear
+                                                ? imagedetail::linearToEncodedImage(current.image)
+                                                : current.image);
         break;
+    }
+    // The table depends only on the working space and what the index stands
+    // for, so every later average of this image (an eyedropper follows the
+    // pointer) reuses it instead of running the chain 65536 times again.
+    const TableKey key{context.space, current.kind, n, current.kind == Narrow::Kind::lookup ? current.table : nullptr};
+    std::shared_ptr<const std::vector<float>> table;
+    bool cached = false;
+    {
+      const std::lock_guard lock(tableMutex_);
+      if (tableCache_ && tableCache_->key == key) {
+        table = tableCache_->table;
+        cached = true;
       }
     }
-    const std::size_t n = inputs.size();
-    std::vector<float> a(4 * n), b(4 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      a[4 * i] = a[4 * i + 1] = a[4 * i + 2] = inputs[i];
-      a[4 * i + 3] = 1;
+    if (!cached) {
+      table = tabulate(context, key, nodes, first);
+      const std::lock_guard lock(tableMutex_);
+      tableCache_ = CachedTable{key, table};
     }
-    for (std::size_t k = first; k < nodes.size(); ++k) {
-      nodes[k]->factory_(context)(a.data(), b.data(), static_cast<int>(n));
-      std::swap(a, b);
-    }
-    auto table = std::make_shared<std::vector<float>>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float* p = &a[4 * i];
-      if (p[3] != 1 || p[0] != p[1] || p[1] != p[2]) return std::nullopt;
-      (*table)[i] = p[0];
-    }
+    if (!table) return std::nullopt;
     return Narrow{index, Narrow::Kind::lookup, std::move(table)};
   }
   VImage build(const BuildContext& context, const PixelRect& area) const override {
@@ -283,6 +277,51 @@ class PointNode : public Node {
     return imagedetail::place(result, inner, area);
   }
 
+  // What a chain table was made from. A lookup's own table is held, so its
+  // address cannot be reused by another table while the entry lives.
+  struct TableKey {
+    WorkingSpace space;
+    Narrow::Kind kind;
+    std::size_t size;
+    std::shared_ptr<const std::vector<float>> inputs;
+    bool operator==(const TableKey&) const = default;
+  };
+  struct CachedTable {
+    TableKey key;
+    std::shared_ptr<const std::vector<float>> table;  // none: the chain does not stay gray
+  };
+
+  // The chain from node `first` on, over every value the index stands for.
+  static std::shared_ptr<const std::vector<float>> tabulate(const BuildContext& context, const TableKey& key,
+                                                            const std::vector<const PointNode*>& nodes,
+                                                            std::size_t first) {
+    const std::size_t n = key.size;
+    std::vector<float> inputs;
+    if (key.kind == Narrow::Kind::lookup) {
+      inputs = *key.inputs;
+    } else {
+      inputs.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
+        inputs[i] = toWorking(static_cast<float>(i) / static_cast<float>(n - 1), context.space);
+    }
+    std::vector<float> a(4 * n), b(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      a[4 * i] = a[4 * i + 1] = a[4 * i + 2] = inputs[i];
+      a[4 * i + 3] = 1;
+    }
+    for (std::size_t k = first; k < nodes.size(); ++k) {
+      nodes[k]->factory_(context)(a.data(), b.data(), static_cast<int>(n));
+      std::swap(a, b);
+    }
+    auto table = std::make_shared<std::vector<float>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float* p = &a[4 * i];
+      if (p[3] != 1 || p[0] != p[1] || p[1] != p[2]) return nullptr;
+      (*table)[i] = p[0];
+    }
+    return table;
+  }
+
   static bool isGrayMatrix(const std::array<float, 20>& m) {
     for (int j = 0; j < 5; ++j)
       if (m[static_cast<std::size_t>(j)] != m[static_cast<std::size_t>(5 + j)] ||
@@ -295,6 +334,8 @@ class PointNode : public Node {
   NodePtr child_;
   Factory factory_;
   std::optional<std::array<float, 20>> matrix_;
+  mutable std::mutex tableMutex_;
+  mutable std::optional<CachedTable> tableCache_;
 };
 
 class CompositeNode : public Node {
@@ -671,6 +712,180 @@ std::array<Point, 4> cornersClockwiseFromTopLeft(const Rect& r) {
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// A colour cube in sRGB, trilinear. Most cubes (the tonal edits') map each
+// channel through a curve of its own and keep alpha at 1: for them trilinear
+// interpolation is exactly a per-channel linear one, so a pixel costs three
+// lerps instead of eight entries, and opaque images stay narrow, each band one
+// table lookup tabulated over every sample it can hold.
+class ColorCubeNode : public Node {
+ public:
+  ColorCubeNode(NodePtr child, std::shared_ptr<const std::vector<float>> cube, int dimension)
+      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), cube_(std::move(cube)),
+        dimension_(dimension) {
+    const std::vector<float>& c = *cube_;
+    const auto d = static_cast<std::size_t>(dimension_);
+    const auto at = [&](std::size_t r, std::size_t g, std::size_t b) { return &c[((b * d + g) * d + r) * 4]; };
+    auto curves = std::make_shared<Curves>();
+    for (std::size_t k = 0; k < 3; ++k) (*curves)[k].resize(d);
+    for (std::size_t j = 0; j < d; ++j) {
+      (*curves)[0][j] = at(j, 0, 0)[0];
+      (*curves)[1][j] = at(0, j, 0)[1];
+      (*curves)[2][j] = at(0, 0, j)[2];
+    }
+    curves_ = curves;
+    sameCurves_ = (*curves)[0] == (*curves)[1] && (*curves)[1] == (*curves)[2];
+    encodable_ = true;
+    for (const auto& curve : *curves)
+      for (float v : curve) encodable_ = encodable_ && v >= 0 && v <= 1;
+    separable_ = true;
+    for (std::size_t b = 0; b < d && separable_; ++b)
+      for (std::size_t g = 0; g < d && separable_; ++g)
+        for (std::size_t r = 0; r < d; ++r) {
+          const float* e = at(r, g, b);
+          if (e[0] != (*curves)[0][r] || e[1] != (*curves)[1][g] || e[2] != (*curves)[2][b] || e[3] != 1) {
+            separable_ = false;
+            break;
+          }
+        }
+  }
+
+  VImage build(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect inner = covered(extent(), area);
+    if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
+    const VImage source = child_->build(context, inner);
+    return imagedetail::place(imagedetail::pointOperation(source, function(context)), inner, area);
+  }
+
+  std::optional<PixelRect> opaqueBounds() const override {
+    if (!separable_) return std::nullopt;
+    return fillingExtent(child_->opaqueBounds(), child_->extent());
+  }
+
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    if (!separable_) return std::nullopt;
+    const auto start = child_->narrow(context, area);
+    if (!start) return std::nullopt;
+    VImage index;
+    std::vector<float> inputs;
+    switch (start->kind) {
+      case Narrow::Kind::lookup:
+        index = start->image;
+        inputs = *start->table;
+        break;
+      case Narrow::Kind::encoded: {
+        index = start->image;
+        const int n = index.format() == VIPS_FORMAT_UCHAR ? 256 : 65536;
+        inputs = imagedetail::workingValues(n, context.space);
+        break;
+      }
+      case Narrow::Kind::working: {
+        // Quantized where 16 bits are even: the encoded value.
+        const VImage encoded = context.space == WorkingSpace::linear
+                                   ? imagedetail::linearToEncodedImage(start->image)
+                                   : start->image;
+        index = imagedetail::quantizedIndex(encoded);
+        inputs = imagedetail::workingValues(65536, context.space);
+        break;
+      }
+    }
+    const bool linear = context.space == WorkingSpace::linear;
+    const std::size_t n = inputs.size();
+    if (index.bands() == 1 && sameCurves_) {
+      auto table = std::make_shared<std::vector<float>>(n);
+      for (std::size_t i = 0; i < n; ++i) (*table)[i] = channel(*curves_, 0, inputs[i], linear);
+      return Narrow{index, Narrow::Kind::lookup, std::move(table)};
+    }
+    // Otherwise one three-band table maps every band at once. Curves within
+    // 0…1 give 16-bit encoded samples (sRGB-encoded is what a cube yields),
+    // which later steps and the encoders take without a float pass.
+    if (encodable_) {
+      std::vector<std::uint16_t> lut(n * 3);
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+          lut[i * 3 + k] = static_cast<std::uint16_t>(std::lround(channel(*curves_, k, inputs[i], linear, true) * 65535.0f));
+      return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_USHORT)), Narrow::Kind::encoded, nullptr};
+    }
+    std::vector<float> lut(n * 3);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t k = 0; k < 3; ++k) lut[i * 3 + k] = channel(*curves_, k, inputs[i], linear);
+    return Narrow{index.maplut(lutImage(lut.data(), n, VIPS_FORMAT_FLOAT)), Narrow::Kind::working, nullptr};
+  }
+
+ private:
+  using Curves = std::array<std::vector<float>, 3>;
+
+  // An n × 1 table of three bands, band k answering channel k.
+  template <class T>
+  static VImage lutImage(const T* values, std::size_t n, VipsBandFormat format) {
+    imagedetail::ensureVips();
+    VipsImage* raw = vips_image_new_from_memory_copy(values, n * 3 * sizeof(T), static_cast<int>(n), 1, 3, format);
+    if (!raw) throw vips::VError();
+    return VImage(raw);
+  }
+
+  // Channel k of a separable cube at one working-space value: in the working
+  // space, or sRGB-encoded when `encodedOut`.
+  static float channel(const Curves& curves, std::size_t k, float value, bool linear, bool encodedOut = false) {
+    const std::vector<float>& s = curves[k];
+    const int top = static_cast<int>(s.size()) - 1;
+    const float x = clamp01(linear ? imagedetail::linearToSRGB(value) : value) * static_cast<float>(top);
+    const int i0 = std::min(top, static_cast<int>(x));
+    const int i1 = std::min(top, i0 + 1);
+    const float f = x - static_cast<float>(i0);
+    const float a = s[static_cast<std::size_t>(i0)];
+    const float v = a + (s[static_cast<std::size_t>(i1)] - a) * f;
+    return linear && !encodedOut ? imagedetail::srgbToLinear(v) : v;
+  }
+
+  PixelFunction function(const BuildContext& context) const {
+    const bool linear = context.space == WorkingSpace::linear;
+    if (separable_) {
+      return [curves = curves_, linear](const float* in, float* out, int n) {
+        for (int i = 0; i < n; ++i, in += 4, out += 4) {
+          for (std::size_t k = 0; k < 3; ++k) out[k] = channel(*curves, k, in[k], linear);
+          out[3] = in[3];
+        }
+      };
+    }
+    return [cube = cube_, d = dimension_, linear](const float* in, float* out, int n) {
+      const std::vector<float>& c = *cube;
+      const float top = static_cast<float>(d - 1);
+      for (int i = 0; i < n; ++i, in += 4, out += 4) {
+        float rgb[3];
+        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
+        int i0[3], i1[3];
+        float f[3];
+        for (int k = 0; k < 3; ++k) {
+          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
+          i1[k] = std::min(d - 1, i0[k] + 1);
+          f[k] = rgb[k] - static_cast<float>(i0[k]);
+        }
+        float result[4] = {0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+          const int ri = (corner & 1) ? i1[0] : i0[0];
+          const int gi = (corner & 2) ? i1[1] : i0[1];
+          const int bi = (corner & 4) ? i1[2] : i0[2];
+          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
+                          ((corner & 4) ? f[2] : 1 - f[2]);
+          if (w == 0) continue;
+          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
+          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
+        }
+        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
+        out[3] = in[3] * result[3];
+      }
+    };
+  }
+
+  NodePtr child_;
+  std::shared_ptr<const std::vector<float>> cube_;
+  int dimension_;
+  std::shared_ptr<const Curves> curves_;
+  bool separable_ = false;
+  bool sameCurves_ = false;
+  bool encodable_ = false;
+};
+
 }  // namespace
 
 Image::Image() : node_(std::make_shared<EmptyNode>()) {}
@@ -807,39 +1022,8 @@ Image Image::colorCube(int dimension, std::vector<float> data) const {
   if (dimension < 2 || data.size() != static_cast<std::size_t>(dimension) * dimension * dimension * 4)
     throw ImageError(ImageError::Kind::unsupportedColorModel,
                      "The colour cube data does not match its dimension.");
-  auto cube = std::make_shared<const std::vector<float>>(std::move(data));
-  return Image(std::make_shared<PointNode>(node_, [cube, dimension](const BuildContext& context) -> PixelFunction {
-    const bool linear = context.space == WorkingSpace::linear;
-    return [cube, dimension, linear](const float* in, float* out, int n) {
-      const std::vector<float>& c = *cube;
-      const int d = dimension;
-      const float top = static_cast<float>(d - 1);
-      for (int i = 0; i < n; ++i, in += 4, out += 4) {
-        float rgb[3];
-        for (int k = 0; k < 3; ++k) rgb[k] = clamp01(linear ? imagedetail::linearToSRGB(in[k]) : in[k]) * top;
-        int i0[3], i1[3];
-        float f[3];
-        for (int k = 0; k < 3; ++k) {
-          i0[k] = std::min(d - 1, static_cast<int>(rgb[k]));
-          i1[k] = std::min(d - 1, i0[k] + 1);
-          f[k] = rgb[k] - static_cast<float>(i0[k]);
-        }
-        float result[4] = {0, 0, 0, 0};
-        for (int corner = 0; corner < 8; ++corner) {
-          const int ri = (corner & 1) ? i1[0] : i0[0];
-          const int gi = (corner & 2) ? i1[1] : i0[1];
-          const int bi = (corner & 4) ? i1[2] : i0[2];
-          const float w = ((corner & 1) ? f[0] : 1 - f[0]) * ((corner & 2) ? f[1] : 1 - f[1]) *
-                          ((corner & 4) ? f[2] : 1 - f[2]);
-          if (w == 0) continue;
-          const float* e = &c[static_cast<std::size_t>(((bi * d + gi) * d + ri) * 4)];
-          for (int k = 0; k < 4; ++k) result[k] += w * e[k];
-        }
-        for (int k = 0; k < 3; ++k) out[k] = linear ? imagedetail::srgbToLinear(result[k]) : result[k];
-        out[3] = in[3] * result[3];
-      }
-    };
-  }));
+  return Image(std::make_shared<ColorCubeNode>(node_, std::make_shared<const std::vector<float>>(std::move(data)),
+                                               dimension));
 }
 
 Image Image::colorKernel(ColorKernel kernel) const {

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/ui/Cursors.hpp"
@@ -164,7 +165,22 @@ void SampleAreaView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SampleAreaView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) spaceHeld_ = true;
+  if (event->modifiers().testFlag(Qt::ControlModifier)) {
+    switch (event->key()) {
+      case Qt::Key_Equal:
+      case Qt::Key_Plus: model.zoomIn(); return update();
+      case Qt::Key_Minus:
+      case Qt::Key_Underscore: model.zoomOut(); return update();
+      case Qt::Key_0:
+      case Qt::Key_9: model.resetZoom(); return update();
+      case Qt::Key_1: model.zoomToActualSize(); return update();
+      default: break;
+    }
+  }
+  if (event->key() == Qt::Key_Space) {
+    spaceHeld_ = true;
+    return;  // the event goes no further
+  }
   if (event->key() == Qt::Key_Escape) {
     if (model.escape()) {
       update();
@@ -181,8 +197,18 @@ void SampleAreaView::keyReleaseEvent(QKeyEvent* event) {
   QWidget::keyReleaseEvent(event);
 }
 
+void SampleAreaView::wheelEvent(QWheelEvent* event) {
+  // Pixel deltas where the device gives them, else the wheel's eighths of a degree.
+  const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 : QPointF(event->pixelDelta());
+  // y up: scrolling up (a positive delta) moves the pan upwards too.
+  model.scroll(delta.x(), delta.y(), event->modifiers().testFlag(Qt::ControlModifier), viewPoint(event->position()));
+  update();
+}
+
 void SampleAreaView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The rectangle was drawn for the old fit; its markers keep their pixels.
+  model.clearRectangle();
   refreshLayout();
 }
 
@@ -208,17 +234,40 @@ void SampleAreaView::paintEvent(QPaintEvent*) {
   }
   if (isReceivingImageDrop_) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(palette().highlight(), 3));
-    p.drawRect(rect().adjusted(1, 1, -2, -2));
+    p.setPen(QPen(palette().highlight(), 4));
+    p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
   }
-  if (perspectiveOverlayPoints && !perspectiveOverlayPoints->empty()) {
-    p.setPen(QPen(QColor(255, 140, 0), 2));
-    QPolygonF polygon;
-    for (const auto& point : *perspectiveOverlayPoints) polygon << widgetPoint(model.viewPoint(point));
-    if (polygon.size() == 4) p.drawPolygon(polygon);
-    else p.drawPolyline(polygon);
-    p.setBrush(QColor(255, 140, 0));
-    for (const auto& c : polygon) p.drawEllipse(c, 4, 4);
+  if (perspectiveOverlayPoints && !perspectiveOverlayPoints->empty()) drawPerspectiveOverlay(p, *perspectiveOverlayPoints);
+}
+
+void SampleAreaView::drawPerspectiveOverlay(QPainter& p, const std::vector<Point>& points) const {
+  static const char* const labels[] = {"TL", "TR", "BR", "BL"};
+  const QColor green(Qt::green);
+  QColor fill = green;
+  fill.setAlphaF(0.5);
+  const double stroke = 2 / model.zoomLevel;
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont font = p.font();
+  font.setPixelSize(14);
+  p.setFont(font);
+  QPolygonF path;
+  for (std::size_t i = 0; i < points.size() && i < 4; ++i) {
+    const Point d = model.viewPoint(points[i]);
+    const QPointF c = widgetPoint(d);
+    path << c;
+    p.setPen(QPen(green, stroke));
+    p.setBrush(fill);
+    p.drawEllipse(c, 8.0, 8.0);
+    // Beside the mark, 12 points right of it; on its left where the view
+    // would cut the label off.
+    if (c.x() + 42 <= width()) p.drawText(QRectF(c.x() + 12, c.y() - 10, 30, 20), Qt::AlignLeft | Qt::AlignVCenter, labels[i]);
+    else p.drawText(QRectF(c.x() - 42, c.y() - 10, 30, 20), Qt::AlignRight | Qt::AlignVCenter, labels[i]);
+  }
+  if (path.size() >= 2) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(green, stroke));
+    if (path.size() == 4) p.drawPolygon(path);
+    else p.drawPolyline(path);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "shared/measurement/PatchSampler.hpp"
 
 class QMimeData;
+class QPainter;
 
 namespace app {
 
@@ -66,6 +67,7 @@ class SampleAreaView : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void keyReleaseEvent(QKeyEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
   void dragEnterEvent(QDragEnterEvent*) override;
   void dragMoveEvent(QDragMoveEvent*) override;
   void dragLeaveEvent(QDragLeaveEvent*) override;
@@ -74,6 +76,8 @@ class SampleAreaView : public QWidget {
  private:
   void post(const char* name, std::map<std::string, std::any> userInfo = {});
   void sampleEyedropper(platform::Point view, bool taken);
+  // Up to four corners (image pixels): marks, labels and the path between them.
+  void drawPerspectiveOverlay(QPainter& p, const std::vector<platform::Point>& points) const;
   QImage image_;
   std::vector<platform::Rect> markers_;
   std::optional<std::filesystem::path> acceptedDrop(const QMimeData* data) const;

@@ -16,7 +16,10 @@
 
 #include <chrono>
 
+#include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
 #include "VelinorApp/ScannedTarget/ui/SampleAreaView.hpp"
+#include "VelinorApp/Sheets/ui/DescendantControl.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
@@ -28,6 +31,7 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/Sheets.hpp"
+#include "platform/ui/SymbolImages.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "shared/measurement/LabDataToString.hpp"
 #include "shared/measurement/LabValueConvertion.hpp"
@@ -61,11 +65,14 @@ void ScannedTargetViewController::registerScene() {
   platform::MainMenu::shared().installWindowItem(std::move(item), true);
 }
 
-bool ScannedTargetViewController::canOpenFile(const std::filesystem::path& file) {
-  std::string ext = platform::lowercased(file.extension().string());
-  if (!ext.empty()) ext.erase(0, 1);
+std::set<std::string> ScannedTargetViewController::handledExtensions() const {
   const auto& known = imageFileExtensions();
-  return std::find(known.begin(), known.end(), ext) != known.end();
+  return {known.begin(), known.end()};
+}
+
+bool ScannedTargetViewController::openFile(const std::filesystem::path& file) {
+  openImage(file);
+  return true;
 }
 
 ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWidget(parent) {
@@ -78,14 +85,18 @@ ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWid
 
   auto* transforms = new QHBoxLayout;
   auto* open = button("Open…", "openDocument", this);
-  auto* ccw = button("⟲", "rotate90CCW", this);
-  auto* cw = button("⟳", "rotate90CW", this);
-  auto* flipH = button("⇆", "flipHorizontal", this);
-  auto* flipV = button("⇅", "flipVertical", this);
+  auto* ccw = button("", "rotate90CCW", this);
+  auto* cw = button("", "rotate90CW", this);
+  auto* flipH = button("", "flipHorizontal", this);
+  auto* flipV = button("", "flipVertical", this);
   ccw->setToolTip("Rotate 90° counter-clockwise");
   cw->setToolTip("Rotate 90° clockwise");
   flipH->setToolTip("Flip horizontally");
   flipV->setToolTip("Flip vertically");
+  setControlAction(ccw, "rotate90CCW:");
+  setControlAction(cw, "rotate90CW:");
+  setControlAction(flipH, "flipHorizontal:");
+  setControlAction(flipV, "flipVertical:");
   for (auto* b : {open, ccw, cw, flipH, flipV}) transforms->addWidget(b);
   side->addLayout(transforms);
   auto* fine = new QHBoxLayout;
@@ -245,6 +256,24 @@ ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWid
     });
   }));
   updateCalibrationStatus();
+  applySymbols();
+}
+
+void ScannedTargetViewController::applySymbols() {
+  struct Symbol {
+    const char* action;
+    std::vector<std::string> names;
+    const char* fallback;
+  };
+  const Symbol symbols[] = {
+      {"flipHorizontal:", {"arrow.left.and.right.righttriangle.left.righttriangle.right.fill", "arrow.left.and.right"}, "⇆"},
+      {"flipVertical:", {"arrow.up.and.down.righttriangle.up.righttriangle.down.fill", "arrow.up.and.down"}, "⇅"},
+      {"rotate90CCW:", {"rotate.left", "arrow.counterclockwise"}, "⟲"},
+      {"rotate90CW:", {"rotate.right", "arrow.clockwise"}, "⟳"},
+  };
+  for (const auto& symbol : symbols)
+    platform::SymbolImages::applySymbol(descendantControl(this, symbol.action), symbol.names,
+                                        QString::fromUtf8(symbol.fallback));
 }
 
 void ScannedTargetViewController::setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels) {
@@ -584,24 +613,17 @@ void ScannedTargetViewController::saveMeasurements() {
   if (session_.measurements.empty()) return;
   const auto text = shared::LabDataToString(session_.measurements).labString;
   if (!text) return;
-  const int total = sampleArea_->grid ? sampleArea_->grid->totalSamples() : 0;
-  platform::FilePanelRequest request;
-  request.kind = platform::FilePanelKind::save;
-  request.allowedTypes = {"txt"};
-  request.suggestedName = measurementFileName(session_.fileName, total) + ".txt";
-  request.canCreateDirectories = true;
-  platform::Sheets::beginPanel(panels_ ? *panels_ : platform::defaultFilePanelPresenter(), request, window(),
-                               [guard = QPointer(this), content = *text](platform::FilePanelResponse r) {
-                                 if (!guard || !r.confirmed || r.paths.empty()) return;
-                                 try {
-                                   platform::writeFileAtomically(r.paths.front(), content);
-                                 } catch (const std::exception&) {
-                                   return;
-                                 }
-                                 platform::mainQueue().async([guard, file = r.paths.front()] {
-                                   if (guard) guard->offerOpeningInLinearizationWindow(file);
-                                 });
-                               });
+  SaveTextFile save;
+  save.fileContentToWrite = *text;
+  save.suggestedName = measurementFileName(session_.fileName, sampleArea_->grid ? sampleArea_->grid->totalSamples() : 0);
+  save.services.alerts = alerts_;
+  save.services.panels = panels_;
+  save.onSaved = [guard = QPointer(this)](const std::filesystem::path& file) {
+    platform::mainQueue().async([guard, file] {
+      if (guard) guard->offerOpeningInLinearizationWindow(file);
+    });
+  };
+  save.run();
 }
 
 void ScannedTargetViewController::offerOpeningInLinearizationWindow(const std::filesystem::path& file) {
@@ -610,8 +632,10 @@ void ScannedTargetViewController::offerOpeningInLinearizationWindow(const std::f
          {"Open", "Cancel"}},
         AlertStyle::informational, [file](std::size_t i) {
           if (i != 0) return;
+          // The list is read back as the linearization window reads files;
+          // one that does not read ends the hand-over without a word.
           try {
-            (void)platform::readFile(file);
+            if (!makeMeasurementFile(file, platform::readFile(file))) return;
           } catch (const std::exception&) {
             return;
           }

@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "VelinorApp/ScannedTarget/ScannedTargetSession.hpp"
+#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
 
@@ -33,7 +36,7 @@ class MeasurementFileReceiver {
 // The scanned-target window: a thin view over ScannedTargetSession. Loading,
 // re-rendering and the calibration run on the user-initiated global queue
 // and come back on the main queue only while the window lives.
-class ScannedTargetViewController : public QWidget {
+class ScannedTargetViewController : public QWidget, public VLNExternalFileOpening {
   Q_OBJECT
  public:
   static constexpr const char* sceneName = "Main";
@@ -45,15 +48,18 @@ class ScannedTargetViewController : public QWidget {
   // Tests and the file router hand their presenters in.
   void setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels);
 
-  // The file router's entry (external file opening).
-  static bool canOpenFile(const std::filesystem::path& file);
-  void openExternalFile(const std::filesystem::path& file) { openImage(file); }
+  // The file router's entry: the image extensions; the load runs in the
+  // background and reports its own failure, so opening always answers true.
+  std::set<std::string> handledExtensions() const override;
+  bool openFile(const std::filesystem::path& file) override;
 
   void openImage(const std::filesystem::path& file);
   ScannedTargetSession& session() { return session_; }
   SampleAreaView* sampleArea() const { return sampleArea_; }
 
  private:
+  // The turn and flip buttons get the desktop's icons, else their glyphs.
+  void applySymbols();
   void openDocument();
   void applyTransformations();
   void showDisplayed(const platform::Image& image);

@@ -1,5 +1,7 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
@@ -145,8 +147,8 @@ void AppDelegate::installLightroomPlugin() {
 }
 void AppDelegate::loadTestChart() { TestChartMenuController::presentLoadPanel(); }
 void AppDelegate::showProfileLibrary() { ProfileLibraryWindowLauncher::showLibrary(); }
-void AppDelegate::showInkChannelRemapping() {}
-void AppDelegate::showPrinterModelMigration() {}
+void AppDelegate::showInkChannelRemapping() { QuadRemappingWindowLauncher::showWindow(); }
+void AppDelegate::showPrinterModelMigration() { QuadPrinterMigrationWindowLauncher::showWindow(); }
 void AppDelegate::showQuadToneRIPPrinterSetup() { QuadToneRIPPrinterSetupLauncher::showPrinterSetup(); }
 void AppDelegate::showSorvaneRIPPrinterSetup() { SorvaneRIPPrinterSetupLauncher::showPrinterSetup(); }
 

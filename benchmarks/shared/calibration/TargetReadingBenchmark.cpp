@@ -1,6 +1,6 @@
 // Lattice detection plus the read of all 324 patches on a 6000 x 4000 16-bit
 // scan of the built-in target lying on a darker scanner bed.
-#include "tests/shared/calibration/TargetImages.cpp"
+#include "tests/support/TargetImages.cpp"
 
 #include "platform/core/Folders.hpp"
 #include "platform/image/ImageReader.hpp"

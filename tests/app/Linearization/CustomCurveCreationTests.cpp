@@ -210,6 +210,33 @@ TEST(CustomCurveCreation, RoleEdits) {
   });
 }
 
+TEST(CustomCurveCreation, IndexFormsActOnTheirOwnChannel) {
+  Loaded loaded;
+  auto& manager = loaded.manager;
+  // Two channels named "Black", both on the first gray curve.
+  manager.withManager([](auto& m) {
+    m.originalInkChannels[3]->inkName = "Black";
+    m.addChannel(m.originalInkChannels[3], CurveType::GrayCurve1);
+  });
+  manager.assignCurveType(CurveType::GrayCurve2, 3);
+  manager.withManager([](auto& m) {
+    EXPECT_EQ(m.grayCurve1InkChannelSettings, v2CustomCurveCreationManager::Channels{m.originalInkChannels[0]});
+    EXPECT_EQ(m.grayCurve2InkChannelSettings, v2CustomCurveCreationManager::Channels{m.originalInkChannels[3]});
+    EXPECT_TRUE(m.tonerCurve3InkChannelSettings.empty());
+  });
+  manager.removeChannelFromCurves(3);
+  manager.renameChannel(1, "Light Cyan");
+  manager.renameChannel(9, "Nobody");
+  manager.assignCurveType(CurveType::TonerCurve1, 9);
+  manager.removeChannelFromCurves(9);
+  manager.withManager([](auto& m) {
+    EXPECT_TRUE(m.grayCurve2InkChannelSettings.empty());
+    EXPECT_EQ(m.grayCurve1InkChannelSettings.size(), 1u);
+    EXPECT_EQ(m.originalInkChannels[1]->inkName, "Light Cyan");
+    EXPECT_EQ(m.tonerCurve1InkChannelSettings, v2CustomCurveCreationManager::Channels{m.originalInkChannels[1]});
+  });
+}
+
 TEST(CustomCurveCreation, AutomaticLimitsAndPrinterLists) {
   v2CustomCurveCreationManager empty;
   empty.applyAutomaticInkLimits();  // no role lists: nothing to do

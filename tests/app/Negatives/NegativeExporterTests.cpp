@@ -3,6 +3,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/RenderCancellation.hpp"
+#include "tests/app/Negatives/WindowTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,10 @@ using app::NegativeExporter;
 using app::NegativeFileFormat;
 using platform::Image;
 using platform::RenderCancellation;
+using negatives_test::hasTool;
+using negatives_test::run;
 
 Image grayImage(double v, platform::Rect extent) { return Image::constant({v, v, v, 1}).cropped(extent); }
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), p)) out.append(buffer.data(), n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool hasTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -90,3 +90,38 @@ TEST(SampleAreaModel, RectangleGestureAndEscape) {
   m.press({50, 60}, false);
   EXPECT_EQ(m.release({150, 140}), SampleAreaModel::ReleaseAction::none);
 }
+
+TEST(SampleAreaModel, ZoomAndPanStayInRangeAndMoveNoMapping) {
+  auto m = fitted();
+  for (int i = 0; i < 5; ++i) m.zoomIn();
+  EXPECT_NEAR(m.zoomLevel, 2.48832, 1e-9);
+  for (int i = 0; i < 40; ++i) m.zoomIn();
+  EXPECT_DOUBLE_EQ(m.zoomLevel, 10);
+  for (int i = 0; i < 80; ++i) m.zoomOut();
+  EXPECT_DOUBLE_EQ(m.zoomLevel, 0.1);
+
+  // Ctrl-scroll zooms about the pointer; a plain scroll pans.
+  m.resetZoom();
+  m.scroll(0, 50, true, {100, 40});
+  EXPECT_DOUBLE_EQ(m.zoomLevel, 1.5);
+  EXPECT_DOUBLE_EQ(m.panOffset.x, 100 - 1.5 * 100);
+  EXPECT_DOUBLE_EQ(m.panOffset.y, 40 - 1.5 * 40);
+  m.scroll(3, -4, false, {0, 0});
+  EXPECT_DOUBLE_EQ(m.panOffset.x, -47);
+  EXPECT_DOUBLE_EQ(m.panOffset.y, -24);
+  // An Alt drag pans too.
+  m.press({10, 10}, true);
+  m.drag({15, 12}, false);
+  EXPECT_EQ(m.release({15, 12}), SampleAreaModel::ReleaseAction::none);
+  EXPECT_DOUBLE_EQ(m.panOffset.x, -42);
+  EXPECT_DOUBLE_EQ(m.panOffset.y, -22);
+  EXPECT_EQ(m.imagePoint({100, 100}), (Point{200, 100}));
+
+  // Actual size: one view point per pixel of the 400-pixel image at scalar 0.5.
+  m.zoomToActualSize();
+  EXPECT_DOUBLE_EQ(m.zoomLevel, 1);
+  EXPECT_EQ(m.panOffset, Point{});
+  m.displayAreaSize = {2000, 2000};
+  m.zoomToActualSize();
+  EXPECT_DOUBLE_EQ(m.zoomLevel, 10);
+}

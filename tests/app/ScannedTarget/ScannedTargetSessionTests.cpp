@@ -7,6 +7,7 @@
 #include "VelinorApp/ScannedTarget/LevelsCalibration.hpp"
 #include "VelinorApp/ScannedTarget/ScannedTargetSession.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/image/ImageLimits.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
@@ -151,4 +152,14 @@ TEST(ScannedTargetSession, LoadFailuresNameTheFile) {
   const auto other = app::loadScan(jpegAsTif);
   ASSERT_TRUE(std::holds_alternative<app::LoadedScan>(other));
   EXPECT_EQ(std::get<app::LoadedScan>(other).displayBitmap.width, 60);
+
+  // A picture over the pixel limit is refused before its pixels are read.
+  const auto fine = home / "fine.png";
+  platform::writeFileAtomically(fine, png);
+  platform::ImageLimits::setMaximumPixelCount(100);
+  const auto over = app::loadScan(fine);
+  platform::ImageLimits::setMaximumPixelCount(platform::ImageLimits::defaultMaximumPixelCount);
+  ASSERT_TRUE(std::holds_alternative<std::string>(over));
+  EXPECT_EQ(std::get<std::string>(over).rfind("Failed to ", 0), 0u) << std::get<std::string>(over);
+  EXPECT_TRUE(std::holds_alternative<app::LoadedScan>(app::loadScan(fine)));
 }

@@ -3,12 +3,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <cmath>
 
 #include "VelinorApp/ScannedTarget/ui/SampleAreaView.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/Process.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -17,6 +23,9 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "shared/measurement/DataToolCIELabFile.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/support/TargetImages.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 using app::ScannedTargetViewController;
@@ -53,13 +62,46 @@ std::filesystem::path writeChart(const std::filesystem::path& folder) {
   return path;
 }
 
+// Three patches as a 16-bit RGB TIFF, which outside tools then rewrite.
+std::filesystem::path writeChartTiff16(const std::filesystem::path& folder) {
+  platform::Bitmap b{300, 100, platform::PixelFormat::rgb16, platform::BitmapColorSpace::sRGB, false, {}};
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const std::uint16_t v = x < 100 ? 60395 : x < 200 ? 30840 : 8995;  // 235, 120 and 35 of 255
+      for (int c = 0; c < 3; ++c) {
+        b.data.push_back(static_cast<std::uint8_t>(v & 0xff));
+        b.data.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+    }
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::tiff;
+  const auto path = folder / "Chart16.tif";
+  platform::writeImageFile(b, path, options);
+  return path;
+}
+
+// Runs an outside tool by its arguments; a failure fails the test.
+platform::ProcessResult runTool(const std::string& name, std::vector<std::string> arguments) {
+  platform::ProcessRequest request;
+  request.executable = "/usr/bin/" + name;
+  request.arguments = std::move(arguments);
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(60);
+  const auto result = platform::runProcess(request);
+  if (result.exitStatus != 0) ADD_FAILURE() << name << ": " << result.standardOutput;
+  return result;
+}
+
 template <class T>
 T* child(QWidget* w, const char* name) {
   return w->findChild<T*>(name);
 }
 
+// A mouse event at the whole widget point nearest to an image pixel, as a
+// user's pointer lands.
 void mouse(app::SampleAreaView* view, QEvent::Type type, platform::Point imagePixel) {
-  const QPointF at = view->widgetPoint(view->model.viewPoint(imagePixel));
+  const QPointF exact = view->widgetPoint(view->model.viewPoint(imagePixel));
+  const QPointF at(std::round(exact.x()), std::round(exact.y()));
   QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
                     type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &event);
@@ -106,7 +148,7 @@ TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   auto& session = controller_->session();
   EXPECT_EQ(session.fileName, "Chart");
   auto* view = controller_->sampleArea();
-  TestHarness::saveScreenshot(window_, home / "scanned-opened.png");
+  curveeditors_test::screenshot(window_, "scanned-opened");
 
   // An eyedropper click on the dark patch.
   mouse(view, QEvent::MouseButtonPress, {250, 50});
@@ -125,7 +167,7 @@ TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   EXPECT_GT(session.measurements[1].L, session.measurements[2].L);
   EXPECT_GT(session.measurements[2].L, session.measurements[3].L);
   EXPECT_EQ(view->gridMarkers().size(), 3u);
-  TestHarness::saveScreenshot(window_, home / "scanned-grid.png");
+  curveeditors_test::screenshot(window_, "scanned-grid");
 
   // Save the list, then hand it to a linearization window.
   const auto saved = home / "Chart-SMT-3.txt";
@@ -135,7 +177,7 @@ TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return LinearizationStandIn::calls.size() == 3; }));
   EXPECT_EQ(LinearizationStandIn::calls,
             (std::vector<std::string>{"offer Chart-SMT-3.txt", "load Chart-SMT-3.txt", "group Chart-SMT-3.txt"}));
-  EXPECT_EQ(presenter_.panelsShown().back().suggestedName, "Chart-SMT-3.txt");
+  EXPECT_EQ(presenter_.panelsShown().back().suggestedName, "Chart-SMT-3");
   const auto bytes = platform::readFile(saved);
   const auto lines = platform::splitLinesLF(std::string(bytes.begin(), bytes.end()));
   ASSERT_EQ(lines.size(), 6u);  // the header, four readings and the last line's end
@@ -207,24 +249,34 @@ TEST_F(ScannedTargetWindowTest, CalibratesOnThreePatchesAndSavesTheCorrectedScan
       [&] { return session.calibration.calibrationState() == app::CalibrationState::completed; }))
       << presenter_.alertsShown().back().messageText << ": " << presenter_.alertsShown().back().informativeText;
   EXPECT_TRUE(session.measurements.empty());
-  TestHarness::saveScreenshot(window_, home / "scanned-calibrated.png");
+  curveeditors_test::screenshot(window_, "scanned-calibrated");
 
-  const auto out = home / "Chart-calibrated.png";
-  presenter_.answerPanel({out});
-  child<QPushButton>(controller_, "saveCalibratedImageButton")->click();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return std::filesystem::exists(out); }));
-  // Read back, the three patches have their reference lightness.
-  const auto header = platform::readImageHeader(out);
-  EXPECT_EQ(header.bitsPerComponent, 16);
-  EXPECT_TRUE(header.hasAlpha);
-  const auto back = platform::readImage(out);
+  // Saved as PNG and as TIFF, each as outside tools see it and read back
+  // with the three patches at their reference lightness.
+  const auto png = home / "Chart-calibrated.png", tif = home / "Chart-calibrated.tif";
+  for (const auto& out : {png, tif}) {
+    presenter_.answerPanel({out});
+    child<QPushButton>(controller_, "saveCalibratedImageButton")->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return std::filesystem::exists(out); }));
+  }
+  EXPECT_EQ(presenter_.panelsShown().back().suggestedName, "Chart-calibrated.tif");
+  const auto tiffInfo = runTool("tiffinfo", {tif.string()});
+  for (const char* line : {"Bits/Sample: 16", "Samples/Pixel: 4", "ICC Profile"})
+    EXPECT_NE(tiffInfo.standardOutput.find(line), std::string::npos) << line << "\n" << tiffInfo.standardOutput;
+  const auto pngInfo = runTool("exiftool", {"-s", "-FileType", "-BitDepth", "-ColorType", "-ProfileDescription", png.string()});
+  for (const char* line : {"PNG", "16", "RGB with Alpha", "sRGB IEC61966-2.1"})
+    EXPECT_NE(pngInfo.standardOutput.find(line), std::string::npos) << line << "\n" << pngInfo.standardOutput;
   platform::ImageContext context;
-  const struct { double x, lightness; } expected[] = {{50, 95}, {150, 50}, {250, 10}};
-  for (const auto& e : expected) {
-    const auto c = context.areaAverage(back, {e.x - 25, 25, 50, 50});
-    const auto lab = shared::LabValueConvertion(shared::ColorSample{{c.red, c.green, c.blue}}).cielab;
-    ASSERT_TRUE(lab);
-    EXPECT_NEAR(lab->L, e.lightness, 0.3) << e.x;
+  for (const auto& out : {png, tif}) {
+    SCOPED_TRACE(out.filename().string());
+    const auto back = platform::readImage(out);
+    const struct { double x, lightness; } expected[] = {{50, 95}, {150, 50}, {250, 10}};
+    for (const auto& e : expected) {
+      const auto c = context.areaAverage(back, {e.x - 25, 25, 50, 50});
+      const auto lab = shared::LabValueConvertion(shared::ColorSample{{c.red, c.green, c.blue}}).cielab;
+      ASSERT_TRUE(lab);
+      EXPECT_NEAR(lab->L, e.lightness, 0.3) << e.x;
+    }
   }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
@@ -245,7 +297,7 @@ TEST_F(ScannedTargetWindowTest, FourClickedCornersStraightenTheScan) {
     presenter_.answerAlert(k < 3 ? "Continue" : "Apply Correction");
     mouse(view, QEvent::MouseButtonPress, corners[k]);
     mouse(view, QEvent::MouseButtonPress, {5, 5});  // ignored while the dialog is due
-    if (k == 3) TestHarness::saveScreenshot(window_, home / "scanned-corners.png");
+    if (k == 3) curveeditors_test::screenshot(window_, "scanned-corners");
     ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == shown + 1; }));
     ++shown;
   }
@@ -292,5 +344,221 @@ TEST_F(ScannedTargetWindowTest, EachWindowHearsOnlyItsOwnViewAndNothingAfterClos
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 2; }));
   EXPECT_EQ(presenter_.alertsShown().back().messageText, "Cancel Perspective Correction?");
   EXPECT_TRUE(controller_->session().deSkew.isSelecting());
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// The whole road on the built-in target as a 600-dpi 16-bit gray scan with a
+// changed tone response, noise and blur, photographed off axis: four corners,
+// calibration on three patches of known lightness, an 18 × 18 grid, the list
+// saved, read back and handed to the linearization window already open.
+TEST_F(ScannedTargetWindowTest, ReadsASkewedDegradedScanOfTheBuiltInTarget) {
+  namespace ct = calibrationtest;
+  // Full-resolution work on a 12 Mpx scan in a sanitized build.
+  constexpr auto slow = std::chrono::seconds(180);
+  const auto home = testsupport::temporaryHome();
+  ct::TargetDrawing drawing;
+  drawing.dpi = 600;
+  drawing.noiseLevels = 2;
+  drawing.sixteenBit = true;
+  const auto target = ct::drawBuiltInTarget(drawing);
+  const auto degraded = ct::atOrigin(ct::skewed(ct::blurred(ct::levelsChanged(ct::undegraded(target), 0.005, 0.9, 1.1))));
+  const auto scan = home / "Target600.tif";
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::tiff;
+  platform::writeImageFile(platform::ImageContext(), degraded.image, platform::PixelFormat::gray16, scan, options);
+
+  auto standIn = std::make_unique<LinearizationStandIn>();
+  auto* linearization = standIn.get();
+  (new platform::SceneWindow(std::move(standIn)))->show();
+
+  openChart(scan);
+  auto& session = controller_->session();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.fileName == "Target600" && !session.isProcessing; }, slow));
+  auto* view = controller_->sampleArea();
+  const double p = target.pitch;
+  const auto g = target.gridOrigin;
+  const platform::Point gridCorners[] = {{g.x, g.y + 18 * p}, {g.x + 18 * p, g.y + 18 * p}, {g.x + 18 * p, g.y}, g};
+
+  // The four outer corners of the cells, where the skew put them.
+  presenter_.answerAlert("OK");
+  child<QPushButton>(controller_, "startDeSkew")->click();
+  for (int k = 0; k < 4; ++k) {
+    presenter_.answerAlert(k < 3 ? "Continue" : "Apply Correction");
+    mouse(view, QEvent::MouseButtonPress, degraded.where(gridCorners[k]));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 2u + k; }));
+  }
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return session.deSkew.deSkewState() == app::DeSkewState::correctionApplied && !session.isProcessing; },
+      slow));
+  ASSERT_TRUE(session.displayed);
+  // A point of the drawing as the window now shows it.
+  const auto shown = [&](platform::Point drawn) { return session.displayed->sourceToDisplayed.map(degraded.where(drawn)); };
+  // Straightened: the cells' outline is upright within what two clicks a
+  // view point off each can do.
+  const auto tl = shown(gridCorners[0]), tr = shown(gridCorners[1]), br = shown(gridCorners[2]), bl = shown(gridCorners[3]);
+  const double clicks = 2 / view->model.scalar;
+  EXPECT_NEAR(tl.y, tr.y, clicks);
+  EXPECT_NEAR(bl.y, br.y, clicks);
+  EXPECT_NEAR(tl.x, bl.x, clicks);
+  EXPECT_NEAR(tr.x, br.x, clicks);
+
+  // Calibration on the white, mid and black patches of the top row, their
+  // printed lightness typed in.
+  const int patchColumns[] = {0, 8, 16};
+  for (int i = 0; i < 3; ++i) {
+    const char* fields[] = {"knownWhiteLabL", "knownMidLabL", "knownBlackLabL"};
+    child<QLineEdit>(controller_, fields[i])
+        ->setText(QString::fromStdString(platform::formatC("%.2f", ct::printedLightness(0, patchColumns[i]))));
+  }
+  const std::size_t before = presenter_.alertsShown().size() + 1;
+  presenter_.answerAlert("OK");
+  child<QPushButton>(controller_, "calibrateButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == before; }));
+  EXPECT_EQ(presenter_.alertsShown().back().messageText, "Calibration Started");
+  const char* answers[] = {"Continue", "Continue", "Apply Calibration"};
+  for (int i = 0; i < 3; ++i) {
+    const auto c = target.cellCentre(0, patchColumns[i]);
+    presenter_.answerAlert(answers[i]);
+    mouse(view, QEvent::MouseButtonPress, shown({c.x - p / 4, c.y + p / 4}));
+    mouse(view, QEvent::MouseMove, shown(c));
+    mouse(view, QEvent::MouseButtonRelease, shown({c.x + p / 4, c.y - p / 4}));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == before + 1 + i; }, slow));
+  }
+  presenter_.answerAlert("Continue");  // Calibration Applied
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return session.calibration.calibrationState() == app::CalibrationState::completed && !session.isProcessing; },
+      slow));
+  EXPECT_TRUE(session.measurements.empty());
+
+  // The 18 × 18 grid over the cells: 324 readings, top left first.
+  presenter_.answerAlert("OK", false, {"18", "18"});
+  emit child<QComboBox>(controller_, "sampleModePopUp")->activated(2);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return view->model.sampleMode == shared::SampleMode::automatic; }));
+  presenter_.answerAlert("OK");  // Getting measurements for 324 steps
+  mouse(view, QEvent::MouseButtonPress, shown(gridCorners[0]));
+  mouse(view, QEvent::MouseMove, shown({g.x + 9 * p, g.y + 9 * p}));
+  mouse(view, QEvent::MouseButtonRelease, shown(gridCorners[2]));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.measurements.size() == 324; }, slow));
+  EXPECT_EQ(presenter_.alertsShown().back().informativeText, "Getting measurements for 324 steps");
+  curveeditors_test::screenshot(window_, "scanned-road-grid");
+  double worst = 0;
+  for (int r = 0; r < 18; ++r)
+    for (int c = 0; c < 18; ++c) {
+      const double error = std::abs(session.measurements[static_cast<std::size_t>(r * 18 + c)].L - ct::printedLightness(r, c));
+      worst = std::max(worst, error);
+      EXPECT_LE(error, 1.0) << "row " << r << " column " << c;
+    }
+  RecordProperty("worstLightnessError", platform::formatC("%.3f", worst));
+
+  // Saved under the grid's name, read back as the linearization window reads
+  // it, and handed to the open window.
+  const auto saved = home / "Target600-SMT-324.txt";
+  presenter_.answerPanel({saved});
+  presenter_.answerAlert("Open");
+  child<QPushButton>(controller_, "saveMeasurements")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return LinearizationStandIn::calls.size() == 3; }));
+  EXPECT_EQ(presenter_.panelsShown().back().suggestedName, "Target600-SMT-324");
+  EXPECT_EQ(LinearizationStandIn::calls.front(), "offer Target600-SMT-324.txt");
+  EXPECT_TRUE(platform::SceneWindow::containing(linearization)->isVisible());
+  int standIns = 0;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<platform::SceneWindow*>(top); w && dynamic_cast<LinearizationStandIn*>(w->controller()))
+      ++standIns;
+  EXPECT_EQ(standIns, 1);
+  const auto bytes = platform::readFile(saved);
+  shared::DataToolCIELabFile file(platform::splitLinesLF(std::string(bytes.begin(), bytes.end())),
+                                  shared::MeasurementDataUsage::SorvaneDN86x3, false);
+  file.processMeasurements();
+  ASSERT_EQ(file.measuredLab.size(), 324u);
+  for (std::size_t i = 0; i < 324; ++i) EXPECT_NEAR(file.measuredLab[i].L, session.measurements[i].L, 0.0005) << i;
+  // In reading order the list is the printed target itself.
+  EXPECT_TRUE(file.calibrationTargetRamps.has_value()) << file.calibrationTargetGroupingError.value_or("");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// Files other programs wrote: a 16-bit TIFF recompressed by tiffcp and
+// tagged as turned by exiftool, a HEIC photograph from heif-enc, and the
+// committed samples. Each opens the right way up at its shown size.
+TEST_F(ScannedTargetWindowTest, OpensFilesOtherProgramsWrote) {
+  const auto home = testsupport::temporaryHome();
+  const auto tiff = home / "Turned.tif";
+  ASSERT_EQ(runTool("tiffcp", {"-c", "lzw", writeChartTiff16(home).string(), tiff.string()}).exitStatus, 0);
+  ASSERT_EQ(runTool("exiftool", {"-q", "-overwrite_original", "-Orientation#=6", tiff.string()}).exitStatus, 0);
+  const auto heic = home / "Photo.heic";
+  ASSERT_EQ(runTool("heif-enc", {"-q", "92", "-o", heic.string(), writeChart(home).string()}).exitStatus, 0);
+
+  const auto fixtures = testsupport::fixturesDir() / "image";
+  struct Case {
+    std::filesystem::path file;
+    int width, height;
+    // Eyedropper clicks (image pixels, y up) and the L* each reads, for
+    // pictures large enough to sample.
+    std::vector<std::pair<platform::Point, double>> samples = {};
+    double tolerance = 0;
+  };
+  const double light = calibrationtest::lightnessOfEncoded(235 / 255.0);
+  const double dark = calibrationtest::lightnessOfEncoded(35 / 255.0);
+  const Case cases[] = {
+      // Turned clockwise, the chart's light left end is at the top.
+      {tiff, 100, 300, {{{50, 290}, light}, {{50, 10}, dark}}, 0.2},
+      {heic, 300, 100, {{{50, 50}, light}, {{250, 50}, dark}}, 2.0},
+      {fixtures / "orientation6.jpg", 2, 3},
+      {fixtures / "plain.heic", 3, 2},
+      {fixtures / "rgba16.tif", 2, 1},
+  };
+  auto& session = controller_->session();
+  auto* view = controller_->sampleArea();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    // Through the file router's interface, as a file handed to the application.
+    app::VLNExternalFileOpening& opener = *controller_;
+    EXPECT_EQ(opener.handledExtensions().count(platform::lowercased(c.file.extension().string().substr(1))), 1u);
+    EXPECT_TRUE(opener.openFile(c.file));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return session.fileName == c.file.stem().string() && !session.isProcessing; }));
+    EXPECT_EQ(session.actualPixelWidth, c.width);
+    EXPECT_EQ(session.actualPixelHeight, c.height);
+    EXPECT_EQ(view->model.sampleImageSize, (app::DisplaySize{double(c.width), double(c.height)}));
+    session.measurements.clear();
+    for (const auto& [at, lightness] : c.samples) {
+      mouse(view, QEvent::MouseButtonPress, at);
+      ASSERT_FALSE(session.measurements.empty());
+      EXPECT_NEAR(session.measurements.back().L, lightness, c.tolerance);
+    }
+  }
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(ScannedTargetWindowTest, ZoomKeysAndTurnButtons) {
+  ASSERT_TRUE(openTestChart());
+  auto* view = controller_->sampleArea();
+  const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+  };
+  for (int i = 0; i < 5; ++i) press(Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(view->model.zoomLevel, 2.48832, 1e-9);
+  press(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_NEAR(view->model.zoomLevel, 2.0736, 1e-9);
+  press(Qt::Key_Equal, Qt::NoModifier);  // without Ctrl the key is not a zoom
+  EXPECT_NEAR(view->model.zoomLevel, 2.0736, 1e-9);
+  // Zoomed, the pixel under the pointer is the one drawn there.
+  mouse(view, QEvent::MouseButtonPress, {250, 50});
+  ASSERT_EQ(controller_->session().measurements.size(), 1u);
+  EXPECT_NEAR(controller_->session().measurements[0].L, 13.0, 3.0);
+  press(Qt::Key_9, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(view->model.zoomLevel, 1);
+
+  // A pointer move shows the pixel under it without taking a reading.
+  const QPointF over = view->widgetPoint(view->model.viewPoint({50, 50}));
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  EXPECT_TRUE(child<QLabel>(controller_, "readout")->text().contains("L* 9")) << child<QLabel>(controller_, "readout")->text().toStdString();
+  EXPECT_EQ(controller_->session().measurements.size(), 1u);
+
+  // Each turn and flip button shows the desktop's icon or its glyph.
+  for (const char* name : {"rotate90CCW", "rotate90CW", "flipHorizontal", "flipVertical"}) {
+    auto* b = child<QPushButton>(controller_, name);
+    EXPECT_TRUE(!b->icon().isNull() || !b->text().isEmpty()) << name;
+  }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }

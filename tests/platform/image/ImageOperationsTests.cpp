@@ -87,6 +87,13 @@ TEST(ImageOperations, ColorCubeAppliesPerChannelInSRGB) {
   EXPECT_NEAR(average.red, 0.75, 1e-4);
   EXPECT_NEAR(average.green, 0.5, 1e-4);
   EXPECT_THROW(in.colorCube(2, std::vector<float>(5)), ImageError);
+  // A cube that mixes channels interpolates all eight entries: red and blue swapped.
+  std::vector<float> swap;
+  for (int b = 0; b < 2; ++b)
+    for (int g = 0; g < 2; ++g)
+      for (int r = 0; r < 2; ++r) swap.insert(swap.end(), {float(b), float(g), float(r), 1});
+  EXPECT_THAT(floats(in.colorCube(2, swap), WorkingSpace::sRGB),
+              Pointwise(FloatNear(1e-5), std::vector<float>{1.0f, 0.5f, 0.25f, 1}));
 }
 
 TEST(ImageOperations, WorkingSpaceChangesAverages) {

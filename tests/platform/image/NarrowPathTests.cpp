@@ -18,6 +18,7 @@
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
+#include "platform/image/Levels.hpp"
 #include "platform/image/RenderCancellation.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -81,6 +82,17 @@ Image curve(int entries) {
   return Image::fromBitmap(strip);
 }
 
+// A 33-point cube with a curve of its own per channel, as tonal edits make.
+std::vector<float> separableCube() {
+  std::vector<float> cube;
+  const auto at = [](int i) { return i / 32.0f; };
+  for (int b = 0; b < 33; ++b)
+    for (int g = 0; g < 33; ++g)
+      for (int r = 0; r < 33; ++r)
+        cube.insert(cube.end(), {std::pow(at(r), 0.8f), 0.05f + 0.9f * at(g), at(b) * at(b) * (3 - 2 * at(b)), 1.0f});
+  return cube;
+}
+
 int largestDifference(const Bitmap& a, const Bitmap& b) {
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
@@ -126,6 +138,15 @@ TEST(NarrowPath, RendersMatchTheFloatPath) {
              .cropped({0, 0, 400, 300});
        }, false},
       {"large reduction", [](const Image& i) { return i.lanczosScaled(0.09, 1.1); }, false},
+      {"per-channel colour cube", [](const Image& i) { return i.colorCube(33, separableCube()); }, true},
+      {"reduced, colour cube, then toned",
+       [&](const Image& i) {
+         return i.lanczosScaled(0.5)
+             .colorCube(33, separableCube())
+             .colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
+             .colorMap(curve(256));
+       },
+       true},
       {"quarter turn and crop", [](const Image& i) { return i.oriented(6).cropped({10, 10, 60, 70}); }, false},
       {"perspective correction inside the picture",
        [](const Image& i) { return i.perspectiveCorrected({20, 180}, {270, 170}, {285, 15}, {10, 30}); }, false},
@@ -170,6 +191,33 @@ TEST(NarrowPath, GraySixteenBitChainsAreExact) {
               tolerance);
     EXPECT_LE(largestDifference(context.render(narrow, PixelFormat::gray16), context.render(wide, PixelFormat::gray16)),
               tolerance);
+  }
+}
+
+TEST(NarrowPath, ColourCubesOnGrayAndEightBitSources) {
+  // A gray source through a cube with three different curves becomes colour;
+  // with one curve for all three it stays one band.
+  std::vector<float> sameCurves;
+  for (int b = 0; b < 33; ++b)
+    for (int g = 0; g < 33; ++g)
+      for (int r = 0; r < 33; ++r) {
+        const auto v = [](int i) { return std::sqrt(i / 32.0f); };
+        sameCurves.insert(sameCurves.end(), {v(r), v(g), v(b), 1.0f});
+      }
+  const struct {
+    Image narrow, wide;
+  } sources[] = {{Image::fromBitmap(grayPicture(257, 255, false)), Image::fromBitmap(grayPicture(257, 255, true))},
+                 {Image::fromBitmap(picture(300, 200, false, true)), Image::fromBitmap(picture(300, 200, true, true))}};
+  for (WorkingSpace space : {WorkingSpace::sRGB, WorkingSpace::linear}) {
+    const ImageContext context(space);
+    for (const auto& source : sources)
+      for (const std::vector<float>& cube : {sameCurves, separableCube()}) {
+        const auto recipe = [&](const Image& i) { return i.colorCube(33, cube); };
+        for (const auto& [format, tolerance] : {std::pair{PixelFormat::rgba8, 1}, std::pair{PixelFormat::rgba16, 40}})
+          EXPECT_LE(largestDifference(context.render(recipe(source.narrow), format),
+                                      context.render(recipe(source.wide), format)),
+                    tolerance);
+      }
   }
 }
 
@@ -302,4 +350,23 @@ TEST(NarrowPath, GrayFilesWithAProfileConvertThroughOneTable) {
   const Bitmap fromMemory = context.render(Image::fromBitmap(gray), PixelFormat::rgba16);
   // The library's sRGB profile and 16-bit LittleCMS against ours in floats.
   EXPECT_LE(largestDifference(fromFile, fromMemory), 160);
+}
+
+TEST(NarrowPath, ChainTablesAreKeptPerWorkingSpace) {
+  // One recipe rendered in turn in both spaces, again and again, gives what a
+  // recipe made afresh gives each time: a table kept from one space never
+  // serves the other.
+  const Bitmap source = grayPicture(257, 255, false);
+  const LevelsParameters levels{0.02, 0.8, 0.05, 0.9, 1.4};
+  const Image kept = applyLevels(Image::fromBitmap(source), levels);
+  for (WorkingSpace space : {WorkingSpace::sRGB, WorkingSpace::linear, WorkingSpace::sRGB, WorkingSpace::linear}) {
+    const ImageContext context(space);
+    const Image fresh = applyLevels(Image::fromBitmap(source), levels);
+    EXPECT_EQ(largestDifference(context.render(kept, PixelFormat::gray16), context.render(fresh, PixelFormat::gray16)),
+              0);
+    const Rect box{100.5, 40, 3, 3};
+    const RGBA a = context.areaAverage(kept, box), b = context.areaAverage(fresh, box);
+    EXPECT_EQ(a.red, b.red);
+    EXPECT_EQ(a.blue, b.blue);
+  }
 }

@@ -1,4 +1,4 @@
-#include "TargetImages.hpp"
+#include "tests/support/TargetImages.hpp"
 
 #include "shared/calibration/VLNTargetLatticeDetector.hpp"
 

@@ -1,6 +1,6 @@
 // Targets drawn from the built-in reference, degraded the way prints and scans
 // degrade, written as files, then found and read back.
-#include "TargetImages.hpp"
+#include "tests/support/TargetImages.hpp"
 
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -30,67 +30,10 @@ using shared::VLNTargetLatticeDetector;
 
 namespace {
 
-double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double toEncoded(double l) { return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+using calibrationtest::Degraded;
+using Degradation = Degraded (*)(const Degraded&);
 
-// What a degradation did: the image, where the fiducials went, and what a
-// printed value became.
-struct Degraded {
-  platform::Image image;
-  VLNFiducialQuad fiducials;
-  std::function<double(double)> value = [](double v) { return v; };
-};
-
-using Degradation = std::function<Degraded(const RenderedTarget&)>;
-
-Degraded none(const RenderedTarget& t) { return {t.image, t.fiducials}; }
-
-Degraded blurred(const RenderedTarget& t) {
-  return {t.image.lanczosScaled(0.5).lanczosScaled(2.0).cropped(t.image.extent()), t.fiducials};
-}
-
-Degraded gammaChanged(const RenderedTarget& t) {
-  const float g = 1.3f;
-  Degraded d{t.image.colorKernel([g](const float* in, float* out) {
-               for (int c = 0; c < 3; ++c) out[c] = std::pow(std::max(in[c], 0.0f), g);
-               out[3] = in[3];
-             }),
-             t.fiducials};
-  d.value = [](double v) { return toEncoded(std::pow(toLinear(v), 1.3)); };
-  return d;
-}
-
-VLNFiducialQuad mapped(const VLNFiducialQuad& q, const std::function<VLNPoint(VLNPoint)>& f) {
-  return VLNFiducialQuad(f(q.topLeft), f(q.topRight), f(q.bottomRight), f(q.bottomLeft));
-}
-
-const platform::RGBA paper{printedValue(255), printedValue(255), printedValue(255), 1};
-
-Degraded rotated3(const RenderedTarget& t) {
-  const auto c = t.image.extent().center();
-  const auto turn = platform::AffineTransform::translation(-c.x, -c.y)
-                        .concatenating(platform::AffineTransform::rotation(3 * M_PI / 180))
-                        .concatenating(platform::AffineTransform::translation(c.x, c.y));
-  return {t.image.transformed(turn).composited(paper), mapped(t.fiducials, [&](VLNPoint p) { return turn.apply(p); })};
-}
-
-Degraded upsideDown(const RenderedTarget& t) {
-  const auto e = t.image.extent();
-  // Turned half round, the target's own top-left corner lies at the image's bottom-right.
-  return {t.image.oriented(3), mapped(t.fiducials, [&](VLNPoint p) { return VLNPoint{e.width - p.x, e.height - p.y}; })};
-}
-
-// A photograph of the sheet lying on a darker table, taken a little off axis.
-Degraded skewed(const RenderedTarget& t) {
-  const auto e = t.image.extent();
-  const double w = e.width, h = e.height;
-  const std::vector<VLNPoint> from{{0, h}, {w, h}, {w, 0}, {0, 0}};
-  const std::vector<VLNPoint> to{{0.03 * w, 0.99 * h}, {0.98 * w, h}, {w, 0.02 * h}, {0.01 * w, 0.03 * h}};
-  const auto map = shared::VLNPerspectiveMap::fromSourceQuad(from, to);
-  const platform::RGBA table{0.12, 0.12, 0.12, 1};
-  return {t.image.perspectiveTransformed(to[0], to[1], to[2], to[3]).composited(table),
-          mapped(t.fiducials, [&](VLNPoint p) { return map->map(p); })};
-}
+Degraded none(const Degraded& d) { return d; }
 
 enum class Storage { memory, tiff8, tiff16, jpeg };
 
@@ -135,12 +78,12 @@ TEST_P(TargetReading, FindsTheTargetAndReadsEveryPatch) {
   drawing.sixteenBit = s.sixteenBit;
   drawing.bedCells = s.bedCells;
   const auto target = drawBuiltInTarget(drawing);
-  const Degraded degraded = s.degrade(target);
+  const Degraded degraded = s.degrade(calibrationtest::undegraded(target));
   const platform::Image image = stored(degraded.image, s.storage, s.name);
   // A file starts at the origin wherever the picture's extent began.
   const auto origin = degraded.image.extent();
-  const auto fiducials = s.storage == Storage::memory ? degraded.fiducials
-                                                      : degraded.fiducials.offsetBy(-origin.x, -origin.y);
+  const auto fiducials = s.storage == Storage::memory ? degraded.fiducials(target)
+                                                      : degraded.fiducials(target).offsetBy(-origin.x, -origin.y);
 
   const auto detection = VLNTargetLatticeDetector().detect(image, s.perspectiveStage);
   const double near = 0.05 * target.pitch;
@@ -194,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
     Scans, TargetReading,
     testing::Values(Scenario{"clean300", 300, 0, false, none, Storage::memory, false, 0.5},
                     Scenario{"clean600tiff16", 600, 0, true, none, Storage::tiff16, false, 0.5},
-                    Scenario{"noisyBlurred300tiff8", 300, 8, false, blurred, Storage::tiff8, false, 1.0},
-                    Scenario{"gamma300jpeg", 300, 3, false, gammaChanged, Storage::jpeg, false, 1.5},
-                    Scenario{"rotated300tiff16", 300, 0, true, rotated3, Storage::tiff16, false, 1.0, 0, 3},
-                    Scenario{"upsideDown600jpeg", 600, 3, false, upsideDown, Storage::jpeg, false, 1.5},
-                    Scenario{"skewedPhoto300", 300, 2, false, skewed, Storage::tiff8, true, 1.5, 1.5}),
+                    Scenario{"noisyBlurred300tiff8", 300, 8, false, calibrationtest::blurred, Storage::tiff8, false, 1.0},
+                    Scenario{"gamma300jpeg", 300, 3, false, calibrationtest::gammaChanged, Storage::jpeg, false, 1.5},
+                    Scenario{"rotated300tiff16", 300, 0, true, calibrationtest::rotated3, Storage::tiff16, false, 1.0, 0, 3},
+                    Scenario{"upsideDown600jpeg", 600, 3, false, calibrationtest::upsideDown, Storage::jpeg, false, 1.5},
+                    Scenario{"skewedPhoto300", 300, 2, false, calibrationtest::skewed, Storage::tiff8, true, 1.5, 1.5}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // Drawn and encoded outside this system: the target supersampled at 100 pixels

@@ -1,0 +1,141 @@
+#include "VelinorApp/MeasurementWindows/CustomCurveCreationSession.hpp"
+
+#include "VelinorApp/Linearization/InkStripSeparation.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
+
+#include <cmath>
+
+namespace app {
+
+CustomCurveCreationSession::CustomCurveCreationSession() : model(std::make_shared<v2CustomCurveCreationManager>()) {}
+
+std::optional<PendingInkMeasurement> CustomCurveCreationSession::readMeasurement(const MeasurementFile& file,
+                                                                                 const MeasurementAlerts& alerts) {
+  MeasurementDataFileProcessor processor(alerts);
+  processor.process(file, shared::MeasurementDataUsage::Partitioning);
+  if (processor.measurementDataLoadingError || !processor.originalMeasurements) return std::nullopt;
+  PendingInkMeasurement pending;
+  pending.measurements = *processor.originalMeasurements;
+  if (processor.parser) pending.locatedSamples = processor.parser->allLocatedSamples;
+  pending.fileName = file.filename;
+  pending.channelCount = pending.measurements.size() / inkStripSteps;
+  std::vector<std::string> names;
+  names.reserve(pending.locatedSamples.size());
+  for (const auto& sample : pending.locatedSamples) names.push_back(sample.sampleName);
+  pending.layoutHint = parseSampleLocations(names, pending.channelCount);
+  return pending;
+}
+
+bool CustomCurveCreationSession::hasChannels() const { return channelCount() > 0; }
+
+std::size_t CustomCurveCreationSession::channelCount() const {
+  return model->withManager([](v2CustomCurveCreationManager& m) { return m.originalInkChannels.size(); });
+}
+
+std::string CustomCurveCreationSession::loadQuestionText(const PendingInkMeasurement& pending) {
+  return "Replace existing measurements or add these " + std::to_string(pending.channelCount) +
+         " channel(s) to them?";
+}
+
+std::string CustomCurveCreationSession::tooManyChannelsText(std::size_t total) {
+  return "Adding would result in " + std::to_string(total) + " channels. Maximum is 10.";
+}
+
+void CustomCurveCreationSession::commit(const PendingInkMeasurement& pending) {
+  rawLocatedSamples = pending.locatedSamples;
+  rawMeasurementFileName = pending.fileName;
+  model->withManager([&](v2CustomCurveCreationManager& m) {
+    m.separationLayoutHint = pending.layoutHint;
+    m.loadedMeasurementFileName = pending.fileName;
+  });
+}
+
+std::optional<std::size_t> CustomCurveCreationSession::replace(const PendingInkMeasurement& pending) {
+  // The window has ten rows; a file of more strips would index past them.
+  if (pending.channelCount > maximumInkRows) return pending.channelCount;
+  commit(pending);
+  model->withManager([&](v2CustomCurveCreationManager& m) {
+    m.separateInks(pending.measurements);
+    m.makeInkChannels(m.separatedMeasurements);
+  });
+  return std::nullopt;
+}
+
+std::optional<std::size_t> CustomCurveCreationSession::addToExisting(const PendingInkMeasurement& pending) {
+  const std::size_t total = channelCount() + pending.channelCount;
+  if (total > maximumInkRows) return total;
+  commit(pending);
+  model->addMeasurements(pending.measurements);
+  return std::nullopt;
+}
+
+void CustomCurveCreationSession::inkChannelDidChange(std::size_t row, const std::string& inkName, CurveType role) {
+  model->withManager([&](v2CustomCurveCreationManager& m) {
+    if (row >= m.originalInkChannels.size()) return;
+    m.renameChannel(row, inkName);
+    if (role == CurveType::NotUsed) {
+      m.removeChannelFromCurves(row);
+      m.updateGraph();
+    } else {
+      m.assignCurveType(role, row);
+    }
+  });
+}
+
+void CustomCurveCreationSession::inkTypeDidChange(std::size_t row, CurveType role) {
+  model->withManager([&](v2CustomCurveCreationManager& m) {
+    if (row >= m.originalInkChannels.size()) return;
+    m.assignCurveType(role, row);
+  });
+}
+
+void CustomCurveCreationSession::setInkLimit(double limit, const std::string& inkName, CurveType role) {
+  model->setInkLimit(limit, inkName, role);
+}
+
+void CustomCurveCreationSession::setOverlaps(double starting, double ending, const std::string& inkName,
+                                             CurveType role) {
+  model->setOverlaps(starting, ending, inkName, role);
+}
+
+void CustomCurveCreationSession::applyAutomaticInkLimits() {
+  model->withManager([](v2CustomCurveCreationManager& m) {
+    m.applyAutomaticInkLimits();
+    m.updateGraph();
+  });
+}
+
+std::optional<double> CustomCurveCreationSession::inkLimit(const std::string& inkName, CurveType role) {
+  return model->inkLimit(inkName, role);
+}
+
+void CustomCurveCreationSession::setUsePartitionHermite(bool on) {
+  model->withManager([&](v2CustomCurveCreationManager& m) {
+    m.usePartitionHermite = on;
+    m.updateGraph();
+  });
+}
+
+bool CustomCurveCreationSession::setCurvePercent(int tag, double percent) {
+  const bool known = model->withManager([&](v2CustomCurveCreationManager& m) {
+    double* fields[] = {&m.curve1Percent, &m.curve2Percent, &m.toner1Percent, &m.toner2Percent, &m.toner3Percent};
+    if (tag < 0 || tag > 4) return false;
+    *fields[tag] = percent / 100;
+    return true;
+  });
+  if (known) model->runPipelineAsync();
+  return known;
+}
+
+std::vector<std::string> CustomCurveCreationSession::currentInkNameList() const {
+  return model->withManager([](v2CustomCurveCreationManager& m) { return m.inkList.currentInkNameList; });
+}
+
+double rowFieldNumber(const std::string& text) {
+  const auto value = platform::parseDouble(platform::trim(text));
+  return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+// What the custom curve creation window holds apart from its controls: the
+// multi-ink builder, the located samples and the name of the last measurement
+// loaded, and the rules of loading, row edits and percentages. The window
+// asks its questions and forwards; everything here is plain and tested
+// without Qt. Main thread.
+
+#include "VelinorApp/Linearization/InkSeparationLayout.hpp"
+#include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
+#include "shared/measurement/LocatedLabSample.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr std::size_t maximumInkRows = 10;
+
+// A file read but not yet loaded: nothing of it reaches the window or the
+// builder until the user lets the load go ahead.
+struct PendingInkMeasurement {
+  std::vector<shared::CIELab> measurements;
+  std::vector<shared::LocatedLabSample> locatedSamples;
+  std::optional<std::string> fileName;
+  std::size_t channelCount = 0;  // patches ÷ 21, rounded down
+  std::optional<InkSeparationLayout> layoutHint;
+};
+
+class CustomCurveCreationSession {
+ public:
+  CustomCurveCreationSession();
+
+  std::shared_ptr<v2CustomCurveCreationManager> model;
+  std::vector<shared::LocatedLabSample> rawLocatedSamples;
+  std::optional<std::string> rawMeasurementFileName;
+
+  // Reads the file for partitioning. None when the processor failed (it has
+  // told the user) or found no measurements (silently).
+  static std::optional<PendingInkMeasurement> readMeasurement(const MeasurementFile& file,
+                                                              const MeasurementAlerts& alerts);
+
+  bool hasChannels() const;
+  std::size_t channelCount() const;
+  // "Replace existing measurements or add these C channel(s) to them?"
+  static std::string loadQuestionText(const PendingInkMeasurement& pending);
+
+  // Both refuse a load that would leave more than ten channels and give the
+  // refused total then; otherwise they commit the file and load it.
+  std::optional<std::size_t> replace(const PendingInkMeasurement& pending);
+  std::optional<std::size_t> addToExisting(const PendingInkMeasurement& pending);
+  // "Adding would result in T channels. Maximum is 10."
+  static std::string tooManyChannelsText(std::size_t total);
+
+  // Row edits; a row past the builder's channels changes nothing.
+  void inkChannelDidChange(std::size_t row, const std::string& inkName, CurveType role);
+  void inkTypeDidChange(std::size_t row, CurveType role);
+  void setInkLimit(double limit, const std::string& inkName, CurveType role);
+  void setOverlaps(double starting, double ending, const std::string& inkName, CurveType role);
+  void applyAutomaticInkLimits();
+  std::optional<double> inkLimit(const std::string& inkName, CurveType role);
+  void setUsePartitionHermite(bool on);
+  // Tags 0 … 4 set a percentage (the number ÷ 100) and rebuild in the
+  // background; false for any other tag.
+  bool setCurvePercent(int tag, double percent);
+
+  // The channel-marker lines the quad graph labels its channels with.
+  std::vector<std::string> currentInkNameList() const;
+
+ private:
+  void commit(const PendingInkMeasurement& pending);
+};
+
+// A row field's number; 0 for text that holds none.
+double rowFieldNumber(const std::string& text);
+
+}  // namespace app

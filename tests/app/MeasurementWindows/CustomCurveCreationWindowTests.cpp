@@ -1,0 +1,390 @@
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
+#include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridWindowController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/MultiCIELabGraph.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace app;
+using platform::TestHarness;
+using Window = v2CustomCurveCreationViewController;
+
+namespace {
+
+MeasurementFile inkStrips(const std::string& name) {
+  auto file = loadMeasurementFile(measurementwindows_test::fixture(name));
+  EXPECT_TRUE(file) << name;
+  return file.value_or(MeasurementFile{});
+}
+
+// A Velinor measurement of `strips` ink strips, each running from paper to a
+// different depth.
+MeasurementFile syntheticStrips(int strips) {
+  std::string text = "Velinor Measurement Data File\nStep\tLab_L\tLab_A\tLab_B\n";
+  int step = 0;
+  for (int s = 0; s < strips; ++s)
+    for (int i = 0; i < 21; ++i)
+      text += std::to_string(++step) + "\t" + std::to_string(95 - i * (3.0 + s * 0.3)) + "\t0.5\t-1\n";
+  return measurementwindows_test::fileOf("strips.txt", text);
+}
+
+struct Rig {
+  platform::ScriptedPresenter presenter;
+  std::unique_ptr<Window> window = std::make_unique<Window>();
+  Rig() {
+    window->setPresenters(&presenter, &presenter);
+    window->resize(1180, 860);
+    window->show();
+  }
+  std::size_t visibleRows() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < maximumInkRows; ++i) n += window->inkRow(i).stackView->isHidden() ? 0 : 1;
+    return n;
+  }
+  std::string channelTitle(std::size_t row) const {
+    return window->inkRow(row).channelMenu->currentText().toStdString();
+  }
+  std::string typeTitle(std::size_t row) const { return window->inkRow(row).typeMenu->currentText().toStdString(); }
+  template <class F>
+  auto manager(F&& body) {
+    return window->session().model->withManager(std::forward<F>(body));
+  }
+  std::size_t channels() { return window->session().channelCount(); }
+  bool curvesShown() { return TestHarness::waitUntil([&] { return window->quadGraph()->hasPoints(); }); }
+};
+
+std::vector<std::string> items(const QComboBox* popup) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < popup->count(); ++i) titles.push_back(popup->itemText(i).toStdString());
+  return titles;
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  emit field->editingFinished();
+}
+
+}  // namespace
+
+TEST(CustomCurveCreationWindow, ViewLoadsWithTheP800Menus) {
+  Rig rig;
+  Window& w = *rig.window;
+  EXPECT_EQ(w.printModelPopupMenu()->currentText(), "P600/P800");
+  EXPECT_EQ(items(w.printModelPopupMenu()),
+            (std::vector<std::string>{"1400/1430", "P400", "x800-x890", "P600/P800", "P700/P900", "P4000/P6000/P8000",
+                                      "x900", "P5000/P7000/P9000", "x600", "R1800"}));
+  EXPECT_EQ(items(w.inksetTypePopupMenu()).size(), 9u);
+  EXPECT_EQ(items(w.inkRow(9).channelMenu),
+            (std::vector<std::string>{"Select Ink", "Black", "Cyan", "Magenta", "Yellow", "Light Cyan",
+                                      "Light Magenta", "Light Black", "Light Light Black", "Not Used"}));
+  EXPECT_FALSE(w.exportModePopup()->isVisibleTo(&w));
+  EXPECT_EQ(rig.visibleRows(), 10u);
+  rig.manager([](v2CustomCurveCreationManager& m) {
+    EXPECT_EQ(m.correctionCurveType, CorrectionCurveType::negative);
+    EXPECT_EQ(m.printerModel, PrinterModelType::P800);
+  });
+
+  struct Case {
+    const char* title;
+    std::size_t channelItems;
+    std::vector<std::string> inksets;
+    const char* firstInk;
+  };
+  const Case cases[] = {
+      {"x600", 9, {"UCK2", "PiezoProK4", "Custom"}, "Black"},
+      {"R1800", 10, {"Custom"}, "Matte Black"},
+      {"P700/P900", 12, {"PSeriesPro10", "PiezoProK4", "PiezoProK5", "Custom"}, "Black"},
+      {"1400/1430", 8, {"Custom"}, "Black"},
+  };
+  for (const auto& c : cases) {
+    w.printModelPopupMenu()->setCurrentText(c.title);
+    EXPECT_EQ(items(w.inkRow(4).channelMenu).size(), c.channelItems) << c.title;
+    EXPECT_EQ(items(w.inkRow(0).channelMenu)[1], c.firstInk) << c.title;
+    EXPECT_EQ(items(w.inksetTypePopupMenu()), c.inksets) << c.title;
+  }
+  rig.manager([](v2CustomCurveCreationManager& m) { EXPECT_EQ(m.printerModel, PrinterModelType::SP1400); });
+}
+
+TEST(CustomCurveCreationWindow, ASixtyThreePatchFileShowsThreeRows) {
+  Rig rig;
+  Window& w = *rig.window;
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  EXPECT_TRUE(rig.presenter.alertsShown().empty());
+  EXPECT_EQ(rig.channels(), 3u);
+  EXPECT_EQ(rig.visibleRows(), 3u);
+  for (std::size_t row = 0; row < 3; ++row) {
+    const auto name = rig.manager([&](v2CustomCurveCreationManager& m) { return m.originalInkChannels[row]->inkName; });
+    EXPECT_EQ(rig.channelTitle(row), name.value_or("Not Used")) << row;
+    EXPECT_NE(rig.typeTitle(row), "") << row;
+  }
+  EXPECT_EQ(rig.channelTitle(0), "Black");
+  EXPECT_EQ(w.multiCIELabGraph()->series().size() >= 3, true);
+  EXPECT_EQ(w.multiCIELabGraph()->series()[0].points.size(), 101u);
+  ASSERT_TRUE(rig.curvesShown());
+  EXPECT_EQ(w.quadGraph()->inkList.size(), 8u);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "custom-curve-creation"));
+}
+
+TEST(CustomCurveCreationWindow, AskingBeforeASecondFileCommitsOnlyWhatLoads) {
+  Rig rig;
+  Window& w = *rig.window;
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  auto firstName = w.session().rawMeasurementFileName;
+
+  rig.presenter.answerAlert("Cancel");
+  w.loadChannels(inkStrips("ink-strips-50.txt"));
+  const auto question = rig.presenter.alertsShown().back();
+  EXPECT_EQ(question.messageText, "Measurement Data Already Loaded");
+  EXPECT_EQ(question.informativeText, "Replace existing measurements or add these 2 channel(s) to them?");
+  EXPECT_EQ(question.buttons, (std::vector<std::string>{"Replace", "Add To Existing", "Cancel"}));
+  EXPECT_EQ(rig.channels(), 3u);
+  EXPECT_EQ(w.session().rawMeasurementFileName, firstName);
+
+  rig.presenter.answerAlert("Add To Existing");
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  rig.presenter.answerAlert("Add To Existing");
+  w.loadChannels(inkStrips("ink-strips-50.txt"));
+  ASSERT_EQ(rig.channels(), 8u);
+  EXPECT_EQ(rig.visibleRows(), 8u);
+  EXPECT_EQ(rig.typeTitle(7), "Not Used");
+  const auto samplesBefore = w.session().rawLocatedSamples.size();
+  const auto nameBefore = w.session().rawMeasurementFileName;
+  const auto hintBefore = rig.manager([](v2CustomCurveCreationManager& m) { return m.loadedMeasurementFileName; });
+
+  rig.presenter.answerAlert("Add To Existing");
+  rig.presenter.answerAlert("OK");
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  const auto refused = rig.presenter.alertsShown().back();
+  EXPECT_EQ(refused.messageText, "Too Many Channels");
+  EXPECT_EQ(refused.informativeText, "Adding would result in 11 channels. Maximum is 10.");
+  EXPECT_EQ(rig.channels(), 8u);
+  EXPECT_EQ(rig.visibleRows(), 8u);
+  EXPECT_EQ(w.session().rawLocatedSamples.size(), samplesBefore);
+  EXPECT_EQ(w.session().rawMeasurementFileName, nameBefore);
+  EXPECT_EQ(rig.manager([](v2CustomCurveCreationManager& m) { return m.loadedMeasurementFileName; }), hintBefore);
+
+  // Replacing keeps to the ten rows as well.
+  rig.presenter.answerAlert("Replace");
+  rig.presenter.answerAlert("OK");
+  w.loadChannels(syntheticStrips(11));
+  EXPECT_EQ(rig.presenter.alertsShown().back().informativeText, "Adding would result in 11 channels. Maximum is 10.");
+  EXPECT_EQ(rig.channels(), 8u);
+  rig.presenter.answerAlert("Replace");
+  w.loadChannels(syntheticStrips(10));
+  EXPECT_EQ(rig.channels(), 10u);
+  EXPECT_EQ(rig.visibleRows(), 10u);
+  EXPECT_TRUE(rig.presenter.unexpected().empty());
+}
+
+TEST(CustomCurveCreationWindow, AFirstFileOfMoreThanTenStripsIsRefused) {
+  Rig rig;
+  rig.window->loadChannels(syntheticStrips(12));
+  ASSERT_EQ(rig.presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Too Many Channels");
+  EXPECT_EQ(rig.channels(), 0u);
+  EXPECT_EQ(rig.visibleRows(), 10u);
+}
+
+TEST(CustomCurveCreationWindow, UnreadableFilesChangeNothing) {
+  // An unknown first line, and a format we recognise but have no reader for.
+  const std::pair<const char*, const char*> files[] = {
+      {"noise.txt", "not a measurement\n1 2 3\n"},
+      {"munki.txt", "Name\tL\ta\tb\nA1\t95\t0\t0\n"},
+  };
+  for (const auto& [name, text] : files) {
+    Rig rig;
+    rig.window->loadChannels(measurementwindows_test::fileOf(name, text));
+    ASSERT_EQ(rig.presenter.alertsShown().size(), 1u) << name;
+    EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Failed to Load Measurement Data") << name;
+    EXPECT_EQ(rig.channels(), 0u);
+    EXPECT_FALSE(rig.window->session().rawMeasurementFileName);
+  }
+}
+
+TEST(CustomCurveCreationWindow, RowControlsReachTheBuilder) {
+  Rig rig;
+  Window& w = *rig.window;
+  // Before any measurement the rows change nothing.
+  w.inkRow(0).typeMenu->setCurrentText("Gray Curve 2");
+  EXPECT_EQ(rig.channels(), 0u);
+
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  ASSERT_TRUE(rig.curvesShown());
+  w.inkRow(0).typeMenu->setCurrentText("Gray Curve 1");
+  w.inkRow(1).typeMenu->setCurrentText("Gray Curve 1");
+  const auto row0 = w.rowSelection(0);
+  ASSERT_EQ(row0.second, CurveType::GrayCurve1);
+
+  w.inkRow(0).limitSlider->setValue(625);
+  EXPECT_EQ(w.inkRow(0).limitLabel->text(), "62.5");
+  EXPECT_EQ(w.session().inkLimit(row0.first, CurveType::GrayCurve1), 62.5);
+  typeInto(w.inkRow(0).limitLabel, "40");
+  EXPECT_EQ(w.inkRow(0).limitSlider->value(), 400);
+  EXPECT_EQ(w.session().inkLimit(row0.first, CurveType::GrayCurve1), 40.0);
+  typeInto(w.inkRow(0).limitLabel, "none");
+  EXPECT_EQ(w.inkRow(0).limitSlider->value(), 0);
+  EXPECT_EQ(w.session().inkLimit(row0.first, CurveType::GrayCurve1), 0.0);
+  typeInto(w.inkRow(0).limitLabel, "100");
+
+  const auto overlapsOf = [&](std::size_t row) {
+    return rig.manager([&](v2CustomCurveCreationManager& m) {
+      return std::pair(m.originalInkChannels[row]->startingOverlap, m.originalInkChannels[row]->endingOverlap);
+    });
+  };
+  w.inkRow(0).endingOverlapSlider->setValue(80);
+  w.inkRow(0).startingOverlapSlider->setValue(200);
+  EXPECT_EQ(w.inkRow(0).startingOverlapLabel->text(), "20.0");
+  EXPECT_EQ(overlapsOf(0), std::pair(15.0, 6.0));
+  w.inkRow(0).endingOverlapSlider->setValue(40);
+  typeInto(w.inkRow(0).startingOverlapLabel, "12");
+  EXPECT_EQ(w.inkRow(0).startingOverlapSlider->value(), 120);
+  EXPECT_EQ(overlapsOf(0), std::pair(9.0, 3.0));
+
+  // A rename to another row's ink leaves that row's channel in its curve.
+  const auto inGray1 = [&](std::size_t row) {
+    return rig.manager([&](v2CustomCurveCreationManager& m) {
+      const auto& list = m.grayCurve1InkChannelSettings;
+      return std::find(list.begin(), list.end(), m.originalInkChannels[row]) != list.end();
+    });
+  };
+  ASSERT_TRUE(inGray1(0));
+  ASSERT_TRUE(inGray1(1));
+  w.inkRow(1).channelMenu->setCurrentText(QString::fromStdString(row0.first));
+  EXPECT_TRUE(inGray1(0));
+  EXPECT_TRUE(inGray1(1));
+  w.inkRow(1).typeMenu->setCurrentText("Not Used");
+  EXPECT_TRUE(inGray1(0));
+  EXPECT_FALSE(inGray1(1));
+
+  w.inkRow(2).typeMenu->setCurrentText("Shared Gray Ink");
+  rig.manager([&](v2CustomCurveCreationManager& m) {
+    const auto& own = m.originalInkChannels[2];
+    EXPECT_EQ(std::count(m.grayCurve1InkChannelSettings.begin(), m.grayCurve1InkChannelSettings.end(), own), 1);
+    EXPECT_EQ(std::count(m.grayCurve2InkChannelSettings.begin(), m.grayCurve2InkChannelSettings.end(), own), 1);
+  });
+
+  // Automatic limits write the builder's limits back into the used rows only.
+  w.inkRow(1).limitSlider->setValue(333);
+  w.autoLimitButton()->click();
+  const auto [name0, role0] = w.rowSelection(0);
+  EXPECT_EQ(w.inkRow(0).limitLabel->text().toStdString(),
+            platform::formatC("%.1f", *w.session().inkLimit(name0, role0)));
+  EXPECT_EQ(w.inkRow(1).limitSlider->value(), 333);
+
+  w.partitionShapeToggle()->setChecked(true);
+  EXPECT_TRUE(rig.manager([](v2CustomCurveCreationManager& m) { return m.usePartitionHermite; }));
+}
+
+TEST(CustomCurveCreationWindow, PercentagesFollowEachOtherAndRebuildInTheBackground) {
+  Rig rig;
+  Window& w = *rig.window;
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  ASSERT_TRUE(rig.curvesShown());
+  typeInto(w.curvePercentTextField(1), "50");
+  EXPECT_EQ(w.curvePercentSlider(1)->value(), 500);
+  w.curvePercentSlider(3)->setValue(250);
+  w.curvePercentSlider(0)->setValue(755);
+  EXPECT_EQ(w.curvePercentTextField(0)->text(), "75.5");
+  rig.manager([](v2CustomCurveCreationManager& m) {
+    EXPECT_DOUBLE_EQ(m.curve1Percent, 0.755);
+    EXPECT_DOUBLE_EQ(m.curve2Percent, 0.5);
+    EXPECT_DOUBLE_EQ(m.toner2Percent, 0.25);
+    EXPECT_DOUBLE_EQ(m.toner1Percent, 1.0);
+  });
+  EXPECT_EQ(w.curvePercentSlider(2)->value(), 1000);
+
+  // A run still queued when the window goes finds no window.
+  w.curvePercentSlider(0)->setValue(300);
+  rig.window.reset();
+  TestHarness::pump();
+}
+
+TEST(CustomCurveCreationWindow, PatchesAndSaving) {
+  Rig rig;
+  Window& w = *rig.window;
+  w.showMeasuredPatchGrid();
+  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "Failed to Load Measurement Data");
+  w.saveCurves();
+  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "No Curve Data");
+  EXPECT_EQ(rig.presenter.alertsShown().back().informativeText, "Generate curves before saving.");
+
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  w.showMeasuredPatchGrid();
+  auto& panel = MeasuredPatchGridWindowController::shared();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.window()->isVisible(); }));
+  EXPECT_EQ(panel.window()->windowTitle(), "Measured Patches — ink-strips-63.txt");
+  panel.window()->close();
+
+  w.inkRow(0).typeMenu->setCurrentText("Gray Curve 1");
+  ASSERT_TRUE(rig.curvesShown());
+  platform::SceneRegistry::shared().removeAll();
+  w.saveCurves();
+  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "Editor Unavailable");
+
+  ComponentCurveEditorViewController::registerScene();
+  const std::size_t alerts = rig.presenter.alertsShown().size();
+  w.saveCurves();
+  EXPECT_EQ(rig.presenter.alertsShown().size(), alerts);
+  platform::SceneWindow* sheet = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
+          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
+        sheet = s;
+    return sheet != nullptr;
+  }));
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  const auto* editor = sheet->controllerAs<ComponentCurveEditorViewController>();
+  ASSERT_TRUE(editor->profile);
+  EXPECT_EQ(editor->profile->profileName, "CustomCurve");
+  EXPECT_GE(editor->profile->inkComponents.size(), 1u);
+  sheet->close();
+  platform::SceneRegistry::shared().removeAll();
+}
+
+TEST(CustomCurveCreationWindow, BuilderReportsOnTheRows) {
+  Rig rig;
+  Window& w = *rig.window;
+  CustomCurveCreationDelegate::Classification eleven(11, {"", CurveType::TonerCurve1});
+  eleven[0].second = CurveType::SharedGrayInk;
+  w.showCurveTypeAssignments(eleven, InksetType::Dual);
+  EXPECT_EQ(rig.typeTitle(0), "Shared Gray Ink");
+  EXPECT_EQ(rig.typeTitle(9), "Toner Curve 1");
+  EXPECT_EQ(w.inksetTypePopupMenu()->currentText(), "PSeriesPro10");
+  w.printModelPopupMenu()->setCurrentText("P4000/P6000/P8000");
+  w.printModelPopupMenu()->setCurrentText("P600/P800");
+  w.showCurveTypeAssignments({}, InksetType::Dual);
+  EXPECT_EQ(w.inksetTypePopupMenu()->currentText(), "PiezoProK4");
+
+  // A pop-up without "Shared Gray Ink" shows such an ink as the first gray curve.
+  QComboBox* type = w.inkRow(2).typeMenu;
+  type->removeItem(type->findText("Shared Gray Ink"));
+  w.applyChannelAssignments({{"Cyan", CurveType::SharedGrayInk}}, 2);
+  EXPECT_EQ(rig.typeTitle(2), "Gray Curve 1");
+  EXPECT_EQ(rig.channelTitle(2), "Cyan");
+  w.applyChannelAssignments({{"Yellow", CurveType::GrayCurve2}, {"Black", CurveType::GrayCurve2}}, 9);
+  EXPECT_EQ(rig.channelTitle(9), "Yellow");
+
+  // An empty curve list leaves the quad graph's picture.
+  w.showQuadCurves({std::vector<double>(256, 30000.0)});
+  ASSERT_TRUE(w.quadGraph()->hasPoints());
+  w.showQuadCurves({});
+  EXPECT_TRUE(w.quadGraph()->hasPoints());
+}

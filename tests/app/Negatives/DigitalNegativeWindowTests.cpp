@@ -1,0 +1,319 @@
+#include "VelinorApp/Diagnostics/NotificationNames.hpp"
+#include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
+#include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
+#include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "platform/core/NotificationCenter.hpp"
+#include "platform/core/UserDefaults.hpp"
+#include "platform/image/ImageReader.hpp"
+#include "platform/ui/FilePanelDialog.hpp"
+#include "platform/ui/QtFilePanelPresenter.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/Negatives/WindowTestSupport.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using negatives_test::answerSavePanel;
+using negatives_test::hasTool;
+using negatives_test::run;
+using app::DigitalNegativeViewController;
+using negatives_test::child;
+using platform::TestHarness;
+using shared::CIELab;
+
+fs::path writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::vector<CIELab> ramp(double a, double b) {
+  std::vector<CIELab> r;
+  for (int i = 0; i < 11; ++i) r.emplace_back(95 - 7.5 * i, a, b);
+  return r;
+}
+
+class DigitalNegativeWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testsupport::temporaryHome();
+    DigitalNegativeViewController::registerScene();
+    controller_ = open();
+  }
+  void TearDown() override {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<platform::SceneWindow*>(top)) delete top;
+    platform::SceneRegistry::shared().removeAll();
+  }
+  DigitalNegativeViewController* open() {
+    auto controller = platform::SceneRegistry::shared().instantiateAs<DigitalNegativeViewController>(
+        DigitalNegativeViewController::sceneName, DigitalNegativeViewController::identifier);
+    auto* c = controller.get();
+    c->setPresenters(&presenter_, &presenter_);
+    auto* window = new platform::SceneWindow(std::move(controller));
+    window->resize(900, 600);
+    window->show();
+    return c;
+  }
+  void dropPhoto(DigitalNegativeViewController* c) {
+    auto* view = c->imageView();
+    ASSERT_TRUE(TestHarness::dropFiles(view, view->rect().center(), {negatives_test::writePhoto(home_ / "Photo.png")}));
+  }
+  QPushButton* saveButton() { return child<QPushButton>(controller_, "saveButton"); }
+  app::SegmentedControl* segments() { return child<app::SegmentedControl>(controller_, "previewControl"); }
+  QString label() { return child<QLabel>(controller_, "curveLabel")->text(); }
+  void importCurve(const fs::path& file) {
+    presenter_.answerPanel({file});
+    child<QPushButton>(controller_, "importLUTButton")->click();
+    const std::size_t expected = ++panels_;
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.panelsShown().size() == expected; }));
+    TestHarness::pump();
+  }
+  void expectCurve(const std::vector<double>& expected) {
+    ASSERT_TRUE(controller_->model().correctionCurve);
+    const auto& got = *controller_->model().correctionCurve;
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-9) << i;
+  }
+
+  fs::path home_;
+  platform::ScriptedPresenter presenter_;
+  DigitalNegativeViewController* controller_ = nullptr;
+  std::size_t panels_ = 0;
+};
+
+TEST_F(DigitalNegativeWindowTest, StartsEmptyTakesTheHandOverADropAndTheNotifications) {
+  EXPECT_EQ(label(), "Curve: none (straight negative)");
+  EXPECT_EQ(saveButton()->text(), "Save Negative");
+  EXPECT_FALSE(saveButton()->isEnabled());
+  EXPECT_FALSE(segments()->isVisible());
+  EXPECT_TRUE(child<QPushButton>(controller_, "openImageIconButton")->isVisible());
+  EXPECT_TRUE(curveeditors_test::screenshot(controller_->window(), "digital-negative-empty"));
+
+  // What the linearization window sets before showing the window.
+  app::DigitalNegativeCurveReceiver& receiver = *controller_;
+  receiver.setCorrectionCurve(std::vector<double>{0, 40, 100});
+  receiver.setCurveName("Linearization curve");
+  EXPECT_EQ(label(), "Curve: Linearization curve");
+
+  // A drop onto another window's view changes nothing here.
+  auto* other = open();
+  dropPhoto(other);
+  EXPECT_FALSE(controller_->model().ciImage);
+  EXPECT_TRUE(other->model().ciImage);
+
+  dropPhoto(controller_);
+  ASSERT_TRUE(controller_->model().ciImage);
+  EXPECT_EQ(controller_->model().sourceImageName, "Photo");
+  EXPECT_TRUE(segments()->isVisible());
+  EXPECT_TRUE(child<QCheckBox>(controller_, "mirrorCheckbox")->isChecked());
+  EXPECT_FALSE(child<QPushButton>(controller_, "openImageIconButton")->isVisible());
+  EXPECT_TRUE(saveButton()->isEnabled());
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(app::NotificationNames::didUpdateCorrectionCurve, std::vector<double>{});  // changes nothing
+  center.post(app::NotificationNames::didUpdateCorrectionCurve, std::string("not a curve"));
+  expectCurve({0, 40, 100});
+  center.post(app::NotificationNames::didUpdateCorrectionCurve, std::vector<double>{0, 25, 60, 100});
+  expectCurve({0, 25, 60, 100});
+
+  // One ramp replaces the measured ramp only; the corrected one comes reversed.
+  center.post(app::NotificationNames::updatedColorInkArrays, std::vector<std::vector<CIELab>>{ramp(2, 6)});
+  EXPECT_EQ(controller_->model().originalMeasurements.size(), 11u);
+  EXPECT_TRUE(controller_->model().correctedMeasurements.empty());
+
+  // Every mode, looked at; the soft proof of segment 4 falls back on the measured ramp.
+  const char* names[] = {"image", "negative", "negative-curve", "proof-measured", "proof-corrected"};
+  for (int i = 0; i < 5; ++i) {
+    segments()->segment(i)->click();
+    EXPECT_EQ(saveButton()->text(), i >= 3 ? "Save Soft Proof" : "Save Negative") << i;
+    EXPECT_EQ(saveButton()->isEnabled(), i == 2 || i == 4) << i;
+    EXPECT_TRUE(curveeditors_test::screenshot(controller_->window(), std::string("digital-negative-") + names[i]));
+  }
+  // The negative is inverted: the image's light corner turns dark.
+  segments()->segment(0)->click();
+  const QColor positive = controller_->imageView()->image().pixelColor(1, 1);
+  segments()->segment(1)->click();
+  const QColor negative = controller_->imageView()->image().pixelColor(controller_->imageView()->image().width() - 2, 1);
+  EXPECT_NEAR(negative.red(), 255 - (positive.red() * 2126 + positive.green() * 7152 + positive.blue() * 722) / 10000, 4);
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(DigitalNegativeWindowTest, TheLargeButtonOpensAnImageThroughThePanel) {
+  auto* large = child<QPushButton>(controller_, "openImageIconButton");
+  EXPECT_FALSE(large->text().isEmpty() && large->icon().isNull());  // a symbol or the plus sign
+  presenter_.cancelPanel();
+  large->click();
+  EXPECT_FALSE(controller_->model().ciImage);
+  EXPECT_TRUE(large->isVisible());
+  presenter_.answerPanel({writeFile(home_ / "Broken.jpg", "not a picture")});
+  large->click();
+  EXPECT_FALSE(controller_->model().ciImage);
+  const fs::path photo = negatives_test::writePhoto(home_ / "Opened.png");
+  fs::rename(photo, home_ / "Opened.tif");  // the panel offers jpg and tif; the reader sniffs the bytes
+  presenter_.answerPanel({home_ / "Opened.tif"});
+  large->click();
+  ASSERT_TRUE(controller_->model().ciImage);
+  EXPECT_EQ(controller_->model().sourceImageName, "Opened");
+  EXPECT_FALSE(large->isVisible());
+  EXPECT_TRUE(segments()->isVisible());
+  EXPECT_EQ(presenter_.panelsShown().back().title, "Open an image file");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(DigitalNegativeWindowTest, ImportsCubesByTheirDomainAndAsksOnceForUnmarkedOnes) {
+  const std::string body = "LUT_1D_SIZE 3\n0.10 0.10 0.10\n0.40 0.40 0.40\n0.90 0.90 0.90\n";
+  importCurve(writeFile(home_ / "Marked.cube", "# VLN-DOMAIN: positive\n" + body));
+  expectCurve({10, 60, 90});
+  EXPECT_TRUE(presenter_.alertsShown().empty());
+  EXPECT_EQ(label(), "Curve: Marked");
+  EXPECT_TRUE(segments()->isVisible());
+  importCurve(writeFile(home_ / "Negative.cube", "# VLN-DOMAIN: negative\n" + body));
+  expectCurve({10, 40, 90});
+
+  const fs::path unmarked = writeFile(home_ / "Unmarked.cube", body);
+  presenter_.answerAlert("Applied to the Positive");
+  importCurve(unmarked);
+  ASSERT_EQ(presenter_.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter_.alertsShown()[0].messageText, "Which way was this curve built?");
+  EXPECT_EQ(presenter_.alertsShown()[0].buttons,
+            (std::vector<std::string>{"Applied to the Negative", "Applied to the Positive"}));
+  expectCurve({10, 60, 90});
+  const auto memory = platform::UserDefaults::standard().dictionaryValue("CorrectionDomainByPath");
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(memory->value(unmarked.lexically_normal().string(), ""), "positive");
+  importCurve(unmarked);  // remembered: no second question
+  EXPECT_EQ(presenter_.alertsShown().size(), 1u);
+  expectCurve({10, 60, 90});
+
+  // A file without a curve: the alert, nothing taken.
+  presenter_.answerAlert("OK");
+  importCurve(writeFile(home_ / "Broken.cube", "LUT_1D_SIZE 0\n"));
+  ASSERT_EQ(presenter_.alertsShown().size(), 2u);
+  EXPECT_EQ(presenter_.alertsShown()[1].messageText, "Can't read curve");
+  EXPECT_EQ(presenter_.alertsShown()[1].informativeText, "Could not read a correction curve from that file.");
+  expectCurve({10, 60, 90});
+  EXPECT_EQ(label(), "Curve: Unmarked");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(DigitalNegativeWindowTest, SavesEachFormatThroughThePanelsChoiceAndReportsFailures) {
+  if (!hasTool("tiffinfo") || !hasTool("exiftool")) GTEST_SKIP() << "tiffinfo or exiftool missing";
+  dropPhoto(controller_);
+  controller_->setCorrectionCurve(std::vector<double>{0, 30, 100});
+  platform::QtFilePanelPresenter panels;
+  controller_->setPresenters(&presenter_, &panels);
+
+  const struct {
+    int choice;
+    const char* name;
+    const char* expected;
+  } formats[] = {{0, "n16.tif", "Bits/Sample: 16"}, {1, "n8.tif", "Bits/Sample: 8"}, {2, "n8.png", nullptr}};
+  for (const auto& f : formats) {
+    saveButton()->click();
+    ASSERT_TRUE(answerSavePanel(f.choice, home_ / f.name)) << f.name;
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / f.name); }))
+        << f.name;
+    if (f.expected) {
+      const std::string info = run("tiffinfo '" + (home_ / f.name).string() + "' 2>&1");
+      EXPECT_NE(info.find(f.expected), std::string::npos) << info;
+      EXPECT_NE(info.find("Samples/Pixel: 1"), std::string::npos) << info;
+      EXPECT_NE(info.find("min-is-black"), std::string::npos) << info;
+      EXPECT_NE(info.find("ICC Profile"), std::string::npos) << info;
+    } else {
+      const std::string info = run("exiftool -s -FileType -ColorType -BitDepth '" + (home_ / f.name).string() + "'");
+      EXPECT_NE(info.find("PNG"), std::string::npos) << info;
+      EXPECT_NE(info.find("Grayscale"), std::string::npos) << info;
+      EXPECT_NE(info.find(": 8"), std::string::npos) << info;
+    }
+  }
+  EXPECT_EQ(platform::readImageHeader(home_ / "n16.tif").pixelWidth, 300);
+
+  // The soft proof, as JPEG.
+  platform::NotificationCenter::defaultCenter().post(app::NotificationNames::updatedColorInkArrays,
+                                                     std::vector<std::vector<CIELab>>{ramp(2, 6), ramp(0, 0)});
+  segments()->segment(4)->click();
+  saveButton()->click();
+  ASSERT_TRUE(answerSavePanel(1, home_ / "proof.jpg"));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / "proof.jpg"); }));
+  EXPECT_NE(run("exiftool -s -FileType '" + (home_ / "proof.jpg").string() + "'").find("JPEG"), std::string::npos);
+
+  // A write that fails says so and names the file.
+  controller_->setPresenters(&presenter_, &presenter_);
+  segments()->segment(2)->click();
+  presenter_.answerPanel({home_ / "no such folder" / "lost.tif"});
+  presenter_.answerAlert("OK");
+  saveButton()->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 1; }));
+  EXPECT_EQ(presenter_.alertsShown()[0].messageText, "Could Not Save");
+  EXPECT_EQ(presenter_.alertsShown()[0].informativeText, "lost.tif could not be written.");
+  EXPECT_EQ(presenter_.alertsShown()[0].style, platform::AlertStyle::warning);
+  EXPECT_EQ(presenter_.panelsShown()[0].suggestedName, "Photo-VLN negative");
+  EXPECT_TRUE(saveButton()->isEnabled());
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// Stands in for the curve editor's controller.
+class QuadEditorStandIn : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool isSCDN MEMBER isSCDN)
+ public:
+  bool isSCDN = false;
+};
+
+TEST(DNCurveContainer, StarterCurveSeguesMarkTheEditorAndTheCurveEditorClearsIt) {
+  platform::SceneRegistry::shared().registerScene("QuadEditor", "QuadEditorViewController",
+                                                  [] { return std::make_unique<QuadEditorStandIn>(); });
+  app::DNCurveContainerViewController container;
+  const struct {
+    const char* segue;
+    bool before;
+    bool after;
+  } cases[] = {{"DNStarterCurve", false, true},
+               {"SCDNStarterCurve", false, true},
+               {"DNCurveEditor", true, false},
+               {"showOpenBiteTest", true, true}};
+  for (const auto& c : cases) {
+    QuadEditorStandIn editor;
+    editor.isSCDN = c.before;
+    app::DNCurveContainerViewController::prepareForSegue(c.segue, &editor);
+    EXPECT_EQ(editor.isSCDN, c.after) << c.segue;
+  }
+  // Through the container's own button, into a window of the editor's.
+  child<QPushButton>(&container, "SCDNStarterCurve")->click();
+  QuadEditorStandIn* shown = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<platform::SceneWindow*>(top))
+      if (auto* e = qobject_cast<QuadEditorStandIn*>(w->controller())) shown = e;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isSCDN);
+  delete shown->window();
+  // Another destination is left alone.
+  QWidget plain;
+  app::DNCurveContainerViewController::prepareForSegue("DNStarterCurve", &plain);
+  EXPECT_FALSE(plain.property("isSCDN").isValid());
+  platform::SceneRegistry::shared().removeAll();
+}
+
+}  // namespace
+
+#include "DigitalNegativeWindowTests.moc"
