@@ -1,6 +1,8 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
@@ -224,6 +226,12 @@ TEST_F(ShellLaunchTest, TheLaunchFillsTheMenusAndEachActionOpensItsWindow) {
   EXPECT_NE(platform::WindowLauncher::openWindowOf<QTRInstallerUtilityViewController>(), nullptr);
   item("Tools", "SorvaneRIP Printer Setup…")->action();
   EXPECT_NE(platform::WindowLauncher::openWindowOf<SorvaneRIPInstallerUtilityViewController>(), nullptr);
+  QuadSwappingViewController::registerScene();  // main.cpp's, as above
+  QuadFilePrinterModelUpdaterViewController::registerScene();
+  item("Tools", "Ink Channel Remapping…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<QuadSwappingViewController>(), nullptr);
+  item("Tools", "Printer Model Migration…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<QuadFilePrinterModelUpdaterViewController>(), nullptr);
   item("Window", "Print History…")->action();
   EXPECT_NE(platform::WindowLauncher::openWindowOf<PrintHistoryViewController>(), nullptr);
   item("Window", "Profile Library…")->action();
