@@ -15,10 +15,11 @@
 #include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
+#include "VelinorApp/Shell/ui/AppDelegate.hpp"
+#include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
-#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
-#include "VelinorApp/Store/StoreLaunch.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/QtAlertPresenter.hpp"
@@ -31,7 +32,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Velinor");
   QApplication::setOrganizationName("Velinor");
 
+  // A later launch hands its files to the running one and ends.
+  const auto files = app::launchFiles(QApplication::arguments());
+  app::InstanceChannel instance;
+  if (instance.forward(files)) return 0;
+  instance.listen([](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); });
+
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
@@ -71,13 +77,10 @@ int main(int argc, char** argv) {
   app::WorkspaceCurveFilesDesktop::install();
   shared::setMeasurementDataAlertHandler(app::measurementDataAlertHandler());
   app::installReportProblemItem(platform::MainMenu::shared());
-  app::openSharedStoreAtLaunch("Velinor", std::cout);
   app::ProfileLibraryWindowLauncher::registerScene();
   app::ComponentCurveEditorViewController::registerScene();
   app::VLNOpenBiteTestViewController::registerScene();
-  app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
-  app::SorvaneRIPPrinterSetupLauncher::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
   app::DigitalNegativeViewController::registerScene();
@@ -91,8 +94,11 @@ int main(int argc, char** argv) {
   app::QuadFilePrinterModelUpdaterViewController::registerScene();
   app::QuadSwappingViewController::registerScene();
 
+  app::AppDelegate::applicationDidFinishLaunching();
+
   app::MainWindow window;
   window.show();
+  platform::mainQueue().async([files] { app::AppDelegate::openURLs(files); });
   const int status = application.exec();
   platform::setDefaultPresenters(nullptr, nullptr);
   platform::MainQueueExecutor::uninstall();

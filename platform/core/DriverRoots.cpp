@@ -29,6 +29,12 @@ DriverRoots DriverRoots::defaults() {
   roots.systemColorProfiles = fromEnvironment("VELINOR_ICC_SYSTEM_DIR", "/usr/share/color/icc");
   roots.localColorProfiles = fromEnvironment("VELINOR_ICC_LOCAL_DIR", "/usr/local/share/color/icc");
   roots.userColorProfiles = fromEnvironment("VELINOR_ICC_USER_DIR", applicationSupportDirectory() / "icc");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path homeFolder = home ? home : "";
+  roots.lightroomSupport =
+      fromEnvironment("VELINOR_LIGHTROOM_DIR", homeFolder / "Library/Application Support/Adobe/Lightroom");
+  roots.lightroomPreferences = fromEnvironment("VELINOR_LIGHTROOM_PREFERENCES",
+                                               homeFolder / "Library/Preferences/com.adobe.LightroomClassicCC7.plist");
   return roots;
 }
 

@@ -3,7 +3,8 @@
 // They are settings: the application may set them, the environment may
 // override the defaults (VELINOR_QTR_ROOT, VELINOR_SORVANERIP_ROOT,
 // VELINOR_SORVANE_TOOLS_DIR, VELINOR_CUPS_PPD_DIR, VELINOR_ICC_SYSTEM_DIR,
-// VELINOR_ICC_LOCAL_DIR, VELINOR_ICC_USER_DIR), and tests point them at
+// VELINOR_ICC_LOCAL_DIR, VELINOR_ICC_USER_DIR, VELINOR_LIGHTROOM_DIR,
+// VELINOR_LIGHTROOM_PREFERENCES), and tests point them at
 // fixture trees. docs/ARCHITECTURE.md lists the defaults.
 
 #include <filesystem>
@@ -24,6 +25,10 @@ struct DriverRoots {
   std::filesystem::path userColorProfiles;
   // The print system's queue PPD files.
   std::filesystem::path cupsPPDFolder;
+  // Lightroom Classic's support folder (its plug-ins under Modules) and its
+  // preferences; nothing makes them on Linux.
+  std::filesystem::path lightroomSupport;
+  std::filesystem::path lightroomPreferences;
 
   bool operator==(const DriverRoots&) const = default;
 

@@ -17,10 +17,16 @@ bool SceneRegistry::contains(const std::string& scene, const std::string& identi
   return factories_.count({scene, identifier}) != 0;
 }
 
+std::string SceneRegistry::sceneOf(const QWidget* controller) {
+  return controller ? controller->property(sceneProperty).toString().toStdString() : std::string();
+}
+
 std::unique_ptr<QWidget> SceneRegistry::instantiate(const std::string& scene, const std::string& identifier) const {
   auto it = factories_.find({scene, identifier});
   if (it == factories_.end() || !it->second) return nullptr;
-  return it->second();
+  auto widget = it->second();
+  if (widget) widget->setProperty(sceneProperty, QString::fromStdString(scene + "/" + identifier));
+  return widget;
 }
 
 }  // namespace platform

@@ -19,6 +19,11 @@ class SceneRegistry {
   using Factory = std::function<std::unique_ptr<QWidget>()>;
   static SceneRegistry& shared();
 
+  // Every controller made here carries "scene/identifier" in this property,
+  // so an open window can be found by the scene it came from.
+  static constexpr const char* sceneProperty = "velinorScene";
+  static std::string sceneOf(const QWidget* controller);
+
   // Replaces an earlier factory of the same name and identifier.
   void registerScene(const std::string& scene, const std::string& identifier, Factory factory);
   bool contains(const std::string& scene, const std::string& identifier) const;

@@ -14,7 +14,8 @@ fail() { echo "$1"; exit 1; }
 # Starts velinor in the home, waits until the store file exists (or 10 s), stops it.
 run_velinor() {
   local home=$1
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+  mkdir -p -m 0700 "$home/run"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
     "$build/VelinorApp/velinor" >"$home/stdout" 2>"$home/stderr" &
   local pid=$!
   for _ in $(seq 1 100); do

@@ -1,0 +1,218 @@
+#include "VelinorApp/Shell/TestChartLibrary.hpp"
+
+#include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/Printers/FinderOrder.hpp"
+#include "VelinorApp/Shell/ApplicationBundle.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/SystemLog.hpp"
+#include "platform/core/Text.hpp"
+#include "platform/core/UserDefaults.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const platform::SystemLog& log() {
+  static const platform::SystemLog instance("com.Ferrowind.VelinorMaster", "app");
+  return instance;
+}
+
+std::string lowerExtension(const fs::path& file) {
+  std::string extension = file.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  return platform::lowercased(extension);
+}
+
+bool isChartImage(const fs::path& file) { return TestChartLibrary::chartImageExtensions().count(lowerExtension(file)) != 0; }
+
+// One level, hidden files skipped; none when the folder cannot be listed.
+std::optional<std::vector<fs::path>> listFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return std::nullopt;
+  std::vector<fs::path> items;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return std::nullopt;
+    if (!it->path().filename().string().starts_with(".")) items.push_back(it->path());
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+fs::path resolved(const fs::path& path) {
+  std::error_code error;
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
+}
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
+  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(left), {}, std::istreambuf_iterator<char>(right), {});
+}
+
+// Copied beside the destination and renamed over it, so the destination is
+// either the old file or the whole new one.
+void copyReplacing(const fs::path& source, const fs::path& destination) {
+  const fs::path partial = destination.parent_path() / ("." + destination.filename().string() + ".partial");
+  std::error_code error;
+  fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(partial, destination, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw fs::filesystem_error("copy", source, destination, error);
+  }
+}
+
+std::string failureText(const std::exception& error) {
+  if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) return fsError->code().message();
+  return error.what();
+}
+
+TestChartLibrary::Chart chartAt(const fs::path& url, const fs::path& namedBy) {
+  const std::string name = namedBy.stem().string();
+  return {url, name, TestChartLibrary::isInkSeparationChart(name)};
+}
+
+}  // namespace
+
+const std::set<std::string>& TestChartLibrary::chartImageExtensions() {
+  static const std::set<std::string> extensions{"tif", "tiff", "png"};
+  return extensions;
+}
+
+const std::set<std::string>& TestChartLibrary::companionExtensions() {
+  static const std::set<std::string> extensions{"ti1", "ti2", "ti3", "cgats"};
+  return extensions;
+}
+
+std::optional<fs::path> TestChartLibrary::libraryFolderURL() {
+  const auto resources = ensureFolder({"Resources"});
+  if (!resources) return std::nullopt;
+  const fs::path folder = *resources / "TestCharts";
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  return folder;
+}
+
+std::vector<fs::path> TestChartLibrary::resourceChartFiles() {
+  const fs::path resources = ApplicationBundle::resourcesFolder();
+  if (resources.empty()) return {};
+  std::error_code error;
+  if (fs::is_directory(resources / "TestCharts", error))
+    if (auto listed = listFolder(resources / "TestCharts")) return *listed;
+  std::vector<fs::path> files;
+  for (const auto& item : listFolder(resources).value_or(std::vector<fs::path>{})) {
+    const std::string extension = lowerExtension(item);
+    if (chartImageExtensions().count(extension) || companionExtensions().count(extension) ||
+        platform::lowercased(item.stem().string()).ends_with("-reference"))
+      files.push_back(item);
+  }
+  return files;
+}
+
+void TestChartLibrary::seedLibraryIfNeeded() {
+  const std::string version = ApplicationBundle::bundleVersion();
+  auto& defaults = platform::UserDefaults::standard();
+  if (defaults.stringValue(seedVersionKey) == version) return;
+  const auto folder = libraryFolderURL();
+  if (!folder) return;
+  bool allIn = true;
+  for (const auto& file : resourceChartFiles()) {
+    const fs::path destination = *folder / file.filename();
+    try {
+      std::error_code error;
+      if (fs::exists(destination, error)) {
+        if (sameBytes(file, destination)) continue;
+        // Someone's own file of that name: kept in the trash, not lost.
+        platform::moveToTrash(destination);
+      }
+      copyReplacing(file, destination);
+    } catch (const std::exception& error) {
+      allIn = false;
+      log().error("[TestChartLibrary] seed failed for " + file.filename().string() + ": " + failureText(error));
+    }
+  }
+  if (allIn) defaults.setString(seedVersionKey, version);
+}
+
+std::vector<TestChartLibrary::Chart> TestChartLibrary::builtInCharts() {
+  seedLibraryIfNeeded();
+  const auto folder = libraryFolderURL();
+  std::vector<Chart> charts;
+  for (const auto& file : resourceChartFiles()) {
+    if (!isChartImage(file)) continue;
+    std::error_code error;
+    const bool seeded = folder && fs::exists(*folder / file.filename(), error);
+    charts.push_back(chartAt(seeded ? *folder / file.filename() : file, file));
+  }
+  sortByName(charts);
+  return charts;
+}
+
+std::vector<TestChartLibrary::Chart> TestChartLibrary::userCharts() {
+  seedLibraryIfNeeded();
+  const auto folder = libraryFolderURL();
+  if (!folder) return {};
+  const auto listed = listFolder(*folder);
+  if (!listed) return {};
+  std::set<std::string> resourceNames;
+  for (const auto& file : resourceChartFiles()) resourceNames.insert(platform::lowercased(file.filename().string()));
+  std::vector<Chart> charts;
+  for (const auto& item : *listed)
+    if (isChartImage(item) && !resourceNames.count(platform::lowercased(item.filename().string())))
+      charts.push_back(chartAt(item, item));
+  sortByName(charts);
+  return charts;
+}
+
+bool TestChartLibrary::isTestChart(const fs::path& file) {
+  if (!isChartImage(file)) return false;
+  if (const auto folder = libraryFolderURL(); folder && resolved(*folder) == resolved(file.parent_path())) return true;
+  const std::string name = platform::lowercased(file.filename().string());
+  const auto resources = resourceChartFiles();
+  return std::any_of(resources.begin(), resources.end(),
+                     [&](const fs::path& resource) { return platform::lowercased(resource.filename().string()) == name; });
+}
+
+bool TestChartLibrary::isInkSeparationChart(const std::string& name) {
+  std::string reduced;
+  for (const char c : platform::lowercased(name))
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) reduced.push_back(c);
+  return reduced.find("inkseparation") != std::string::npos || reduced.find("inkseperation") != std::string::npos;
+}
+
+std::vector<fs::path> TestChartLibrary::addCharts(const std::vector<fs::path>& files) {
+  seedLibraryIfNeeded();
+  const auto folder = libraryFolderURL();
+  if (!folder) return {};
+  std::vector<fs::path> added;
+  for (const auto& file : files) {
+    const fs::path destination = *folder / file.filename();
+    if (resolved(file) == resolved(destination)) {
+      added.push_back(destination);
+      continue;
+    }
+    try {
+      copyReplacing(file, destination);
+      added.push_back(destination);
+    } catch (const std::exception& error) {
+      log().error("[TestChartLibrary] add failed for " + file.filename().string() + ": " + failureText(error));
+    }
+  }
+  return added;
+}
+
+void TestChartLibrary::sortByName(std::vector<Chart>& charts) {
+  std::stable_sort(charts.begin(), charts.end(), [](const Chart& a, const Chart& b) { return finderLess(a.name, b.name); });
+}
+
+}  // namespace app

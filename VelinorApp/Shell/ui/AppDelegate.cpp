@@ -1,0 +1,190 @@
+#include "VelinorApp/Shell/ui/AppDelegate.hpp"
+
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/Shell/LightroomPluginInstaller.hpp"
+#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Shell/TestChartLibrary.hpp"
+#include "VelinorApp/Shell/ui/TestChartMenuController.hpp"
+#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
+#include "VelinorApp/Store/StoreLaunch.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/RecentDocuments.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/WindowLauncher.hpp"
+#include "shared/calibration/VLNCalibrationTargetReference.hpp"
+
+#include <QApplication>
+
+#include <iostream>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* linearizationScene = "v3LinearizationScene";
+constexpr const char* linearizationIdentifier = "Linearization";
+
+platform::MenuItem actionItem(const char* title, const char* objectName, void (*action)()) {
+  platform::MenuItem item;
+  item.title = title;
+  item.objectName = objectName;
+  item.action = action;
+  return item;
+}
+
+VLNExternalFileOpening* openerFor(QObject* object, const std::string& extension) {
+  auto* opener = dynamic_cast<VLNExternalFileOpening*>(object);
+  return opener && opener->handledExtensions().count(extension) ? opener : nullptr;
+}
+
+void installMenus() {
+  auto& menu = platform::MainMenu::shared();
+  if (auto file = menu.menu("File")) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < file->items().size(); ++i)
+      if (file->items()[i]->title == "Open Recent") at = i + 1;
+    file->insertItem(actionItem("Import Print History…", "importPrintHistory", &AppDelegate::importPrintHistory), at);
+    file->insertItem(actionItem("Export Print History…", "exportPrintHistory", &AppDelegate::exportPrintHistory), at + 1);
+  }
+  if (!menu.menu("Tools")) {
+    auto tools = std::make_shared<platform::Menu>("Tools");
+    tools->addItem(actionItem("QuadToneRIP Printer Setup…", "showQuadToneRIPPrinterSetup", &AppDelegate::showQuadToneRIPPrinterSetup));
+    tools->addItem(actionItem("SorvaneRIP Printer Setup…", "showSorvaneRIPPrinterSetup", &AppDelegate::showSorvaneRIPPrinterSetup));
+    tools->addSeparator();
+    tools->addItem(actionItem("Ink Channel Remapping…", "showInkChannelRemapping", &AppDelegate::showInkChannelRemapping));
+    tools->addItem(actionItem("Printer Model Migration…", "showPrinterModelMigration", &AppDelegate::showPrinterModelMigration));
+    tools->addSeparator();
+    tools->addItem(actionItem("Install Lightroom Plug-in…", "installLightroomPlugin", &AppDelegate::installLightroomPlugin));
+    platform::MenuItem top;
+    top.title = "Tools";
+    top.submenu = tools;
+    // Before Window, as menus usually stand.
+    std::size_t at = menu.root().items().size();
+    for (std::size_t i = 0; i < menu.root().items().size(); ++i)
+      if (menu.root().items()[i]->title == "Window") at = i;
+    menu.root().insertItem(std::move(top), at);
+  }
+  platform::MenuItem history = actionItem("Print History…", "showPrintHistory", &AppDelegate::showPrintHistory);
+  history.keyEquivalent = "Ctrl+Shift+Y";
+  if (auto window = menu.menu("Window"); window && !window->itemWithTitle(history.title)) window->addItem(std::move(history));
+  menu.notifyChanged();
+}
+
+}  // namespace
+
+platform::RecentDocuments& AppDelegate::dc() { return platform::RecentDocuments::shared(); }
+
+void AppDelegate::applicationDidFinishLaunching() {
+  SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
+  const SorvaneFeatureSet features = SorvaneFeatureSet::current();
+  PrintHistoryWindowLauncher::setFeatures({features.jobHistory, features.batchQueue});
+
+  PrintHistoryWindowLauncher::registerScene();
+  QuadToneRIPPrinterSetupLauncher::registerScene(shared::VLNCalibrationTargetReference::defaultResourceFolder());
+  SorvaneRIPPrinterSetupLauncher::registerScene();
+  installMenus();
+
+  openSharedStoreAtLaunch("Velinor", std::cout);
+  PrintHistoryWindowLauncher::shared().install(false);
+  SheetLayoutWindowLauncher::shared().installMenuItem();
+
+  FileOpenDestination::registerDestination(
+      {"Print Layout",
+       {"jpg", "jpeg", "tif", "tiff", "png", "gif", "bmp", "psd", "sch", "vlnc", "cube", "sdn"},
+       [](const fs::path& file) {
+         auto* window = SheetLayoutWindowLauncher::showLayoutWindow();
+         auto* opener = dynamic_cast<VLNExternalFileOpening*>(window);
+         return opener != nullptr && opener->openFile(file);
+       }});
+  FileOpenDestination::registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, &openLinearization});
+  TestChartLibrary::seedLibraryIfNeeded();
+  TestChartMenuController::shared().install();
+
+  ProfileLibraryWindowLauncher::shared().installMenuItem();
+  LightroomPluginInstaller::offerInstallIfNeeded(platform::defaultAlertPresenter());
+}
+
+void AppDelegate::openURLs(const std::vector<fs::path>& files) {
+  const auto environment = routingEnvironment();
+  for (const auto& file : files) FileOpenDestination::route(file, environment);
+}
+
+FileOpenDestination::Environment AppDelegate::routingEnvironment() {
+  FileOpenDestination::Environment environment;
+  environment.frontOpener = [](const std::string& extension) -> VLNExternalFileOpening* {
+    auto* window = qobject_cast<platform::SceneWindow*>(QApplication::activeWindow());
+    if (!window || !window->controller()) return nullptr;
+    if (auto* opener = openerFor(window->controller(), extension)) return opener;
+    for (QObject* child : window->controller()->children())
+      if (auto* opener = openerFor(child, extension)) return opener;
+    return nullptr;
+  };
+  environment.choose = [](const std::string& message, const std::vector<std::string>& buttons) {
+    platform::AlertRequest request;
+    request.messageText = message;
+    request.style = platform::AlertStyle::informational;
+    request.buttons = buttons;
+    return static_cast<int>(platform::defaultAlertPresenter().runModal(request).buttonIndex);
+  };
+  environment.noteNewRecentDocument = [](const fs::path& file) { dc().noteNewRecentDocument(file); };
+  return environment;
+}
+
+void AppDelegate::showPrintHistory() { PrintHistoryWindowLauncher::showPrintHistory(); }
+void AppDelegate::exportPrintHistory() { PrintHistoryWindowLauncher::exportHistory(QApplication::activeWindow()); }
+void AppDelegate::importPrintHistory() { PrintHistoryWindowLauncher::importHistory(QApplication::activeWindow()); }
+void AppDelegate::installLightroomPlugin() {
+  LightroomPluginInstaller::runInstall(true, platform::defaultAlertPresenter());
+}
+void AppDelegate::loadTestChart() { TestChartMenuController::presentLoadPanel(); }
+void AppDelegate::showProfileLibrary() { ProfileLibraryWindowLauncher::showLibrary(); }
+void AppDelegate::showInkChannelRemapping() { QuadRemappingWindowLauncher::showWindow(); }
+void AppDelegate::showPrinterModelMigration() { QuadPrinterMigrationWindowLauncher::showWindow(); }
+void AppDelegate::showQuadToneRIPPrinterSetup() { QuadToneRIPPrinterSetupLauncher::showPrinterSetup(); }
+void AppDelegate::showSorvaneRIPPrinterSetup() { SorvaneRIPPrinterSetupLauncher::showPrinterSetup(); }
+
+bool openLinearization(const fs::path& file) {
+  const std::string scene = std::string(linearizationScene) + "/" + linearizationIdentifier;
+  QWidget* controller = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* window = qobject_cast<platform::SceneWindow*>(top);
+    if (!window || (!window->isVisible() && !window->hidesOnClose())) continue;
+    if (platform::SceneRegistry::sceneOf(window->controller()) == scene) {
+      controller = window->controller();
+      window->bringToFront();
+      break;
+    }
+  }
+  if (!controller) {
+    auto made = platform::SceneRegistry::shared().instantiate(linearizationScene, linearizationIdentifier);
+    if (!made) return false;
+    controller = made.get();
+    auto* window = new platform::SceneWindow(std::move(made));
+    window->bringToFront();
+  }
+  auto* opener = dynamic_cast<VLNExternalFileOpening*>(controller);
+  return opener != nullptr && opener->openFile(file);
+}
+
+std::vector<fs::path> launchFiles(const QStringList& arguments) {
+  std::vector<fs::path> files;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QByteArray bytes = arguments[i].toLocal8Bit();
+    if (bytes.isEmpty()) continue;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(bytes.toStdString()), error);
+    files.push_back(error ? fs::path(bytes.toStdString()) : absolute.lexically_normal());
+  }
+  return files;
+}
+
+}  // namespace app

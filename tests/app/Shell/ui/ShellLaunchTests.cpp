@@ -1,0 +1,294 @@
+#include "VelinorApp/Shell/ui/AppDelegate.hpp"
+#include "VelinorApp/Shell/ui/InstanceChannel.hpp"
+
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
+#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/RecentDocuments.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "platform/ui/WindowLauncher.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TestHarness;
+
+// A window that takes one kind of file and records what it got.
+class Receiver : public QWidget, public VLNExternalFileOpening {
+ public:
+  explicit Receiver(std::set<std::string> extensions) : extensions_(std::move(extensions)) {}
+  std::set<std::string> handledExtensions() const override { return extensions_; }
+  bool openFile(const fs::path& file) override {
+    opened.push_back(file);
+    return true;
+  }
+  std::vector<fs::path> opened;
+
+ private:
+  std::set<std::string> extensions_;
+};
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+TEST(InstanceChannel, MessagesAreLengthPrefixedAndCheckedWhole) {
+  const std::vector<fs::path> files{"/tmp/a.quad", "/home/u/Ch\xe9ri.ti3"};
+  const std::string message = InstanceChannel::encode(files);
+  bool complete = false;
+  EXPECT_EQ(InstanceChannel::decode(message, complete), files);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(InstanceChannel::decode(message.substr(0, message.size() - 1), complete), std::vector<fs::path>{});
+  EXPECT_FALSE(complete);  // more is due
+  EXPECT_EQ(InstanceChannel::decode(InstanceChannel::encode({}), complete), std::vector<fs::path>{});
+  EXPECT_TRUE(complete);
+
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  const std::vector<Case> refused{
+      {"over a mebibyte", bytes({0x00, 0x10, 0x00, 0x01})},
+      {"bytes past the end", message + "x"},
+      {"a path longer than the message", bytes({0, 0, 0, 6, 0, 0, 0, 9, '/', 'a'})},
+      {"an empty path", bytes({0, 0, 0, 4, 0, 0, 0, 0})},
+      {"a relative path", bytes({0, 0, 0, 5, 0, 0, 0, 1, 'a'})},
+      {"a NUL inside a path", bytes({0, 0, 0, 7, 0, 0, 0, 3, '/', 0, 'a'})},
+      {"a cut length", bytes({0, 0, 0, 2, 0, 0})},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(InstanceChannel::decode(c.message, complete)) << c.what;
+}
+
+TEST(InstanceChannel, TheRuntimeFolderMustBeUsableAndOurs) {
+  const fs::path runtime = testsupport::temporaryHome() / "run";
+  fs::create_directories(runtime);
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_FALSE(InstanceChannel::defaultSocketPath());
+  ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+  EXPECT_FALSE(InstanceChannel::defaultSocketPath());
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(InstanceChannel::defaultSocketPath(), runtime / "velinor/instance");
+  struct stat info {};
+  ASSERT_EQ(::stat((runtime / "velinor").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ::chmod((runtime / "velinor").c_str(), 0755);
+  EXPECT_TRUE(InstanceChannel::defaultSocketPath());
+  ::stat((runtime / "velinor").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A file where the folder should be: no forwarding at all.
+  fs::remove_all(runtime / "velinor");
+  std::ofstream(runtime / "velinor") << "x";
+  EXPECT_FALSE(InstanceChannel::defaultSocketPath());
+  if (before) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(InstanceChannel, ALaterLaunchHandsItsFilesOver) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  // A socket file left by an instance that ended: nobody listens on it.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+  }
+  InstanceChannel first(socket);
+  std::vector<std::vector<fs::path>> received;
+  ASSERT_TRUE(first.listen([&](std::vector<fs::path> files) { received.push_back(std::move(files)); }));
+  InstanceChannel secondListener(socket);
+  EXPECT_FALSE(secondListener.listen([](std::vector<fs::path>) {}));  // someone answers: not ours
+
+  const std::vector<fs::path> files{"/tmp/c.ti3", "/tmp/d.quad"};
+  std::atomic<bool> handed{false}, done{false};
+  std::thread later([&] {
+    InstanceChannel second(socket);
+    handed = second.forward(files);
+    done = true;
+  });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return done.load(); }, std::chrono::seconds(10)));
+  later.join();
+  EXPECT_TRUE(handed);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received.front(), files);
+
+  // Garbage drops the connection and delivers nothing.
+  std::atomic<bool> garbageDone{false};
+  bool answered = true;
+  std::thread bad([&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      const std::string junk = bytes({0, 0, 0, 5, 0, 0, 0, 1, 'a'});
+      [[maybe_unused]] auto n = ::write(fd, junk.data(), junk.size());
+      char reply = 0;
+      answered = ::read(fd, &reply, 1) == 1;
+    }
+    ::close(fd);
+    garbageDone = true;
+  });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return garbageDone.load(); }, std::chrono::seconds(10)));
+  bad.join();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(received.size(), 1u);
+
+  // Nobody listening: nothing is handed over.
+  InstanceChannel alone(testsupport::temporaryHome() / "nobody");
+  EXPECT_FALSE(alone.forward(files, std::chrono::milliseconds(500)));
+  InstanceChannel none(std::nullopt);
+  EXPECT_FALSE(none.forward(files));
+  EXPECT_FALSE(none.listen([](std::vector<fs::path>) {}));
+}
+
+class ShellLaunchTest : public ::testing::Test {
+ protected:
+  platform::ScriptedPresenter presenter;
+  std::string savedDataHome;
+  void SetUp() override {
+    // The store folder cannot be made: launches here never open the shared store.
+    if (const char* data = std::getenv("XDG_DATA_HOME")) savedDataHome = data;
+    const fs::path data = testsupport::temporaryHome() / "data-is-a-file";
+    std::ofstream(data) << "x";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    platform::setDefaultPresenters(&presenter, &presenter);
+    platform::RecentDocuments::shared().clear();
+  }
+  void TearDown() override {
+    std::vector<QPointer<platform::SceneWindow>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<platform::SceneWindow*>(top)) windows.emplace_back(window);
+    for (const auto& window : windows) delete window.data();
+    platform::setDefaultPresenters(nullptr, nullptr);
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    if (savedDataHome.empty()) ::unsetenv("XDG_DATA_HOME"); else ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+  }
+  static std::vector<std::string> titles(const platform::Menu& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items()) out.push_back(item->separator ? "-" : item->title);
+    return out;
+  }
+  static std::shared_ptr<platform::MenuItem> item(const char* menu, const char* title) {
+    auto found = platform::MainMenu::shared().menu(menu);
+    return found ? found->itemWithTitle(title) : nullptr;
+  }
+};
+
+TEST_F(ShellLaunchTest, TheLaunchFillsTheMenusAndEachActionOpensItsWindow) {
+  ProfileLibraryWindowLauncher::registerScene();  // main.cpp's, with the other scenes
+  AppDelegate::applicationDidFinishLaunching();
+  const auto window = titles(*platform::MainMenu::shared().menu("Window"));
+  ASSERT_GE(window.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(window.end() - 3, window.end()),
+            (std::vector<std::string>{"-", "Print Layout…", "Profile Library…"}));
+  EXPECT_NE(std::find(window.begin(), window.end(), "Print History…"), window.end());
+  const auto file = titles(*platform::MainMenu::shared().menu("File"));
+  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 4),
+            (std::vector<std::string>{"Open Recent", "Load Test Chart", "Import Print History…", "Export Print History…"}));
+  const auto roots = titles(platform::MainMenu::shared().root());
+  const auto tools = std::find(roots.begin(), roots.end(), "Tools");
+  ASSERT_NE(tools, roots.end());
+  EXPECT_EQ(*(tools + 1), "Window");
+
+  item("Tools", "QuadToneRIP Printer Setup…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<QTRInstallerUtilityViewController>(), nullptr);
+  item("Tools", "SorvaneRIP Printer Setup…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<SorvaneRIPInstallerUtilityViewController>(), nullptr);
+  QuadSwappingViewController::registerScene();  // main.cpp's, as above
+  QuadFilePrinterModelUpdaterViewController::registerScene();
+  item("Tools", "Ink Channel Remapping…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<QuadSwappingViewController>(), nullptr);
+  item("Tools", "Printer Model Migration…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<QuadFilePrinterModelUpdaterViewController>(), nullptr);
+  item("Window", "Print History…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<PrintHistoryViewController>(), nullptr);
+  item("Window", "Profile Library…")->action();
+  EXPECT_NE(platform::WindowLauncher::openWindowOf<ProfileLibraryViewController>(), nullptr);
+  // Let the setup windows' first searches come back before they go.
+  TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+}
+
+TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
+  // The linearization window is a stand-in here: it takes what it is handed.
+  platform::SceneRegistry::shared().registerScene("v3LinearizationScene", "Linearization", [] {
+    return std::make_unique<Receiver>(std::set<std::string>{"txt", "csv", "ti3", "quad"});
+  });
+  AppDelegate::applicationDidFinishLaunching();
+  const fs::path folder = testsupport::temporaryHome();
+  for (const char* name : {"a.QUAD", "b.pdf", "c.ti3", "d.png"}) std::ofstream(folder / name) << "x";
+
+  AppDelegate::openURLs({folder / "a.QUAD", folder / "b.pdf"});
+  Receiver* linearization = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<platform::SceneWindow*>(top))
+      if (platform::SceneRegistry::sceneOf(window->controller()) == "v3LinearizationScene/Linearization")
+        linearization = dynamic_cast<Receiver*>(window->controller());
+  ASSERT_NE(linearization, nullptr);
+  EXPECT_EQ(linearization->opened, std::vector<fs::path>{folder / "a.QUAD"});
+  EXPECT_EQ(platform::RecentDocuments::shared().documents(), std::vector<fs::path>{folder / "a.QUAD"});
+  EXPECT_TRUE(presenter.alertsShown().empty());
+
+  // The open window takes the next file; no second one is made.
+  const auto windows = QApplication::topLevelWidgets().size();
+  AppDelegate::openURLs({folder / "c.ti3"});
+  EXPECT_EQ(linearization->opened.back(), folder / "c.ti3");
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+
+  // A key window that takes the extension comes first, through a child too.
+  auto holder = std::make_unique<QWidget>();
+  auto* child = new Receiver({"png"});
+  child->setParent(holder.get());
+  auto* front = new platform::SceneWindow(std::move(holder));
+  front->show();
+  QApplication::setActiveWindow(front);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::activeWindow() == front; }));
+  AppDelegate::openURLs({folder / "d.png"});
+  EXPECT_EQ(child->opened, std::vector<fs::path>{folder / "d.png"});
+
+  // Without the window's scene a linearization file goes nowhere.
+  platform::SceneRegistry::shared().registerScene("v3LinearizationScene", "Linearization", nullptr);
+  delete linearization->window();
+  EXPECT_FALSE(openLinearization(folder / "c.ti3"));
+}
+
+TEST(ShellLaunch, LaunchFilesAreMadeAbsoluteInOrder) {
+  const fs::path here = fs::current_path();
+  EXPECT_EQ(launchFiles({"velinor", "a.QUAD", "/tmp/b.pdf", "../c.ti3"}),
+            (std::vector<fs::path>{here / "a.QUAD", "/tmp/b.pdf", (here / "../c.ti3").lexically_normal()}));
+  EXPECT_TRUE(launchFiles({"velinor"}).empty());
+}
+
+}  // namespace
+}  // namespace app
