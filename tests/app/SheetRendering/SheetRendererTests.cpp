@@ -222,9 +222,10 @@ TEST_F(SheetRendererTest, EmptyAndBrokenSheets) {
   EXPECT_FALSE(renderer.renderFinalSheet(empty, 16, std::nullopt, record, 720));
   EXPECT_EQ(texts, std::vector<std::string>{"Compositing…"});
 
-  // A calibration sheet without a composer: nothing, but "Done".
+  // A calibration sheet the composer gives nothing for (an empty paper): nothing, but "Done".
   texts.clear();
   SheetDocument calibration;
+  calibration.layout.paperSize = {0, 0};
   calibration.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
   calibration.layout.outputMode = SheetOutputMode::positivePrint;
   EXPECT_FALSE(renderer.renderFinalSheet(calibration, 16, std::nullopt, record, 720));
