@@ -2,6 +2,7 @@
 #include "VelinorApp/CurveMath/CorrectionDomain.hpp"
 #include "VelinorApp/Negatives/ImageEditCube.hpp"
 #include "VelinorApp/SheetLayout/SheetViewModel.hpp"
+#include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 #include "VelinorApp/Sheets/PlacementGeometry.hpp"
 #include "platform/core/Numbers.hpp"
@@ -38,8 +39,7 @@ Rect SheetViewModel::redrawRect(const PlacedImage& image) const {
 bool SheetViewModel::showsMirrored(const PlacedImage& image) const {
   const SheetLayout& layout = document_.layout;
   if (layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB) return false;
-  const bool flag = image.mirrorOverride.value_or(layout.isPositiveOutput() ? layout.mirrorPositive : layout.mirrorDefault);
-  if (!flag) return false;
+  if (!mirrorFlag(image, layout)) return false;
   switch (previewMode) {
     case SheetPreviewMode::negative:
     case SheetPreviewMode::correctedNegative: return true;
@@ -100,9 +100,7 @@ std::shared_ptr<const platform::Bitmap> SheetViewModel::previewImage(const Place
       break;
     case SheetPreviewMode::negative:
     case SheetPreviewMode::correctedNegative: {
-      const bool mirror =
-          layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB &&
-          image.mirrorOverride.value_or(layout.isPositiveOutput() ? layout.mirrorPositive : layout.mirrorDefault);
+      const bool mirror = layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB && mirrorFlag(image, layout);
       std::optional<std::vector<double>> curve;
       if (previewMode == SheetPreviewMode::correctedNegative && profile) {
         const auto domain = profile->curveDomain;

@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 
+#include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/Sheets/TrimMarks.hpp"
 #include "VelinorApp/Sheets/ui/EyedropperBadgeView.hpp"
 #include "platform/core/Numbers.hpp"
@@ -46,23 +47,6 @@ QColor alpha(QColor c, double a) {
 
 const QColor systemGray{142, 142, 147};
 const QColor systemRed{255, 59, 48};
-
-// Where a profile label starts, its angle and the margin on its side: the
-// lower-left corner for an upright image, and round the image clockwise with
-// each quarter turn.
-struct LabelBaseline {
-  QPointF origin;
-  double angle;
-  double margin;
-};
-LabelBaseline labelBaseline(const QRectF& r, const MarginInsets& m, std::int64_t quarterTurns) {
-  switch (quarterTurns & 3) {
-    case 1: return {{r.left(), r.bottom()}, -std::numbers::pi / 2, m.left};
-    case 2: return {{r.right(), r.bottom()}, std::numbers::pi, m.top};
-    case 3: return {{r.right(), r.top()}, std::numbers::pi / 2, m.right};
-    default: return {{r.left(), r.top()}, 0, m.bottom};
-  }
-}
 
 // The painter is flipped (y up), so text is drawn in a locally un-flipped frame.
 void drawTextUp(QPainter& p, const QString& text, QPointF at, const QFont& font, const QColor& color) {
@@ -288,25 +272,21 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
         p.drawRect(R.adjusted(-e / 2, -e / 2, e / 2, e / 2));
       }
       if (layout.showProfileLabels) {
-        std::string text = image.sourceURL.stem().string();
-        if (auto profile = doc.effectiveProfile(image)) text += " — " + profile->name;
-        if (const auto& conditions = model_.printConditionsLabel(); conditions && !conditions->empty())
-          text += "  ·  " + *conditions;
         const QFont font = systemFont(std::max(5.0, 7 * s));
-        const QString label = QString::fromStdString(text);
+        const QString label = QString::fromStdString(profileLabelText(doc, image, model_.printConditionsLabel()));
         const QFontMetricsF metrics(font);
         const double tw = metrics.horizontalAdvance(label), th = metrics.height();
-        const auto base = labelBaseline(R, m, image.rotationQuarterTurns);
+        const auto base = labelBaseline(fromQ(R), m, image.rotationQuarterTurns);
         const double gap = crosshair ? 11 * s : 4 * s;
-        const double y0 = -std::max(e, base.margin * s) - gap - th;
+        const double y0 = -std::max(e, base.sideMargin * s) - gap - th;
         p.save();
         if (model_.showsMirrored(image)) {
-          const double cx = (tw / 2 - e) * std::cos(base.angle) - (y0 + th / 2) * std::sin(base.angle) + base.origin.x();
+          const double cx = labelMirrorAxis(base, {-e, y0}, tw, th);
           p.translate(cx, 0);
           p.scale(-1, 1);
           p.translate(-cx, 0);
         }
-        p.translate(base.origin);
+        p.translate(base.origin.x, base.origin.y);
         p.rotate(base.angle * 180 / std::numbers::pi);
         drawTextUp(p, label, {-e, y0 + metrics.descent()}, font, Qt::black);
         p.restore();
