@@ -19,6 +19,9 @@ class SheetLayoutDomainIntegrating {
   virtual std::string statusSuffix() const = 0;
   virtual void outputModeDidChange(SheetOutputMode mode) = 0;
   virtual void updateCalibrationStatus(const std::vector<std::filesystem::path>& decodedFiles) = 0;
+  // Writes ripCalibration, keeps and restores the pixel colour mode and
+  // refreshes the window's controls.
+  virtual void setCalibrationMode(bool on) = 0;
 };
 
 }  // namespace app

@@ -36,6 +36,10 @@
 namespace app {
 
 SheetLayoutViewController::DomainFactory SheetLayoutViewController::domainFactory;
+std::function<void(SheetLayoutViewController&, SheetLayoutViewController::ImageEditorRequest)>
+    SheetLayoutViewController::imageEditorOpener;
+std::function<bool(const std::filesystem::path&)> SheetLayoutViewController::isTestChart;
+std::function<bool(const std::string&)> SheetLayoutViewController::isInkSeparationChart;
 
 platform::PrintInfo& SheetLayoutViewController::sharedPrintInfo() {
   static platform::PrintInfo info;
@@ -301,11 +305,26 @@ void SheetLayoutViewController::connectActions() {
                                                      : TrimMarkStyle::none);
     updateStatusLine();
   });
+  connect(calibrationModeCheckbox, &QCheckBox::clicked, this, &SheetLayoutViewController::calibrationModeChanged);
+  connect(exportTileButton, &QPushButton::clicked, this, [this] { perform("exportSelectedTile:"); });
   connect(imageQueueTableView, &QListWidget::itemSelectionChanged, this,
           &SheetLayoutViewController::tableSelectionChanged);
 }
 
+void SheetLayoutViewController::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window asks before it closes with a sheet on it.
+  if (QWidget* w = window(); w && w != this && closeGuardedWindow_ != w) {
+    closeGuardedWindow_ = w;
+    w->installEventFilter(this);
+  }
+}
+
 bool SheetLayoutViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == closeGuardedWindow_.data() && event->type() == QEvent::Close && !confirmClose()) {
+    event->ignore();
+    return true;
+  }
   if (watched == imageQueueTableView && event->type() == QEvent::KeyPress &&
       sheetView_->handleTableKey(static_cast<QKeyEvent*>(event)))
     return true;
@@ -338,7 +357,10 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   sheetView_->model().imagesDecoded = [weak](const std::vector<std::filesystem::path>& files) {
     auto alive = weak.lock();
     if (!alive || !*alive) return;
-    if (auto domain = (*alive)->integrationDomain()) domain->updateCalibrationStatus(files);
+    auto* self = *alive;
+    if (auto domain = self->integrationDomain()) domain->updateCalibrationStatus(files);
+    self->applyTestChartDefaults(files);
+    self->warnAboutTaggedCalibrationImages(files);
   };
   // 3
   platform::SymbolImages::applySymbol(rotateButton, {"rotate.right", "arrow.clockwise"}, "⟳");
@@ -1010,7 +1032,8 @@ bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
   static const std::set<std::string_view> selectors{
       "addImages:",          "autoArrange:",         "duplicateSelected:",     "deleteSelected:",
       "rotateSelectedClockwise:", "centerInPrintableArea:", "centerHorizontally:", "centerVertically:",
-      "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:"};
+      "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:",
+      "exportSelectedTile:"};
   return selectors.contains(selector);
 }
 
@@ -1025,8 +1048,152 @@ void SheetLayoutViewController::perform(std::string_view selector) {
   else if (selector == "centerHorizontally:") model.centerSelected(true, false);
   else if (selector == "centerVertically:") model.centerSelected(false, true);
   else if (selector == "reloadImages:") reloadImages(true);
-  // "editSelected:" and "assignProfile:" open the image editor and the
-  // profile menu of the driver integration, which are not part of this window yet.
+  else if (selector == "editSelected:") {
+    if (model.anchorID()) editImage(*model.anchorID());
+  } else if (selector == "exportSelectedTile:") {
+    if (const PlacedImage* anchor = model.anchorImage())
+      SheetEditedCopies::exportTile(renderer(), model.document(), *anchor, platform::defaultAlertPresenter(),
+                                    platform::defaultFilePanelPresenter());
+  }
+  // "assignProfile:" opens the driver integration's profile menu.
+}
+
+SheetRenderer& SheetLayoutViewController::renderer() {
+  if (!renderer_) renderer_ = std::make_unique<SheetRenderer>(cache_, SheetRenderer::SourceDetail::full);
+  return *renderer_;
+}
+
+bool SheetLayoutViewController::confirmClose() {
+  return SheetEditedCopies::confirmClose(renderer(), sheetView_->model().document(), platform::defaultAlertPresenter(),
+                                         platform::defaultFilePanelPresenter());
+}
+
+void SheetLayoutViewController::editImage(const UUID& imageID) {
+  auto& model = sheetView_->model();
+  if (!model.selectedIDs().contains(imageID)) model.setSelection({imageID}, imageID);
+  const auto& images = model.document().images;
+  auto it = std::find_if(images.begin(), images.end(), [&](const PlacedImage& i) { return i.id() == imageID; });
+  if (it == images.end()) return;
+  const auto entry = cache_->cachedEntry(it->sourceURL);
+  if (!entry || !imageEditorOpener) return;
+  const auto profile = model.document().effectiveProfile(*it);
+  auto session = std::make_shared<ImageEditSession>(model, imageID);
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  ImageEditorRequest request{entry->preview, it->edits, profile ? profile->ramps : std::nullopt,
+                             [weak, session](const ImageEdits& edits) {
+                               auto alive = weak.lock();
+                               if (!alive || !*alive) return;
+                               auto* self = *alive;
+                               if (!session->applyEdits(self->sheetView_->model(), edits)) return;
+                               self->sheetView_->update();
+                               self->updateStatusLine();
+                             }};
+  imageEditorOpener(*this, std::move(request));
+}
+
+// MARK: calibration mode
+
+void SheetLayoutViewController::calibrationModeChanged(bool on) {
+  if (on) {
+    if (confirmCalibrationMode()) setCalibrationMode(true);
+    else calibrationModeCheckbox->setChecked(false);
+  } else {
+    setCalibrationMode(false);
+  }
+}
+
+bool SheetLayoutViewController::confirmCalibrationMode() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (defaults.boolValue("SuppressCalibrationModeWarning") == true) return true;
+  platform::AlertRequest alert;
+  alert.messageText = "Calibration Mode prints raw ink data.";
+  alert.informativeText =
+      "The image on the sheet must be an UNMANAGED ink-separation target: no embedded profile, no correction, no "
+      "curve. The RIP's calibration mode sends each channel straight to an ink — an ordinary photograph printed this "
+      "way is wasted paper.";
+  const auto notes = SheetLayoutModel::embeddedProfileNotes(sheetView_->model());
+  if (!notes.empty()) {
+    alert.informativeText += "\n\nOn the sheet now with an embedded profile: ";
+    for (std::size_t i = 0; i < notes.size(); ++i) alert.informativeText += (i ? ", " : "") + notes[i];
+  }
+  alert.buttons = {"Turn On Calibration Mode", "Cancel"};
+  alert.checkBoxTitle = "Don't show this again";
+  const auto response = platform::defaultAlertPresenter().runModal(alert);
+  if (response.checkBoxOn) defaults.setBool("SuppressCalibrationModeWarning", true);
+  return response.buttonIndex == 0;
+}
+
+void SheetLayoutViewController::setCalibrationMode(bool on) {
+  auto& model = sheetView_->model();
+  if (auto domain = integrationDomain()) {
+    if (on && model.document().layout.outputMode != SheetOutputMode::qtrPositive)
+      applyOutputMode(SheetOutputMode::qtrPositive);
+    domain->setCalibrationMode(on);
+    return;
+  }
+  model.mutateDocument([on](SheetDocument& d) {
+    d.layout.ripCalibration = on;
+    if (on) d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
+  });
+  MediaPresetCapture::applyCalibrationMode(on, printInfo, printInfo.printerName);
+  updateColorOptionControls();
+  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
+  if (summary && summary->empty()) summary.reset();
+  model.setPrintConditionsLabel(summary);
+  sheetView_->update();
+  updateStatusLine();
+}
+
+void SheetLayoutViewController::applyTestChartDefaults(const std::vector<std::filesystem::path>& files) {
+  if (!SorvaneFeatureSet::current().chartsPrintUnmanaged || !isTestChart) return;
+  auto& model = sheetView_->model();
+  if (model.document().layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB) return;
+  auto chart = std::find_if(files.begin(), files.end(), [](const std::filesystem::path& f) { return isTestChart(f); });
+  if (chart == files.end()) return;
+  model.mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB; });
+  updateColorOptionControls();
+  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
+  if (summary && summary->empty()) summary.reset();
+  model.setPrintConditionsLabel(summary);
+  sheetView_->update();
+  updateStatusLine();
+  statusLabel->setText(QString::fromStdString("\u201C" + chart->stem().string() + "\u201D is a test chart — " +
+                                              "Color Management set to Off (No Color Management) so it prints raw "
+                                              "device values"));
+  if (integrationDomain()) return;
+  if (model.document().layout.ripCalibration ||
+      PrinterDirectory::kind(printInfo.printerName).kind == PrinterDriverKind::Kind::standard || !isInkSeparationChart)
+    return;
+  for (auto it = chart; it != files.end(); ++it)
+    if (isInkSeparationChart(it->stem().string())) {
+      setCalibrationMode(true);
+      statusLabel->setText(QString::fromStdString(
+          "\u201C" + it->stem().string() + "\u201D is an ink-separation target — " +
+          "Calibration Mode on (unmanaged; prints in the RIP's calibration mode with no curve)"));
+      return;
+    }
+}
+
+void SheetLayoutViewController::warnAboutTaggedCalibrationImages(const std::vector<std::filesystem::path>& files) {
+  if (!sheetView_->model().document().layout.ripCalibration) return;
+  auto& defaults = platform::UserDefaults::standard();
+  if (defaults.boolValue("SuppressCalibrationTaggedImageWarning") == true) return;
+  std::vector<std::string> lines;
+  for (const auto& file : files)
+    if (auto entry = cache_->cachedEntry(file); entry && entry->embeddedProfileName)
+      lines.push_back(file.filename().string() + " (" + *entry->embeddedProfileName + ")");
+  if (lines.empty()) return;
+  platform::AlertRequest alert;
+  alert.messageText = lines.size() == 1 ? "This image carries an embedded profile." : "These images carry embedded profiles.";
+  alert.informativeText =
+      "Calibration Mode is on, and a calibration target should be untagged. An embedded profile suggests this is not "
+      "a raw ink-separation target, or that it was re-saved through a color-managed app. Check the file before "
+      "printing.\n";
+  for (const auto& line : lines) alert.informativeText += "\n" + line;
+  alert.buttons = {"OK"};
+  alert.checkBoxTitle = "Don't show this again";
+  if (platform::defaultAlertPresenter().runModal(alert).checkBoxOn)
+    defaults.setBool("SuppressCalibrationTaggedImageWarning", true);
 }
 
 bool SheetLayoutViewController::validate(std::string_view selector) const {

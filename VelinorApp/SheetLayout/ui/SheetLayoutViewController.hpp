@@ -1,4 +1,5 @@
 #pragma once
+#include "VelinorApp/SheetLayout/SheetEditedCopies.hpp"
 #include "VelinorApp/SheetLayout/SheetLayoutDomainIntegrating.hpp"
 #include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
 #include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
@@ -101,6 +102,31 @@ class SheetLayoutViewController : public QWidget,
   // A warning alert with one "OK" button.
   void presentWarning(const std::string& message, const std::string& informative);
 
+  // The image editor: what it is handed, and the callback that takes its
+  // edits back into the sheet (one "Edit Image" step per editor).
+  struct ImageEditorRequest {
+    platform::Image sourcePreview;
+    ImageEdits initialEdits;
+    std::optional<SoftProofRamps> ramps;
+    std::function<void(const ImageEdits&)> onChange;
+  };
+  // Opens the editor window; installed by the editor's owner. Without one,
+  // editing opens nothing.
+  static std::function<void(SheetLayoutViewController&, ImageEditorRequest)> imageEditorOpener;
+  void editImage(const UUID& imageID);
+  SheetRenderer& renderer();
+  bool confirmClose();
+
+  // RIP calibration mode.
+  void calibrationModeChanged(bool on);
+  bool confirmCalibrationMode();
+  void setCalibrationMode(bool on);
+  void applyTestChartDefaults(const std::vector<std::filesystem::path>& files);
+  void warnAboutTaggedCalibrationImages(const std::vector<std::filesystem::path>& files);
+  // The chart names of the application shell, injected.
+  static std::function<bool(const std::filesystem::path&)> isTestChart;
+  static std::function<bool(const std::string&)> isInkSeparationChart;
+
   // Responder
   bool respondsTo(std::string_view selector) const override;
   void perform(std::string_view selector) override;
@@ -132,6 +158,7 @@ class SheetLayoutViewController : public QWidget,
  protected:
   // Keys of the image table go to the canvas's table keys first.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildControls();
@@ -158,6 +185,8 @@ class SheetLayoutViewController : public QWidget,
   platform::UndoManager undo_;
   SheetView* sheetView_ = nullptr;
   QScrollArea* sheetScroll_ = nullptr;
+  std::unique_ptr<SheetRenderer> renderer_;
+  QPointer<QWidget> closeGuardedWindow_;
   std::shared_ptr<SheetLayoutDomainIntegrating> resolvedDomain_;
   bool domainResolved_ = false;
   bool viewLoaded_ = false;

@@ -2,7 +2,10 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/Process.hpp"
+#include "platform/core/UserDefaults.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/UndoManager.hpp"
@@ -281,4 +284,154 @@ TEST(SheetLayoutWindow, PrinterMenuRebuildsOnceAfterItCloses) {
   EXPECT_TRUE(controller.printerMenuNeedsRebuild());
   controller.printerMenuDidClose();
   EXPECT_FALSE(controller.printerMenuNeedsRebuild());
+}
+
+namespace {
+
+struct StubDomain : SheetLayoutDomainIntegrating {
+  std::vector<bool> calibration;
+  std::vector<SheetOutputMode> modes;
+  void startObserving() override {}
+  std::string statusSuffix() const override { return ""; }
+  void outputModeDidChange(SheetOutputMode mode) override { modes.push_back(mode); }
+  void updateCalibrationStatus(const std::vector<fs::path>&) override {}
+  void setCalibrationMode(bool on) override { calibration.push_back(on); }
+};
+
+// A loaded controller with scripted alerts and panels.
+struct LoadedWindow {
+  platform::ScriptedPresenter presenter;
+  SorvaneFeatureSet saved = SorvaneFeatureSet::current();
+  std::unique_ptr<SheetLayoutViewController> controller;
+  explicit LoadedWindow(std::shared_ptr<SheetLayoutDomainIntegrating> domain = nullptr) {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    SorvaneFeatureSet::current().negativeDomain = true;
+    if (domain) SheetLayoutViewController::domainFactory = [domain](SheetLayoutViewController&) { return domain; };
+    controller = std::make_unique<SheetLayoutViewController>();
+    controller->loadViewIfNeeded();
+  }
+  ~LoadedWindow() {
+    controller.reset();
+    SheetLayoutViewController::domainFactory = nullptr;
+    SheetLayoutViewController::imageEditorOpener = nullptr;
+    SorvaneFeatureSet::current() = saved;
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  SheetViewModel& model() { return controller->sheetView()->model(); }
+  void place(const fs::path& file, Rect frame = {36, 36, 200, 150}) {
+    ASSERT_TRUE(model().cache()->entry(file));
+    model().mutateDocument([&](SheetDocument& d) { d.images.push_back(PlacedImage(UUID::random(), file, frame)); });
+  }
+};
+
+std::string tiffInfo(const fs::path& file) {
+  platform::ProcessRequest request;
+  request.executable = "/usr/bin/tiffinfo";
+  request.arguments = {file.string()};
+  const auto result = platform::runProcess(request);
+  return result.standardOutput;
+}
+
+}  // namespace
+
+TEST(SheetLayoutEditedCopies, NamesFormatsAndTheCloseQuestion) {
+  LoadedWindow w;
+  const auto source = sheettest::grayImage("a.jpg", 60, 40, 300, 120, platform::ImageFileType::jpeg);
+  w.place(source);
+  const auto folder = testsupport::temporaryHome() / "copies";
+  fs::create_directories(folder);
+  platform::writeFileAtomically(folder / "a-edited.tif", std::string_view("x"));
+  platform::writeFileAtomically(folder / "a-edited-2.tif", std::string_view("x"));
+  EXPECT_EQ(SheetEditedCopies::target(folder, source), folder / "a-edited-3.tif");
+
+  // Nothing edited: only "Close this layout?".
+  w.presenter.answerAlert("Cancel");
+  EXPECT_FALSE(w.controller->confirmClose());
+  EXPECT_EQ(w.presenter.alertsShown().back().messageText, "Close this layout?");
+
+  w.model().mutateDocument([](SheetDocument& d) { d.images[0].edits.brightness = 0.2; });
+  w.presenter.answerAlert("Save Edited Copy…");
+  w.presenter.answerPanel({folder});
+  EXPECT_TRUE(w.controller->confirmClose());
+  EXPECT_EQ(w.presenter.alertsShown().back().messageText, "Save a copy of your edited image?");
+  ASSERT_TRUE(fs::exists(folder / "a-edited-3.tif"));
+  const auto gray = tiffInfo(folder / "a-edited-3.tif");
+  EXPECT_NE(gray.find("Bits/Sample: 16"), std::string::npos) << gray;
+  EXPECT_NE(gray.find("min-is-black"), std::string::npos) << gray;
+
+  // A colour positive is 16-bit RGB.
+  w.model().mutateDocument([](SheetDocument& d) {
+    d.layout.outputMode = SheetOutputMode::positivePrint;
+    d.layout.pixelColorMode = PixelColorMode::printerManagedRGB;
+  });
+  ASSERT_TRUE(SheetEditedCopies::writeEditedCopy(w.controller->renderer(), w.model().document(),
+                                                 w.model().document().images[0], folder / "rgb.tif"));
+  const auto rgb = tiffInfo(folder / "rgb.tif");
+  EXPECT_NE(rgb.find("Bits/Sample: 16"), std::string::npos) << rgb;
+  EXPECT_NE(rgb.find("RGB"), std::string::npos) << rgb;
+
+  // A cancelled folder panel keeps the window open.
+  w.presenter.answerAlert("Save Edited Copy…");
+  w.presenter.cancelPanel();
+  EXPECT_FALSE(w.controller->confirmClose());
+  EXPECT_TRUE(w.presenter.unexpected().empty());
+}
+
+TEST(SheetLayoutEditedCopies, OneEditImageStepPerEditor) {
+  LoadedWindow w;
+  w.place(sheettest::grayImage("e.tif", 60, 40));
+  std::vector<SheetLayoutViewController::ImageEditorRequest> opened;
+  SheetLayoutViewController::imageEditorOpener = [&](SheetLayoutViewController&,
+                                                     SheetLayoutViewController::ImageEditorRequest r) {
+    opened.push_back(std::move(r));
+  };
+  w.controller->editImage(w.model().document().images[0].id());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(w.model().selectedIDs().size(), 1u);  // selected alone first
+  for (int i = 1; i <= 5; ++i) {
+    ImageEdits edits;
+    edits.brightness = 0.1 * i;
+    opened[0].onChange(edits);
+  }
+  EXPECT_DOUBLE_EQ(w.model().document().images[0].edits.brightness, 0.5);
+  EXPECT_EQ(w.controller->undoManager()->undoActionName(), "Edit Image");
+  w.controller->undoManager()->undo();
+  EXPECT_TRUE(w.model().document().images[0].edits.isIdentity());
+  EXPECT_FALSE(w.controller->undoManager()->canUndo());
+}
+
+TEST(SheetLayoutCalibration, ConfirmationSuppressionAndTaggedImages) {
+  LoadedWindow w;
+  w.presenter.answerAlert("Cancel", true);
+  w.controller->calibrationModeChanged(true);
+  EXPECT_FALSE(w.model().document().layout.ripCalibration);
+  EXPECT_FALSE(w.controller->calibrationModeCheckbox->isChecked());
+  ASSERT_EQ(w.presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(w.presenter.alertsShown()[0].checkBoxTitle, "Don't show this again");
+  // Suppressed now: no question the next time.
+  w.controller->calibrationModeChanged(true);
+  EXPECT_EQ(w.presenter.alertsShown().size(), 1u);
+  EXPECT_TRUE(w.model().document().layout.ripCalibration);
+  EXPECT_EQ(w.model().document().layout.pixelColorMode, PixelColorMode::unmanagedDeviceRGB);
+
+  // Tagged images added while the mode is on are named.
+  const auto a = sheettest::grayImage("t1.tif", 20, 20);
+  const auto b = sheettest::grayImage("t2.tif", 20, 20);
+  ASSERT_TRUE(w.model().cache()->entry(a));
+  ASSERT_TRUE(w.model().cache()->entry(b));
+  w.presenter.answerAlert("OK");
+  w.controller->warnAboutTaggedCalibrationImages({a, b});
+  ASSERT_EQ(w.presenter.alertsShown().size(), 2u);
+  EXPECT_EQ(w.presenter.alertsShown()[1].messageText, "These images carry embedded profiles.");
+  EXPECT_NE(w.presenter.alertsShown()[1].informativeText.find("\nt1.tif ("), std::string::npos);
+}
+
+TEST(SheetLayoutCalibration, TheIntegrationSwitchesToQTRPositiveFirst) {
+  auto domain = std::make_shared<StubDomain>();
+  LoadedWindow w(domain);
+  platform::UserDefaults::standard().setBool("SuppressCalibrationModeWarning", true);
+  w.controller->calibrationModeChanged(true);
+  EXPECT_EQ(w.model().document().layout.outputMode, SheetOutputMode::qtrPositive);
+  EXPECT_EQ(domain->modes, (std::vector<SheetOutputMode>{SheetOutputMode::qtrPositive}));
+  EXPECT_EQ(domain->calibration, (std::vector<bool>{true}));
 }
