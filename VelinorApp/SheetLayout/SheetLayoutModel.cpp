@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
 
+#include "VelinorApp/CurveMath/CorrectionDomain.hpp"
 #include "VelinorApp/Sheets/PlacementGeometry.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
@@ -197,6 +198,66 @@ void applyMarkStyle(SheetViewModel& view, TrimMarkStyle style) {
 MarginInsets equalMarginSeed(const SheetViewModel& view) {
   if (const PlacedImage* anchor = view.anchorImage()) return anchor->margins;
   return view.document().layout.defaultMargins;
+}
+
+CorrectionDomainDisplay correctionDomainDisplay(const SheetViewModel& view) {
+  const auto indices = view.selectedIndices();
+  std::vector<CorrectionDomain> domains;
+  for (auto i : indices)
+    if (auto profile = view.document().effectiveProfile(view.document().images[i]))
+      domains.push_back(profile->curveDomain.value_or(CorrectionDomain::negative));
+  if (domains.empty() || domains.size() < indices.size()) return {};
+  if (std::any_of(domains.begin(), domains.end(), [&](CorrectionDomain d) { return d != domains.front(); }))
+    return {true, "Multiple", -1};
+  return domains.front() == CorrectionDomain::negative ? CorrectionDomainDisplay{true, "Negative", 1}
+                                                       : CorrectionDomainDisplay{true, "Positive", 0};
+}
+
+void applyCorrectionDomain(SheetViewModel& view, CorrectionDomain domain) {
+  const auto indices = view.selectedIndices();
+  if (indices.empty()) {
+    const auto& profile = view.document().defaultProfile;
+    if (profile && profile->sourceURL) CorrectionDomainMemory::remember(domain, *profile->sourceURL);
+    if (profile) view.mutateDocument([&](SheetDocument& d) { d.defaultProfile->curveDomain = domain; });
+    return;
+  }
+  const auto snapshot = view.document().images;
+  for (auto i : indices) {
+    const auto& profile = view.document().images[i].profile;
+    if (!profile) continue;
+    if (profile->sourceURL) CorrectionDomainMemory::remember(domain, *profile->sourceURL);
+    view.mutateDocument([&](SheetDocument& d) { d.images[i].profile->curveDomain = domain; });
+  }
+  view.registerSnapshotUndo("Change Correction Domain", snapshot);
+}
+
+void applyProcessKind(SheetViewModel& view, ProcessKind kind) {
+  std::vector<std::size_t> targets;
+  for (auto i : view.selectedIndices())
+    if (view.document().images[i].profile) targets.push_back(i);
+  if (targets.empty()) {
+    view.mutateDocument([&](SheetDocument& d) {
+      d.defaultProcessKind = kind;
+      if (d.defaultProfile) d.defaultProfile->processKind = kind;
+    });
+    return;
+  }
+  const auto snapshot = view.document().images;
+  for (auto i : targets) view.mutateDocument([&](SheetDocument& d) { d.images[i].profile->processKind = kind; });
+  view.registerSnapshotUndo("Change Process", snapshot);
+}
+
+MirrorControlState mirrorControlState(const SheetLayout& layout) {
+  if (layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
+    return {false, false, "Calibration targets print exactly as authored, never mirrored."};
+  if (layout.isPositiveOutput())
+    return {true, layout.mirrorPositive,
+            "Flips the positive left to right. Off: for a film positive used in a two-step process such as "
+            "photogravure, which turns the image over when it is exposed. On: for direct-to-plate work, where the "
+            "printed image itself must read backwards."};
+  return {true, layout.mirrorDefault,
+          "Flips the film image left to right. On: for contact printing with the emulsion against the paper. Off: for "
+          "processes that turn the image over themselves, such as single-transfer carbon."};
 }
 
 bool SheetLayoutModel::adoptCorrectionCurve(SheetViewModel& view) const {

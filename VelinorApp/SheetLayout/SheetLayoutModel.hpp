@@ -55,6 +55,26 @@ bool applyMarginValue(SheetViewModel& view, MarginEdge edge, double points);
 void applyMarkStyle(SheetViewModel& view, TrimMarkStyle style);
 MarginInsets equalMarginSeed(const SheetViewModel& view);
 
+// Correction domain, process kind and mirroring of the selection.
+struct CorrectionDomainDisplay {
+  bool enabled = false;
+  std::string label;  // "Negative", "Positive", "Multiple" or empty
+  int segment = -1;   // 0 positive, 1 negative
+  friend bool operator==(const CorrectionDomainDisplay&, const CorrectionDomainDisplay&) = default;
+};
+CorrectionDomainDisplay correctionDomainDisplay(const SheetViewModel& view);
+// The selected images' own profiles ("Change Correction Domain"), or the
+// sheet's default profile without a selection; domains are remembered per file.
+void applyCorrectionDomain(SheetViewModel& view, CorrectionDomain domain);
+// The selected images' own profiles ("Change Process"), else the sheet's default.
+void applyProcessKind(SheetViewModel& view, ProcessKind kind);
+struct MirrorControlState {
+  bool enabled = true;
+  bool checked = false;
+  std::string toolTip;
+};
+MirrorControlState mirrorControlState(const SheetLayout& layout);
+
 // The layout window's state that outlives its controls, and the rules over
 // it: the handed-over correction curve, the output mode with the negative
 // film settings it puts aside, and the status line.

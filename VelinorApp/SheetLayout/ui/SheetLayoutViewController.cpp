@@ -162,6 +162,17 @@ void SheetLayoutViewController::buildControls() {
   outputModeControl = new SegmentedControl({"Positive", "Negative"}, printing);
   outputModeControl->setObjectName("outputModeControl");
   printingForm->addRow("Output:", outputModeControl);
+  auto* domainRow = new QHBoxLayout;
+  correctionDomainControl = new SegmentedControl({"Positive", "Negative"}, printing);
+  correctionDomainControl->setObjectName("correctionDomainControl");
+  correctionDomainLabel = new QLabel(printing);
+  correctionDomainLabel->setObjectName("correctionDomainLabel");
+  domainRow->addWidget(correctionDomainControl);
+  domainRow->addWidget(correctionDomainLabel);
+  printingForm->addRow("Curve side:", domainRow);
+  processKindControl = new SegmentedControl({"Negative", "Positive"}, printing);
+  processKindControl->setObjectName("processKindControl");
+  printingForm->addRow("Process:", processKindControl);
   colorModePopUp = new QComboBox(printing);
   colorModePopUp->setObjectName("colorModePopUp");
   printingForm->addRow("Color:", colorModePopUp);
@@ -305,6 +316,16 @@ void SheetLayoutViewController::connectActions() {
                                                      : TrimMarkStyle::none);
     updateStatusLine();
   });
+  connect(correctionDomainControl, &SegmentedControl::activated, this, [this](int segment) {
+    applyCorrectionDomain(sheetView_->model(), segment != 0 ? CorrectionDomain::negative : CorrectionDomain::positive);
+    sheetView_->update();
+    updateStatusLine();
+  });
+  connect(processKindControl, &SegmentedControl::activated, this, [this](int segment) {
+    applyProcessKind(sheetView_->model(), segment == 1 ? ProcessKind::positive : ProcessKind::negative);
+    sheetView_->update();
+    updateStatusLine();
+  });
   connect(calibrationModeCheckbox, &QCheckBox::clicked, this, &SheetLayoutViewController::calibrationModeChanged);
   connect(exportTileButton, &QPushButton::clicked, this, [this] { perform("exportSelectedTile:"); });
   connect(imageQueueTableView, &QListWidget::itemSelectionChanged, this,
@@ -446,6 +467,7 @@ void SheetLayoutViewController::applyMirrorDefaults() {
     mirrorImagesCheckbox->setFont(blackBordersCheckbox->font());
     extrasStackView->layout()->addWidget(mirrorImagesCheckbox);
   }
+  updateMirrorControl();
 }
 
 void SheetLayoutViewController::setCorrectionCurve(std::optional<std::vector<double>> curve) {
@@ -667,8 +689,25 @@ void SheetLayoutViewController::appendStatusNote(const std::string& note) {
   statusLabel->setText(text.isEmpty() ? QString::fromStdString(note) : text + " · " + QString::fromStdString(note));
 }
 
+void SheetLayoutViewController::updateCorrectionDomainControl() {
+  if (!correctionDomainLabel) return;
+  const auto display = correctionDomainDisplay(sheetView_->model());
+  correctionDomainLabel->setText(QString::fromStdString(display.label));
+  correctionDomainControl->setEnabled(display.enabled);
+  correctionDomainControl->setSelectedSegment(display.enabled ? display.segment : -1);
+}
+
+void SheetLayoutViewController::updateMirrorControl() {
+  if (!viewLoaded_ || !mirrorImagesCheckbox) return;
+  const auto state = mirrorControlState(sheetView_->model().document().layout);
+  mirrorImagesCheckbox->setEnabled(state.enabled);
+  mirrorImagesCheckbox->setChecked(state.checked);
+  mirrorImagesCheckbox->setToolTip(QString::fromStdString(state.toolTip));
+}
+
 void SheetLayoutViewController::updateStatusLine() {
   if (!viewLoaded_) return;
+  updateCorrectionDomainControl();
   const auto& model = sheetView_->model();
   const bool hasImage = model.anchorImage() != nullptr;
   for (auto* b : {duplicateButton, deleteButton, exportTileButton, rotateButton, centerButton, centerHorizontalButton,
@@ -681,6 +720,7 @@ void SheetLayoutViewController::updateStatusLine() {
   statusLabel->setText(QString::fromStdString(SheetLayoutModel::statusText(model, domain != nullptr, suffix)));
   printButton->setText("Print…");
   updateCalibrationModeControl();
+  updateMirrorControl();
 }
 
 // MARK: output mode
@@ -714,7 +754,10 @@ void SheetLayoutViewController::syncOutputModeControls() {
   const int mode = static_cast<int>(model.previewMode);
   if (previewModeSegmentedControl->segmentCount() > 2 && mode < previewModeSegmentedControl->segmentCount())
     previewModeSegmentedControl->setSelectedSegment(mode);
+  const bool negativeOnly = features.negativeDomain && !positive;
+  setControlVisible(processKindControl, negativeOnly);
   updatePreviewModeControl();
+  updateMirrorControl();
   printButton->setText("Print…");
 }
 

@@ -154,6 +154,11 @@ class SheetLayoutViewController : public QWidget,
             *gamutWarningCheckbox = nullptr, *bitDepthCheckbox = nullptr, *advancedBWCheckbox = nullptr,
             *equalMarginsCheckbox = nullptr, *mirrorImagesCheckbox = nullptr;
   QWidget* extrasStackView = nullptr;
+  QLabel* correctionDomainLabel = nullptr;
+  SegmentedControl *correctionDomainControl = nullptr, *processKindControl = nullptr;
+
+  void updateCorrectionDomainControl();
+  void updateMirrorControl();
 
  protected:
   // Keys of the image table go to the canvas's table keys first.

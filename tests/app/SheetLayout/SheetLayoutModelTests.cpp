@@ -277,3 +277,57 @@ TEST(SheetLayoutMenus, MediaPresetsAndColorModes) {
   EXPECT_EQ(menu.back().tag, 9001);
   EXPECT_EQ(SheetLayoutMenus::intentPosition(SorvaneRenderingIntent::absoluteColorimetric), 3);
 }
+
+#include "VelinorApp/CurveMath/CorrectionDomain.hpp"
+
+TEST(SheetLayoutCorrection, DomainDisplayAssignmentAndMemory) {
+  RecordingHost host;
+  SheetViewModel view(&host);
+  TileProfile own;
+  own.name = "own";
+  own.curveDomain = CorrectionDomain::positive;
+  own.sourceURL = testsupport::temporaryHome() / "own.vlnc";
+  TileProfile sheetDefault;
+  sheetDefault.name = "default";
+  sheetDefault.curveDomain = CorrectionDomain::negative;
+  sheetDefault.sourceURL = testsupport::temporaryHome() / "default.vlnc";
+  view.mutateDocument([&](SheetDocument& d) {
+    d.defaultProfile = sheetDefault;
+    d.images.push_back(placed({0, 0, 50, 50}));
+    d.images.push_back(placed({0, 0, 50, 50}));
+    d.images[0].profile = own;
+  });
+  EXPECT_EQ(correctionDomainDisplay(view), CorrectionDomainDisplay{});  // nothing selected
+  view.selectAllImages();
+  EXPECT_EQ(correctionDomainDisplay(view), (CorrectionDomainDisplay{true, "Multiple", -1}));
+  view.mutateDocument([](SheetDocument& d) { d.layout.outputMode = SheetOutputMode::qtrPositive; });
+  EXPECT_EQ(correctionDomainDisplay(view), (CorrectionDomainDisplay{true, "Negative", 1}));
+  view.mutateDocument([](SheetDocument& d) { d.layout.outputMode = SheetOutputMode::negativeFilm; });
+
+  applyCorrectionDomain(view, CorrectionDomain::negative);
+  EXPECT_EQ(view.document().images[0].profile->curveDomain, CorrectionDomain::negative);
+  EXPECT_EQ(host.undoName(), "Change Correction Domain");
+  EXPECT_EQ(CorrectionDomainMemory::domain(*own.sourceURL), CorrectionDomain::negative);
+
+  // Selected images without own profiles: nothing changes.
+  view.setSelection({view.document().images[1].id()}, std::nullopt);
+  const auto steps = host.undoStack.size();
+  applyCorrectionDomain(view, CorrectionDomain::positive);
+  EXPECT_EQ(host.undoStack.size(), steps);
+  EXPECT_EQ(view.document().defaultProfile->curveDomain, CorrectionDomain::negative);
+  applyProcessKind(view, ProcessKind::positive);
+  EXPECT_EQ(view.document().defaultProcessKind, ProcessKind::positive);
+  EXPECT_EQ(host.undoStack.size(), steps);
+
+  view.setSelection({}, std::nullopt);
+  applyCorrectionDomain(view, CorrectionDomain::positive);
+  EXPECT_EQ(view.document().defaultProfile->curveDomain, CorrectionDomain::positive);
+  EXPECT_EQ(CorrectionDomainMemory::domain(*sheetDefault.sourceURL), CorrectionDomain::positive);
+
+  SheetLayout layout;
+  layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
+  EXPECT_FALSE(mirrorControlState(layout).enabled);
+  EXPECT_FALSE(mirrorControlState(layout).checked);
+  layout.pixelColorMode = PixelColorMode::grayGamma22;
+  EXPECT_TRUE(mirrorControlState(layout).checked);  // mirrorDefault
+}
