@@ -435,3 +435,63 @@ TEST(SheetLayoutCalibration, TheIntegrationSwitchesToQTRPositiveFirst) {
   EXPECT_EQ(domain->modes, (std::vector<SheetOutputMode>{SheetOutputMode::qtrPositive}));
   EXPECT_EQ(domain->calibration, (std::vector<bool>{true}));
 }
+
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "platform/core/DriverRoots.hpp"
+#include "tests/support/CupsRig.hpp"
+
+#include <QComboBox>
+
+namespace {
+
+QStringList popUpTitles(QComboBox* popUp) {
+  QStringList titles;
+  for (int i = 0; i < popUp->count(); ++i) titles << popUp->itemText(i).trimmed();
+  return titles;
+}
+
+}  // namespace
+
+TEST(SheetLayoutWindow, MenusFromTheRigAndTheInstalledProfiles) {
+  testsupport::CupsRig rig;
+  const auto user = testsupport::temporaryHome() / "icc";
+  fs::create_directories(user);
+  auto roots = platform::DriverRoots::current();
+  roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+  roots.userColorProfiles = user;
+  roots.localColorProfiles = testsupport::temporaryHome() / "no-local-icc";
+  platform::DriverRoots::setCurrent(roots);
+  PPDFilterProbe::forget();
+  rig.addFileQueue("QTR3880", "qtr-filter-only.ppd", "", "Printer 2");
+  rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
+  // 21 printer-class RGB profiles made with LittleCMS: more than 20, so only
+  // the printer's own are listed, with the search item.
+  for (int i = 0; i < 20; ++i)
+    fs::copy_file(testsupport::fixturesDir() / "sorvanerip/icc/printer-rgb.icc",
+                  user / ("Other Paper " + std::to_string(i) + ".icc"));
+  fs::copy_file(testsupport::fixturesDir() / "sorvanerip/icc/printer-rgb.icc", user / "R2400 Baryta.icc");
+
+  LoadedWindow w;
+  w.controller->printInfo.printerName = "Gutenprint";
+  w.controller->rebuildPrinterMenu();
+  SorvaneFeatureSet::current().quadPrintersOnly = false;
+  w.controller->rebuildPrinterMenu();
+  auto printers = popUpTitles(w.controller->printerPopUp);
+  EXPECT_EQ(printers, (QStringList{"Printer 2", "", "Gutenprint"}));  // RIP queues first
+  EXPECT_EQ(w.controller->printerPopUp->currentText(), "Gutenprint");
+  // Only quad printers: the standard queue stays at the top with its detail.
+  SorvaneFeatureSet::current().quadPrintersOnly = true;
+  w.controller->rebuildPrinterMenu();
+  printers = popUpTitles(w.controller->printerPopUp);
+  EXPECT_EQ(printers, (QStringList{"Gutenprint  (not a quad printer)", "", "Printer 2"}));
+  EXPECT_EQ(w.controller->printerPopUp->currentIndex(), 0);
+
+  w.controller->printInfo.printerName = "Stylus Photo R2400";
+  w.controller->rebuildColorModeMenu();
+  const auto colors = popUpTitles(w.controller->colorModePopUp);
+  EXPECT_TRUE(colors.contains("Search All Profiles… (21)")) << colors.join("|").toStdString();
+  EXPECT_FALSE(colors.contains("Other Paper 3"));
+  EXPECT_TRUE(colors.contains("R2400 Baryta")) << colors.join("|").toStdString();
+  platform::DriverRoots::reset();
+  PPDFilterProbe::forget();
+}
