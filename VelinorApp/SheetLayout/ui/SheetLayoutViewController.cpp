@@ -334,6 +334,7 @@ void SheetLayoutViewController::connectActions() {
 
 void SheetLayoutViewController::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (isActiveWindow()) claimPrintMenuItem();
   // The window asks before it closes with a sheet on it.
   if (QWidget* w = window(); w && w != this && closeGuardedWindow_ != w) {
     closeGuardedWindow_ = w;
@@ -1024,6 +1025,7 @@ void SheetLayoutViewController::syncLayoutWithPrintInfo() {
                                                                                           : PaperOrientation::portrait;
   });
   sheetView_->updateFrameSize();
+  rebuildPaperSizePopUp();
   refreshInspector();
   updateStatusLine();
   PaperMemory::record(printInfo);

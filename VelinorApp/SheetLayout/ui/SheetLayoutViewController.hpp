@@ -157,6 +157,11 @@ class SheetLayoutViewController : public QWidget,
   QLabel* correctionDomainLabel = nullptr;
   SegmentedControl *correctionDomainControl = nullptr, *processKindControl = nullptr;
 
+  // Filled in by the output side of the window: the main menu's print item
+  // while the window is key, and the paper pop-up of the printer.
+  void claimPrintMenuItem() {}
+  void rebuildPaperSizePopUp() {}
+
   void updateCorrectionDomainControl();
   void updateMirrorControl();
 
