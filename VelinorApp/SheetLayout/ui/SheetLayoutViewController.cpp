@@ -998,10 +998,24 @@ void SheetLayoutViewController::rebuildMediaPresetMenu() {
   mediaPresetPopUp->setCurrentIndex(0);
 }
 
+namespace {
+std::optional<std::vector<ICCProfileInfo>>& installedProfiles() {
+  static std::optional<std::vector<ICCProfileInfo>> profiles;
+  return profiles;
+}
+}  // namespace
+
+const std::vector<ICCProfileInfo>& SheetLayoutViewController::installedPrinterProfiles() {
+  auto& profiles = installedProfiles();
+  if (!profiles) profiles = ICCProfileInfo::installedPrinterProfiles();
+  return *profiles;
+}
+
+void SheetLayoutViewController::forgetInstalledPrinterProfiles() { installedProfiles().reset(); }
+
 void SheetLayoutViewController::rebuildColorModeMenu() {
   if (!colorModePopUp) return;
-  static const std::vector<ICCProfileInfo> installed = ICCProfileInfo::installedPrinterProfiles();
-  fillPopUp(colorModePopUp, SheetLayoutMenus::colorModeMenu(installed, printInfo.printerName,
+  fillPopUp(colorModePopUp, SheetLayoutMenus::colorModeMenu(installedPrinterProfiles(), printInfo.printerName,
                                                             sheetView_->model().document().layout.colorProfilePath));
   if (colorIntentPopUp) {
     colorIntentPopUp->clear();

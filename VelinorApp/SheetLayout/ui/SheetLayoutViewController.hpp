@@ -92,6 +92,11 @@ class SheetLayoutViewController : public QWidget,
   void rebuildPrinterMenu();
   void rebuildMediaPresetMenu();
   void rebuildColorModeMenu();
+  // The installed printer profiles, scanned on first use and kept for the
+  // process (the colour-mode menu and the profile picker share them);
+  // forgetting them makes the next use scan again.
+  static const std::vector<ICCProfileInfo>& installedPrinterProfiles();
+  static void forgetInstalledPrinterProfiles();
   void syncLayoutWithPrintInfo();
   void printerMenuWillOpen();
   void printerMenuDidClose();

@@ -487,6 +487,7 @@ TEST(SheetLayoutWindow, MenusFromTheRigAndTheInstalledProfiles) {
   EXPECT_EQ(w.controller->printerPopUp->currentIndex(), 0);
 
   w.controller->printInfo.printerName = "Stylus Photo R2400";
+  SheetLayoutViewController::forgetInstalledPrinterProfiles();
   w.controller->rebuildColorModeMenu();
   const auto colors = popUpTitles(w.controller->colorModePopUp);
   EXPECT_TRUE(colors.contains("Search All Profiles… (21)")) << colors.join("|").toStdString();
@@ -494,4 +495,5 @@ TEST(SheetLayoutWindow, MenusFromTheRigAndTheInstalledProfiles) {
   EXPECT_TRUE(colors.contains("R2400 Baryta")) << colors.join("|").toStdString();
   platform::DriverRoots::reset();
   PPDFilterProbe::forget();
+  SheetLayoutViewController::forgetInstalledPrinterProfiles();
 }
