@@ -5,6 +5,7 @@
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::SheetLayoutViewController::registerScene();
 
   app::MainWindow window;
   window.show();
