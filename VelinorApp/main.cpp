@@ -6,6 +6,7 @@
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
   app::SheetLayoutViewController::registerScene();
+  app::installSheetLayoutDomainFactory();
 
   app::MainWindow window;
   window.show();
