@@ -214,6 +214,18 @@ void Overlay::drawInto(Bitmap& strip, int firstRow) const {
   if (crossing.empty()) return;
   area = area.integral().intersection(stripRect);
   if (area.isEmpty()) return;
+  // Cairo's surfaces end at 32767 pixels; wide rolls are drawn in pieces.
+  constexpr int piece = 16384;
+  for (double x = area.minX(); x < area.maxX(); x += piece) {
+    const Rect part{x, area.y, std::min<double>(piece, area.maxX() - x), area.height};
+    std::vector<const Item*> inPart;
+    for (const Item* item : crossing)
+      if (!item->bounds.intersection(part).isEmpty()) inPart.push_back(item);
+    if (!inPart.empty()) drawArea(strip, firstRow, part, inPart);
+  }
+}
+
+void Overlay::drawArea(Bitmap& strip, int firstRow, const Rect& area, const std::vector<const Item*>& crossing) const {
   const int x0 = static_cast<int>(area.minX()), w = static_cast<int>(area.width), h = static_cast<int>(area.height);
   const int top = height_ - static_cast<int>(area.maxY());  // raster row of the surface's first row
 

@@ -58,6 +58,7 @@ class Overlay {
 
  private:
   struct Item;
+  void drawArea(Bitmap& strip, int firstRow, const Rect& area, const std::vector<const Item*>& crossing) const;
   int width_, height_;
   std::vector<Item> items_;
 };

@@ -86,6 +86,16 @@ TEST(Overlay, StrokesLandOnTheirPixelsWhateverTheStrips) {
     }
 }
 
+TEST(Overlay, RasterWiderThanOneCairoSurface) {
+  // A 64 in roll at 720 ppi.
+  Overlay overlay(46080, 8);
+  overlay.strokeSegments({{{100, 4}, {46000, 4}}}, 2);
+  Bitmap strip = white(46080, 8, PixelFormat::gray8);
+  overlay.drawInto(strip, 0);
+  for (const int x : {100, 16383, 16384, 32767, 40000, 45999}) EXPECT_EQ(strip.component(x, 3, 0), 0u) << x;
+  EXPECT_EQ(strip.component(46001, 3, 0), 255u);
+}
+
 TEST(Overlay, BadGeometryDrawsNothing) {
   Overlay overlay(50, 50);
   overlay.strokeRect({0, 0, NAN, 10}, 2);
