@@ -263,6 +263,13 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   const PixelFormat format = color ? (wide ? PixelFormat::rgba16 : PixelFormat::rgba8)
                                    : (wide ? PixelFormat::gray16 : PixelFormat::gray8);
   const int width = static_cast<int>(sheet->extent().width), height = static_cast<int>(sheet->extent().height);
+  // The raster is one classic TIFF, which ends at 4 GiB: refuse at once rather than after the render.
+  const double bytes = double(width) * height * double(platform::bytesPerPixel(format));
+  if (bytes > 4294967295.0 - 16 * 1048576.0) {
+    sheetOutputLog().error("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) +
+                           " is too large for one raster file");
+    return std::nullopt;
+  }
 
   // Marks are drawn into each strip as it passes, before the probe sees it.
   std::optional<platform::Overlay> overlay;

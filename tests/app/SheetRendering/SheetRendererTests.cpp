@@ -222,6 +222,16 @@ TEST_F(SheetRendererTest, EmptyAndBrokenSheets) {
   EXPECT_FALSE(renderer.renderFinalSheet(empty, 16, std::nullopt, record, 720));
   EXPECT_EQ(texts, std::vector<std::string>{"Compositing…"});
 
+  // Past what one raster file holds (72000 × 72000 × 2 bytes): refused at once, no file left.
+  texts.clear();
+  SheetDocument huge;
+  huge.layout.paperSize = {7200, 7200};
+  const auto before = leftovers();
+  EXPECT_FALSE(renderer.renderFinalSheet(huge, 16, std::nullopt, record, 720));
+  EXPECT_TRUE(log.contains("renderFinalSheet: 72000x72000 is too large for one raster file"));
+  EXPECT_EQ(texts, std::vector<std::string>{"Compositing…"});
+  EXPECT_EQ(leftovers(), before);
+
   // A calibration sheet the composer gives nothing for (an empty paper): nothing, but "Done".
   texts.clear();
   SheetDocument calibration;
