@@ -15,6 +15,8 @@
 #include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
   app::v2ManualCurveViewController::registerScene();
   app::QuadFilePrinterModelUpdaterViewController::registerScene();
   app::QuadSwappingViewController::registerScene();
+
+  app::SheetLayoutViewController::registerScene();
+  app::installSheetLayoutDomainFactory();
 
   app::AppDelegate::applicationDidFinishLaunching();
 

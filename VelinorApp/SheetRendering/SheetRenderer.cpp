@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,12 @@
 
 #include "VelinorApp/CurveMath/CorrectionDomain.hpp"
 #include "VelinorApp/Negatives/ImageEditCube.hpp"
+#include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
+#include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/image/RenderCancellation.hpp"
 
@@ -108,6 +112,17 @@ void SheetRaster::saveAs(const fs::path& path) const {
   }
 }
 
+platform::Bitmap SheetRaster::readRows(int firstRow, int rows) const {
+  if (firstRow < 0 || rows <= 0 || firstRow + rows > height_)
+    throw ImageError(ImageError::Kind::emptyImage, "No such rows in the sheet raster");
+  platform::ImageReadOptions options;
+  options.colorManaged = false;
+  const Image image = platform::readImage(file_, options);
+  platform::RenderOptions render;
+  render.region = Rect{0, double(height_ - firstRow - rows), double(width_), double(rows)};
+  return platform::ImageContext(platform::WorkingSpace::sRGB).render(image, format_, render);
+}
+
 // ---- geometry
 
 Image orientedImage(const Image& image, std::int64_t quarterTurns) {
@@ -143,7 +158,7 @@ std::int64_t SheetRenderer::rasterSide(double points, double ppi) {
 // ---- renderer
 
 SheetRenderer::SheetRenderer(std::shared_ptr<SourceImageCache> cache, SourceDetail detail)
-    : cache_(std::move(cache)), sourceDetail_(detail) {}
+    : cache_(std::move(cache)), sourceDetail_(detail), calibrationComposer_(composeCalibrationSheet) {}
 
 std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const SheetDocument& document) const {
   if (!cache_) return std::nullopt;
@@ -154,7 +169,7 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
 
   const SheetLayout& layout = document.layout;
   const bool deviceValues = layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB;
-  bool mirror = image.mirrorOverride.value_or(layout.isPositiveOutput() ? layout.mirrorPositive : layout.mirrorDefault);
+  bool mirror = mirrorFlag(image, layout);
 
   if (layout.isColorPositive()) {
     const Rect e = turned.extent();
@@ -234,7 +249,6 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
                                                            const Progress& progress, double ppi) {
   if (document.layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
     return renderCalibrationSheet(document, progress, ppi);
-  (void)caption;  // belongs to the profile labels of the marks
 
   lastProbe_.reset();
   if (progress) progress("Compositing…", 0.02);
@@ -249,12 +263,31 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   const PixelFormat format = color ? (wide ? PixelFormat::rgba16 : PixelFormat::rgba8)
                                    : (wide ? PixelFormat::gray16 : PixelFormat::gray8);
   const int width = static_cast<int>(sheet->extent().width), height = static_cast<int>(sheet->extent().height);
+  // The raster is one classic TIFF, which ends at 4 GiB: refuse at once rather than after the render.
+  const double bytes = double(width) * height * double(platform::bytesPerPixel(format));
+  if (bytes > 4294967295.0 - 16 * 1048576.0) {
+    sheetOutputLog().error("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) +
+                           " is too large for one raster file");
+    return std::nullopt;
+  }
 
+  // Marks are drawn into each strip as it passes, before the probe sees it.
+  std::optional<platform::Overlay> overlay;
+  if (sheetNeedsOverlays(document) && cache_) {
+    overlay.emplace(width, height);
+    drawMarksAndLabels(document, *cache_, *overlay, caption, ppi / 72.0, std::chrono::system_clock::now());
+  }
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
   platform::RenderOptions options;
-  options.editStrip = [&](platform::Bitmap& strip, int firstRow) { sampler.add(strip, firstRow); };
-  if (!color && progress)
-    options.progress = [&](double f) { progress("Rendering sheet…", 0.05 + 0.85 * f); };
+  options.editStrip = [&](platform::Bitmap& strip, int firstRow) {
+    if (overlay) overlay->drawInto(strip, firstRow);
+    sampler.add(strip, firstRow);
+  };
+  if (progress && (!color || overlay))
+    options.progress = [&](double f) {
+      if (!color) progress("Rendering sheet…", 0.05 + 0.85 * f);
+      if (overlay && f >= 1) progress("Drawing marks and labels…", 0.92);
+    };
 
   std::optional<SheetRaster> raster;
   if (color && progress) progress("Rendering color…", 0.1);
@@ -279,7 +312,8 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   if (imageArea(document, height, ppi)) logImageAreaCheck(sampler.flatRowFraction(), "render");
   const long long megapixels = static_cast<long long>(width) * height / 1000000;
   sheetOutputLog().info("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
-                        std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit)" + " — " + lastProbe_->description());
+                        std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit" +
+                        (overlay ? ", overlays drawn in place" : "") + ")" + " — " + lastProbe_->description());
   if (lastProbe_->isPartlyBlack())
     sheetOutputLog().error("renderFinalSheet: PAGE IS PARTLY BLACK — " + lastProbe_->description());
   if (progress) progress("Done", 1.0);

@@ -39,6 +39,10 @@ class SheetRaster {
   // Throws platform::ImageError (writeFailed).
   void saveAs(const std::filesystem::path& path) const;
 
+  // Rows [firstRow, firstRow + rows) counted from the top, as stored, in the
+  // raster's format. Throws platform::ImageError.
+  platform::Bitmap readRows(int firstRow, int rows) const;
+
   // A raster in a new private folder; the caller writes file().
   static SheetRaster make(int width, int height, platform::PixelFormat format, double ppi);
 

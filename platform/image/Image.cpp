@@ -368,9 +368,11 @@ class CompositeNode : public Node {
     return bottom;
   }
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
+    // An opaque top over the whole area hides the bottom.
+    if (sameRect(topArea, area)) return top_->narrow(context, area);
     auto bottom = bottom_->narrow(context, area);
     if (!bottom) return std::nullopt;
-    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
     if (topArea.isEmpty()) return bottom;
     auto top = top_->narrow(context, topArea);
     if (!top) return std::nullopt;
@@ -381,12 +383,14 @@ class CompositeNode : public Node {
   }
   std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
                                         const std::array<double, 3>& w, double offset) const override {
+    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
+    if (sameRect(topArea, area)) return top_->narrowGray(context, area, w, offset);
     auto bottom = bottom_->narrowGray(context, area, w, offset);
     if (!bottom) return std::nullopt;
-    const PixelRect topArea = top_->opaqueBounds()->intersection(area);
     if (topArea.isEmpty()) return bottom;
     auto top = top_->narrowGray(context, topArea, w, offset);
     if (!top) return std::nullopt;
+    imagedetail::unify(*top, *bottom, context.space);  // gray may come as indexes into different tables
     bottom->image = bottom->image.insert(top->image, static_cast<int>(topArea.x - area.x),
                                          static_cast<int>(area.maxY() - topArea.maxY()));
     return bottom;

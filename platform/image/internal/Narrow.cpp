@@ -119,6 +119,15 @@ std::optional<Narrow> Node::buildNarrowGray(const BuildContext& context, const P
                                             const std::array<double, 3>& w, double offset) const {
   auto n = buildNarrow(context, area);
   if (!n) return std::nullopt;
+  if (n->bands() == 1 && n->kind != Narrow::Kind::working) {
+    // Gray stays an index: the weights only rescale its table.
+    const std::vector<float>& values =
+        n->kind == Narrow::Kind::lookup ? *n->table : workingValues(levels(n->image), context.space);
+    const double k = w[0] + w[1] + w[2];
+    auto table = std::make_shared<std::vector<float>>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) (*table)[i] = static_cast<float>(values[i] * k + offset);
+    return Narrow{n->image, Narrow::Kind::lookup, std::move(table)};
+  }
   const Narrow working = toWorking(*n, context.space);
   VImage image = working.image.cast(VIPS_FORMAT_FLOAT);
   if (image.bands() == 3) {

@@ -222,9 +222,20 @@ TEST_F(SheetRendererTest, EmptyAndBrokenSheets) {
   EXPECT_FALSE(renderer.renderFinalSheet(empty, 16, std::nullopt, record, 720));
   EXPECT_EQ(texts, std::vector<std::string>{"Compositing…"});
 
-  // A calibration sheet without a composer: nothing, but "Done".
+  // Past what one raster file holds (72000 × 72000 × 2 bytes): refused at once, no file left.
+  texts.clear();
+  SheetDocument huge;
+  huge.layout.paperSize = {7200, 7200};
+  const auto before = leftovers();
+  EXPECT_FALSE(renderer.renderFinalSheet(huge, 16, std::nullopt, record, 720));
+  EXPECT_TRUE(log.contains("renderFinalSheet: 72000x72000 is too large for one raster file"));
+  EXPECT_EQ(texts, std::vector<std::string>{"Compositing…"});
+  EXPECT_EQ(leftovers(), before);
+
+  // A calibration sheet the composer gives nothing for (an empty paper): nothing, but "Done".
   texts.clear();
   SheetDocument calibration;
+  calibration.layout.paperSize = {0, 0};
   calibration.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
   calibration.layout.outputMode = SheetOutputMode::positivePrint;
   EXPECT_FALSE(renderer.renderFinalSheet(calibration, 16, std::nullopt, record, 720));

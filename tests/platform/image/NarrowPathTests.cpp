@@ -132,6 +132,15 @@ TEST(NarrowPath, RendersMatchTheFloatPath) {
              .colorMap(curve(65536));
        },
        true},
+      {"covering its white sheet, matrix, invert, map",
+       [&](const Image& i) {
+         return i.composited(Image::constant({1, 1, 1, 1}))
+             .cropped({0, 0, 300, 200})
+             .colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1})
+             .colorInvert()
+             .colorMap(curve(65536));
+       },
+       true},
       {"enlarged on gray", [](const Image& i) {
          return i.lanczosScaled(2.6).transformed(AffineTransform::translation(3, 4))
              .composited(Image::constant({0.5, 0.5, 0.5, 1}))

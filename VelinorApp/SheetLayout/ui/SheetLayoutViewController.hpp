@@ -1,0 +1,216 @@
+#pragma once
+#include "VelinorApp/SheetLayout/SheetEditedCopies.hpp"
+#include "VelinorApp/SheetLayout/SheetLayoutDomainIntegrating.hpp"
+#include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
+#include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "platform/core/DispatchQueue.hpp"
+#include "platform/print/PrintInfo.hpp"
+#include "platform/ui/Responder.hpp"
+#include "platform/ui/UndoManager.hpp"
+#include "platform/ui/UndoManagerOwner.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace app {
+
+// The print layout window's controller: the sheet canvas, the image list,
+// the printer, colour and placement controls, the inspector and the status
+// line. The sheet itself lives in the canvas; this class keeps the window's
+// own state in a SheetLayoutModel and the print settings in printInfo.
+class SheetLayoutViewController : public QWidget,
+                                  public SheetViewDelegate,
+                                  public platform::Responder,
+                                  public platform::UndoManagerOwner {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* sceneName = "PrintLayoutScene";
+  static constexpr const char* controllerIdentifier = "SheetLayoutViewController";
+  using DomainFactory = std::function<std::shared_ptr<SheetLayoutDomainIntegrating>(SheetLayoutViewController&)>;
+  // Installed once by the application before any layout window opens.
+  static DomainFactory domainFactory;
+  // The print settings a new window starts from (a copy is taken).
+  static platform::PrintInfo& sharedPrintInfo();
+
+  explicit SheetLayoutViewController(QWidget* parent = nullptr);
+  ~SheetLayoutViewController() override;
+  static void registerScene();
+
+  // The set-up of a loaded window, in its fixed order; runs once.
+  void loadViewIfNeeded();
+  bool isViewLoaded() const { return viewLoaded_; }
+
+  // A curve handed over by another window; adopted when the view loads.
+  void setCorrectionCurve(std::optional<std::vector<double>> curve);
+  void setCurveName(std::optional<std::string> name) { state_.curveName = std::move(name); }
+  const SheetLayoutModel& state() const { return state_; }
+
+  SheetView* sheetView() const { return sheetView_; }
+  platform::PrintInfo printInfo;
+  std::shared_ptr<SourceImageCache> cache() const { return cache_; }
+  platform::DispatchQueue& renderQueue() { return renderQueue_; }
+
+  std::shared_ptr<SheetLayoutDomainIntegrating> integrationDomain();
+  void adoptCorrectionCurve();
+  void assignProfile(const std::optional<TileProfile>& profile, const std::optional<UUID>& imageID);
+
+  // SheetViewDelegate
+  void reloadImageQueue() override;
+  void refreshInspector() override;
+  void updateStatusLine() override;
+  void syncTableSelection() override;
+  void appendStatusNote(const std::string& note) override;
+
+  // Output mode and controls.
+  void applyOutputMode(SheetOutputMode mode);
+  void syncOutputModeControls();
+  void updatePreviewModeControl();
+  void updateCalibrationModeControl();
+  void updateColorOptionControls();
+  void setRowProfileControlsHidden(bool hidden);
+  void reloadImages(bool all);
+
+  // Menus built in code.
+  void rebuildPrinterMenu();
+  void rebuildMediaPresetMenu();
+  void rebuildColorModeMenu();
+  // The installed printer profiles, scanned on first use and kept for the
+  // process (the colour-mode menu and the profile picker share them);
+  // forgetting them makes the next use scan again.
+  static const std::vector<ICCProfileInfo>& installedPrinterProfiles();
+  static void forgetInstalledPrinterProfiles();
+  void syncLayoutWithPrintInfo();
+  void printerMenuWillOpen();
+  void printerMenuDidClose();
+  // A status refresh finished (the status cache's completion).
+  void printerStatusDidRefresh();
+  bool printerMenuNeedsRebuild() const { return printerMenuNeedsRebuild_; }
+
+  // A warning alert with one "OK" button.
+  void presentWarning(const std::string& message, const std::string& informative);
+
+  // The image editor: what it is handed, and the callback that takes its
+  // edits back into the sheet (one "Edit Image" step per editor).
+  struct ImageEditorRequest {
+    platform::Image sourcePreview;
+    ImageEdits initialEdits;
+    std::optional<SoftProofRamps> ramps;
+    std::function<void(const ImageEdits&)> onChange;
+  };
+  // Opens the editor window; installed by the editor's owner. Without one,
+  // editing opens nothing.
+  static std::function<void(SheetLayoutViewController&, ImageEditorRequest)> imageEditorOpener;
+  void editImage(const UUID& imageID);
+  SheetRenderer& renderer();
+  bool confirmClose();
+
+  // RIP calibration mode.
+  void calibrationModeChanged(bool on);
+  bool confirmCalibrationMode();
+  void setCalibrationMode(bool on);
+  void applyTestChartDefaults(const std::vector<std::filesystem::path>& files);
+  void warnAboutTaggedCalibrationImages(const std::vector<std::filesystem::path>& files);
+  // The chart names of the application shell, injected.
+  static std::function<bool(const std::filesystem::path&)> isTestChart;
+  static std::function<bool(const std::string&)> isInkSeparationChart;
+
+  // Responder
+  bool respondsTo(std::string_view selector) const override;
+  void perform(std::string_view selector) override;
+  bool validate(std::string_view selector) const override;
+  // UndoManagerOwner
+  platform::UndoManager* undoManager() override;
+
+  // Controls, by the names the window's parts use.
+  QLabel* statusLabel = nullptr;
+  QListWidget* imageQueueTableView = nullptr;
+  QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr,
+              *rotateButton = nullptr, *centerButton = nullptr, *centerHorizontalButton = nullptr,
+              *centerVerticalButton = nullptr, *printButton = nullptr;
+  QComboBox *printerPopUp = nullptr, *mediaPresetPopUp = nullptr, *colorModePopUp = nullptr,
+            *colorIntentPopUp = nullptr, *newImagePlacementPopUp = nullptr;
+  QLineEdit *widthField = nullptr, *heightField = nullptr, *scaleField = nullptr, *ppiField = nullptr,
+            *topField = nullptr, *rightField = nullptr, *leftField = nullptr, *bottomField = nullptr,
+            *marginTopField = nullptr, *marginLeftField = nullptr, *marginBottomField = nullptr,
+            *marginRightField = nullptr, *fixedPlacementPPIField = nullptr;
+  SegmentedControl *previewModeSegmentedControl = nullptr, *outputModeControl = nullptr,
+                   *zoomControl = nullptr, *unitsControl = nullptr, *markStyleControl = nullptr;
+  QCheckBox *eyedropperCheckbox = nullptr, *calibrationModeCheckbox = nullptr, *blackBordersCheckbox = nullptr,
+            *registrationMarksCheckbox = nullptr, *perImageLabelsCheckbox = nullptr,
+            *clippingWarningCheckbox = nullptr, *rulerGuidesCheckbox = nullptr, *colorBPCCheckbox = nullptr,
+            *gamutWarningCheckbox = nullptr, *bitDepthCheckbox = nullptr, *advancedBWCheckbox = nullptr,
+            *equalMarginsCheckbox = nullptr, *mirrorImagesCheckbox = nullptr;
+  QWidget* extrasStackView = nullptr;
+  QLabel* correctionDomainLabel = nullptr;
+  SegmentedControl *correctionDomainControl = nullptr, *processKindControl = nullptr;
+
+  // Filled in by the output side of the window: the main menu's print item
+  // while the window is key, and the paper pop-up of the printer.
+  void claimPrintMenuItem() {}
+  void rebuildPaperSizePopUp() {}
+
+  void updateCorrectionDomainControl();
+  void updateMirrorControl();
+
+ protected:
+  // Keys of the image table go to the canvas's table keys first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildControls();
+  void applyFeatureSet();
+  void applyMirrorDefaults();
+  void syncPlacementControls();
+  void updateFixedPlacementControls();
+  void refreshMarginFields();
+  void connectActions();
+  void previewModeChanged(int segment);
+  void didChangeNewImagePlacement(int index);
+  void didChangeFixedPlacementPPI();
+  void positionFieldChanged(QLineEdit* field);
+  void marginFieldChanged(QLineEdit* field);
+  void tableSelectionChanged();
+  void addImagesFromPanel();
+  static void fillPopUp(QComboBox* popUp, const std::vector<LayoutMenuItem>& items);
+  QCheckBox* checkbox(const char* name, const char* title);
+  QLineEdit* field(const char* name);
+
+  SheetLayoutModel state_;
+  std::shared_ptr<SourceImageCache> cache_;
+  platform::DispatchQueue renderQueue_;
+  platform::UndoManager undo_;
+  SheetView* sheetView_ = nullptr;
+  QScrollArea* sheetScroll_ = nullptr;
+  std::unique_ptr<SheetRenderer> renderer_;
+  QPointer<QWidget> closeGuardedWindow_;
+  std::shared_ptr<SheetLayoutDomainIntegrating> resolvedDomain_;
+  bool domainResolved_ = false;
+  bool viewLoaded_ = false;
+  bool isPrinterMenuOpen_ = false;
+  bool printerMenuNeedsRebuild_ = false;
+  bool isSyncingSelection_ = false;
+  bool isSyncingRIPModes_ = false;
+  // Completions check it so a closed window is never called.
+  std::shared_ptr<SheetLayoutViewController*> alive_;
+};
+
+}  // namespace app

@@ -1,0 +1,126 @@
+#pragma once
+// The layout window's driver integration: the RIP curve a sheet prints
+// through (QuadToneRIP or SorvaneRIP), the RIP's calibration mode, the
+// guidance values and the RIP behind a queue. Plain C++: it reaches its
+// window only through SheetLayoutDomainHost, on the main thread.
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "VelinorApp/SheetLayout/SheetLayoutDomainIntegrating.hpp"
+#include "VelinorApp/SheetLayout/SheetViewTypes.hpp"
+#include "VelinorApp/SheetRendering/PrintGuidance.hpp"
+#include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
+#include "VelinorApp/Sheets/SheetDocument.hpp"
+#include "platform/core/NotificationCenter.hpp"
+
+namespace app {
+
+// A sheet's border width (inches), registration marks and profile labels.
+struct PrintExtras {
+  double borderInches = 0;
+  bool registrationMarks = false;
+  bool profileLabels = false;
+  friend bool operator==(const PrintExtras&, const PrintExtras&) = default;
+};
+
+// What the domain reads and changes of its window.
+class SheetLayoutDomainHost {
+ public:
+  virtual ~SheetLayoutDomainHost() = default;
+  virtual bool isViewLoaded() const = 0;
+  virtual const SheetDocument& document() const = 0;
+  // One document change, through the sheet view's change path.
+  virtual void mutateDocument(const std::function<void(SheetDocument&)>& change) = 0;
+  virtual SheetPreviewMode previewMode() const = 0;
+  // The original preview, the edited-preview cache emptied, redrawn.
+  virtual void showOriginalPreview() = 0;
+  // The curve becomes the window's correction curve and the sheet's profile.
+  virtual void adoptCorrectionCurve(const std::vector<double>& curve, const std::string& name) = 0;
+  virtual void applyOutputMode(SheetOutputMode mode) = 0;
+  virtual std::string printerName() const = 0;
+  // Controls; a window without one skips it.
+  virtual void showCalibrationCheckbox(bool on) = 0;
+  virtual void setPreviewSegmentsLimitedToOriginal(bool limited) = 0;
+  // The three extras' check boxes: shown values (none: left as they are) and enabled.
+  virtual void showPrintExtrasControls(const std::optional<PrintExtras>& values, bool enabled) = 0;
+  virtual void setRowProfileControlsHidden(bool hidden) = 0;
+  virtual void syncOutputModeControls() = 0;
+  virtual void updateColorOptionControls() = 0;
+  virtual void updateCalibrationModeControl() = 0;
+  virtual void updatePrintButtonTitle() = 0;
+  virtual void updateStatusLine() = 0;
+  virtual void setStatusText(const std::string& text) = 0;
+  virtual void redrawSheet() = 0;
+};
+
+class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
+ public:
+  // The RIP behind a print queue.
+  struct QuadToneRIPTarget {
+    std::filesystem::path curveFolder;
+  };
+  using RIPTarget = std::variant<QuadToneRIPTarget, SorvaneRIPQueue>;
+
+  // The host outlives the domain (the window owns both).
+  explicit SheetLayoutVLNDomain(SheetLayoutDomainHost& host,
+                                platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter());
+
+  // SheetLayoutDomainIntegrating
+  void startObserving() override;
+  std::string statusSuffix() const override;
+  void outputModeDidChange(SheetOutputMode mode) override;
+  void updateCalibrationStatus(const std::vector<std::filesystem::path>& addedFiles) override;
+  void setCalibrationMode(bool on) override;
+
+  void fillGuidance(PrintGuidance& guidance) const;
+  std::optional<RIPTarget> ripTarget(const std::string& queue) const;
+  // The queue's folder under the QuadToneRIP root's quadtone folder, when it
+  // is a directory; none for a name that is not one path component.
+  static std::optional<std::filesystem::path> quadToneFolder(const std::string& queue);
+  static bool isQueuePathComponent(const std::string& queue);
+  // Whether a chart name is an ink-separation target (the shell's test charts).
+  static std::function<bool(const std::string&)> isInkSeparationChart;
+
+  // The placeholder of the RIP curve: an empty curve, positive, named.
+  static TileProfile qtrDefaultProfile(const std::string& name, const std::vector<CIELab>& target);
+  static bool isQTRPlaceholder(const std::optional<TileProfile>& profile);
+  static std::int64_t targetHash(const std::vector<CIELab>& target);
+
+  void refreshQTRDefaultProfile();
+  void leaveQTRCurvePath();
+
+  // Notification handlers; objects of another type or empty are ignored.
+  void curveUpdated(const std::any& object);
+  void colorRampsUpdated(const std::any& object);
+  void quadCurveInstalled(const std::any& object);
+
+  // State.
+  std::vector<CIELab> latestPredictorTarget;
+  std::string qtrProfileName = "QTR quad";
+  std::optional<std::string> sorvaneProfileResolution;
+  std::optional<std::int64_t> installedTargetHash;
+  std::optional<std::string> installedCurveName;
+  bool qtrCurveWasPreset = false;
+  bool lastRenderCurvePreset = false;
+  std::optional<PrintExtras> stashedPrintExtras;
+  std::optional<PixelColorMode> pixelColorModeBeforeCalibration;
+  std::optional<UUID> profileMenuTargetID;
+
+ private:
+  void syncCalibrationControls();
+  void stashPrintExtras();
+  void restorePrintExtras();
+
+  SheetLayoutDomainHost& host_;
+  platform::NotificationCenter& center_;
+  // Die with the domain: a closed window is never called.
+  std::vector<platform::NotificationCenter::ObserverToken> tokens_;
+};
+
+}  // namespace app
