@@ -4,7 +4,7 @@
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/Sheets/ui/DescendantControl.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/Sheets.hpp"
@@ -90,10 +90,10 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
     model_.options.mirrorHorizontal = on;
     updatePreview();
   });
-  previewControl_->onChange = [this](int index) {
+  connect(previewControl_, &SegmentedControl::activated, this, [this](int index) {
     model_.selectedSegment = index;
     updatePreview();
-  };
+  });
 
   auto& center = platform::NotificationCenter::defaultCenter();
   observers_.push_back(center.addObserver(NotificationNames::didUpdateCorrectionCurve, [this](const platform::Notification& n) {

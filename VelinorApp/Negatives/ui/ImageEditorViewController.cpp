@@ -3,7 +3,7 @@
 #include "VelinorApp/CurveEditors/ui/LevelsSlider.hpp"
 #include "VelinorApp/Negatives/ui/HoldToPreviewButton.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorPreviewView.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/Negatives/ui/ToneCurveEditorView.hpp"
 #include "VelinorApp/Sheets/ui/EyedropperBadgeView.hpp"
 #include "platform/core/Error.hpp"
@@ -174,10 +174,10 @@ ImageEditorViewController::ImageEditorViewController(QWidget* parent) : QWidget(
   }
   connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
   connect(doneButton, &QPushButton::clicked, this, [this] { window()->close(); });
-  modeControl_->onChange = [this](int index) {
+  connect(modeControl_, &SegmentedControl::activated, this, [this](int index) {
     model_.mode = index;
     updatePreview();
-  };
+  });
 
   // Tracking the pointer over the preview: the readout and the badge.
   previewImageView_->onMouseMoved = [this](QPointF at) { readout(at); };

@@ -4,7 +4,7 @@
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "platform/core/Error.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -54,10 +54,10 @@ ImagePreviewViewController::ImagePreviewViewController(QWidget* parent) : QWidge
     model_.simulateDmax = on;
     updatePreview();
   });
-  colorPreviewSelectionControl_->onChange = [this](int index) {
+  connect(colorPreviewSelectionControl_, &SegmentedControl::activated, this, [this](int index) {
     model_.selectedSegment = index;
     updatePreview();
-  };
+  });
 
   auto& center = platform::NotificationCenter::defaultCenter();
   observers_.push_back(center.addObserver(NotificationNames::updatedColorInkArrays, [this](const platform::Notification& n) {

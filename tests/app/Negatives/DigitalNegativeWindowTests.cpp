@@ -2,7 +2,7 @@
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -144,15 +144,15 @@ TEST_F(DigitalNegativeWindowTest, StartsEmptyTakesTheHandOverADropAndTheNotifica
   // Every mode, looked at; the soft proof of segment 4 falls back on the measured ramp.
   const char* names[] = {"image", "negative", "negative-curve", "proof-measured", "proof-corrected"};
   for (int i = 0; i < 5; ++i) {
-    segments()->segment(i)->click();
+    segments()->button(i)->click();
     EXPECT_EQ(saveButton()->text(), i >= 3 ? "Save Soft Proof" : "Save Negative") << i;
     EXPECT_EQ(saveButton()->isEnabled(), i == 2 || i == 4) << i;
     EXPECT_TRUE(curveeditors_test::screenshot(controller_->window(), std::string("digital-negative-") + names[i]));
   }
   // The negative is inverted: the image's light corner turns dark.
-  segments()->segment(0)->click();
+  segments()->button(0)->click();
   const QColor positive = controller_->imageView()->image().pixelColor(1, 1);
-  segments()->segment(1)->click();
+  segments()->button(1)->click();
   const QColor negative = controller_->imageView()->image().pixelColor(controller_->imageView()->image().width() - 2, 1);
   EXPECT_NEAR(negative.red(), 255 - (positive.red() * 2126 + positive.green() * 7152 + positive.blue() * 722) / 10000, 4);
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
@@ -251,7 +251,7 @@ TEST_F(DigitalNegativeWindowTest, SavesEachFormatThroughThePanelsChoiceAndReport
   // The soft proof, as JPEG.
   platform::NotificationCenter::defaultCenter().post(app::NotificationNames::updatedColorInkArrays,
                                                      std::vector<std::vector<CIELab>>{ramp(2, 6), ramp(0, 0)});
-  segments()->segment(4)->click();
+  segments()->button(4)->click();
   saveButton()->click();
   ASSERT_TRUE(answerSavePanel(1, home_ / "proof.jpg"));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / "proof.jpg"); }));
@@ -259,7 +259,7 @@ TEST_F(DigitalNegativeWindowTest, SavesEachFormatThroughThePanelsChoiceAndReport
 
   // A write that fails says so and names the file.
   controller_->setPresenters(&presenter_, &presenter_);
-  segments()->segment(2)->click();
+  segments()->button(2)->click();
   presenter_.answerPanel({home_ / "no such folder" / "lost.tif"});
   presenter_.answerAlert("OK");
   saveButton()->click();

@@ -2,7 +2,7 @@
 #include "VelinorApp/Negatives/ui/HoldToPreviewButton.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorPreviewView.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/Negatives/ui/ToneCurveEditorView.hpp"
 #include "VelinorApp/Sheets/ui/EyedropperBadgeView.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -188,7 +188,7 @@ TEST_F(ImageEditorWindowTest, TheSoftProofSegmentNeedsRampsAndBeforeShowsTheSour
   EXPECT_FALSE(mode->isSegmentEnabled(1));
   controller_->setColorRamps(warmRamp(), std::nullopt);
   ASSERT_TRUE(mode->isSegmentEnabled(1));
-  mode->segment(1)->click();
+  mode->button(1)->click();
   const QColor toned = preview().pixelColor(60, 10);
   EXPECT_GT(toned.red(), toned.blue() + 3);  // warm
   EXPECT_TRUE(curveeditors_test::screenshot(window_, "image-editor-soft-proof"));

@@ -2,7 +2,7 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
-#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -87,19 +87,19 @@ TEST_F(ImagePreviewWindowTest, SegmentsToneWithTheRampsAndDmaxKeepsThePapersRang
     bool dmaxShown;
   } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
   for (const auto& c : cases) {
-    segments()->segment(c.segment)->click();
+    segments()->button(c.segment)->click();
     EXPECT_EQ(dmax()->isVisible(), c.dmaxShown) << c.segment;
     EXPECT_TRUE(curveeditors_test::screenshot(window_, "image-preview-" + std::to_string(c.segment)));
   }
   // Stretched, the photo's white is paper white; with Dmax it is the paper's L* 95.
-  segments()->segment(2)->click();
+  segments()->button(2)->click();
   EXPECT_GE(white().red(), 253);
   dmax()->click();
   ASSERT_TRUE(controller_->model().simulateDmax);
   EXPECT_NEAR(white().red(), 242, 3);
   EXPECT_TRUE(curveeditors_test::screenshot(window_, "image-preview-2-dmax"));
   // Segment 3 ignores the check box: the corrected ramp as measured.
-  segments()->segment(3)->click();
+  segments()->button(3)->click();
   EXPECT_FALSE(dmax()->isVisible());
   EXPECT_NEAR(white().red(), 242, 3);
 
@@ -110,7 +110,7 @@ TEST_F(ImagePreviewWindowTest, SegmentsToneWithTheRampsAndDmaxKeepsThePapersRang
                                                      std::vector<std::vector<CIELab>>{warm, {}});
   EXPECT_EQ(controller_->model().originalMeasurements[0].b, 12);
   EXPECT_TRUE(controller_->model().correctedMeasurements.empty());
-  segments()->segment(1)->click();
+  segments()->button(1)->click();
   const QColor toned = controller_->mainImageView()->image().pixelColor(150, 190);
   EXPECT_GT(toned.red(), toned.blue());
 
@@ -128,7 +128,7 @@ TEST_F(ImagePreviewWindowTest, SavesTIFFAndJPEGAndSaysWhenAWriteFails) {
   if (!hasTool("tiffinfo") || !hasTool("exiftool")) GTEST_SKIP() << "tiffinfo or exiftool missing";
   platform::QtFilePanelPresenter panels;
   controller_->setPresenters(&presenter_, &panels);
-  segments()->segment(1)->click();
+  segments()->button(1)->click();
   child<QPushButton>(controller_, "saveImageButton")->click();
   ASSERT_TRUE(answerSavePanel(0, home_ / "toned.tif"));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / "toned.tif"); }));
@@ -137,14 +137,14 @@ TEST_F(ImagePreviewWindowTest, SavesTIFFAndJPEGAndSaysWhenAWriteFails) {
   EXPECT_NE(info.find("Samples/Pixel: 4"), std::string::npos) << info;
   EXPECT_NE(info.find("Image Width: 300 Image Length: 200"), std::string::npos) << info;
 
-  segments()->segment(3)->click();
+  segments()->button(3)->click();
   child<QPushButton>(controller_, "saveImageButton")->click();
   ASSERT_TRUE(answerSavePanel(1, home_ / "toned.jpg"));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / "toned.jpg"); }));
   EXPECT_NE(run("exiftool -s -FileType '" + (home_ / "toned.jpg").string() + "'").find("JPEG"), std::string::npos);
 
   // Segment 0 writes the opened image itself.
-  segments()->segment(0)->click();
+  segments()->button(0)->click();
   child<QPushButton>(controller_, "saveImageButton")->click();
   ASSERT_TRUE(answerSavePanel(0, home_ / "plain.tif"));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / "plain.tif"); }));
