@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   app::ProfileLibraryWindowLauncher::registerScene();
   app::ComponentCurveEditorViewController::registerScene();
   app::VLNOpenBiteTestViewController::registerScene();
+  app::QuadEditorViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
 
