@@ -220,6 +220,10 @@ TEST(QuadEditorWindow, StarterCurveSavedWithItsReadoutAndNotes) {
   EXPECT_FALSE(rig.child<QWidget>("openQuadFileStackView")->isVisibleTo(&w));
   EXPECT_TRUE(rig.child<QWidget>("SCDNStarterCurveStackView")->isVisibleTo(&w));
   EXPECT_TRUE(curveeditors_test::screenshot(&w, "starter-curve-empty"));
+  // Without a curve the boost slider only moves its field.
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(40);
+  EXPECT_EQ(rig.child<QLineEdit>("blackInkBoostTextField")->text(), "-10");
+  EXPECT_FALSE(w.model());
 
   rig.choose(w.printerModelPopupMenu(), 1);
   EXPECT_EQ(w.printerModel, "P700/P900");
@@ -457,8 +461,18 @@ TEST(QuadEditorWindow, DropsOpenOneFileAndNothingDuringAnEdit) {
   EXPECT_EQ(lines, (std::vector<std::string>{"dropped url: file://" + a.string(), "dropped url: file://" + b.string()}));
   EXPECT_FALSE(w.model());
 
+  // Notes in Windows-1252 are read by the curve files' fallback decoding.
+  std::string western = tenChannelQuad();
+  western.insert(western.find("# ten channels") + 6, "\xE9");
+  rig.drop({write("western.quad", western)});
+  ASSERT_TRUE(w.model());
+  EXPECT_NE(w.model()->quadData->quadNotes.value_or("").find("\u00E9channels"), std::string::npos);
+
   rig.drop({a});
   ASSERT_TRUE(w.model());
+  EXPECT_EQ(w.inkChannelSelectionMenu()->currentIndex(), -1);
+  w.didSelectInkChannel();
+  EXPECT_FALSE(w.isEditingInkChannel);
   rig.choose(w.inkChannelSelectionMenu(), 2);
   ASSERT_TRUE(w.isEditingInkChannel);
   const app::QuadEditorModel* model = w.model();
