@@ -2,6 +2,9 @@
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
   app::QuadEditorViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::v2ManualCurveViewController::registerScene();
+  app::QuadFilePrinterModelUpdaterViewController::registerScene();
+  app::QuadSwappingViewController::registerScene();
 
   app::MainWindow window;
   window.show();

@@ -3,6 +3,7 @@
 #include "VelinorApp/CurveEditors/CurveColors.hpp"
 #include "VelinorApp/CurveEditors/CurveFileText.hpp"
 #include "VelinorApp/CurveEditors/QuadEditorWindowRules.hpp"
+#include "VelinorApp/CurveEditors/QuadToolAlerts.hpp"
 #include "VelinorApp/CurveEditors/StarterCurveTable.hpp"
 #include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
@@ -470,14 +471,7 @@ void QuadEditorViewController::loadQuadFile(const fs::path& file) {
   // with a model that cannot recompute; the earlier curve stays instead.
   if (!isCompleteCurveSet(document->inputQuadCurveArray) ||
       document->inkList.size() != document->inputQuadCurveArray->size()) {
-    platform::AlertRequest request;
-    request.messageText = (name.empty() ? std::string("This file") : name) + " is not a QuadToneRIP curve";
-    request.informativeText =
-        "A .quad file starts with a \"## QuadToneRIP\" line naming its ink channels, followed by 256 values for each "
-        "channel. Open a curve saved by QuadToneRIP or by Velinor.";
-    request.style = platform::AlertStyle::warning;
-    request.buttons = {"OK"};
-    services.alertPresenter().runModal(request);
+    showNotAQuadCurveAlert(name, services);
     return;
   }
   leaveComponentMode();
@@ -965,11 +959,8 @@ void QuadEditorViewController::setUpBlockingDensityMode() {
 }
 
 void QuadEditorViewController::showMissingTestCurve(const std::string& name) {
-  platform::AlertRequest request;
-  request.messageText = "Test curve \"" + name + "\" is missing from this app. Please report this.";
-  request.style = platform::AlertStyle::warning;
-  request.buttons = {"OK"};
-  services.alertPresenter().runModal(request);
+  showQuadToolAlert("Test curve \"" + name + "\" is missing from this app. Please report this.", "",
+                    platform::AlertStyle::warning, services);
 }
 
 void QuadEditorViewController::didSelectSaveBlockingDensityCurve() {
@@ -1091,12 +1082,7 @@ void QuadEditorViewController::writeComponent(const fs::path& file, const std::s
   try {
     platform::writeFileAtomically(file, text);
   } catch (const platform::Error& error) {
-    platform::AlertRequest request;
-    request.messageText = "Could not save component";
-    request.informativeText = error.what();
-    request.style = platform::AlertStyle::warning;
-    request.buttons = {"OK"};
-    services.alertPresenter().runModal(request);
+    showQuadToolAlert("Could not save component", error.what(), platform::AlertStyle::warning, services);
     return;
   }
   platform::RecentDocuments::shared().noteNewRecentDocument(file);
