@@ -600,6 +600,13 @@ void QuadEditorViewController::quadEditorDidUpdate(const Curves& curves) {
   quadGraph_->drawCurves();
 }
 
+// Curves computed off the model's own recompute become its output.
+void QuadEditorViewController::storeOutput(const Curves& curves) {
+  if (!model_) return;
+  model_->outputQuadCurve = curves;
+  if (model_->quadData) model_->quadData->outputQuadCurveArray = curves;
+}
+
 void QuadEditorViewController::quadEditorDidScale(const Curves& curves, double scale) {
   quadGraph_->quadCurve = curves;
   showReadout(curves, model_ && model_->isP700);
@@ -608,19 +615,13 @@ void QuadEditorViewController::quadEditorDidScale(const Curves& curves, double s
     totalInkBoostSlider_->setValue(int(std::lround(std::clamp((scale - 1) * 100, -1e6, 1e6))));
   }
   totalInkBoostTextField_->setText(qs(formatted((scale - 1) * 100)));
-  if (model_) {
-    model_->outputQuadCurve = curves;
-    if (model_->quadData) model_->quadData->outputQuadCurveArray = curves;
-  }
+  storeOutput(curves);
   quadGraph_->drawCurves();
 }
 
 void QuadEditorViewController::quadEditorDidUpdateAsync(const Curves& curves) {
   quadEditorDidUpdate(curves);
-  if (model_) {
-    model_->outputQuadCurve = curves;
-    if (model_->quadData) model_->quadData->outputQuadCurveArray = curves;
-  }
+  storeOutput(curves);
 }
 
 void QuadEditorViewController::openBiteLimitDidChange(double blackEnd) {
@@ -777,36 +778,28 @@ void QuadEditorViewController::limitSliderDidChange() {
   if (model_) model_->setLimits(levelsSlider_->start() * 255, levelsSlider_->end() * 255);
 }
 
-void QuadEditorViewController::didEditLowLimitTextField() {
-  const auto typed = typedNumber(lowLimitTextField_);
-  const auto fraction = typed ? limitFractionFromField(*typed, displayAsPigment_->isChecked()) : std::nullopt;
-  if (!fraction) {
-    writeLimitFields();
-    return;
-  }
-  const double span = levelsSlider_->maxValue() - levelsSlider_->minValue();
-  const LimitBand band = bandAfterTypedLimit({levelsSlider_->selection().start, levelsSlider_->selection().end}, true,
-                                             (*fraction - levelsSlider_->minValue()) / span);
-  // The pushed end first, so the band never turns round on the way.
-  if (band.end != levelsSlider_->selection().end) levelsSlider_->setEnd(levelsSlider_->minValue() + band.end * span);
-  levelsSlider_->setStart(levelsSlider_->minValue() + band.start * span);
-  levelsSlider_->update();
-  limitSliderDidChange();
-}
+void QuadEditorViewController::didEditLowLimitTextField() { didEditLimitTextField(true); }
+void QuadEditorViewController::didEditHighLimitTextField() { didEditLimitTextField(false); }
 
-void QuadEditorViewController::didEditHighLimitTextField() {
-  const auto typed = typedNumber(highLimitTextField_);
+void QuadEditorViewController::didEditLimitTextField(bool low) {
+  const auto typed = typedNumber(low ? lowLimitTextField_ : highLimitTextField_);
   const auto fraction = typed ? limitFractionFromField(*typed, displayAsPigment_->isChecked()) : std::nullopt;
   if (!fraction) {
     writeLimitFields();
     return;
   }
-  const double span = levelsSlider_->maxValue() - levelsSlider_->minValue();
-  const LimitBand band = bandAfterTypedLimit({levelsSlider_->selection().start, levelsSlider_->selection().end}, false,
-                                             (*fraction - levelsSlider_->minValue()) / span);
-  if (band.start != levelsSlider_->selection().start)
-    levelsSlider_->setStart(levelsSlider_->minValue() + band.start * span);
-  levelsSlider_->setEnd(levelsSlider_->minValue() + band.end * span);
+  const double min = levelsSlider_->minValue();
+  const double span = levelsSlider_->maxValue() - min;
+  const auto old = levelsSlider_->selection();
+  const LimitBand band = bandAfterTypedLimit({old.start, old.end}, low, (*fraction - min) / span);
+  // The pushed end moves first, so the band never turns round on the way.
+  if (low) {
+    if (band.end != old.end) levelsSlider_->setEnd(min + band.end * span);
+    levelsSlider_->setStart(min + band.start * span);
+  } else {
+    if (band.start != old.start) levelsSlider_->setStart(min + band.start * span);
+    levelsSlider_->setEnd(min + band.end * span);
+  }
   levelsSlider_->update();
   limitSliderDidChange();
 }
@@ -852,6 +845,15 @@ void QuadEditorViewController::didSelectInkChannel() {
 void QuadEditorViewController::didPressSmoothInkChannel() { quadCurveEditor_->smoothControlPoints(); }
 void QuadEditorViewController::didPressZeroInkChannel() { quadCurveEditor_->zeroControlPoints(); }
 
+// The channel as input (model and document) and as output, without a
+// recompute: the adjustments reach it at the next control change.
+void QuadEditorViewController::putEditedChannel(const std::vector<double>& channel) {
+  const auto index = std::size_t(currentlyEditingCurveIndex);
+  model_->replaceInputChannel(currentlyEditingCurveIndex, channel);
+  for (auto* curves : {&model_->outputQuadCurve, &model_->quadData->outputQuadCurveArray})
+    if (*curves && index < (*curves)->size()) (**curves)[index] = channel;
+}
+
 void QuadEditorViewController::didAcceptInkChannelEdit() {
   if (!model_) return;
   globalCurveControlsStackView_->show();
@@ -860,12 +862,7 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
   auto channel =
       BezierQuadInkCurve::makeCurve(quadCurveEditor_->outputCurveXs, quadCurveEditor_->outputCurveYs).finalInterpolatedQuadCurve;
   for (double& v : channel) v = std::round(v);
-  const int index = currentlyEditingCurveIndex;
-  model_->replaceInputChannel(index, channel);
-  if (model_->outputQuadCurve && std::size_t(index) < model_->outputQuadCurve->size())
-    (*model_->outputQuadCurve)[std::size_t(index)] = channel;
-  auto& documentOutput = model_->quadData->outputQuadCurveArray;
-  if (documentOutput && std::size_t(index) < documentOutput->size()) (*documentOutput)[std::size_t(index)] = channel;
+  putEditedChannel(channel);
   quadGraph_->quadCurve = model_->outputQuadCurve.value_or(Curves{{}});
   quadGraph_->drawCurves();
   saveQuadButton_->setEnabled(true);
@@ -875,13 +872,7 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
 
 void QuadEditorViewController::didCancelInkChannelEdit() {
   if (preEditChannelData && model_) {
-    const int index = currentlyEditingCurveIndex;
-    model_->replaceInputChannel(index, *preEditChannelData);
-    if (model_->outputQuadCurve && std::size_t(index) < model_->outputQuadCurve->size())
-      (*model_->outputQuadCurve)[std::size_t(index)] = *preEditChannelData;
-    auto& documentOutput = model_->quadData->outputQuadCurveArray;
-    if (documentOutput && std::size_t(index) < documentOutput->size())
-      (*documentOutput)[std::size_t(index)] = *preEditChannelData;
+    putEditedChannel(*preEditChannelData);
     showGraph(model_->outputQuadCurve.value_or(Curves{}));
     preEditChannelData.reset();
   }

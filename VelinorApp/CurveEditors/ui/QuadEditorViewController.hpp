@@ -174,6 +174,9 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void setUpBlockingDensityMode();
   void enterComponentMode();
   void limitSliderDidChange();
+  void didEditLimitTextField(bool low);
+  void putEditedChannel(const std::vector<double>& channel);
+  void storeOutput(const std::vector<std::vector<double>>& curves);
   void writeLimitFields();
   void setGlobalControlsEnabled(bool enabled);
   void endChannelEdit();
