@@ -1038,8 +1038,11 @@ void QuadEditorViewController::saveCurve() {
   QuadDataFile& document = *model_->quadData;
   std::string name = suggestedCurveName();
   if (isSCDN) {
-    document.quadNotes = starterCurveNotes(process, blackReadout_, totalInkBoostValue(), boostAllCheckbox_->isChecked(),
-                                           blackInkBoostValue());
+    // The fields, not the sliders: they hold the typed fractions.
+    document.quadNotes = starterCurveNotes(process, blackReadout_,
+                                           typedNumber(totalInkBoostTextField_).value_or(totalInkBoostValue()),
+                                           boostAllCheckbox_->isChecked(),
+                                           typedNumber(blackInkBoostTextField_).value_or(blackInkBoostValue()));
     name += "-K" + std::to_string(std::lround(blackReadout_ * 100));
   }
   document.autoInstall = autoInstallQuadCurve_->isChecked();
