@@ -158,6 +158,13 @@ TEST(QuadEditorWindow, DropAdjustEditAChannelSaveAndInstall) {
   EXPECT_DOUBLE_EQ(w.levelsSlider()->start(), 1 - 230.0 / 255);
   rig.child<QCheckBox>("displayAsPigment")->setChecked(true);
   EXPECT_EQ(rig.child<QLineEdit>("lowLimitTextField")->text(), "9.8");
+  rig.type("highLimitTextField", "60");
+  EXPECT_EQ(w.model()->highLimit, 153);
+  // The slider's end knob dragged left; the field follows.
+  const QPoint knob = platform::YUpCanvas::toWidget(w.levelsSlider()->endKnobRect().center(), w.levelsSlider()->height()).toPoint();
+  TestHarness::dragMouse(w.levelsSlider(), knob, knob - QPoint(40, 0));
+  EXPECT_LT(w.model()->highLimit, 153);
+  EXPECT_NE(rig.child<QLineEdit>("highLimitTextField")->text(), "60");
   rig.type("highLimitTextField", "50");
   EXPECT_EQ(w.model()->highLimit, 127);
   const Curves adjusted = *w.model()->outputQuadCurve;
