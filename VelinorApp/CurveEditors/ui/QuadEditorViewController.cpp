@@ -949,6 +949,14 @@ void QuadEditorViewController::setUpBlockingDensityMode() {
   blockingDensityLabel_->setText("White Point Blocking Density");
 }
 
+std::shared_ptr<QuadDataFile> QuadEditorViewController::readTestCurve() {
+  if (!blockingCurveFileName) return nullptr;
+  const auto file = StarterCurveTable::resource(resourceFolder, *blockingCurveFileName);
+  auto test = file ? readBundledQuad(*file) : nullptr;
+  if (!test) showMissingTestCurve(*blockingCurveFileName);
+  return test;
+}
+
 void QuadEditorViewController::showMissingTestCurve(const std::string& name) {
   showQuadToolAlert("Test curve \"" + name + "\" is missing from this app. Please report this.", "",
                     platform::AlertStyle::warning, services);
@@ -957,13 +965,8 @@ void QuadEditorViewController::showMissingTestCurve(const std::string& name) {
 void QuadEditorViewController::didSelectSaveBlockingDensityCurve() {
   if (saveInkLimitTestCheckbox_->isChecked()) {
     setGlobalControlsEnabled(false);
-    if (!blockingCurveFileName) return;
-    const auto file = StarterCurveTable::resource(resourceFolder, *blockingCurveFileName);
-    const auto test = file ? readBundledQuad(*file) : nullptr;
-    if (!test) {
-      showMissingTestCurve(*blockingCurveFileName);
-      return;
-    }
+    const auto test = readTestCurve();
+    if (!test) return;
     Curves curves;
     if (test->inputQuadCurveArray && !test->inputQuadCurveArray->empty())
       curves = *test->inputQuadCurveArray;
@@ -1016,13 +1019,8 @@ void QuadEditorViewController::presentQuad(QuadDataFile& document, const Curves&
 
 void QuadEditorViewController::saveCurve() {
   if (isSCDN && saveInkLimitTestCheckbox_->isChecked()) {
-    if (!blockingCurveFileName) return;
-    const auto file = StarterCurveTable::resource(resourceFolder, *blockingCurveFileName);
-    const auto test = file ? readBundledQuad(*file) : nullptr;
-    if (!test) {
-      showMissingTestCurve(*blockingCurveFileName);
-      return;
-    }
+    const auto test = readTestCurve();
+    if (!test) return;
     test->autoInstall = true;
     // A shipped test curve is saved as it ships.
     if (!test->outputQuadCurveArray) test->outputQuadCurveArray = test->inputQuadCurveArray;

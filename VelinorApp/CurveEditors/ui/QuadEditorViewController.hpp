@@ -186,6 +186,9 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void presentQuad(QuadDataFile& document, const std::vector<std::vector<double>>& curves, const std::string& name);
   void writeComponent(const std::filesystem::path& file, const std::string& text);
   void showMissingTestCurve(const std::string& name);
+  // The chosen test curve from the resources; a named one that is missing
+  // is reported.
+  std::shared_ptr<QuadDataFile> readTestCurve();
   void showGraph(const std::vector<std::vector<double>>& curves);
 
   // The window's side of the model's reports.
