@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   app::ProfileLibraryWindowLauncher::registerScene();
   app::ComponentCurveEditorViewController::registerScene();
   app::VLNOpenBiteTestViewController::registerScene();
+  app::QuadEditorViewController::registerScene();
   app::ScannedTargetViewController::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });

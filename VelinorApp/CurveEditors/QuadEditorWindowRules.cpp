@@ -1,0 +1,86 @@
+#include "VelinorApp/CurveEditors/QuadEditorWindowRules.hpp"
+
+#include "platform/core/Numbers.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+double lastOf(const std::vector<double>& channel) { return channel.empty() ? 0.0 : channel.back(); }
+
+}  // namespace
+
+double blackReadout(const EditorCurves& curves, bool isP700) {
+  if (curves.empty()) return 0;
+  double top = lastOf(curves[0]);
+  if (isP700 && curves.size() >= 10) top = std::max(top, lastOf(curves[9]));
+  return top / 65535.0;
+}
+
+double limitFieldValue(double fraction, bool pigment) { return pigment ? fraction * 100 : (1 - fraction) * 255; }
+
+std::optional<double> limitFractionFromField(double typed, bool pigment) {
+  if (!std::isfinite(typed)) return std::nullopt;
+  return pigment ? typed / 100 : 1 - typed / 255;
+}
+
+LimitBand bandAfterTypedLimit(LimitBand band, bool lowField, double fraction) {
+  if (!std::isfinite(fraction)) return band;
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  if (lowField) {
+    band.start = fraction;
+    band.end = std::max(band.end, fraction);
+  } else {
+    band.end = fraction;
+    band.start = std::min(band.start, fraction);
+  }
+  return band;
+}
+
+std::string starterCurveNotes(const std::string& process, double readout, double totalInkBoost, bool boostAll,
+                              double blackInkBoost) {
+  return "Process: " + process + "\nBlocking Density: " + platform::formatC("%.2f", readout * 100) +
+         "\nTotal Ink Load: " + platform::formatC("%.2f", totalInkBoost) + "\nBoost " +
+         (boostAll ? "all ink channels:" : "black and yellow ink channels:") + " " +
+         platform::formatC("%.2f", blackInkBoost);
+}
+
+bool isCompleteCurveSet(const std::optional<EditorCurves>& curves) {
+  if (!curves || curves->empty()) return false;
+  for (const auto& channel : *curves) {
+    if (channel.size() != 256) return false;
+    for (double v : channel)
+      if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+VLN_InkComponent editedComponent(const VLN_InkComponent& loaded, const std::vector<std::string>& documentInkList,
+                                 const EditorCurves& outputCurves) {
+  VLN_InkComponent component(loaded.name);
+  component.inkList = documentInkList.empty() ? loaded.inkList.value_or(std::vector<std::string>{}) : documentInkList;
+  EditorCurves curves = outputCurves;
+  for (auto& channel : curves)
+    for (double& v : channel) v = std::isfinite(v) ? std::clamp(std::round(v), 0.0, 65535.0) : 0.0;
+  component.curveArray = std::move(curves);
+  component.labArray = loaded.labArray.value_or(std::vector<shared::CIELab>{});
+  const std::string editLine = "Edited in Curve Editor \u2014 Lab measurements predate these curve edits";
+  component.notes = loaded.notes && !loaded.notes->empty() ? *loaded.notes + "\n" + editLine : editLine;
+  return component;
+}
+
+std::optional<std::string> componentFileText(const VLN_InkComponent& component) {
+  VLNInkComponent codable = component.asCodable();
+  // The coded form leaves notes out; the edit line must reach the file.
+  codable.notes = component.notes;
+  try {
+    return codable.toJSON().dump(2);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,567 @@
+#include "VelinorApp/CurveEditors/StarterCurveTable.hpp"
+#include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/RangeSlider.hpp"
+#include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/SystemLog.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "platform/ui/YUpCanvas.hpp"
+#include "tests/app/CurveEditors/RecordingDesktop.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/support/QuadToneRIPFixtureTree.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TestHarness;
+using Curves = std::vector<std::vector<double>>;
+using Window = app::QuadEditorViewController;
+
+const std::vector<std::string> kPro10{"K", "C", "M", "Y", "LC", "LM", "LK", "LLK", "V", "MK"};
+
+// A P700-P900 curve: every channel a ramp, matte black ending above K.
+std::string tenChannelQuad() {
+  std::string text = app::QuadDataFile::headerLine(kPro10) + "\r\n# ten channels\r\n";
+  for (std::size_t c = 0; c < kPro10.size(); ++c) {
+    const double top = c == 9 ? 60000 : 50000 - 3000.0 * double(c);
+    text += "# " + kPro10[c] + " Curve\r\n";
+    for (int s = 0; s < 256; ++s) text += std::to_string(int(top * s / 255)) + "\r\n";
+  }
+  return text;
+}
+
+std::string vlnc(const std::string& quadJSON, const std::string& notes = "\"made by a test\"") {
+  return "{\"inkList\": [\"# K Curve\", \"# C Curve\"], \"quad\": " + quadJSON + ", \"lab\": [[95, 0, 0], [20, 0, 0]], \"notes\": " +
+         notes + "}";
+}
+
+std::string channelJSON(int count, double top) {
+  std::string text = "[";
+  for (int s = 0; s < count; ++s) text += (s ? "," : "") + platform::formatC("%.1f", top * s / 255);
+  return text + "]";
+}
+
+fs::path write(const std::string& name, const std::string& text) {
+  const fs::path file = testsupport::temporaryHome() / "in" / name;
+  platform::createDirectories(file.parent_path());
+  platform::writeFileAtomically(file, text);
+  return file;
+}
+
+fs::path shippedResources() { return fs::path(VELINOR_BINARY_DIR) / "share" / "velinor"; }
+
+struct Rig {
+  platform::ScriptedPresenter presenter;
+  curveeditors_test::RecordingDesktop desktop;
+  platform::NotificationCenter center;
+  std::vector<std::string> installed;
+  platform::NotificationCenter::ObserverToken token;
+  std::unique_ptr<Window> window;
+
+  explicit Rig(const std::string& segue, std::optional<fs::path> resources = std::nullopt) {
+    Window::registerScene();
+    window = Window::instantiateForSegue(segue);
+    window->services.alerts = &presenter;
+    window->services.panels = &presenter;
+    window->services.desktop = &desktop;
+    window->services.notifications = &center;
+    window->resourceFolder = resources.value_or(shippedResources());
+    token = center.addObserver("com.Ferrowind.didInstallQuadCurve", [this](const platform::Notification& n) {
+      installed.push_back(std::any_cast<std::string>(n.object));
+    });
+    window->show();
+    TestHarness::pump();
+  }
+  ~Rig() {
+    window.reset();
+    platform::SceneRegistry::shared().removeAll();
+  }
+  Window& w() { return *window; }
+  template <class T>
+  T* child(const char* name) {
+    auto* found = window->findChild<T*>(name);
+    EXPECT_TRUE(found) << name;
+    return found;
+  }
+  void type(const char* field, const std::string& text) {
+    auto* f = child<QLineEdit>(field);
+    f->setText(QString::fromStdString(text));
+    emit f->editingFinished();
+  }
+  void choose(QComboBox* popup, int index) {
+    popup->setCurrentIndex(index);
+    emit popup->activated(index);
+  }
+  bool drop(const std::vector<fs::path>& files) {
+    return TestHarness::dropFiles(window->dropView(), window->dropView()->rect().center(), files);
+  }
+};
+
+TEST(QuadEditorWindow, SeguesSetTheModeBeforeTheViewIsSetUp) {
+  platform::SceneRegistry::shared().removeAll();
+  EXPECT_EQ(Window::instantiateForSegue("DNCurveEditor"), nullptr);
+  Window::registerScene();
+  EXPECT_EQ(Window::instantiateForSegue("showOpenBiteTest"), nullptr);
+  for (const auto& [segue, starter] : std::vector<std::pair<std::string, bool>>{
+           {"DNStarterCurve", true}, {"SCDNStarterCurve", true}, {"DNCurveEditor", false}}) {
+    auto w = Window::instantiateForSegue(segue);
+    ASSERT_TRUE(w) << segue;
+    EXPECT_EQ(w->isSCDN, starter);
+    EXPECT_TRUE(w->isViewLoaded());
+    EXPECT_EQ(w->printerModelPopupMenu()->count(), starter ? 6 : 0) << segue;
+    EXPECT_EQ(w->windowTitle(), starter ? "Starter Curve Setup" : "Curve Editor");
+  }
+  platform::SceneRegistry::shared().removeAll();
+}
+
+// A 10-channel curve dropped, adjusted as a whole and in channel K, saved
+// into QuadToneRIP's folder for the printer and installed.
+TEST(QuadEditorWindow, DropAdjustEditAChannelSaveAndInstall) {
+  testsupport::QuadToneRIPFixtureTree qtr;
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  const fs::path file = write("ten.quad", tenChannelQuad());
+  ASSERT_TRUE(rig.drop({file}));
+  ASSERT_TRUE(w.model());
+  EXPECT_TRUE(w.model()->isP700);
+  EXPECT_EQ(w.quadFileNameLabel()->text(), "ten.quad");
+  EXPECT_EQ(w.quadGraph()->series().size(), 10u);
+  EXPECT_EQ(w.inkChannelSelectionMenu()->count(), 10);
+  EXPECT_EQ(w.inkChannelSelectionMenu()->itemText(9), "# MK Curve");
+  // Loading reads the first channel; the next recompute reads the higher MK.
+  EXPECT_EQ(w.blackInkLimitLabel()->text(), "0.92");
+  EXPECT_TRUE(rig.child<QWidget>("saveOptionsVStackView")->isVisibleTo(&w));
+
+  rig.child<QSlider>("gammaSlider")->setValue(120);
+  EXPECT_DOUBLE_EQ(w.model()->gamma, 0.8);
+  EXPECT_EQ(rig.child<QLineEdit>("gammaTextField")->text(), "1.2");
+  rig.type("lowLimitTextField", "230");
+  EXPECT_EQ(w.model()->lowLimit, 24);
+  EXPECT_DOUBLE_EQ(w.levelsSlider()->start(), 1 - 230.0 / 255);
+  rig.child<QCheckBox>("displayAsPigment")->setChecked(true);
+  EXPECT_EQ(rig.child<QLineEdit>("lowLimitTextField")->text(), "9.8");
+  rig.type("highLimitTextField", "60");
+  EXPECT_EQ(w.model()->highLimit, 153);
+  // The slider's end knob dragged left; the field follows.
+  const QPoint knob = platform::YUpCanvas::toWidget(w.levelsSlider()->endKnobRect().center(), w.levelsSlider()->height()).toPoint();
+  TestHarness::dragMouse(w.levelsSlider(), knob, knob - QPoint(40, 0));
+  EXPECT_LT(w.model()->highLimit, 153);
+  EXPECT_NE(rig.child<QLineEdit>("highLimitTextField")->text(), "60");
+  rig.type("highLimitTextField", "50");
+  EXPECT_EQ(w.model()->highLimit, 127);
+  const Curves adjusted = *w.model()->outputQuadCurve;
+  EXPECT_EQ(w.quadGraph()->quadCurve, adjusted);
+
+  // Channel K in the hand editor: its top point dragged down to half.
+  rig.choose(w.inkChannelSelectionMenu(), 0);
+  ASSERT_TRUE(w.isEditingInkChannel);
+  app::QuadCurveEditorView* editor = w.quadCurveEditor();
+  EXPECT_TRUE(editor->isVisibleTo(&w));
+  EXPECT_FALSE(w.quadGraph()->isVisibleTo(&w));
+  EXPECT_FALSE(w.saveQuadButton()->isEnabled());
+  EXPECT_FALSE(rig.child<QSlider>("gammaSlider")->isEnabled());
+  const QPointF top = editor->inputCurveValues.back();
+  const QPointF middle = editor->inputCurveValues[editor->inputCurveValues.size() / 2];
+  const QPoint from = platform::YUpCanvas::toWidget(middle, editor->height()).toPoint();
+  TestHarness::dragMouse(editor, from, from + QPoint(0, 60));
+  EXPECT_LT(editor->inputCurveValues[editor->inputCurveValues.size() / 2].y(), middle.y() - 40);
+  EXPECT_EQ(editor->inputCurveValues.back(), top);
+  // Gamma is ignored during the edit.
+  rig.child<QSlider>("gammaSlider")->setValue(150);
+  EXPECT_DOUBLE_EQ(w.model()->gamma, 0.8);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-channel-edit"));
+  rig.child<QPushButton>("acceptInkChannelButton")->click();
+  EXPECT_FALSE(w.isEditingInkChannel);
+  EXPECT_TRUE(w.quadGraph()->isVisibleTo(&w));
+  const Curves edited = *w.model()->outputQuadCurve;
+  EXPECT_LT(edited[0][128], adjusted[0][128] - 1000);
+  for (std::size_t c = 1; c < 10; ++c) EXPECT_EQ(edited[c], adjusted[c]) << c;
+  EXPECT_EQ((*w.model()->quadData->outputQuadCurveArray)[0], edited[0]);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor"));
+
+  // Saved into the printer's folder with auto-install: the stand-in lists it.
+  rig.child<QCheckBox>("autoInstallQuadCurve")->setChecked(true);
+  qtr.answer("quadinstall", "Installing curves for P700\n    Curve ten-Edit\n");
+  const fs::path target = qtr.curveFolder("QuadP700") / "ten-Edit.quad";
+  platform::createDirectories(target.parent_path());
+  rig.presenter.answerPanel({target});
+  rig.presenter.answerAlert("OK");
+  TestHarness::clickAt(&w, w.saveQuadButton()->mapTo(&w, w.saveQuadButton()->rect().center()));
+  ASSERT_EQ(rig.presenter.panelsShown().size(), 1u);
+  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, "ten.quad-Edit");
+  EXPECT_EQ(rig.presenter.panelsShown()[0].startFolder, qtr.root() / "quadtone");
+  EXPECT_EQ(qtr.calls("quadinstall"), std::vector<std::vector<std::string>>{{"P700"}});
+  EXPECT_EQ(rig.installed, std::vector<std::string>{"ten-Edit"});
+  const auto saved = app::QuadDataFile::read(target);
+  ASSERT_TRUE(saved && saved->inputQuadCurveArray);
+  EXPECT_EQ(saved->inkList.size(), 10u);
+  EXPECT_NEAR((*saved->inputQuadCurveArray)[0][128], edited[0][128], 1);
+  EXPECT_EQ(rig.desktop.revealed, std::vector<fs::path>{target});
+  EXPECT_TRUE(rig.presenter.unexpected().empty());
+}
+
+TEST(QuadEditorWindow, StarterCurveSavedWithItsReadoutAndNotes) {
+  testsupport::QuadToneRIPFixtureTree qtr;
+  Rig rig("SCDNStarterCurve");
+  Window& w = rig.w();
+  EXPECT_EQ(w.quadGraph()->emptyStateMessage, "Select a printer model or process setting to show ink graphs.");
+  EXPECT_FALSE(w.model());
+  EXPECT_FALSE(rig.child<QWidget>("openQuadFileStackView")->isVisibleTo(&w));
+  EXPECT_TRUE(rig.child<QWidget>("SCDNStarterCurveStackView")->isVisibleTo(&w));
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "starter-curve-empty"));
+  // Without a curve the boost slider only moves its field.
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(40);
+  EXPECT_EQ(rig.child<QLineEdit>("blackInkBoostTextField")->text(), "-10");
+  EXPECT_FALSE(w.model());
+
+  rig.choose(w.printerModelPopupMenu(), 1);
+  EXPECT_EQ(w.printerModel, "P700/P900");
+  auto* processes = qobject_cast<QListView*>(w.processCurvePopupMenu()->view());
+  ASSERT_TRUE(processes);
+  EXPECT_TRUE(processes->isRowHidden(5));
+  EXPECT_EQ(w.processCurvePopupMenu()->count(), 7);
+  rig.choose(w.processCurvePopupMenu(), 2);
+  EXPECT_EQ(w.process, "Gelatin Silver Chloride/Azo/Lupex");
+  EXPECT_EQ(w.quadFileNameLabel()->text(), "P700-standard.quad");
+  EXPECT_EQ(w.blockingCurveFileName, "P700-P900-Lodima-Blocking-Test.quad");
+  EXPECT_EQ(w.blockingDensityLabel()->text(), "White Point Blocking Density");
+  EXPECT_FALSE(w.isGravure);
+  ASSERT_TRUE(w.model());
+  EXPECT_EQ(w.quadGraph()->series().size(), 10u);
+  // Channel edits belong to curve editor mode.
+  EXPECT_FALSE(rig.child<QWidget>("inkChannelSelectionStackView")->isVisibleTo(&w));
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(60);
+  EXPECT_EQ(rig.child<QLineEdit>("blackInkBoostTextField")->text(), "10");
+  EXPECT_DOUBLE_EQ(w.model()->mainBoost, 10);
+  rig.child<QSlider>("totalInkBoostSlider")->setValue(25);
+  EXPECT_DOUBLE_EQ(w.model()->mainScale, 1.25);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "starter-curve"));
+
+  const double readout = w.currentBlackReadout();
+  ASSERT_GT(readout, 0.3);
+  const std::string name = "AgCl-K" + std::to_string(std::lround(readout * 100));
+  rig.child<QCheckBox>("autoInstallQuadCurve")->setChecked(true);
+  qtr.answer("quadinstall", "    Curve " + name + "\n");
+  const fs::path target = qtr.curveFolder("QuadP900") / (name + ".quad");
+  platform::createDirectories(target.parent_path());
+  rig.presenter.answerPanel({target});
+  rig.presenter.answerAlert("OK");
+  rig.child<QPushButton>("saveQuadButton")->click();
+  ASSERT_EQ(rig.presenter.panelsShown().size(), 1u);
+  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, name);
+  EXPECT_EQ(rig.installed, std::vector<std::string>{name});
+  EXPECT_EQ(qtr.calls("quadinstall"), std::vector<std::vector<std::string>>{{"P900"}});
+  const std::string text = platform::readFileText(target);
+  const std::string notes = "# Process: Gelatin Silver Chloride/Azo/Lupex\n# Blocking Density: " +
+                            platform::formatC("%.2f", readout * 100) +
+                            "\n# Total Ink Load: 25.00\n# Boost all ink channels: 10.00\n";
+  EXPECT_NE(text.find(notes), std::string::npos) << text.substr(0, 400);
+}
+
+TEST(QuadEditorWindow, StarterTableDrivesTheProcessSetUp) {
+  Rig rig("DNStarterCurve");
+  Window& w = rig.w();
+  rig.choose(w.printerModelPopupMenu(), 0);  // P600/P800
+  rig.choose(w.processCurvePopupMenu(), 5);
+  EXPECT_EQ(w.quadFileNameLabel()->text(), "gravure-8chan-MK-PK-WtDg.quad");
+  EXPECT_TRUE(w.isGravure);
+  EXPECT_TRUE(w.useOpenBite);
+  EXPECT_EQ(w.saveInkLimitTestCheckbox()->text(), "Save DTP Open Bite Curve");
+  EXPECT_EQ(w.blockingDensityLabel()->text(), "Maximum Black Percentage");
+  EXPECT_TRUE(rig.child<QWidget>("dtpOpenBiteUtility")->isVisibleTo(&w));
+  EXPECT_EQ(w.suggestedCurveName(), "DTP");
+  // Outside photogravure boost-all off turns the yellow boost on; here not.
+  rig.child<QCheckBox>("boostAllCheckbox")->setChecked(false);
+  EXPECT_FALSE(w.model()->boostYellow);
+  rig.choose(w.printerModelPopupMenu(), 3);  // x900
+  rig.choose(w.processCurvePopupMenu(), 2);
+  EXPECT_EQ(w.quadFileNameLabel()->text(), "P9000-AgCl.quad");
+  EXPECT_EQ(w.blockingCurveFileName, "x900-Standard-Blocking-Test-v2.quad");
+  EXPECT_FALSE(w.isGravure);
+  EXPECT_FALSE(rig.child<QWidget>("dtpOpenBiteUtility")->isVisibleTo(&w));
+  rig.child<QCheckBox>("boostAllCheckbox")->setChecked(true);
+  rig.child<QCheckBox>("boostAllCheckbox")->setChecked(false);
+  EXPECT_TRUE(w.model()->boostYellow);
+  auto* processes = qobject_cast<QListView*>(w.processCurvePopupMenu()->view());
+  EXPECT_FALSE(processes->isRowHidden(5));
+
+  // The open-bite test scales the curve to its black end, through the
+  // model's background hop.
+  rig.choose(w.processCurvePopupMenu(), 4);
+  app::VLNOpenBiteTestViewController* openBite = w.showOpenBiteTest();
+  ASSERT_TRUE(openBite);
+  EXPECT_EQ(openBite->quadFile->fileName, "gravure-10chan-OpenBite-MK-C.quad");
+  openBite->levelsSlider()->setEnd(0.5);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return rig.child<QLineEdit>("totalInkBoostTextField")->text() != "0"; }));
+  ASSERT_TRUE(w.openBiteTargetDensity);
+  EXPECT_NEAR(w.currentBlackReadout(), *w.openBiteTargetDensity, 1e-9);
+}
+
+TEST(QuadEditorWindow, TestCurvesAreShownAndSavedWithInstallOn) {
+  testsupport::QuadToneRIPFixtureTree qtr;
+  Rig rig("DNStarterCurve");
+  Window& w = rig.w();
+  rig.choose(w.processCurvePopupMenu(), 0);
+  rig.choose(w.printerModelPopupMenu(), 0);
+  EXPECT_EQ(w.blockingCurveFileName, "x800-Standard-Blocking-Test-v2.quad");
+  const Curves curve = w.quadGraph()->quadCurve;
+  w.saveInkLimitTestCheckbox()->click();
+  EXPECT_NE(w.quadGraph()->quadCurve, curve);
+  EXPECT_FALSE(rig.child<QSlider>("gammaSlider")->isEnabled());
+  // A recompute leaves the test curve on the graph.
+  rig.child<QCheckBox>("zeroWhitePointCheckbox")->setChecked(false);
+  EXPECT_NE(w.quadGraph()->quadCurve, *w.model()->outputQuadCurve);
+
+  EXPECT_FALSE(w.autoInstallQuadCurve()->isChecked());
+  rig.presenter.answerPanel({testsupport::temporaryHome() / "PtPd_BlockingDensityTest.quad"});
+  rig.child<QPushButton>("saveQuadButton")->click();
+  ASSERT_EQ(rig.presenter.panelsShown().size(), 1u);
+  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, "PtPd_BlockingDensityTest");
+  // Install on: the panel opens in QuadToneRIP's curve folder.
+  EXPECT_EQ(rig.presenter.panelsShown()[0].startFolder, qtr.root() / "quadtone");
+  EXPECT_TRUE(fs::exists(testsupport::temporaryHome() / "PtPd_BlockingDensityTest.quad"));
+
+  w.saveInkLimitTestCheckbox()->click();
+  EXPECT_EQ(w.quadGraph()->quadCurve, *w.model()->quadData->outputQuadCurveArray);
+  EXPECT_TRUE(rig.child<QSlider>("gammaSlider")->isEnabled());
+}
+
+TEST(QuadEditorWindow, MissingShippedCurvesAreReported) {
+  const fs::path partial = testsupport::temporaryHome() / "resources";
+  platform::createDirectories(partial);
+  fs::copy_file(shippedResources() / "x800-x880-standard.quad", partial / "x800-x880-standard.quad");
+  Rig rig("DNStarterCurve", partial);
+  Window& w = rig.w();
+  rig.choose(w.printerModelPopupMenu(), 1);
+  EXPECT_FALSE(w.model());
+  EXPECT_EQ(w.quadGraph()->emptyStateMessage,
+            "Starter curve \"P700-standard.quad\" is missing from this app. Please report this.");
+  EXPECT_FALSE(w.quadGraph()->hasPoints());
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "starter-curve-missing"));
+
+  // The starter curve is there, its test curve is not.
+  rig.choose(w.printerModelPopupMenu(), 0);
+  ASSERT_TRUE(w.model());
+  rig.presenter.answerAlert("OK");
+  w.saveInkLimitTestCheckbox()->click();
+  rig.presenter.answerAlert("OK");
+  rig.child<QPushButton>("saveQuadButton")->click();
+  const auto alerts = rig.presenter.alertsShown();
+  ASSERT_EQ(alerts.size(), 2u);
+  for (const auto& alert : alerts) {
+    EXPECT_EQ(alert.messageText,
+              "Test curve \"x800-Standard-Blocking-Test-v2.quad\" is missing from this app. Please report this.");
+    EXPECT_EQ(alert.style, platform::AlertStyle::warning);
+  }
+  EXPECT_TRUE(rig.presenter.panelsShown().empty());
+}
+
+TEST(QuadEditorWindow, BadFilesAreRefusedAndTheCurveStays) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  rig.drop({write("ten.quad", tenChannelQuad())});
+  ASSERT_TRUE(w.model());
+  const app::QuadEditorModel* model = w.model();
+
+  struct Case {
+    std::string name, text, title, message;
+  };
+  const std::string incomplete = "\u201D does not contain a complete set of quad curves.";
+  const Case cases[] = {
+      {"empty.quad", "", "Can't open Quad File",
+       "Could not read \u201Cempty.quad\u201D. Make sure the file is still there, then try again."},
+      {"plain.quad", "just some text\n1\n2\n", "plain.quad is not a QuadToneRIP curve", ""},
+      {"bad.vlnc", "{not json", "Can't open VLN Component File", "Could not read quad curves from \u201Cbad.vlnc\u201D."},
+      {"nan.vlnc", vlnc("[[NaN]]"), "Can't open VLN Component File",
+       "Could not read quad curves from \u201Cnan.vlnc\u201D."},
+      {"huge.vlnc", vlnc("[" + channelJSON(255, 1) + ",[1e999]]"), "Can't open VLN Component File",
+       "Could not read quad curves from \u201Chuge.vlnc\u201D."},
+      {"none.vlnc", vlnc("[]"), "Can't open VLN Component File", "\u201Cnone.vlnc" + incomplete},
+      {"short.vlnc", vlnc("[" + channelJSON(255, 60000) + "]"), "Can't open VLN Component File",
+       "\u201Cshort.vlnc" + incomplete},
+  };
+  for (const auto& c : cases) {
+    rig.presenter.answerAlert("OK");
+    rig.drop({write(c.name, c.text)});
+    const auto alert = rig.presenter.alertsShown().back();
+    EXPECT_EQ(alert.messageText, c.title) << c.name;
+    if (!c.message.empty()) {
+      EXPECT_EQ(alert.informativeText, c.message) << c.name;
+    }
+    EXPECT_EQ(w.model(), model) << c.name;
+    EXPECT_EQ(w.quadFileNameLabel()->text(), "ten.quad") << c.name;
+    EXPECT_FALSE(w.loadedComponent) << c.name;
+  }
+  EXPECT_EQ(rig.presenter.alertsShown().size(), std::size(cases));
+  rig.presenter.answerAlert("OK");
+  EXPECT_FALSE(w.openFile(testsupport::temporaryHome() / "in" / "missing.vlnc"));
+  EXPECT_FALSE(w.openFile(write("other.quad", tenChannelQuad())));
+  EXPECT_TRUE(rig.presenter.unexpected().empty());
+}
+
+TEST(QuadEditorWindow, ComponentFilesOpenEditAndSaveAsComponents) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  const fs::path file = write("Warm.VLNC", vlnc("[" + channelJSON(256, 70000) + "," + channelJSON(256, 20000) + "]"));
+  EXPECT_EQ(w.handledExtensions(), std::set<std::string>{"vlnc"});
+  ASSERT_TRUE(w.openFile(file));
+  EXPECT_EQ(w.saveQuadButton()->text(), "Save Component");
+  EXPECT_FALSE(w.autoInstallQuadCurve()->isEnabled());
+  EXPECT_EQ(w.loadedComponent->name, "Warm");
+
+  // A boost that drives K past full ink and a value below zero: the saved
+  // component holds them at 0 ... 65535 and keeps the notes.
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(100);
+  auto& output = *w.model()->quadData->outputQuadCurveArray;
+  output[1][3] = -3.2;
+  const fs::path saved = testsupport::temporaryHome() / "out" / "Warm-edit.vlnc";
+  platform::createDirectories(saved.parent_path());
+  rig.presenter.answerPanel({saved});
+  rig.child<QPushButton>("saveQuadButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return fs::exists(saved); }));
+  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, "Warm-edit");
+  EXPECT_EQ(rig.presenter.panelsShown()[0].allowedTypes, std::vector<std::string>{"vlnc"});
+  const auto jq = [&](const std::string& filter) {
+    const auto result = curvefiles_test::runTool("jq", {"-c", filter, saved.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    return result.standardOutput;
+  };
+  EXPECT_EQ(jq("[(.quad[0] | max), .quad[1][3], (.quad | length), (.lab | length)]"), "[65535,0,2,2]\n");
+  EXPECT_EQ(jq(".notes"), "\"made by a test\\nEdited in Curve Editor \u2014 Lab measurements predate these curve edits\"\n");
+  EXPECT_EQ(rig.desktop.revealed, std::vector<fs::path>{saved});
+
+  // A .quad leaves component mode.
+  rig.drop({write("ten.quad", tenChannelQuad())});
+  EXPECT_FALSE(w.loadedComponent);
+  EXPECT_EQ(w.saveQuadButton()->text(), "Save Quad");
+  EXPECT_TRUE(w.autoInstallQuadCurve()->isEnabled());
+}
+
+TEST(QuadEditorWindow, DropsOpenOneFileAndNothingDuringAnEdit) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  std::vector<std::string> lines;
+  platform::SystemLog::captureForTesting([&](const platform::LogRecord& r) {
+    if (r.message.starts_with("dropped url: ")) lines.push_back(r.message);
+  });
+  const fs::path a = write("a.quad", tenChannelQuad()), b = write("b.quad", tenChannelQuad());
+  rig.drop({a, b});
+  platform::SystemLog::captureForTesting({});
+  EXPECT_EQ(lines, (std::vector<std::string>{"dropped url: file://" + a.string(), "dropped url: file://" + b.string()}));
+  EXPECT_FALSE(w.model());
+
+  // Notes in Windows-1252 are read by the curve files' fallback decoding.
+  std::string western = tenChannelQuad();
+  western.insert(western.find("# ten channels") + 6, "\xE9");
+  rig.drop({write("western.quad", western)});
+  ASSERT_TRUE(w.model());
+  EXPECT_NE(w.model()->quadData->quadNotes.value_or("").find("\u00E9channels"), std::string::npos);
+
+  rig.drop({a});
+  ASSERT_TRUE(w.model());
+  EXPECT_EQ(w.inkChannelSelectionMenu()->currentIndex(), -1);
+  w.didSelectInkChannel();
+  EXPECT_FALSE(w.isEditingInkChannel);
+  rig.choose(w.inkChannelSelectionMenu(), 2);
+  ASSERT_TRUE(w.isEditingInkChannel);
+  const app::QuadEditorModel* model = w.model();
+  rig.drop({b});
+  EXPECT_FALSE(w.openFile(write("c.vlnc", vlnc("[" + channelJSON(256, 1) + "]"))));
+  w.didPressOpenQuadFile();
+  w.didPressSaveQuad();
+  EXPECT_EQ(w.model(), model);
+  EXPECT_TRUE(rig.presenter.panelsShown().empty());
+
+  // Cancel after smoothing puts the channel back as it was shown.
+  const Curves before = *w.model()->outputQuadCurve;
+  rig.child<QPushButton>("smoothInkChannelButton")->click();
+  rig.child<QPushButton>("cancelInkChannelButton")->click();
+  EXPECT_FALSE(w.isEditingInkChannel);
+  EXPECT_EQ(*w.model()->outputQuadCurve, before);
+  EXPECT_TRUE(w.saveQuadButton()->isEnabled());
+
+  // The open panel's request.
+  rig.presenter.answerPanel({b});
+  w.didPressOpenQuadFile();
+  const auto panel = rig.presenter.panelsShown().back();
+  EXPECT_EQ(panel.title, "Select a .quad or VLN Component (.vlnc) file");
+  EXPECT_EQ(panel.allowedTypes, (std::vector<std::string>{"quad", "vlnc"}));
+  EXPECT_EQ(w.quadFileNameLabel()->text(), "b.quad");
+}
+
+// Typed limits past the other end push it along; the band may close but
+// never turns round, and typed nonsense changes nothing.
+TEST(QuadEditorWindow, TypedNumbersStayInsideWhatTheControlsCanGive) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  rig.drop({write("ten.quad", tenChannelQuad())});
+  ASSERT_TRUE(w.model());
+  rig.child<QCheckBox>("displayAsPigment")->setChecked(true);
+  rig.type("highLimitTextField", "40");
+  rig.type("lowLimitTextField", "70");
+  EXPECT_EQ(w.model()->lowLimit, 178);
+  EXPECT_EQ(w.model()->highLimit, 178);
+  EXPECT_EQ(rig.child<QLineEdit>("highLimitTextField")->text(), "70");
+  ASSERT_TRUE(w.model()->outputQuadCurve);
+  rig.type("highLimitTextField", "-1");
+  EXPECT_EQ(w.model()->lowLimit, 0);
+  EXPECT_EQ(w.model()->highLimit, 0);
+  rig.type("highLimitTextField", "1e308");
+  EXPECT_EQ(w.model()->highLimit, 255);
+  rig.type("lowLimitTextField", "abc");
+  EXPECT_EQ(rig.child<QLineEdit>("lowLimitTextField")->text(), "0");
+
+  for (const char* text : {"abc", "1e308", "-1", "nan"}) {
+    rig.type("gammaTextField", text);
+    rig.type("totalInkBoostTextField", text);
+    rig.type("blackInkBoostTextField", text);
+    rig.type("curveSmoothingTextField", text);
+    EXPECT_TRUE(std::isfinite(w.model()->gamma)) << text;
+    EXPECT_GT(w.model()->gamma, 0) << text;
+    EXPECT_GE(w.model()->mainScale, 0.5) << text;
+    EXPECT_LE(std::fabs(w.model()->mainBoost), 50) << text;
+    for (const auto& channel : *w.model()->outputQuadCurve)
+      for (double v : channel) ASSERT_TRUE(std::isfinite(v)) << text;
+  }
+  rig.type("blackInkBoostTextField", "-10");
+  EXPECT_EQ(rig.child<QSlider>("blackInkBoostSlider")->value(), 40);
+  EXPECT_DOUBLE_EQ(w.model()->mainBoost, -10);
+  rig.child<QSlider>("gammaSlider")->setValue(120);
+  // A new file takes the controls as they stand.
+  rig.drop({write("again.quad", tenChannelQuad())});
+  EXPECT_DOUBLE_EQ(w.model()->gamma, 0.8);
+  EXPECT_DOUBLE_EQ(w.model()->mainBoost, -10);
+}
+
+// The model's report from its background queue waits on the main queue; a
+// window closed before it arrives is never called.
+TEST(QuadEditorWindow, AClosedWindowIsNotCalledBack) {
+  auto rig = std::make_unique<Rig>("DNCurveEditor");
+  rig->drop({write("ten.quad", tenChannelQuad())});
+  ASSERT_TRUE(rig->w().model());
+  rig->w().model()->setInkLimit(0.5);
+  rig->window.reset();
+  for (int i = 0; i < 20; ++i) TestHarness::pump();
+  rig.reset();
+  SUCCEED();
+}
+
+}  // namespace
