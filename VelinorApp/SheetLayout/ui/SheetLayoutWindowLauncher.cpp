@@ -1,6 +1,8 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 
 namespace app {
 
@@ -18,6 +20,12 @@ void SheetLayoutWindowLauncher::installMenuItem() {
   platform::MainMenu::shared().installWindowItem(std::move(item), true);
 }
 
-QWidget* SheetLayoutWindowLauncher::showLayoutWindow() { return nullptr; }
+SheetLayoutViewController* SheetLayoutWindowLauncher::showLayoutWindow() {
+  platform::WindowSpec spec;
+  spec.scene = SheetLayoutViewController::sceneName;
+  spec.identifier = SheetLayoutViewController::controllerIdentifier;
+  spec.title = "Print Layout";
+  return platform::WindowLauncher::show<SheetLayoutViewController>(spec);
+}
 
 }  // namespace app

@@ -1,18 +1,17 @@
 #pragma once
-// The Window menu's "Print Layout…" and the way to the print layout window.
-// The window itself is not part of this build yet: the item is there, and
-// opening gives no window.
-class QWidget;
-
+// The Window menu's "Print Layout…" and the way to the print layout window:
+// the open one brought forward, else a new one from its scene.
 namespace app {
+
+class SheetLayoutViewController;
 
 class SheetLayoutWindowLauncher {
  public:
   static SheetLayoutWindowLauncher& shared();
   // A separator and "Print Layout…" at the end of the Window menu, once.
   void installMenuItem();
-  // The print layout window brought forward or made; null while there is none.
-  static QWidget* showLayoutWindow();
+  // Null when the scene gives no layout controller.
+  static SheetLayoutViewController* showLayoutWindow();
 };
 
 }  // namespace app

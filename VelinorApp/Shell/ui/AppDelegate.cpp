@@ -5,6 +5,7 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Shell/LightroomPluginInstaller.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
@@ -101,7 +102,7 @@ void AppDelegate::applicationDidFinishLaunching() {
       {"Print Layout",
        {"jpg", "jpeg", "tif", "tiff", "png", "gif", "bmp", "psd", "sch", "vlnc", "cube", "sdn"},
        [](const fs::path& file) {
-         auto* window = SheetLayoutWindowLauncher::showLayoutWindow();
+         QWidget* window = SheetLayoutWindowLauncher::showLayoutWindow();
          auto* opener = dynamic_cast<VLNExternalFileOpening*>(window);
          return opener != nullptr && opener->openFile(file);
        }});

@@ -1,6 +1,8 @@
 #include "VelinorApp/Shell/ui/TestChartMenuController.hpp"
 
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "VelinorApp/Shell/FileOpenDestination.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -155,12 +157,9 @@ void TestChartMenuController::openCharts(const std::vector<fs::path>& files, boo
   for (const auto& file : files)
     if (TestChartLibrary::chartImageExtensions().count(FileOpenDestination::routingExtension(file))) charts.push_back(file);
   if (charts.empty()) return;
-  auto* window = SheetLayoutWindowLauncher::showLayoutWindow();
-  if (!window) return;
-  auto* opener = dynamic_cast<VLNExternalFileOpening*>(window);
-  if (!opener) return;
-  for (const auto& chart : charts)
-    if (opener->openFile(chart) && noteRecent) platform::RecentDocuments::shared().noteNewRecentDocument(chart);
+  auto* controller = SheetLayoutWindowLauncher::showLayoutWindow();
+  if (!controller || !controller->sheetView()) return;
+  controller->sheetView()->model().addImages(charts, noteRecent);
 }
 
 }  // namespace app

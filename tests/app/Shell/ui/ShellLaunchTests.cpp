@@ -4,6 +4,9 @@
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "VelinorApp/Shell/ApplicationBundle.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
@@ -281,6 +284,27 @@ TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
   platform::SceneRegistry::shared().registerScene("v3LinearizationScene", "Linearization", nullptr);
   delete linearization->window();
   EXPECT_FALSE(openLinearization(folder / "c.ti3"));
+}
+
+TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
+  SheetLayoutViewController::registerScene();  // main.cpp's, as above
+  const fs::path resources = testsupport::temporaryHome() / "share/velinor";
+  fs::create_directories(resources / "TestCharts");
+  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif",
+                resources / "TestCharts/Step Wedge 21.tif");
+  ApplicationBundle::setResourcesFolder(resources);
+  AppDelegate::applicationDidFinishLaunching();
+  auto load = platform::MainMenu::shared().menu("File")->itemWithTitle("Load Test Chart");
+  ASSERT_TRUE(load && load->submenu);
+  load->submenu->needsUpdate(*load->submenu);
+  auto chart = load->submenu->itemWithTitle("Step Wedge 21");
+  ASSERT_NE(chart, nullptr);
+  chart->action();
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->sheetView()->model().document().images.size(), 1u);
+  EXPECT_TRUE(platform::RecentDocuments::shared().documents().empty());  // not noted for a shipped chart
+  ApplicationBundle::setResourcesFolder(std::nullopt);
 }
 
 TEST(ShellLaunch, LaunchFilesAreMadeAbsoluteInOrder) {
