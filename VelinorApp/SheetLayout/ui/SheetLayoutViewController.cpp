@@ -1061,6 +1061,11 @@ void SheetLayoutViewController::syncLayoutWithPrintInfo() {
   MediaPresetCapture::applyColorMatching(
       appManaged, layout.advancedBlackAndWhite && layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB, printInfo);
   updateColorOptionControls();
+  refreshPrintConditionsLabel();
+}
+
+void SheetLayoutViewController::refreshPrintConditionsLabel() {
+  auto& model = sheetView_->model();
   auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
   if (summary && summary->empty()) summary.reset();
   model.setPrintConditionsLabel(summary);
@@ -1196,9 +1201,7 @@ void SheetLayoutViewController::setCalibrationMode(bool on) {
   });
   MediaPresetCapture::applyCalibrationMode(on, printInfo, printInfo.printerName);
   updateColorOptionControls();
-  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
-  if (summary && summary->empty()) summary.reset();
-  model.setPrintConditionsLabel(summary);
+  refreshPrintConditionsLabel();
   sheetView_->update();
   updateStatusLine();
 }
@@ -1211,9 +1214,7 @@ void SheetLayoutViewController::applyTestChartDefaults(const std::vector<std::fi
   if (chart == files.end()) return;
   model.mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB; });
   updateColorOptionControls();
-  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
-  if (summary && summary->empty()) summary.reset();
-  model.setPrintConditionsLabel(summary);
+  refreshPrintConditionsLabel();
   sheetView_->update();
   updateStatusLine();
   statusLabel->setText(QString::fromStdString("\u201C" + chart->stem().string() + "\u201D is a test chart — " +
