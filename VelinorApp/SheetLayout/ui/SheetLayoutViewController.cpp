@@ -17,6 +17,7 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SymbolImages.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -423,6 +424,10 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   reloadImageQueue();
   refreshInspector();
   updateStatusLine();
+  // 14: files changed while the application was in the background are read again.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) reloadImages(false);
+  });
 }
 
 void SheetLayoutViewController::applyFeatureSet() {
@@ -956,9 +961,14 @@ void SheetLayoutViewController::rebuildPrinterMenu() {
   const bool quadOnly = SorvaneFeatureSet::current().quadPrintersOnly;
   const auto items = SheetLayoutMenus::printerMenu(PrinterDirectory::entries(quadOnly), printInfo.printerName, quadOnly);
   fillPopUp(printerPopUp, items);
-  for (int i = 0; i < printerPopUp->count(); ++i)
-    if (!printInfo.printerName.empty() && printerPopUp->itemText(i).startsWith(QString::fromStdString(printInfo.printerName)))
+  const QString current = QString::fromStdString(printInfo.printerName);
+  for (int i = 0; i < printerPopUp->count() && !current.isEmpty(); ++i) {
+    const QString title = printerPopUp->itemText(i);
+    if (title == current || title.startsWith(current + "  (")) {
       printerPopUp->setCurrentIndex(i);
+      break;
+    }
+  }
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   PrinterStatusCache::shared().refresh([weak] {
     auto alive = weak.lock();
