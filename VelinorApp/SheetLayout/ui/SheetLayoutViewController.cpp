@@ -460,13 +460,12 @@ void SheetLayoutViewController::applyFeatureSet() {
 void SheetLayoutViewController::applyMirrorDefaults() {
   if (!SorvaneFeatureSet::current().negativeDomain) return;
   auto& defaults = platform::UserDefaults::standard();
-  const bool hasNegatives = defaults.object("SheetLayoutMirrorNegatives").has_value();
-  const bool hasPositives = defaults.object("SheetLayoutMirrorPositives").has_value();
-  const bool negatives = defaults.boolForKey("SheetLayoutMirrorNegatives");
-  const bool positives = defaults.boolForKey("SheetLayoutMirrorPositives");
+  // A value of another type reads as absent and leaves the layout's own.
+  const auto negatives = defaults.boolValue("SheetLayoutMirrorNegatives");
+  const auto positives = defaults.boolValue("SheetLayoutMirrorPositives");
   sheetView_->model().mutateDocument([&](SheetDocument& d) {
-    if (hasNegatives) d.layout.mirrorDefault = negatives;
-    if (hasPositives) d.layout.mirrorPositive = positives;
+    if (negatives) d.layout.mirrorDefault = *negatives;
+    if (positives) d.layout.mirrorPositive = *positives;
   });
   if (!mirrorImagesCheckbox && extrasStackView) {
     mirrorImagesCheckbox = checkbox("mirrorImagesCheckbox", "Mirror Image");
