@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
+#include "VelinorApp/SheetLayout/SheetEditedCopies.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "benchmarks/app/BenchmarkApplication.hpp"
 #include "platform/core/Files.hpp"
@@ -160,3 +161,33 @@ static void BM_EyedropperLaterReading(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(model.eyedropperReadout(p));
 }
 BENCHMARK(BM_EyedropperLaterReading)->Unit(benchmark::kMicrosecond);
+
+// On the main thread by design: the window waits for the copy.
+static void BM_WriteEditedCopy6000x4000(benchmark::State& state) {
+  const auto source = fixture().folder / "large.tif";
+  if (!fs::exists(source)) {
+    platform::Bitmap b;
+    b.width = 6000;
+    b.height = 4000;
+    b.format = platform::PixelFormat::gray8;
+    b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+    b.data.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        b.data[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) + static_cast<std::size_t>(x)] =
+            static_cast<std::uint8_t>((x / 24 + y / 16) % 256);
+    platform::writeImageFile(b, source, {});
+  }
+  auto cache = std::make_shared<SourceImageCache>(1600);
+  cache->entry(source);
+  SheetDocument document = SheetViewModel::makeDefaultDocument();
+  PlacedImage image(UUID::random(), source, {18, 18, 576, 384});
+  image.edits.brightness = 0.1;
+  document.images.push_back(image);
+  SheetRenderer renderer(cache);
+  const auto target = fixture().folder / "large-edited.tif";
+  for (auto _ : state) {
+    if (!SheetEditedCopies::writeEditedCopy(renderer, document, image, target)) state.SkipWithError("not written");
+  }
+}
+BENCHMARK(BM_WriteEditedCopy6000x4000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,6 +17,7 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SymbolImages.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -423,6 +424,10 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   reloadImageQueue();
   refreshInspector();
   updateStatusLine();
+  // 14: files changed while the application was in the background are read again.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) reloadImages(false);
+  });
 }
 
 void SheetLayoutViewController::applyFeatureSet() {
@@ -455,13 +460,12 @@ void SheetLayoutViewController::applyFeatureSet() {
 void SheetLayoutViewController::applyMirrorDefaults() {
   if (!SorvaneFeatureSet::current().negativeDomain) return;
   auto& defaults = platform::UserDefaults::standard();
-  const bool hasNegatives = defaults.object("SheetLayoutMirrorNegatives").has_value();
-  const bool hasPositives = defaults.object("SheetLayoutMirrorPositives").has_value();
-  const bool negatives = defaults.boolForKey("SheetLayoutMirrorNegatives");
-  const bool positives = defaults.boolForKey("SheetLayoutMirrorPositives");
+  // A value of another type reads as absent and leaves the layout's own.
+  const auto negatives = defaults.boolValue("SheetLayoutMirrorNegatives");
+  const auto positives = defaults.boolValue("SheetLayoutMirrorPositives");
   sheetView_->model().mutateDocument([&](SheetDocument& d) {
-    if (hasNegatives) d.layout.mirrorDefault = negatives;
-    if (hasPositives) d.layout.mirrorPositive = positives;
+    if (negatives) d.layout.mirrorDefault = *negatives;
+    if (positives) d.layout.mirrorPositive = *positives;
   });
   if (!mirrorImagesCheckbox && extrasStackView) {
     mirrorImagesCheckbox = checkbox("mirrorImagesCheckbox", "Mirror Image");
@@ -956,9 +960,14 @@ void SheetLayoutViewController::rebuildPrinterMenu() {
   const bool quadOnly = SorvaneFeatureSet::current().quadPrintersOnly;
   const auto items = SheetLayoutMenus::printerMenu(PrinterDirectory::entries(quadOnly), printInfo.printerName, quadOnly);
   fillPopUp(printerPopUp, items);
-  for (int i = 0; i < printerPopUp->count(); ++i)
-    if (!printInfo.printerName.empty() && printerPopUp->itemText(i).startsWith(QString::fromStdString(printInfo.printerName)))
+  const QString current = QString::fromStdString(printInfo.printerName);
+  for (int i = 0; i < printerPopUp->count() && !current.isEmpty(); ++i) {
+    const QString title = printerPopUp->itemText(i);
+    if (title == current || title.startsWith(current + "  (")) {
       printerPopUp->setCurrentIndex(i);
+      break;
+    }
+  }
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   PrinterStatusCache::shared().refresh([weak] {
     auto alive = weak.lock();
@@ -1061,6 +1070,11 @@ void SheetLayoutViewController::syncLayoutWithPrintInfo() {
   MediaPresetCapture::applyColorMatching(
       appManaged, layout.advancedBlackAndWhite && layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB, printInfo);
   updateColorOptionControls();
+  refreshPrintConditionsLabel();
+}
+
+void SheetLayoutViewController::refreshPrintConditionsLabel() {
+  auto& model = sheetView_->model();
   auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
   if (summary && summary->empty()) summary.reset();
   model.setPrintConditionsLabel(summary);
@@ -1196,9 +1210,7 @@ void SheetLayoutViewController::setCalibrationMode(bool on) {
   });
   MediaPresetCapture::applyCalibrationMode(on, printInfo, printInfo.printerName);
   updateColorOptionControls();
-  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
-  if (summary && summary->empty()) summary.reset();
-  model.setPrintConditionsLabel(summary);
+  refreshPrintConditionsLabel();
   sheetView_->update();
   updateStatusLine();
 }
@@ -1211,9 +1223,7 @@ void SheetLayoutViewController::applyTestChartDefaults(const std::vector<std::fi
   if (chart == files.end()) return;
   model.mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB; });
   updateColorOptionControls();
-  auto summary = PrintJobCapture::settingsSummary(model.document(), printInfo);
-  if (summary && summary->empty()) summary.reset();
-  model.setPrintConditionsLabel(summary);
+  refreshPrintConditionsLabel();
   sheetView_->update();
   updateStatusLine();
   statusLabel->setText(QString::fromStdString("\u201C" + chart->stem().string() + "\u201D is a test chart — " +

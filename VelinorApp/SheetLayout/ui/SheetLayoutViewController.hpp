@@ -180,6 +180,8 @@ class SheetLayoutViewController : public QWidget,
   void applyFeatureSet();
   void applyMirrorDefaults();
   void syncPlacementControls();
+  // The print-settings summary the profile labels carry.
+  void refreshPrintConditionsLabel();
   void updateFixedPlacementControls();
   void refreshMarginFields();
   void connectActions();

@@ -192,17 +192,62 @@ void SheetView::drawSheet(QPainter& p, const Rect& dirty) {
   const Size paper = doc.layout.paperSize;
   p.fillRect(q(dirty), platform::SemanticColors::windowBackground());
   const QRectF paperRect = q(model_.sheetToView({0, 0, paper.width, paper.height}));
-  QPainterPath paperPath;
-  paperPath.addRect(paperRect);
-  platform::DrawingStyles::fillWithShadow(p, paperPath, Qt::white, {{0, -2}, 8, QColor(0, 0, 0, 89)});
+  const int margin = 20;
+  const QSize paperSize(static_cast<int>(std::lround(paperRect.width())), static_cast<int>(std::lround(paperRect.height())));
+  if (paperSize != paperImageSize_ && !paperSize.isEmpty()) {
+    // Blurring the shadow is the dearest part of a repaint, so it is made once per size.
+    paperImageSize_ = paperSize;
+    paperImage_ = QImage(paperSize + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    paperImage_.fill(Qt::transparent);
+    QPainter shadow(&paperImage_);
+    QPainterPath path;
+    path.addRect(QRectF(margin, margin, paperSize.width(), paperSize.height()));
+    platform::DrawingStyles::fillWithShadow(shadow, path, Qt::white, {{0, 2}, 8, QColor(0, 0, 0, 89)});
+  }
+  if (!paperSize.isEmpty()) {
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(paperRect.left() - margin, height() - paperRect.bottom() - margin), paperImage_);
+    p.restore();
+  }
   p.setPen(platform::DrawingStyles::dashedPen(alpha(systemGray, 0.6), 1, {4, 3}));
   p.setBrush(Qt::NoBrush);
   p.drawRect(q(model_.sheetToView(doc.layout.imageableBounds)));
-  if (model_.showRulerGuides) drawGuides(p);
+  if (model_.showRulerGuides) {
+    // The guides change only with the paper's place, the zoom and the units:
+    // they are drawn once into a layer and blitted after.
+    const auto key = std::make_tuple(size(), paperRect, static_cast<int>(model_.units));
+    if (key != guidesKey_) {
+      guidesKey_ = key;
+      guidesLayer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+      guidesLayer_.fill(Qt::transparent);
+      QPainter layer(&guidesLayer_);
+      layer.translate(0, height());
+      layer.scale(1, -1);
+      drawGuides(layer);
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), guidesLayer_);
+    p.restore();
+  }
   for (const auto& image : doc.images) drawImage(p, image, dirty);
   if (doc.layout.showRegistrationMarks) drawRegistrationMarks(p);
   if (const auto& marquee = model_.marqueeRectSheet()) drawMarquee(p, *marquee);
   if (model_.showRulerGuides) drawRulers(p);
+}
+
+const QImage& SheetView::scaledPreview(const std::shared_ptr<const platform::Bitmap>& preview, QSize size) {
+  std::erase_if(scaledPreviews_, [](const auto& item) { return item.second.source.expired(); });
+  auto& cached = scaledPreviews_[preview.get()];
+  if (cached.source.lock() != preview || cached.size != size) {
+    cached.source = preview;
+    cached.size = size;
+    cached.image = platform::BitmapImage::wrap(*preview)
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  return cached.image;
 }
 
 void SheetView::drawGuides(QPainter& p) {
@@ -212,23 +257,30 @@ void SheetView::drawGuides(QPainter& p) {
   const bool metric = model_.units == SheetUnits::metric;
   const double major = metric ? 28.346456692913385 : 72;
   const double minor = metric ? 14.173228346456693 : 18;
+  const double h = height();
   auto lines = [&](double d, double width, double a) {
-    QPainterPath path;
+    QVector<QLineF> segments;
     for (double x = d; x < paper.width - 0.01; x += d) {
       const Point a0 = t.apply({x, 0}), a1 = t.apply({x, paper.height});
-      path.moveTo(a0.x, a0.y);
-      path.lineTo(a1.x, a1.y);
+      segments.append(QLineF(a0.x, h - a0.y, a1.x, h - a1.y));
     }
     for (double y = d; y < paper.height - 0.01; y += d) {
       const Point a0 = t.apply({0, y}), a1 = t.apply({paper.width, y});
-      path.moveTo(a0.x, a0.y);
-      path.lineTo(a1.x, a1.y);
+      segments.append(QLineF(a0.x, h - a0.y, a1.x, h - a1.y));
     }
-    p.setPen(QPen(alpha(systemGray, a), width));
-    p.drawPath(path);
+    QPen pen(alpha(systemGray, a), width);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.drawLines(segments);
   };
+  // Axis-parallel hairlines drawn in device space without antialiasing: through
+  // the flipped transform they cost most of a repaint.
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::Antialiasing, false);
   lines(minor, 0.5, 0.18);
   lines(major, 1, 0.38);
+  p.restore();
 }
 
 void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dirty) {
@@ -256,11 +308,13 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
     p.save();
     p.setClipRect(P);
     if (auto preview = model_.previewImage(image, *entry)) {
-      const QImage picture = platform::BitmapImage::wrap(*preview);
+      const qreal ratio = devicePixelRatioF();
+      const QSize size(std::max(1, static_cast<int>(std::ceil(R.width() * ratio))),
+                       std::max(1, static_cast<int>(std::ceil(R.height() * ratio))));
       // The painter is y up; images are stored top row first.
       p.translate(R.left(), R.bottom());
       p.scale(1, -1);
-      p.drawImage(QRectF(0, 0, R.width(), R.height()), picture);
+      p.drawImage(QRectF(0, 0, R.width(), R.height()), scaledPreview(preview, size));
     }
     p.restore();
     if (e > 0 || layout.showProfileLabels || image.chartCaption) {
@@ -420,8 +474,11 @@ void SheetView::drawRulers(QPainter& p) {
       drawTextUp(p, QString::fromStdString(platform::formatC("%g", j * minor / major)), {left.left() + 2, vy - 11},
                  font, numberColor);
   }
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(alpha(platform::SemanticColors::secondaryLabel(), 0.7), 1));
   p.drawPath(ticks);
+  p.restore();
 }
 
 // MARK: events

@@ -3,10 +3,15 @@
 #include "platform/ui/Responder.hpp"
 #include "platform/ui/UndoManager.hpp"
 
+#include <QImage>
+#include <QRectF>
+#include <QSize>
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 class QMenu;
 
@@ -82,6 +87,20 @@ class SheetView : public QWidget, public SheetViewHost, public platform::Respond
   void drawMarquee(QPainter& painter, const Rect& marquee);
   void drawRulers(QPainter& painter);
   Rect visibleRect() const;
+
+  // Drawing caches: the paper with its soft shadow for one paper size, and each
+  // preview scaled to the size it is drawn at (rebuilt when either changes).
+  QImage guidesLayer_;
+  std::tuple<QSize, QRectF, int> guidesKey_;
+  QImage paperImage_;
+  QSize paperImageSize_;
+  struct ScaledPreview {
+    std::weak_ptr<const platform::Bitmap> source;
+    QSize size;
+    QImage image;
+  };
+  std::map<const platform::Bitmap*, ScaledPreview> scaledPreviews_;
+  const QImage& scaledPreview(const std::shared_ptr<const platform::Bitmap>& preview, QSize size);
 
   SheetViewModel model_;
   QPointer<platform::UndoManager> undoManager_;

@@ -497,3 +497,18 @@ TEST(SheetLayoutWindow, MenusFromTheRigAndTheInstalledProfiles) {
   PPDFilterProbe::forget();
   SheetLayoutViewController::forgetInstalledPrinterProfiles();
 }
+
+TEST(SheetLayoutWindow, MirrorDefaultsOfTheWrongTypeReadAsAbsent) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.set("SheetLayoutMirrorNegatives", "NO");
+  defaults.setBool("SheetLayoutMirrorPositives", true);
+  LoadedWindow w;
+  EXPECT_TRUE(w.model().document().layout.mirrorDefault);
+  EXPECT_TRUE(w.model().document().layout.mirrorPositive);
+  ASSERT_TRUE(w.controller->mirrorImagesCheckbox);
+  EXPECT_TRUE(w.controller->mirrorImagesCheckbox->isChecked());
+  w.model().mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB; });
+  w.controller->updateStatusLine();
+  EXPECT_FALSE(w.controller->mirrorImagesCheckbox->isEnabled());
+  EXPECT_FALSE(w.controller->mirrorImagesCheckbox->isChecked());
+}

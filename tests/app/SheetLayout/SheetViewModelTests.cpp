@@ -505,3 +505,27 @@ TEST(SheetViewDrawing, RedrawRectAllowances) {
   EXPECT_DOUBLE_EQ(labelled.width - plain.width, 40);  // 20 on each side
   EXPECT_DOUBLE_EQ(plain.width, 50 + 2 * (2 + 9 + 12));
 }
+
+TEST(SheetViewKeyboard, TableKeysAndContextMenuSelection) {
+  Canvas c;
+  const auto a = c.add({100, 100, 100, 100});
+  const auto b = c.add({300, 100, 100, 100});
+  using K = SheetViewModel::Key;
+  EXPECT_FALSE(c.model.handleTableKey(K::escape, "\x1b", false, false, false));  // nothing selected
+  c.model.setSelection({a}, a);
+  EXPECT_FALSE(c.model.handleTableKey(K::other, "r", true, false, true));   // Ctrl with Control held
+  EXPECT_TRUE(c.model.handleTableKey(K::other, "R", false, false, true));
+  EXPECT_EQ(c.image(0).rotationQuarterTurns, 1);
+  EXPECT_FALSE(c.model.handleTableKey(K::other, "x", false, false, false));
+  EXPECT_TRUE(c.model.handleTableKey(K::escape, "\x1b", false, false, false));
+  EXPECT_TRUE(c.model.selectedIDs().empty());
+  c.model.setSelection({a, b}, a);
+  // A right-click on a selected image keeps the multiple selection.
+  EXPECT_EQ(c.model.prepareContextMenu(c.view(320, 120)), 1u);
+  EXPECT_EQ(c.model.selectedIDs().size(), 2u);
+  EXPECT_FALSE(c.model.prepareContextMenu(c.view(10, 700)));
+  EXPECT_TRUE(c.model.selectedIDs().empty());
+  c.model.setSelection({b}, b);
+  EXPECT_TRUE(c.model.handleTableKey(K::backspace, "\x7f", false, false, false));
+  EXPECT_EQ(c.model.document().images.size(), 1u);
+}
