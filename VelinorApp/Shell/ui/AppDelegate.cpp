@@ -109,6 +109,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   FileOpenDestination::registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, &openLinearization});
   TestChartLibrary::seedLibraryIfNeeded();
   TestChartMenuController::shared().install();
+  SheetLayoutViewController::isTestChart = [](const fs::path& file) { return TestChartLibrary::isTestChart(file); };
+  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) {
+    return TestChartLibrary::isInkSeparationChart(name);
+  };
 
   ProfileLibraryWindowLauncher::shared().installMenuItem();
   LightroomPluginInstaller::offerInstallIfNeeded(platform::defaultAlertPresenter());
