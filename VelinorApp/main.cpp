@@ -3,6 +3,7 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
+  app::v3LinearizationViewController::registerScene();
 
   app::MainWindow window;
   window.show();

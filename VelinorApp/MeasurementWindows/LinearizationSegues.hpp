@@ -1,0 +1,40 @@
+#pragma once
+// What the linearization window hands the windows it opens. Each destination
+// controller implements the interface it takes; the window picks by
+// interface, so a destination that implements none gets nothing.
+
+#include "VelinorApp/CurveMath/Point.hpp"
+#include "shared/measurement/CIELab.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The manual curve dialog.
+class ManualCurveDestination {
+ public:
+  virtual ~ManualCurveDestination() = default;
+  virtual void setCachedControlPoints(const std::vector<CGPoint>& points) = 0;
+  virtual void setOutputCurve(const std::vector<double>& curve) = 0;
+};
+
+// The image preview of a correction.
+class ImagePreviewDestination {
+ public:
+  virtual ~ImagePreviewDestination() = default;
+  virtual void setOriginalMeasurements(const std::vector<shared::CIELab>& lab) = 0;
+  virtual void setCorrectedMeasurements(const std::vector<shared::CIELab>& lab) = 0;
+  virtual void setCorrectionCurve(const std::vector<double>& curve) = 0;
+};
+
+// Any window that renders through the correction curve.
+class DigitalNegativeCurveReceiver {
+ public:
+  virtual ~DigitalNegativeCurveReceiver() = default;
+  virtual void setCorrectionCurve(const std::optional<std::vector<double>>& curve) = 0;
+  virtual void setCurveName(const std::string& name) = 0;
+};
+
+}  // namespace app
