@@ -580,7 +580,8 @@ void v3LinearizationViewController::setMainSmoothingRange(const std::optional<st
 }
 
 void v3LinearizationViewController::setDmax(double value) {
-  dMaxLabel_->setText(QString::fromStdString(formatNumber(value, 3)));
+  // A last patch of L* 0 has no finite density.
+  dMaxLabel_->setText(std::isfinite(value) ? QString::fromStdString(formatNumber(value, 3)) : QString("\u221E"));
 }
 
 void v3LinearizationViewController::reloadTable() {

@@ -97,17 +97,17 @@ TEST(LinearizationWindowRules, CalibrationTexts) {
 }
 
 TEST(LinearizationWindowRules, ReferenceAppliedNote) {
-  const auto noteOf = [](int patches, int step, int top) {
+  const auto noteOf = [](int patches, int distinct, int step) {
     std::map<std::string, int> device;
-    for (int i = 0; i < patches; ++i) device["A" + std::to_string(i + 1)] = std::min(top, (i * step) % (top + 1));
+    for (int i = 0; i < patches; ++i) device["A" + std::to_string(i + 1)] = (i % distinct) * step;
     shared::ChartReferenceFile reference(device, std::nullopt, "GRAY", false);
     shared::ChartReferenceFile::Coverage coverage{patches, 0};
     return referenceAppliedText(reference, "chart.ti2", coverage, 11).find("Note: this reference uses a 0-100 scale") !=
            std::string::npos;
   };
-  EXPECT_FALSE(noteOf(21, 5, 100));   // 21 distinct values
-  EXPECT_TRUE(noteOf(40, 10, 100));   // 11 distinct values of 40
-  EXPECT_FALSE(noteOf(40, 25, 255));  // never above 100
+  EXPECT_FALSE(noteOf(21, 21, 5));   // 0 ... 100 by 5: 21 distinct values
+  EXPECT_TRUE(noteOf(40, 11, 10));   // 11 distinct values of 40, at most 100
+  EXPECT_FALSE(noteOf(40, 11, 25));  // up to 250
   shared::ChartReferenceFile described({{"A1", 0}, {"A2", 100}}, std::string("Wedge"), "RGB_R", false);
   const auto text = referenceAppliedText(described, "w.ti2", {2, 0}, 2);
   EXPECT_EQ(text.rfind("Reference: w.ti2\nWedge\n2 patches, 2 different values, from the RGB_R column.\n", 0), 0u);
