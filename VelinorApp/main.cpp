@@ -1,6 +1,9 @@
 #include "VelinorApp/CurveFiles/ui/WorkspaceCurveFilesDesktop.hpp"
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
   app::v3LinearizationViewController::registerScene();
+  app::v2ManualCurveViewController::registerScene();
+  app::QuadFilePrinterModelUpdaterViewController::registerScene();
+  app::QuadSwappingViewController::registerScene();
 
   app::MainWindow window;
   window.show();

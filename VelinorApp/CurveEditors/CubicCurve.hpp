@@ -16,13 +16,15 @@ struct CubicCurve {
 
   Vector a, b, c, d;
 
-  // t * t^2 * d + t^2 * c + (t * b + a), lane by lane, t^2 first.
+  // t * t^2 * d + t^2 * c + (t * b + a), lane by lane, t^2 first, summed
+  // left to right: the curve math compares results bit for bit.
   Vector point(double t) const {
     const double t2 = t * t;
-    return (t * t2) * d + (t2 * c + (t * b + a));
+    return ((t * t2) * d + t2 * c) + (t * b + a);
   }
   Vector endPoint() const { return a + b + c + d; }
-  Vector derivative(double t) const { return (t * t) * (3.0 * d) + (t * (c + c) + b); }
+  // 3 t^2 d + 2 t c + b as t * t * (3 d) + t * (c + c) + b, left to right.
+  Vector derivative(double t) const { return ((t * t) * (3.0 * d) + t * (c + c)) + b; }
   Vector bezierControlPoint1() const { return a + b / 3.0; }
   Vector bezierControlPoint2() const { return a + (b + b) / 3.0 + c / 3.0; }
 };

@@ -17,15 +17,15 @@ bool hasInk(const std::vector<double>& channel) {
   return std::any_of(channel.begin(), channel.end(), [](double v) { return v > 0.0; });
 }
 
-bool isSeparateBlacks(const std::vector<std::string>& list) {
-  return list.size() == 10 && platform::uppercased(inkNameFromChannelLabel(list[9])) == "MK";
-}
-
 bool isSafe(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 }  // namespace
+
+bool isSeparateBlacksLayout(const std::vector<std::string>& list) {
+  return list.size() == 10 && platform::uppercased(inkNameFromChannelLabel(list[9])) == "MK";
+}
 
 const std::vector<std::string>& toolPrinterModelTitles() {
   static const std::vector<std::string> titles = {"1400-1430", "P400",      "x800-x890", "P600-P800",
@@ -91,8 +91,8 @@ QuadCurves migratedCurves(const QuadCurves& curves, const std::vector<std::strin
                           const std::vector<std::string>& to, bool matteBlack) {
   if (curves.empty() || to.empty()) return curves;
   const std::size_t zeroLength = curves.front().size();
-  const bool sourceSeparate = isSeparateBlacks(from) && curves.size() == 10;
-  const bool targetSeparate = isSeparateBlacks(to);
+  const bool sourceSeparate = isSeparateBlacksLayout(from) && curves.size() == 10;
+  const bool targetSeparate = isSeparateBlacksLayout(to);
   QuadCurves result = curves;
   if (sourceSeparate && !targetSeparate && hasInk(result[9]) && !hasInk(result[0])) {
     result[0] = result[9];
@@ -118,7 +118,7 @@ std::string migrationNote(const std::string& model, const std::vector<std::strin
   std::string names;
   for (std::size_t i = 0; i < to.size(); ++i) names += (i ? "," : "") + inkNameFromChannelLabel(to[i]);
   std::string note = "Migrated to " + model + " (" + names + ") from a " + std::to_string(from.size()) + "-ink curve";
-  if (isSeparateBlacks(to)) note += matteBlack ? ", black in the Matte Black slot" : ", black in the Photo Black slot";
+  if (isSeparateBlacksLayout(to)) note += matteBlack ? ", black in the Matte Black slot" : ", black in the Photo Black slot";
   return note;
 }
 

@@ -31,6 +31,9 @@ std::string fileNameSafe(const std::string& text);
 // A valid curve name (at most 39 characters for suffixes of up to 18).
 std::string suggestedQuadFileName(const std::string& name, const std::string& suffix);
 
+// Ten labels, the tenth naming MK: Photo Black in slot 1, Matte Black in slot 10.
+bool isSeparateBlacksLayout(const std::vector<std::string>& inkList);
+
 // The ten printer-model titles the tool windows offer.
 const std::vector<std::string>& toolPrinterModelTitles();
 

@@ -32,6 +32,11 @@ TEST(CubicCurve, PointEndAndBezierControls) {
   const CubicCurve cubic{{1, 0}, {0, 2}, {3, 0}, {0, 1}};
   EXPECT_EQ(cubic.point(2), (CubicCurve::Vector{13, 12}));  // no clamping
   EXPECT_EQ(cubic.derivative(1), (CubicCurve::Vector{6, 5}));
+  // Left to right: the two large terms cancel before the small ones join.
+  const CubicCurve cancelling{{1, 0}, {1, 0}, {-1.5e16, 0}, {1e16, 0}};
+  const CubicCurve ends{{1, 0}, {0, 0}, {-1e16, 0}, {1e16, 0}};
+  EXPECT_EQ(ends.point(1).x, 1);
+  EXPECT_EQ(cancelling.derivative(1).x, 1);
 }
 
 TEST(CubicCurveAlgorithm, HandCheckedControlPoints) {
