@@ -1,9 +1,9 @@
 #pragma once
-// What the linearization window hands the windows it opens. Each destination
-// controller implements the interface it takes; the window picks by
-// interface, so a destination that implements none gets nothing.
+// What the linearization window hands the windows it opens besides the
+// manual curve dialog. Each destination controller implements the interface
+// it takes; the window picks by interface, so a destination that implements
+// none gets nothing.
 
-#include "VelinorApp/CurveMath/Point.hpp"
 #include "shared/measurement/CIELab.hpp"
 
 #include <optional>
@@ -11,14 +11,6 @@
 #include <vector>
 
 namespace app {
-
-// The manual curve dialog.
-class ManualCurveDestination {
- public:
-  virtual ~ManualCurveDestination() = default;
-  virtual void setCachedControlPoints(const std::vector<CGPoint>& points) = 0;
-  virtual void setOutputCurve(const std::vector<double>& curve) = 0;
-};
 
 // The image preview of a correction.
 class ImagePreviewDestination {

@@ -1,7 +1,10 @@
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 
 #include "VelinorApp/CurveEditors/CurveFileText.hpp"
+#include "VelinorApp/CurveEditors/LabPlot.hpp"
+#include "VelinorApp/CurveEditors/ui/FWLabView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
+#include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesAlerts.hpp"
 #include "VelinorApp/CurveFiles/InkComponentSaveManager.hpp"
@@ -18,7 +21,6 @@
 #include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
 #include "VelinorApp/MeasurementWindows/ui/InkSampleViewPanelController.hpp"
-#include "VelinorApp/MeasurementWindows/ui/LinearizationLabPlot.hpp"
 #include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridWindowController.hpp"
 #include "VelinorApp/Shell/FileOpenDestination.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
@@ -34,6 +36,7 @@
 #include "platform/ui/Menu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "shared/formats/SDNProcessFile.hpp"
@@ -152,6 +155,23 @@ class v3LinearizationViewController::Reports : public LinearizationDelegate {
   std::weak_ptr<int> life_;
   std::uint64_t serial_;
 };
+
+namespace {
+
+// The Lab plot's edits: a point moved by hand becomes the measurement list.
+class LabEdits : public FWLabViewDelegate {
+ public:
+  explicit LabEdits(v3LinearizationViewController* window) : window_(window) {}
+  void labViewDidEditMeasurements(const std::vector<CIELab>& measurements, bool endPointChanged) override {
+    window_->setMeasurements(measurements, endPointChanged);
+  }
+  void labViewDidHighlightPoint(int) override {}
+
+ private:
+  v3LinearizationViewController* window_;
+};
+
+}  // namespace
 
 void v3LinearizationViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(sceneName, identifier,
@@ -313,7 +333,11 @@ void v3LinearizationViewController::buildControls() {
 
   // Middle: the Lab plot and the curve controls.
   auto* middle = new QVBoxLayout;
-  labView_ = new LinearizationLabPlot(this);
+  labView_ = new FWLabView(this);
+  labView_->setObjectName("labView");
+  labView_->setMinimumSize(360, 260);
+  labDelegate_ = std::make_shared<LabEdits>(this);
+  labView_->delegate = labDelegate_;
   middle->addWidget(labView_, 1);
 
   auto* controls = new QGridLayout;
@@ -332,6 +356,8 @@ void v3LinearizationViewController::buildControls() {
   named(usePositiveGravureCheckBox_, "usePositiveGravureCheckBox");
   connect(usePositiveGravureCheckBox_, &QCheckBox::clicked, this, [this] { didChangeCorrectionType(); });
   controls->addWidget(usePositiveGravureCheckBox_, row, 3);
+  ++row;
+  controls->addWidget(button("Manual Curve\u2026", "showManualCurveButton", [this] { showManualCurveDialog(); }), row, 1);
   ++row;
 
   auto sliderRow = [&](const char* title, QSlider*& slider, QLineEdit*& field, const char* sliderName,
@@ -559,10 +585,10 @@ void v3LinearizationViewController::showModel(const std::optional<MeasurementFil
     target = m.targetCIELab;
   });
   labView_->setLabMeasurements(orEmpty(raw));
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(smoothed);
-  labView_->linearLab = LinearizationLabPlot::makeLabValuePairs(linear);
-  labView_->targetLab = LinearizationLabPlot::makeLabValuePairs(target);
-  labView_->redraw();
+  labView_->smoothedLab = makeLabValuePairs(smoothed);
+  labView_->linearLab = makeLabValuePairs(linear);
+  labView_->targetLab = makeLabValuePairs(target);
+  labView_->update();
   if (resetCurveType) curveTypeSelectionMenu_->setCurrentIndex(0);
   setDmax(maximumDensity(orEmpty(raw)));
   reloadTable();
@@ -691,11 +717,11 @@ void v3LinearizationViewController::loadQuad(std::shared_ptr<QuadDataFile> quad)
       target = m.targetCIELab;
     });
     labView_->setLabMeasurements(raw);
-    labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(smoothed);
-    labView_->linearLab = LinearizationLabPlot::makeLabValuePairs(linear);
-    labView_->targetLab = LinearizationLabPlot::makeLabValuePairs(target);
+    labView_->smoothedLab = makeLabValuePairs(smoothed);
+    labView_->linearLab = makeLabValuePairs(linear);
+    labView_->targetLab = makeLabValuePairs(target);
     reloadTable();
-    labView_->redraw();
+    labView_->update();
     setMainSmoothingRange(raw.size(), false);
   }
   quadFileNameTextField_->setText(QString::fromStdString(quad->fileName));
@@ -724,10 +750,10 @@ void v3LinearizationViewController::refreshLabViewNow() {
     target = m.targetCIELab;
     if (m.correctionCurve && m.correctionCurve->correctionCurveArray) correction = *m.correctionCurve->correctionCurveArray;
   });
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(smoothed);
-  labView_->linearLab = LinearizationLabPlot::makeLabValuePairs(linear);
-  labView_->targetLab = LinearizationLabPlot::makeLabValuePairs(target);
-  labView_->redraw();
+  labView_->smoothedLab = makeLabValuePairs(smoothed);
+  labView_->linearLab = makeLabValuePairs(linear);
+  labView_->targetLab = makeLabValuePairs(target);
+  labView_->update();
   center().post(NotificationNames::didUpdateCorrectionCurve, correction);
   center().post(NotificationNames::updatedColorInkArrays,
                 std::vector<std::vector<CIELab>>{inkArrayRamp(smoothed), inkArrayRamp(target)});
@@ -739,21 +765,21 @@ void v3LinearizationViewController::updateManualCurve(const platform::Notificati
   const auto* curve = std::any_cast<std::vector<double>>(&notification.object);
   if (!curve || curve->empty() || !model_) return;
   model_->applyCorrectionCurve(resampledManualCurve(*curve));
-  labView_->targetLab = LinearizationLabPlot::makeLabValuePairs(
+  labView_->targetLab = makeLabValuePairs(
       model_->withLock([](SingleChannelLinearizationModel& m) { return m.targetCIELab; }));
-  labView_->redraw();
+  labView_->update();
   model_->scheduleUpdateLinearization();
 }
 
 void v3LinearizationViewController::cacheManualCurveControlPoints(const platform::Notification& notification) {
-  if (const auto* points = std::any_cast<std::vector<CGPoint>>(&notification.object)) cachedManualCurveInputs_ = *points;
+  if (const auto* points = std::any_cast<std::vector<QPointF>>(&notification.object)) cachedManualCurveInputs_ = *points;
 }
 
 void v3LinearizationViewController::prepareForSegue(QWidget* destination) {
-  if (auto* manual = dynamic_cast<ManualCurveDestination*>(destination)) {
-    manual->setCachedControlPoints(cachedManualCurveInputs_);
-    manual->setOutputCurve(model_ ? model_->withLock([](SingleChannelLinearizationModel& m) { return m.manualCurve; })
-                                  : std::vector<double>{});
+  if (auto* manual = qobject_cast<v2ManualCurveViewController*>(destination)) {
+    manual->cachedControlPoints = cachedManualCurveInputs_;
+    manual->outputCurve = model_ ? model_->withLock([](SingleChannelLinearizationModel& m) { return m.manualCurve; })
+                                 : std::vector<double>{};
   }
   std::optional<std::vector<double>> correction;
   std::vector<CIELab> smoothed, target;
@@ -773,6 +799,16 @@ void v3LinearizationViewController::prepareForSegue(QWidget* destination) {
     receiver->setCorrectionCurve(correction);
     receiver->setCurveName("Linearization curve");
   }
+}
+
+void v3LinearizationViewController::showManualCurveDialog() {
+  auto dialog = platform::SceneRegistry::shared().instantiateAs<v2ManualCurveViewController>(
+      v2ManualCurveViewController::sceneName, v2ManualCurveViewController::controllerIdentifier);
+  if (!dialog) return;
+  prepareForSegue(dialog.get());
+  auto* window = new platform::SceneWindow(std::unique_ptr<QWidget>(dialog.release()));
+  window->setWindowTitle("Manual Curve");
+  window->bringToFront();
 }
 
 void v3LinearizationViewController::didSelectExportFileType() {
@@ -816,9 +852,9 @@ void v3LinearizationViewController::editMeasurement(int row, int column, double 
   if (isLast) setDmax(maximumDensity(list));
   model_->recomputeDensities();
   labView_->setLabMeasurements(list);
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(
+  labView_->smoothedLab = makeLabValuePairs(
       model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->redraw();
+  labView_->update();
 }
 
 void v3LinearizationViewController::setMeasurements(const std::vector<CIELab>& list, bool updateTarget) {
@@ -838,8 +874,8 @@ void v3LinearizationViewController::setMeasurements(const std::vector<CIELab>& l
   }
   reloadTable();
   labView_->setLabMeasurements(shown);
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(smoothed);
-  labView_->redraw();
+  labView_->smoothedLab = makeLabValuePairs(smoothed);
+  labView_->update();
 }
 
 void v3LinearizationViewController::pivotMeasurements() {
@@ -1020,9 +1056,9 @@ void v3LinearizationViewController::didUpdateMainSmoothing(int value, bool fromS
     m.desampleFactor = rescalingFactor_;
   });
   model_->scheduleSetupCorrectionCurve();
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(
+  labView_->smoothedLab = makeLabValuePairs(
       model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->redraw();
+  labView_->update();
 }
 
 void v3LinearizationViewController::didUpdateSplineSmoothingTextField() {
@@ -1040,18 +1076,18 @@ void v3LinearizationViewController::didUpdateSplineSmoothingTextField() {
     QSignalBlocker block(splineSmoothingSlider_);
     splineSmoothingSlider_->setValue(*value);
   }
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(
+  labView_->smoothedLab = makeLabValuePairs(
       model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->redraw();
+  labView_->update();
 }
 
 void v3LinearizationViewController::didUpdateSplineSmoothingSlider() {
   if (!model_ || splineSmoothingSlider_->signalsBlocked()) return;
   rescalingFactor_ = splineSmoothingSlider_->value();
   updateModelSmoothing();
-  labView_->smoothedLab = LinearizationLabPlot::makeLabValuePairs(
+  labView_->smoothedLab = makeLabValuePairs(
       model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->redraw();
+  labView_->update();
   splineSmoothingTextField_->setText(QString::number(splineSmoothingSlider_->value()));
 }
 

@@ -11,7 +11,6 @@
 
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
-#include "VelinorApp/CurveMath/Point.hpp"
 #include "VelinorApp/Linearization/SingleChannelLinearizationModel.hpp"
 #include "VelinorApp/MeasurementWindows/LinearizationSaving.hpp"
 #include "VelinorApp/MeasurementWindows/LinearizationWindowRules.hpp"
@@ -23,6 +22,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/Responder.hpp"
 
+#include <QPointF>
 #include <QWidget>
 
 #include <filesystem>
@@ -49,7 +49,8 @@ class DropOverlay;
 namespace app {
 
 class InkSampleViewPanelController;
-class LinearizationLabPlot;
+class FWLabView;
+class FWLabViewDelegate;
 class QuadCurveGraph;
 class ProcessProfileSavePanel;
 
@@ -118,6 +119,8 @@ class v3LinearizationViewController : public QWidget,
   void didUpdateInvertQuadCheckbox();
   void showOriginalQuadButton();
   void showSampleViewPanelButtonPressed();
+  // Opens the manual curve dialog.
+  void showManualCurveDialog();
   // What a window opened from here gets (manual curve, preview, negatives).
   void prepareForSegue(QWidget* destination);
 
@@ -134,9 +137,9 @@ class v3LinearizationViewController : public QWidget,
   const std::optional<PendingBaseCorrection>& pendingBaseCorrection() const { return pendingBaseCorrection_; }
   const std::optional<std::filesystem::path>& userSelectedFolderURL() const { return userSelectedFolderURL_; }
   double rescalingFactor() const { return rescalingFactor_; }
-  const std::vector<CGPoint>& cachedManualCurveInputs() const { return cachedManualCurveInputs_; }
+  const std::vector<QPointF>& cachedManualCurveInputs() const { return cachedManualCurveInputs_; }
   platform::DropOverlay* overlay() const { return overlay_; }
-  LinearizationLabPlot* labView() const { return labView_; }
+  FWLabView* labView() const { return labView_; }
   QuadCurveGraph* quadCurveGraph() const { return quadCurveGraph_; }
   InkSampleViewPanelController* colorSamplePanel() const { return colorSamplePanel_.get(); }
 
@@ -205,7 +208,8 @@ class v3LinearizationViewController : public QWidget,
   std::shared_ptr<SingleChannelLinearizationModel> model_;
   std::shared_ptr<Reports> reports_;
   std::shared_ptr<Reports> pendingReports_;
-  std::vector<CGPoint> cachedManualCurveInputs_;
+  std::vector<QPointF> cachedManualCurveInputs_;
+  std::shared_ptr<FWLabViewDelegate> labDelegate_;
   double rescalingFactor_ = 1.0;
   std::optional<std::filesystem::path> userSelectedFolderURL_;
   std::optional<PendingBaseCorrection> pendingBaseCorrection_;
@@ -215,7 +219,7 @@ class v3LinearizationViewController : public QWidget,
   // Read only on the main thread: reports of a gone window go nowhere.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 
-  LinearizationLabPlot* labView_ = nullptr;
+  FWLabView* labView_ = nullptr;
   QTableWidget* originalMeasurementsTableView_ = nullptr;
   QLabel* dMaxLabel_ = nullptr;
   QLineEdit* measurementFileNameTextField_ = nullptr;

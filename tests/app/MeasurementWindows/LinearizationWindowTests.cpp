@@ -4,7 +4,8 @@
 #include "VelinorApp/MeasurementWindows/LinearizationSegues.hpp"
 #include "VelinorApp/MeasurementWindows/LinearizationWindowRules.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
-#include "VelinorApp/MeasurementWindows/ui/LinearizationLabPlot.hpp"
+#include "VelinorApp/CurveEditors/ui/FWLabView.hpp"
+#include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 
 #include "platform/core/Files.hpp"
@@ -309,6 +310,14 @@ TEST(LinearizationWindow, TableEditsAndListOperations) {
             std::round(model->withLock([&](SingleChannelLinearizationModel& m) { return (*m.rawMeasurements)[last].L; }) * 100) / 100);
   EXPECT_NEAR(platform::parseDouble(dmax->text().toStdString()).value(), maximumDensity({CIELab::fromL(7.9)}), 0.0005);
 
+  // A point dragged in the Lab plot: the end point moves the target and Dmax.
+  auto edited = model->withLock([](SingleChannelLinearizationModel& m) { return *m.rawMeasurements; });
+  edited.back().L = 9;
+  w.controller->labView()->delegate.lock()->labViewDidEditMeasurements(edited, true);
+  EXPECT_EQ(model->withLock([](SingleChannelLinearizationModel& m) { return m.rawMeasurements->back().L; }), 9);
+  EXPECT_NEAR(platform::parseDouble(dmax->text().toStdString()).value(), maximumDensity({CIELab::fromL(9)}), 0.0005);
+  EXPECT_EQ(table->item(last, 1)->text(), "9");
+
   w.controller->sortMeasurements();
   const auto sorted = model->withLock([](SingleChannelLinearizationModel& m) { return *m.rawMeasurements; });
   for (std::size_t i = 1; i < sorted.size(); ++i) EXPECT_GE(sorted[i - 1].L, sorted[i].L);
@@ -383,17 +392,19 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
   w.settle();
   EXPECT_EQ(w.controller->model()->withLock([](SingleChannelLinearizationModel& m) { return m.manualCurve.size(); }),
             256u);
-  w.center.post(NotificationNames::cacheManualCurvePoints, std::vector<CGPoint>{{0, 0}, {1, 1}});
+  w.center.post(NotificationNames::cacheManualCurvePoints, std::vector<QPointF>{{0, 0}, {1, 1}});
   EXPECT_EQ(w.controller->cachedManualCurveInputs().size(), 2u);
 
-  struct Destination : QWidget, ManualCurveDestination, ImagePreviewDestination, DigitalNegativeCurveReceiver {
-    std::vector<CGPoint> points;
-    std::vector<double> output, correction;
+  v2ManualCurveViewController dialog(nullptr, &w.center);
+  w.controller->prepareForSegue(&dialog);
+  EXPECT_EQ(dialog.cachedControlPoints.size(), 2u);
+  EXPECT_EQ(dialog.outputCurve.size(), 256u);
+
+  struct Destination : QWidget, ImagePreviewDestination, DigitalNegativeCurveReceiver {
+    std::vector<double> correction;
     std::vector<CIELab> original, corrected;
     std::optional<std::vector<double>> negativeCurve;
     std::string name;
-    void setCachedControlPoints(const std::vector<CGPoint>& p) override { points = p; }
-    void setOutputCurve(const std::vector<double>& c) override { output = c; }
     void setOriginalMeasurements(const std::vector<CIELab>& l) override { original = l; }
     void setCorrectedMeasurements(const std::vector<CIELab>& l) override { corrected = l; }
     void setCorrectionCurve(const std::vector<double>& c) override { correction = c; }
@@ -401,8 +412,6 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
     void setCurveName(const std::string& n) override { name = n; }
   } destination;
   w.controller->prepareForSegue(&destination);
-  EXPECT_EQ(destination.points.size(), 2u);
-  EXPECT_EQ(destination.output.size(), 256u);
   EXPECT_EQ(destination.original.size(), 21u);
   EXPECT_EQ(destination.corrected.size(), 21u);
   EXPECT_FALSE(destination.correction.empty());
