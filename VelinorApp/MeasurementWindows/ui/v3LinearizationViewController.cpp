@@ -195,12 +195,7 @@ v3LinearizationViewController::v3LinearizationViewController(QWidget* parent) : 
   colorSamplePanel_ = std::make_unique<InkSampleViewPanelController>();
   buildControls();
 
-  auto& centerRef = center();
-  tokens_.push_back(centerRef.addObserver(NotificationNames::updatedV2ManualCurveControl,
-                                          [this](const platform::Notification& n) { updateManualCurve(n); }));
-  tokens_.push_back(centerRef.addObserver(NotificationNames::cacheManualCurvePoints, [this](const platform::Notification& n) {
-    cacheManualCurveControlPoints(n);
-  }));
+  observeNotifications();
 
   installRefineMenuItems();
   updateRefinementStatus();
@@ -227,13 +222,17 @@ void v3LinearizationViewController::setPresenters(platform::AlertPresenter* aler
 
 void v3LinearizationViewController::setNotificationCenter(platform::NotificationCenter* center) {
   center_ = center;
-  tokens_.clear();
-  tokens_.push_back(this->center().addObserver(NotificationNames::updatedV2ManualCurveControl,
-                                               [this](const platform::Notification& n) { updateManualCurve(n); }));
-  tokens_.push_back(this->center().addObserver(
-      NotificationNames::cacheManualCurvePoints,
-      [this](const platform::Notification& n) { cacheManualCurveControlPoints(n); }));
+  observeNotifications();
   colorSamplePanel_ = std::make_unique<InkSampleViewPanelController>(center);
+}
+
+void v3LinearizationViewController::observeNotifications() {
+  tokens_.clear();
+  tokens_.push_back(center().addObserver(NotificationNames::updatedV2ManualCurveControl,
+                                         [this](const platform::Notification& n) { updateManualCurve(n); }));
+  tokens_.push_back(center().addObserver(NotificationNames::cacheManualCurvePoints, [this](const platform::Notification& n) {
+    cacheManualCurveControlPoints(n);
+  }));
 }
 
 platform::AlertPresenter& v3LinearizationViewController::alerts() const {
@@ -576,6 +575,15 @@ void v3LinearizationViewController::loadMeasurements(const MeasurementFile& file
 
 void v3LinearizationViewController::showModel(const std::optional<MeasurementFile>& file, bool resetCurveType) {
   if (!model_) return;
+  const auto raw = feedLabViewFromModel();
+  if (resetCurveType) curveTypeSelectionMenu_->setCurrentIndex(0);
+  setDmax(maximumDensity(orEmpty(raw)));
+  reloadTable();
+  if (file) measurementFileNameTextField_->setText(QString::fromStdString(file->filename.value_or("")));
+  setMainSmoothingRange(raw ? std::optional<std::size_t>(raw->size()) : std::nullopt, true);
+}
+
+std::optional<std::vector<CIELab>> v3LinearizationViewController::feedLabViewFromModel() {
   std::optional<std::vector<CIELab>> raw;
   std::vector<CIELab> smoothed, linear, target;
   model_->withLock([&](SingleChannelLinearizationModel& m) {
@@ -589,11 +597,13 @@ void v3LinearizationViewController::showModel(const std::optional<MeasurementFil
   labView_->linearLab = makeLabValuePairs(linear);
   labView_->targetLab = makeLabValuePairs(target);
   labView_->update();
-  if (resetCurveType) curveTypeSelectionMenu_->setCurrentIndex(0);
-  setDmax(maximumDensity(orEmpty(raw)));
-  reloadTable();
-  if (file) measurementFileNameTextField_->setText(QString::fromStdString(file->filename.value_or("")));
-  setMainSmoothingRange(raw ? std::optional<std::size_t>(raw->size()) : std::nullopt, true);
+  return raw;
+}
+
+void v3LinearizationViewController::showSmoothedFromModel() {
+  labView_->smoothedLab = makeLabValuePairs(
+      model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
+  labView_->update();
 }
 
 void v3LinearizationViewController::setMainSmoothingRange(const std::optional<std::size_t>& count, bool setValue) {
@@ -709,20 +719,9 @@ void v3LinearizationViewController::loadQuad(std::shared_ptr<QuadDataFile> quad)
     auto reports = std::make_shared<Reports>(this);
     auto model = SingleChannelLinearizationModel::standIn(channels, CorrectionCurveType::positve, reports);
     adoptModel(model, std::move(reports));
-    std::vector<CIELab> raw, smoothed, linear, target;
-    model_->withLock([&](SingleChannelLinearizationModel& m) {
-      raw = orEmpty(m.rawMeasurements);
-      smoothed = orEmpty(m.smoothedMeasurements);
-      linear = m.linearCIELab;
-      target = m.targetCIELab;
-    });
-    labView_->setLabMeasurements(raw);
-    labView_->smoothedLab = makeLabValuePairs(smoothed);
-    labView_->linearLab = makeLabValuePairs(linear);
-    labView_->targetLab = makeLabValuePairs(target);
+    const auto raw = feedLabViewFromModel();
     reloadTable();
-    labView_->update();
-    setMainSmoothingRange(raw.size(), false);
+    setMainSmoothingRange(orEmpty(raw).size(), false);
   }
   quadFileNameTextField_->setText(QString::fromStdString(quad->fileName));
   quadNotesTextView_->setPlainText(QString::fromStdString(quad->quadNotes.value_or("")));
@@ -852,9 +851,7 @@ void v3LinearizationViewController::editMeasurement(int row, int column, double 
   if (isLast) setDmax(maximumDensity(list));
   model_->recomputeDensities();
   labView_->setLabMeasurements(list);
-  labView_->smoothedLab = makeLabValuePairs(
-      model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->update();
+  showSmoothedFromModel();
 }
 
 void v3LinearizationViewController::setMeasurements(const std::vector<CIELab>& list, bool updateTarget) {
@@ -1031,8 +1028,7 @@ void v3LinearizationViewController::didSelectCurveType() {
   model_->scheduleSetupCorrectionCurve();
 }
 
-void v3LinearizationViewController::updateModelSmoothing() {
-  const int window = mainSmoothingSlider_->value();
+void v3LinearizationViewController::updateModelSmoothing(int window) {
   const double factor = rescalingFactor_;
   model_->withLock([&](SingleChannelLinearizationModel& m) {
     m.needsSmoothing = true;
@@ -1050,15 +1046,8 @@ void v3LinearizationViewController::didUpdateMainSmoothing(int value, bool fromS
     QSignalBlocker block(mainSmoothingSlider_);
     mainSmoothingSlider_->setValue(value);
   }
-  model_->withLock([&](SingleChannelLinearizationModel& m) {
-    m.needsSmoothing = true;
-    m.avgWindowSize = value;
-    m.desampleFactor = rescalingFactor_;
-  });
-  model_->scheduleSetupCorrectionCurve();
-  labView_->smoothedLab = makeLabValuePairs(
-      model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->update();
+  updateModelSmoothing(value);
+  showSmoothedFromModel();
 }
 
 void v3LinearizationViewController::didUpdateSplineSmoothingTextField() {
@@ -1071,23 +1060,19 @@ void v3LinearizationViewController::didUpdateSplineSmoothingTextField() {
     return;
   }
   rescalingFactor_ = *value;
-  updateModelSmoothing();
+  updateModelSmoothing(mainSmoothingSlider_->value());
   {
     QSignalBlocker block(splineSmoothingSlider_);
     splineSmoothingSlider_->setValue(*value);
   }
-  labView_->smoothedLab = makeLabValuePairs(
-      model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->update();
+  showSmoothedFromModel();
 }
 
 void v3LinearizationViewController::didUpdateSplineSmoothingSlider() {
   if (!model_ || splineSmoothingSlider_->signalsBlocked()) return;
   rescalingFactor_ = splineSmoothingSlider_->value();
-  updateModelSmoothing();
-  labView_->smoothedLab = makeLabValuePairs(
-      model_->withLock([](SingleChannelLinearizationModel& m) { return orEmpty(m.smoothedMeasurements); }));
-  labView_->update();
+  updateModelSmoothing(mainSmoothingSlider_->value());
+  showSmoothedFromModel();
   splineSmoothingTextField_->setText(QString::number(splineSmoothingSlider_->value()));
 }
 

@@ -160,13 +160,17 @@ class v3LinearizationViewController : public QWidget,
                                                              shared::MeasurementDataUsage usage);
   void adoptModel(std::shared_ptr<SingleChannelLinearizationModel> model, std::shared_ptr<Reports> reports);
   void showModel(const std::optional<MeasurementFile>& file, bool resetCurveType);
+  // The plot's measured points and curves from the model; its measurements.
+  std::optional<std::vector<shared::CIELab>> feedLabViewFromModel();
+  void showSmoothedFromModel();
+  void observeNotifications();
   void refreshFromModelLists();
   void setDmax(double value);
   void reloadTable();
   void updateRefinementStatus();
   void applyPendingBaseCorrection(SingleChannelLinearizationModel& model);
   void setMainSmoothingRange(const std::optional<std::size_t>& count, bool setValue);
-  void updateModelSmoothing();
+  void updateModelSmoothing(int window);
   void showQuadChannels(const std::vector<std::vector<double>>& channels);
 
   // Reports of the current model, on the main thread.

@@ -8,6 +8,7 @@
 #include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 
+#include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Process.hpp"
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace app;
 using shared::CIELab;
@@ -643,4 +646,61 @@ TEST(LinearizationWindow, MeasurementDataFileReadsBack) {
   placeholder.selectExport(16);
   placeholder.controller->didPressSave();
   EXPECT_EQ(placeholder.alertTitles(), (std::vector<std::string>{"Nothing to build the profile from"}));
+}
+
+TEST(LinearizationWindow, InstallsIntoQuadToneRIPOnlyWhenAsked) {
+  // A QuadToneRIP root whose quadinstall records its arguments.
+  const fs::path root = testsupport::temporaryHome() / "QTR";
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "quadtone" / "QuadP800");
+  platform::writeFileAtomically(root / "bin" / "quadinstall",
+                                std::string_view("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/../argv\"\n"));
+  ::chmod((root / "bin" / "quadinstall").c_str(), 0755);
+  auto roots = platform::DriverRoots::current();
+  roots.quadToneRIP = root;
+  platform::DriverRoots::setCurrent(roots);
+
+  Window w;
+  ASSERT_TRUE(w.controller->openFile(quadFixture()));
+  ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  w.settle();
+  w.selectExport(1);
+  w.presenter.answerPanel({root / "quadtone" / "QuadP800" / "linearized.quad"});
+  w.controller->didPressSave();
+  EXPECT_EQ(w.presenter.panelsShown().back().startFolder, root / "quadtone");
+  ASSERT_TRUE(fs::exists(root / "argv"));
+  EXPECT_EQ(platform::readFileText(root / "argv"), "P800\n");
+  EXPECT_TRUE(w.controller->quadData()->autoInstall);
+
+  // Tag 0 afterwards saves without installing.
+  fs::remove(root / "argv");
+  w.selectExport(0);
+  w.presenter.answerPanel({root / "quadtone" / "QuadP800" / "plain.quad"});
+  w.controller->didPressSave();
+  EXPECT_TRUE(fs::exists(root / "quadtone" / "QuadP800" / "plain.quad"));
+  EXPECT_FALSE(fs::exists(root / "argv"));
+  EXPECT_FALSE(w.controller->quadData()->autoInstall);
+  platform::DriverRoots::reset();
+}
+
+TEST(LinearizationWindow, ChromeProfileWithCurvesGoesThroughTheSorvaneRIPSaver) {
+  Window w;
+  ASSERT_TRUE(w.controller->openFile(quadFixture()));
+  ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  w.settle();
+  const fs::path out = testsupport::temporaryHome() / "out";
+  fs::create_directories(out);
+  w.selectExport(13);
+  w.presenter.answerPanel({out / "Warm_Baryta.sch"});
+  w.presenter.answerAlert("Save Anyway");  // no queue here to check the inks against
+  w.controller->didPressSave();
+  // The saver suggests the measurement's name made a valid profile name.
+  EXPECT_EQ(w.presenter.panelsShown().back().suggestedName, shared::SorvaneChromeProfile::sanitizedName("wedge21x2.ti3"));
+  const auto profile = shared::SorvaneChromeProfileLibrary::load(out / "Warm_Baryta.sch");
+  ASSERT_TRUE(profile) << (w.alertTitles().empty() ? std::string() : w.alertTitles().back());
+  EXPECT_EQ(profile->kind, shared::SorvaneChromeProfile::Kind::quad);
+  EXPECT_EQ(profile->generator, "Velinor-Pro");
+  ASSERT_TRUE(profile->quadCurves);
+  EXPECT_EQ(profile->quadCurves->size(), w.controller->quadData()->inkList.size());
+  EXPECT_TRUE(profile->quadToneRIPText());
 }
