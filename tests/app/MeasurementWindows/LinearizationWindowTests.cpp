@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace app;
@@ -703,4 +705,41 @@ TEST(LinearizationWindow, ChromeProfileWithCurvesGoesThroughTheSorvaneRIPSaver) 
   ASSERT_TRUE(profile->quadCurves);
   EXPECT_EQ(profile->quadCurves->size(), w.controller->quadData()->inkList.size());
   EXPECT_TRUE(profile->quadToneRIPText());
+}
+
+// The built-in target printed through a gamma 1.8 dot-gain profile and read
+// by Argyll's fakeread, in reading order.
+TEST(LinearizationWindow, CalibrationTargetReadByArgyll) {
+  const auto fakeread = tool("fakeread");
+  if (!fakeread) GTEST_SKIP() << "Argyll's fakeread is not installed";
+  const auto& target = shared::VLNCalibrationTargetReference::builtInV1();
+  auto patches = target.patches;
+  std::sort(patches.begin(), patches.end(), [](const auto& l, const auto& r) {
+    return l.row != r.row ? l.row < r.row : l.col < r.col;
+  });
+  std::string ti1 =
+      "CTI1   \n\nDESCRIPTOR \"Argyll Calibration Target chart information 1\"\nORIGINATOR \"Velinor tests\"\n"
+      "COLOR_REP \"iRGB\"\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B \nEND_DATA_FORMAT\n\n"
+      "NUMBER_OF_SETS " + std::to_string(patches.size()) + "\nBEGIN_DATA\n";
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const auto v = platform::formatC("%.4f", static_cast<double>(patches[i].dv8) * 100.0 / 255.0);
+    ti1 += std::to_string(i + 1) + " " + v + " " + v + " " + v + "\n";
+  }
+  const auto base = testsupport::temporaryHome() / "argyll-target";
+  platform::writeFileAtomically(base.string() + ".ti1", ti1 + "END_DATA\n");
+  ASSERT_EQ(run(*fakeread, {"-l", (testsupport::fixturesDir() / "tool" / "dot-gain-gamma18.icc").string(), base.string()}), 0);
+
+  Window w;
+  w.presenter.answerAlert("Read as Calibration Target");
+  w.presenter.answerAlert("OK");
+  ASSERT_TRUE(w.controller->openFile(base.string() + ".ti3"));
+  w.settle();
+  const auto alerts = w.presenter.alertsShown();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0].informativeText.rfind("The file has 324 patches, matched to the printed sheet by reading order.", 0),
+            0u);
+  EXPECT_EQ(alerts[1].messageText, "Calibration target read: 86 steps");
+  EXPECT_EQ(alerts[1].buttons, (std::vector<std::string>{"OK", "Copy Report"}));
+  ASSERT_TRUE(w.controller->model());
+  EXPECT_EQ(w.find<QTableWidget>("ogMeasurementTableView")->rowCount(), 86);
 }
