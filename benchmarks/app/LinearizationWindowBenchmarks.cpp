@@ -20,11 +20,11 @@ struct OpenWindow {
   platform::NotificationCenter center;
   app::v3LinearizationViewController window;
 
-  OpenWindow() {
+  explicit OpenWindow(bool shown) {
     window.setPresenters(&presenter, &presenter);
     window.setNotificationCenter(&center);
     window.resize(1180, 760);
-    window.show();
+    if (shown) window.show();
     window.openFile(fixtures / "linearization" / "seven-ink.quad");
     window.openFile(fixtures / "measurement" / "wedge21x2.ti3");
     settle();
@@ -38,10 +38,11 @@ struct OpenWindow {
 };
 
 // From posting a 256-value manual curve to the window's refresh done: the
-// plot fed and both notifications posted.
+// plot fed and both notifications posted. Argument 1: the window on screen,
+// so the paints of the plot and the graph fall into the loop too.
 void LinearizationManualCurveToRefresh(benchmark::State& state) {
   bench::benchmarkApplication();
-  OpenWindow open;
+  OpenWindow open(state.range(0) != 0);
   std::size_t refreshed = 0;
   auto token = open.center.addObserver(app::NotificationNames::updatedColorInkArrays,
                                        [&](const platform::Notification&) { ++refreshed; });
@@ -56,12 +57,12 @@ void LinearizationManualCurveToRefresh(benchmark::State& state) {
   }
   open.settle();
 }
-BENCHMARK(LinearizationManualCurveToRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinearizationManualCurveToRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The redrawn .quad graph of a seven-ink linearized curve, painted.
 void LinearizationQuadGraphRedraw(benchmark::State& state) {
   bench::benchmarkApplication();
-  OpenWindow open;
+  OpenWindow open(true);
   auto* graph = open.window.quadCurveGraph();
   for (auto _ : state) {
     graph->drawCurves();

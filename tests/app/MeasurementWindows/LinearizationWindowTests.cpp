@@ -743,3 +743,30 @@ TEST(LinearizationWindow, CalibrationTargetReadByArgyll) {
   ASSERT_TRUE(w.controller->model());
   EXPECT_EQ(w.find<QTableWidget>("ogMeasurementTableView")->rowCount(), 86);
 }
+
+TEST(LinearizationWindow, ModelExportsByTag) {
+  Window w;
+  ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  w.settle();
+  const fs::path out = testsupport::temporaryHome() / "exports";
+  fs::create_directories(out);
+  struct Case {
+    int tag;
+    const char* name;
+  };
+  for (const Case& c : {Case{2, "correction.acv"}, Case{3, "correction.cube"}, Case{4, "measured.acv"},
+                        Case{5, "measured.cube"}, Case{6, "target.acv"}, Case{7, "target.cube"}, Case{11, "ramp.icc"},
+                        Case{14, "measured.icc"}, Case{15, "final.icc"}, Case{16, "process.icc"}}) {
+    SCOPED_TRACE(c.tag);
+    w.selectExport(c.tag);
+    w.presenter.answerPanel({out / c.name});
+    w.controller->didPressSave();
+    w.settle();
+    ASSERT_TRUE(fs::exists(out / c.name)) << (w.alertTitles().empty() ? std::string() : w.alertTitles().back());
+    EXPECT_GT(fs::file_size(out / c.name), 0u);
+  }
+  if (const auto iccdump = tool("iccdump")) {
+    EXPECT_EQ(run(*iccdump, {"-v3", (out / "ramp.icc").string()}), 0);
+    EXPECT_EQ(run(*iccdump, {"-v3", (out / "process.icc").string()}), 0);
+  }
+}
