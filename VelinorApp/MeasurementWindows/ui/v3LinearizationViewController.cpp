@@ -447,8 +447,6 @@ void v3LinearizationViewController::buildControls() {
   showOriginalQuadGraphButton_ = button("Show Original Curves", "showOriginalQuadGraphButton", [this] {
     showOriginalQuadButton();
   });
-  showOriginalQuadGraphButton_->setCheckable(true);
-  showOriginalQuadGraphButton_->setChecked(true);
   quadButtons->addWidget(showOriginalQuadGraphButton_);
   quadButtons->addStretch(1);
   right->addLayout(quadButtons);
@@ -1106,7 +1104,10 @@ void v3LinearizationViewController::didUpdateInvertQuadCheckbox() {
 }
 
 void v3LinearizationViewController::showOriginalQuadButton() {
-  if (showOriginalQuadGraphButton_->isChecked()) {
+  // The button's state flips on every click, as a toggle button's would; it
+  // is kept here so the button does not look pressed while the curves hide.
+  originalQuadButtonOn_ = !originalQuadButtonOn_;
+  if (originalQuadButtonOn_) {
     quadCurveGraph_->showOGCurves = false;
     showOriginalQuadGraphButton_->setText("Show Original Curves");
   } else {

@@ -244,6 +244,7 @@ class v3LinearizationViewController : public QWidget,
   QuadCurveGraph* quadCurveGraph_ = nullptr;
   platform::DropOverlay* overlay_ = nullptr;
   bool reloadingTable_ = false;
+  bool originalQuadButtonOn_ = true;
 };
 
 }  // namespace app
