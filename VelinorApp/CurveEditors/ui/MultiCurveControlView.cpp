@@ -7,14 +7,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <array>
 
 namespace app {
 
 MultiCurveControlView::MultiCurveControlView(QWidget* parent, QSize size)
-    : QWidget(parent), MultiCurveControl(size.width(), size.height()) {
+    : QWidget(parent),
+      MultiCurveControl(size.width(), size.height()),
+      recompute_(this, [this] { updateOutputCurve(); }) {
   setObjectName("MultiCurveControlView");
   setFocusPolicy(Qt::ClickFocus);
   resize(size);
@@ -31,13 +32,8 @@ QColor MultiCurveControlView::curveSetColor(CurveSet set) {
 
 void MultiCurveControlView::needsDisplay() {
   update();
-  if (recomputePending_) return;
-  recomputePending_ = true;
   // Once per event-loop turn, however many events changed the points.
-  QTimer::singleShot(0, this, [this] {
-    recomputePending_ = false;
-    updateOutputCurve();
-  });
+  recompute_.request();
 }
 
 void MultiCurveControlView::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 // turn (and at first show) the active set's curve is recomputed and reported.
 // paintEvent only draws. Main thread only.
 #include "VelinorApp/CurveEditors/MultiCurveControl.hpp"
+#include "VelinorApp/CurveEditors/ui/NextTurn.hpp"
 
 #include <QColor>
 #include <QWidget>
@@ -41,7 +42,7 @@ class MultiCurveControlView : public QWidget, public MultiCurveControl {
   CGPoint local(QMouseEvent* event) const;
   void drawCurve(QPainter& painter, CurveSet set, bool active) const;
   bool shown_ = false;
-  bool recomputePending_ = false;
+  NextTurn recompute_;
 };
 
 }  // namespace app

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,9 @@
 namespace app {
 
 v2CurveEditorView::v2CurveEditorView(QWidget* parent, platform::NotificationCenter* center)
-    : QWidget(parent), center_(center ? *center : platform::NotificationCenter::defaultCenter()) {
+    : QWidget(parent),
+      center_(center ? *center : platform::NotificationCenter::defaultCenter()),
+      recompute_(this, [this] { recomputeOutput(); }) {
   setObjectName("v2CurveEditorView");
   setFocusPolicy(Qt::ClickFocus);
 }
@@ -34,13 +35,8 @@ void v2CurveEditorView::ensureDefaultPoints() {
 
 void v2CurveEditorView::pointsChanged() {
   update();
-  if (recomputePending_) return;
-  recomputePending_ = true;
   // Once per event-loop turn, however many events changed the points.
-  QTimer::singleShot(0, this, [this] {
-    recomputePending_ = false;
-    recomputeOutput();
-  });
+  recompute_.request();
 }
 
 void v2CurveEditorView::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 // 256-value output curve is recomputed after every edit, once per event-loop
 // turn, and broadcast as "com.Ferrowind.updatedV2ManualCurveControl" while a
 // delegate is set. Main thread only.
+#include "VelinorApp/CurveEditors/ui/NextTurn.hpp"
 #include "platform/core/NotificationCenter.hpp"
 
 #include <QColor>
@@ -69,7 +70,7 @@ class v2CurveEditorView : public QWidget {
   void tell(QPointF at);
   QPointF local(QMouseEvent* event) const;
   platform::NotificationCenter& center_;
-  bool recomputePending_ = false;
+  NextTurn recompute_;
 };
 
 }  // namespace app
