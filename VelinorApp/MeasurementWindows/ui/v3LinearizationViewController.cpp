@@ -214,6 +214,11 @@ v3LinearizationViewController::~v3LinearizationViewController() {
   reports_.reset();
 }
 
+void v3LinearizationViewController::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reloadTable();
+}
+
 void v3LinearizationViewController::setPresenters(platform::AlertPresenter* alerts,
                                                   platform::FilePanelPresenter* panels) {
   alertPresenter_ = alerts;

@@ -143,6 +143,10 @@ class v3LinearizationViewController : public QWidget,
   QuadCurveGraph* quadCurveGraph() const { return quadCurveGraph_; }
   InkSampleViewPanelController* colorSamplePanel() const { return colorSamplePanel_.get(); }
 
+ protected:
+  // The table shows the model's list again whenever the window appears.
+  void showEvent(QShowEvent* event) override;
+
  private:
   class Reports;
   friend class Reports;
