@@ -14,6 +14,7 @@
 #include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   app::TestLabVisViewController::registerScene();
   app::v2CustomCurveCreationViewController::registerScene();
   app::v2QuadCurveBlendingViewController::registerScene();
+  app::v3LinearizationViewController::registerScene();
   app::v2ManualCurveViewController::registerScene();
   app::QuadFilePrinterModelUpdaterViewController::registerScene();
   app::QuadSwappingViewController::registerScene();

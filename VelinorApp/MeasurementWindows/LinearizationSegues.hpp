@@ -1,0 +1,32 @@
+#pragma once
+// What the linearization window hands the windows it opens besides the
+// manual curve dialog. Each destination controller implements the interface
+// it takes; the window picks by interface, so a destination that implements
+// none gets nothing.
+
+#include "shared/measurement/CIELab.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The image preview of a correction.
+class ImagePreviewDestination {
+ public:
+  virtual ~ImagePreviewDestination() = default;
+  virtual void setOriginalMeasurements(const std::vector<shared::CIELab>& lab) = 0;
+  virtual void setCorrectedMeasurements(const std::vector<shared::CIELab>& lab) = 0;
+  virtual void setCorrectionCurve(const std::vector<double>& curve) = 0;
+};
+
+// Any window that renders through the correction curve.
+class DigitalNegativeCurveReceiver {
+ public:
+  virtual ~DigitalNegativeCurveReceiver() = default;
+  virtual void setCorrectionCurve(const std::optional<std::vector<double>>& curve) = 0;
+  virtual void setCurveName(const std::string& name) = 0;
+};
+
+}  // namespace app
