@@ -4,6 +4,7 @@
 // it takes; the window picks by interface, so a destination that implements
 // none gets nothing.
 
+#include "VelinorApp/Negatives/DigitalNegativeCurveReceiver.hpp"
 #include "shared/measurement/CIELab.hpp"
 
 #include <optional>
@@ -16,17 +17,9 @@ namespace app {
 class ImagePreviewDestination {
  public:
   virtual ~ImagePreviewDestination() = default;
-  virtual void setOriginalMeasurements(const std::vector<shared::CIELab>& lab) = 0;
-  virtual void setCorrectedMeasurements(const std::vector<shared::CIELab>& lab) = 0;
-  virtual void setCorrectionCurve(const std::vector<double>& curve) = 0;
-};
-
-// Any window that renders through the correction curve.
-class DigitalNegativeCurveReceiver {
- public:
-  virtual ~DigitalNegativeCurveReceiver() = default;
-  virtual void setCorrectionCurve(const std::optional<std::vector<double>>& curve) = 0;
-  virtual void setCurveName(const std::string& name) = 0;
+  virtual void setOriginalMeasurements(std::vector<shared::CIELab> lab) = 0;
+  virtual void setCorrectedMeasurements(std::vector<shared::CIELab> lab) = 0;
+  virtual void setCorrectionCurve(std::optional<std::vector<double>> curve) = 0;
 };
 
 }  // namespace app

@@ -354,6 +354,12 @@ void v3LinearizationViewController::buildControls() {
   controls->addWidget(usePositiveGravureCheckBox_, row, 3);
   ++row;
   controls->addWidget(button("Manual Curve\u2026", "showManualCurveButton", [this] { showManualCurveDialog(); }), row, 1);
+  controls->addWidget(button("Image Preview\u2026", "showImagePreviewButton",
+                             [this] { showDestination("ImagePreviewViewController", "ImagePreviewViewController"); }),
+                      row, 2);
+  controls->addWidget(button("Digital Negative\u2026", "showDigitalNegativeButton",
+                             [this] { showDestination("DigitalNegativeViewController", "DigitalNegativeViewController"); }),
+                      row, 3);
   ++row;
 
   auto sliderRow = [&](const char* title, QSlider*& slider, QLineEdit*& field, const char* sliderName,
@@ -793,6 +799,14 @@ void v3LinearizationViewController::prepareForSegue(QWidget* destination) {
     receiver->setCorrectionCurve(correction);
     receiver->setCurveName("Linearization curve");
   }
+}
+
+void v3LinearizationViewController::showDestination(const char* scene, const char* identifier) {
+  auto controller = platform::SceneRegistry::shared().instantiate(scene, identifier);
+  if (!controller) return;
+  prepareForSegue(controller.get());
+  auto* window = new platform::SceneWindow(std::move(controller));
+  window->bringToFront();
 }
 
 void v3LinearizationViewController::showManualCurveDialog() {

@@ -121,6 +121,8 @@ class v3LinearizationViewController : public QWidget,
   void showSampleViewPanelButtonPressed();
   // Opens the manual curve dialog.
   void showManualCurveDialog();
+  // The image preview and digital-negative windows, handed the correction.
+  void showDestination(const char* scene, const char* identifier);
   // What a window opened from here gets (manual curve, preview, negatives).
   void prepareForSegue(QWidget* destination);
 

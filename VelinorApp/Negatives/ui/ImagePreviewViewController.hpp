@@ -1,6 +1,7 @@
 #pragma once
 #include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
+#include "VelinorApp/MeasurementWindows/LinearizationSegues.hpp"
 #include "VelinorApp/Negatives/ImagePreviewModel.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
@@ -26,7 +27,7 @@ struct OpenedImage;
 // measured lightness (simulate Dmax), saved at full size as TIFF or JPEG.
 // Follows the linearization window's notifications. Thin view over
 // ImagePreviewModel; the full-size write runs on a worker.
-class ImagePreviewViewController : public QWidget, public FWDropViewDelegate {
+class ImagePreviewViewController : public QWidget, public FWDropViewDelegate, public ImagePreviewDestination {
  public:
   static constexpr const char* sceneName = "ImagePreviewViewController";
   static constexpr const char* identifier = "ImagePreviewViewController";
@@ -36,9 +37,9 @@ class ImagePreviewViewController : public QWidget, public FWDropViewDelegate {
   void setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels);
 
   // What the linearization window sets before showing this one.
-  void setOriginalMeasurements(std::vector<shared::CIELab> ramp);
-  void setCorrectedMeasurements(std::vector<shared::CIELab> ramp);
-  void setCorrectionCurve(std::optional<std::vector<double>> curve);
+  void setOriginalMeasurements(std::vector<shared::CIELab> ramp) override;
+  void setCorrectedMeasurements(std::vector<shared::CIELab> ramp) override;
+  void setCorrectionCurve(std::optional<std::vector<double>> curve) override;
 
   ImagePreviewModel& model() { return model_; }
   ColorPreviewImageView* mainImageView() const { return mainImageView_; }

@@ -7,6 +7,9 @@
 #include "VelinorApp/CurveEditors/ui/FWLabView.hpp"
 #include "VelinorApp/CurveEditors/ui/v2ManualCurveViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
+#include "platform/ui/SceneWindow.hpp"
 
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
@@ -26,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 #include <QLabel>
@@ -410,11 +414,14 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
     std::vector<CIELab> original, corrected;
     std::optional<std::vector<double>> negativeCurve;
     std::string name;
-    void setOriginalMeasurements(const std::vector<CIELab>& l) override { original = l; }
-    void setCorrectedMeasurements(const std::vector<CIELab>& l) override { corrected = l; }
-    void setCorrectionCurve(const std::vector<double>& c) override { correction = c; }
-    void setCorrectionCurve(const std::optional<std::vector<double>>& c) override { negativeCurve = c; }
-    void setCurveName(const std::string& n) override { name = n; }
+    void setOriginalMeasurements(std::vector<CIELab> l) override { original = std::move(l); }
+    void setCorrectedMeasurements(std::vector<CIELab> l) override { corrected = std::move(l); }
+    // One setter serves both interfaces, as it does in the real windows.
+    void setCorrectionCurve(std::optional<std::vector<double>> c) override {
+      negativeCurve = c;
+      correction = c.value_or(std::vector<double>{});
+    }
+    void setCurveName(std::optional<std::string> n) override { name = n.value_or(""); }
   } destination;
   w.controller->prepareForSegue(&destination);
   EXPECT_EQ(destination.original.size(), 21u);
@@ -422,6 +429,26 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
   EXPECT_FALSE(destination.correction.empty());
   EXPECT_TRUE(destination.negativeCurve);
   EXPECT_EQ(destination.name, "Linearization curve");
+
+  // The real preview and negative windows, from the window's buttons.
+  ImagePreviewViewController::registerScene();
+  DigitalNegativeViewController::registerScene();
+  w.controller->findChild<QPushButton*>("showImagePreviewButton")->click();
+  w.controller->findChild<QPushButton*>("showDigitalNegativeButton")->click();
+  ImagePreviewViewController* preview = nullptr;
+  DigitalNegativeViewController* negative = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<platform::SceneWindow*>(top)) {
+      if (auto* p = window->controllerAs<ImagePreviewViewController>()) preview = p;
+      if (auto* n = window->controllerAs<DigitalNegativeViewController>()) negative = n;
+    }
+  ASSERT_TRUE(preview && negative);
+  EXPECT_EQ(preview->model().originalMeasurements.size(), 21u);
+  EXPECT_EQ(preview->model().correctedMeasurements.size(), 21u);
+  EXPECT_EQ(negative->model().curveName, "Linearization curve");
+  EXPECT_TRUE(negative->model().correctionCurve);
+  delete preview->window();
+  delete negative->window();
 }
 
 TEST(LinearizationWindow, RefiningAnEarlierCorrection) {
