@@ -2,6 +2,7 @@
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
@@ -110,6 +111,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   TestChartLibrary::seedLibraryIfNeeded();
   TestChartMenuController::shared().install();
   SheetLayoutViewController::isTestChart = [](const fs::path& file) { return TestChartLibrary::isTestChart(file); };
+  SheetLayoutViewController::imageEditorOpener = [](SheetLayoutViewController&,
+                                                    SheetLayoutViewController::ImageEditorRequest request) {
+    auto editor = platform::SceneRegistry::shared().instantiateAs<ImageEditorViewController>(
+        ImageEditorViewController::sceneName, ImageEditorViewController::identifier);
+    if (!editor) return;
+    editor->setSourcePreview(std::move(request.sourcePreview));
+    editor->setInitialEdits(request.initialEdits);
+    if (request.ramps) editor->setColorRamps(request.ramps->measured, request.ramps->target);
+    editor->onChange = std::move(request.onChange);
+    auto* window = new platform::SceneWindow(std::unique_ptr<QWidget>(editor.release()));
+    window->bringToFront();
+  };
   SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) {
     return TestChartLibrary::isInkSeparationChart(name);
   };

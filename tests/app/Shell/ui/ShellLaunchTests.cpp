@@ -3,6 +3,7 @@
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
@@ -305,6 +306,23 @@ TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
   EXPECT_EQ(layout->sheetView()->model().document().images.size(), 1u);
   EXPECT_TRUE(platform::RecentDocuments::shared().documents().empty());  // not noted for a shipped chart
   ApplicationBundle::setResourcesFolder(std::nullopt);
+}
+
+TEST_F(ShellLaunchTest, EditingAnImageOnTheSheetOpensTheImageEditor) {
+  ImageEditorViewController::registerScene();  // main.cpp's, as above
+  AppDelegate::applicationDidFinishLaunching();
+  ASSERT_TRUE(SheetLayoutViewController::imageEditorOpener);
+  std::optional<ImageEdits> changed;
+  SheetLayoutViewController::ImageEditorRequest request{
+      platform::Image::constant({0.5, 0.5, 0.5, 1}).cropped(platform::Rect{0, 0, 64, 48}), ImageEdits{}, std::nullopt,
+      [&](const ImageEdits& edits) { changed = edits; }};
+  SheetLayoutViewController layout;
+  SheetLayoutViewController::imageEditorOpener(layout, std::move(request));
+  auto* editor = platform::WindowLauncher::openWindowOf<ImageEditorViewController>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->onChange);
+  editor->onChange(ImageEdits{});
+  EXPECT_TRUE(changed);
 }
 
 TEST(ShellLaunch, LaunchFilesAreMadeAbsoluteInOrder) {
