@@ -183,7 +183,7 @@ TEST(UnmanagedTargetPrint, ATargetPrintsAtItsSizeWithItsOwnPixels) {
   ASSERT_TRUE(rig.waitForFile(output, 60));
   EXPECT_EQ(pageSize(output).substr(0, 9), "792 x 612");
   EXPECT_EQ(imagesOf(output), (std::vector<std::pair<int, int>>{{7200, 2048}, {7200, 2048}, {7200, 944}}));
-  const auto& request = presenter.printPanelsShown().at(0);
+  const auto request = presenter.printPanelsShown().at(0);
   EXPECT_TRUE(request.printInfo.horizontallyCentered && request.printInfo.verticallyCentered);
   EXPECT_EQ(request.printInfo.leftMargin, 0);
 
