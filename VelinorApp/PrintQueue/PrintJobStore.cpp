@@ -179,7 +179,13 @@ void PrintJobStore::enqueueHere(std::int64_t jobID, bool atFront) {
 }
 
 std::optional<PrintJobRecord> PrintJobStore::claimNextQueued() {
-  const auto claimed = database_->transaction([&]() -> std::optional<std::int64_t> {
+  const auto claimed = claimNextQueuedID();
+  if (!claimed) return std::nullopt;
+  return job(*claimed);
+}
+
+std::optional<std::int64_t> PrintJobStore::claimNextQueuedID() {
+  return database_->transaction([&]() -> std::optional<std::int64_t> {
     const auto rows = database_->query(
         "SELECT id FROM jobs WHERE status = 'queued'\nORDER BY COALESCE(queue_order, id), id LIMIT 1");
     if (rows.empty()) return std::nullopt;
@@ -188,8 +194,6 @@ std::optional<PrintJobRecord> PrintJobStore::claimNextQueued() {
     database_->run("UPDATE jobs SET status = 'printing' WHERE id = ?", {*id});
     return id;
   });
-  if (!claimed) return std::nullopt;
-  return job(*claimed);
 }
 
 std::optional<PrintJobRecord> PrintJobStore::job(std::int64_t jobID) {
