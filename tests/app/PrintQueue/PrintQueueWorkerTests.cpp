@@ -395,3 +395,60 @@ TEST_F(PrintQueueWorkerTest, StoreFaultsPauseAndLeaveNothingPrinting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real lp, lpstat and CUPS job states on the rig's raw queue.
+TEST_F(PrintQueueWorkerTest, ThreeRawJobsReachThePrinterByteForByte) {
+  services_.toolPaths = {};
+  services_.jobState = [](const std::string& id) { return platform::jobState(id); };
+  std::vector<std::string> streams;
+  for (int i = 0; i < 3; ++i) {
+    std::string bytes = "\x1b" "raw stream " + std::to_string(i) + "\n";
+    for (int k = 0; k < 5000; ++k) bytes.push_back(static_cast<char>((k * 31 + i * 7) % 256));
+    streams.push_back(bytes);
+    platform::writeFileAtomically(home() / ("job" + std::to_string(i) + ".prn"), bytes);
+  }
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(queueJob("Sheet \"" + std::to_string(i) + "\"\nnext line"));
+  for (int i = 0; i < 3; ++i) dispositions_.push_back(Disposition::ready(home() / ("job" + std::to_string(i) + ".prn"), "raw"));
+
+  // A stopped printer holds the first job "printing" until it is enabled.
+  rig_.tool("/usr/sbin/cupsdisable", {"raw"});
+  PrintQueueWorker worker(services_);
+  worker.setDelegate(window_);
+  worker.start();
+  ASSERT_TRUE(until([&] {
+    return PrintQueueWorker::stateText(worker.state()).rfind("Waiting for the printer \xE2\x80\x94 raw-", 0) == 0;
+  })) << PrintQueueWorker::stateText(worker.state());
+  platform::runMainQueueUntil([] { return false; }, 1500ms);
+  EXPECT_TRUE(worker.isRunning());
+  EXPECT_EQ(status(ids[0]), "printing");
+  rig_.tool("/usr/sbin/cupsenable", {"raw"});
+  ASSERT_TRUE(until([&] { return !worker.isRunning(); }, 60s));
+  EXPECT_TRUE(isIdle(worker)) << PrintQueueWorker::stateText(worker.state());
+  for (auto id : ids) EXPECT_EQ(status(id), "done");
+  for (int i = 0; i < 3; ++i) {
+    const auto out = rig_.outputFolder() / ("raw-" + std::to_string(i + 1) + ".out");
+    ASSERT_TRUE(rig_.waitForFile(out)) << out;
+    EXPECT_EQ(platform::readFileText(out), streams[i]) << i;
+  }
+  EXPECT_TRUE(window_->saw("Waiting for the printer \xE2\x80\x94 raw-1"));
+  expectSoundFile();
+
+  // A job cancelled in CUPS ends failed with the reason.
+  const auto cancelled = queueJob("Cancelled");
+  dispositions_ = {Disposition::ready(home() / "job0.prn", "raw")};
+  rig_.tool("/usr/sbin/cupsdisable", {"raw"});
+  worker.start();
+  ASSERT_TRUE(until([&] {
+    return PrintQueueWorker::stateText(worker.state()).rfind("Waiting for the printer \xE2\x80\x94 raw-", 0) == 0;
+  }));
+  rig_.tool("/usr/bin/cancel", {"-a", "raw"});
+  ASSERT_TRUE(until([&] { return isPaused(worker); }, 30s));
+  EXPECT_EQ(status(cancelled), "failed");
+  EXPECT_EQ(failure(cancelled), "raw-4 was cancelled in the print system");
+  rig_.tool("/usr/sbin/cupsenable", {"raw"});
+}
+
+}  // namespace
