@@ -3,6 +3,7 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/Diagnostics/ui/ReportProblemMenuItem.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   app::ProfileLibraryWindowLauncher::shared().installMenuItem();
   app::ScannedTargetViewController::registerScene();
   app::SorvaneRIPPrinterSetupLauncher::registerScene();
+  app::PrintQueueWindowLauncher::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
 

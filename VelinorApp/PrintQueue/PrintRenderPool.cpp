@@ -13,6 +13,7 @@
 #include <cups/cups.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -43,7 +44,7 @@ int bitsOf(const SheetDocument& document) { return document.layout.use16BitOutpu
 PrintRenderPool::Services PrintRenderPool::defaultServices() {
   Services services;
   services.database = [] { return SorvaneStore::shared().database(); };
-  services.batchQueue = [] { return false; };
+  services.batchQueue = [] { return batchQueue(); };
   services.cacheFolder = []() -> std::optional<fs::path> {
     fs::path caches;
     try {
@@ -85,6 +86,13 @@ PrintRenderPool& PrintRenderPool::shared() {
   static auto* pool = new PrintRenderPool();
   return *pool;
 }
+
+namespace {
+std::atomic<bool> batchQueueFlag{false};
+}
+
+void PrintRenderPool::setBatchQueue(bool on) { batchQueueFlag = on; }
+bool PrintRenderPool::batchQueue() { return batchQueueFlag; }
 
 void PrintRenderPool::setRenderPDF(decltype(Services::renderPDF) renderPDF) {
   auto& pool = shared();

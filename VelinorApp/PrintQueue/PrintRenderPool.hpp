@@ -123,6 +123,9 @@ class PrintRenderPool {
   PrintRenderPool(const PrintRenderPool&) = delete;
   PrintRenderPool& operator=(const PrintRenderPool&) = delete;
   static PrintRenderPool& shared();
+  // The feature set's batchQueue flag as the shell set it; clear until then.
+  static void setBatchQueue(bool on);
+  static bool batchQueue();
   // Installs the sheet-to-PDF step into the shared pool.
   static void setRenderPDF(decltype(Services::renderPDF) renderPDF);
 
