@@ -7,6 +7,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/PrintQueue/PrintQueueTestSupport.hpp"
+#include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 
 #include <QApplication>
@@ -69,20 +70,10 @@ class PrintQueueWindowTest : public printqueuetest::StoreFixture {
   }
   template <class W>
   static W* child(QWidget* c, const char* name) {
-    auto* widget = c->findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return printqueuetest::child<W>(c, name);
   }
-  static QString cell(QWidget* c, int row, int column) {
-    return child<QTableWidget>(c, "queueTable")->item(row, column)->text();
-  }
-  void screenshot(QWidget* widget, const std::string& name) {
-    const auto file = testsupport::temporaryHome() / name;
-    EXPECT_TRUE(TestHarness::saveScreenshot(widget->window(), file));
-    if (const char* folder = std::getenv("VELINOR_SCREENSHOT_DIR"))
-      std::filesystem::copy_file(file, std::filesystem::path(folder) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
+  static QString cell(QWidget* c, int row, int column) { return printqueuetest::cell(c, "queueTable", row, column); }
+  static void screenshot(QWidget* widget, const std::string& name) { printqueuetest::screenshot(widget, name); }
 
   testsupport::CupsRig rig_;
   platform::ScriptedPresenter presenter_;
