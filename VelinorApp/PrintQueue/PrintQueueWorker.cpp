@@ -109,7 +109,7 @@ PrintQueueWorker::Services PrintQueueWorker::defaultServices() {
 
 PrintQueueWorker::PrintQueueWorker(Services services)
     : services_(std::move(services)),
-      alive_(std::make_shared<bool>(true)),
+      alive_(std::make_shared<std::atomic<bool>>(true)),
       workQueue_("SorvanePrintQueue.worker", platform::QoS::userInitiated) {}
 
 PrintQueueWorker::~PrintQueueWorker() { *alive_ = false; }
@@ -142,7 +142,7 @@ std::string PrintQueueWorker::stateText(const State& state) {
 }
 
 void PrintQueueWorker::onWorkQueue(std::function<void()> work, std::chrono::milliseconds delay) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<std::atomic<bool>> alive = alive_;
   auto guarded = [alive, work = std::move(work)] {
     if (auto flag = alive.lock(); !flag || !*flag) return;
     // libcups keeps its server per thread and queue threads are shared, so
@@ -157,7 +157,7 @@ void PrintQueueWorker::onWorkQueue(std::function<void()> work, std::chrono::mill
 }
 
 void PrintQueueWorker::onMainQueue(std::function<void()> work) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<std::atomic<bool>> alive = alive_;
   platform::mainQueue().async([alive, work = std::move(work)] {
     if (auto flag = alive.lock(); flag && *flag) work();
   });
@@ -230,7 +230,7 @@ void PrintQueueWorker::checkpoint(const PrintJobRecord& job) {
     requeue(id);
     return halt(Paused{"Paused at media change"});
   }
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<std::atomic<bool>> alive = alive_;
   delegate->presentMediaCheckpoint("Media checkpoint", mediaCheckpointText(job), [this, alive, job](bool confirmed) {
     if (auto flag = alive.lock(); !flag || !*flag) return;
     if (confirmed) {

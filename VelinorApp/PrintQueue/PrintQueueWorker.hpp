@@ -145,7 +145,8 @@ class PrintQueueWorker {
   std::optional<std::string> confirmedMediaKey_;
   std::atomic<bool> pauseRequested_{false};
   std::atomic<std::size_t> unsettled_{0};
-  std::shared_ptr<bool> alive_;
+  // Cleared by the destructor; queued steps of a gone worker do nothing.
+  std::shared_ptr<std::atomic<bool>> alive_;
   platform::DispatchQueue workQueue_;
 };
 
