@@ -94,10 +94,9 @@ PrintJobStore::PrintJobStore(std::shared_ptr<shared::SorvaneDatabase> database, 
     : database_(std::move(database)), clock_(clock) {}
 
 std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings) {
-  auto rows = database_->query(sql, bindings);
   std::vector<PrintJobRecord> result;
-  result.reserve(rows.size());
-  for (auto& row : rows) result.emplace_back(std::move(row));
+  // Decoded as read: no map per row, and the texts and blobs move straight in.
+  database_->queryEach(sql, bindings, [&](shared::SQLRow& row) { result.emplace_back(std::move(row)); });
   return result;
 }
 
