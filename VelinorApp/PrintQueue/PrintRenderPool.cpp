@@ -13,7 +13,9 @@
 #include <cups/cups.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -283,7 +285,11 @@ void PrintRenderPool::render(const PrintJobRecord& job, std::int64_t id, const p
 
   const double cost = printInfo.paperSize.width * printInfo.paperSize.height / 5184.0;
   const double perSquareInch = target.kind.kind == PrinterDriverKind::Kind::quadToneRIP ? 2.5 : 1.2;
-  const auto estimate = static_cast<std::uint64_t>(cost * perSquareInch * 1048576.0);
+  // A ticket can hold any paper size; the estimate stays a byte count.
+  const double bytes = cost * perSquareInch * 1048576.0;
+  const auto estimate = std::isfinite(bytes) && bytes > 0
+                            ? static_cast<std::uint64_t>(std::min(bytes, 9.0e18))
+                            : std::uint64_t{0};
   const auto limit = static_cast<std::uint64_t>(cacheLimitBytes());
   if (cacheSize(*folder) + estimate > limit) {
     const auto gigabytes = platform::UserDefaults::standard().integerValue(cacheGBKey).value_or(0);
