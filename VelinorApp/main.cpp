@@ -15,6 +15,7 @@
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   app::VLNOpenBiteTestViewController::registerScene();
   app::QuadEditorViewController::registerScene();
   app::ScannedTargetViewController::registerScene();
+  app::PrintQueueWindowLauncher::registerScene();
   app::SorvaneRIPProfileSaver::setRecentDocumentHook(
       [](const std::filesystem::path& file) { platform::RecentDocuments::shared().noteNewRecentDocument(file); });
   app::DigitalNegativeViewController::registerScene();

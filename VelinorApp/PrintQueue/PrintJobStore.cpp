@@ -94,10 +94,9 @@ PrintJobStore::PrintJobStore(std::shared_ptr<shared::SorvaneDatabase> database, 
     : database_(std::move(database)), clock_(clock) {}
 
 std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings) {
-  auto rows = database_->query(sql, bindings);
   std::vector<PrintJobRecord> result;
-  result.reserve(rows.size());
-  for (auto& row : rows) result.emplace_back(std::move(row));
+  // Decoded as read: no map per row, and the texts and blobs move straight in.
+  database_->queryEach(sql, bindings, [&](shared::SQLRow& row) { result.emplace_back(std::move(row)); });
   return result;
 }
 
@@ -179,7 +178,13 @@ void PrintJobStore::enqueueHere(std::int64_t jobID, bool atFront) {
 }
 
 std::optional<PrintJobRecord> PrintJobStore::claimNextQueued() {
-  const auto claimed = database_->transaction([&]() -> std::optional<std::int64_t> {
+  const auto claimed = claimNextQueuedID();
+  if (!claimed) return std::nullopt;
+  return job(*claimed);
+}
+
+std::optional<std::int64_t> PrintJobStore::claimNextQueuedID() {
+  return database_->transaction([&]() -> std::optional<std::int64_t> {
     const auto rows = database_->query(
         "SELECT id FROM jobs WHERE status = 'queued'\nORDER BY COALESCE(queue_order, id), id LIMIT 1");
     if (rows.empty()) return std::nullopt;
@@ -188,8 +193,6 @@ std::optional<PrintJobRecord> PrintJobStore::claimNextQueued() {
     database_->run("UPDATE jobs SET status = 'printing' WHERE id = ?", {*id});
     return id;
   });
-  if (!claimed) return std::nullopt;
-  return job(*claimed);
 }
 
 std::optional<PrintJobRecord> PrintJobStore::job(std::int64_t jobID) {

@@ -53,6 +53,8 @@ class PrintJobStore {
   // Queue.
   void enqueue(std::int64_t jobID, bool atFront);
   std::optional<PrintJobRecord> claimNextQueued();
+  // The claim alone, so a caller whose read-back fails can requeue the id.
+  std::optional<std::int64_t> claimNextQueuedID();
   std::optional<PrintJobRecord> job(std::int64_t jobID);
   void markDone(std::int64_t jobID);
   void markFailed(std::int64_t jobID, const std::string& reason);

@@ -214,13 +214,13 @@ std::set<std::string> CupsTools::parseRequestIDs(const std::string& lpstatOutput
 
 std::optional<std::set<std::string>> CupsTools::activeRequestIDs() const {
   ToolRun run = runTool(paths_.lpstat, {"-o"}, timeouts_.lpstat);
-  if (!run.started || run.timedOut || !isValidUTF8(run.standardOutput)) return std::nullopt;
+  if (!run.succeeded() || !isValidUTF8(run.standardOutput)) return std::nullopt;
   return parseRequestIDs(run.standardOutput);
 }
 
 std::optional<std::set<std::string>> CupsTools::completedRequestIDs() const {
   ToolRun run = runTool(paths_.lpstat, {"-W", "completed", "-o"}, timeouts_.lpstat);
-  if (!run.started || run.timedOut || !isValidUTF8(run.standardOutput)) return std::nullopt;
+  if (!run.succeeded() || !isValidUTF8(run.standardOutput)) return std::nullopt;
   return parseRequestIDs(run.standardOutput);
 }
 

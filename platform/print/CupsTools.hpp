@@ -105,8 +105,8 @@ class CupsTools {
   RawSubmission submitRaw(const std::string& queue, const std::string& title,
                           const std::filesystem::path& file) const;
   // lpstat -o (and -W completed -o): the first words that hold a "-", which
-  // are request ids. Absent when lpstat could not run, timed out or wrote
-  // text that is not UTF-8.
+  // are request ids. Absent when lpstat could not run, timed out, exited
+  // non-zero (the server unreachable) or wrote text that is not UTF-8.
   std::optional<std::set<std::string>> activeRequestIDs() const;
   std::optional<std::set<std::string>> completedRequestIDs() const;
   // lpstat -v; absent unless lpstat succeeded with UTF-8 output.

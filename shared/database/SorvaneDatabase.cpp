@@ -169,6 +169,29 @@ std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::ve
   });
 }
 
+void SorvaneDatabase::queryEach(const std::string& sql, const std::vector<SQLValue>& bindings,
+                                const std::function<void(SQLRow& row)>& visit) {
+  queue_.sync([&] {
+    if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
+    Statement statement = prepare(handle_, sql, bindings);
+    const int columns = sqlite3_column_count(statement.get());
+    SQLRow row;
+    // One slot per column; a later column of the same name takes the slot.
+    std::vector<SQLValue*> slots;
+    slots.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(statement.get(), i);
+      slots.push_back(&row.values[name ? std::string(name) : "column" + std::to_string(i)]);
+    }
+    int status;
+    while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      for (int i = 0; i < columns; ++i) *slots[static_cast<std::size_t>(i)] = columnValue(statement.get(), i);
+      visit(row);
+    }
+    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+  });
+}
+
 std::optional<std::int64_t> SorvaneDatabase::scalarInteger(const std::string& sql,
                                                             const std::vector<SQLValue>& bindings) {
   const auto rows = query(sql, bindings);

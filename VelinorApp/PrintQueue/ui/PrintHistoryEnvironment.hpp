@@ -18,7 +18,7 @@ struct PrintHistoryEnvironment {
   std::function<void(const std::filesystem::path&)> revealFile;
 
   // The running application's: the shared store, the file manager, the
-  // launcher's export and import; the flag clear, no links.
+  // launcher's export and import, the queue window for Add to Queue.
   static PrintHistoryEnvironment application();
 };
 

@@ -3,6 +3,7 @@
 #include "VelinorApp/PrintQueue/ColorLabelStore.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -96,6 +97,7 @@ PrintHistoryEnvironment PrintHistoryEnvironment::application() {
   application.exportHistory = [](QWidget* window) { PrintHistoryWindowLauncher::exportHistory(window); };
   application.importHistory = [](QWidget* window) { PrintHistoryWindowLauncher::importHistory(window); };
   application.revealFile = [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); };
+  application.links.showQueue = [] { PrintQueueWindowLauncher::showQueue(); };
   return application;
 }
 

@@ -1,6 +1,7 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -47,6 +48,7 @@ PrintHistoryWindowLauncher& PrintHistoryWindowLauncher::shared() {
 void PrintHistoryWindowLauncher::setFeatures(Features features) {
   jobHistoryFlag = features.jobHistory;
   batchQueueFlag = features.batchQueue;
+  PrintRenderPool::setBatchQueue(features.batchQueue);
 }
 
 PrintHistoryWindowLauncher::Features PrintHistoryWindowLauncher::features() {

@@ -4,6 +4,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
@@ -97,6 +98,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   openSharedStoreAtLaunch("Velinor", std::cout);
   PrintHistoryWindowLauncher::shared().install(false);
+  // Nothing while the batch queue is off, as it is in this product.
+  PrintQueueWindowLauncher::shared().install();
   SheetLayoutWindowLauncher::shared().installMenuItem();
 
   FileOpenDestination::registerDestination(

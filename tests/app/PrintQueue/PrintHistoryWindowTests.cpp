@@ -12,6 +12,7 @@
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/PrintQueue/PrintQueueTestSupport.hpp"
+#include "tests/app/PrintQueue/WindowTestSupport.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -70,13 +71,9 @@ class PrintHistoryWindowTest : public printqueuetest::StoreFixture {
 
   template <class W>
   static W* child(QWidget* c, const char* name) {
-    auto* widget = c->findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return printqueuetest::child<W>(c, name);
   }
-  static QString cell(QWidget* c, int row, int column) {
-    return child<QTableWidget>(c, "jobsTableView")->item(row, column)->text();
-  }
+  static QString cell(QWidget* c, int row, int column) { return printqueuetest::cell(c, "jobsTableView", row, column); }
   static void edit(QWidget* c, const char* name, const QString& text) {
     auto* field = child<QLineEdit>(c, name);
     field->setFocus();
@@ -90,14 +87,7 @@ class PrintHistoryWindowTest : public printqueuetest::StoreFixture {
     ADD_FAILURE() << "no item " << title.toStdString();
     return nullptr;
   }
-  void screenshot(QWidget* widget, const std::string& name) {
-    const auto file = testsupport::temporaryHome() / name;
-    EXPECT_TRUE(TestHarness::saveScreenshot(widget->window(), file));
-    // Kept outside the test's home when asked for, to be looked at.
-    if (const char* folder = std::getenv("VELINOR_SCREENSHOT_DIR"))
-      std::filesystem::copy_file(file, std::filesystem::path(folder) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
+  static void screenshot(QWidget* widget, const std::string& name) { printqueuetest::screenshot(widget, name); }
 
   platform::ScriptedPresenter presenter_;
   std::vector<std::int64_t> reopened_;

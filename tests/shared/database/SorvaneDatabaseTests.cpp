@@ -119,6 +119,25 @@ TEST_F(SorvaneDatabaseTest, EveryValueKindRoundTripsThroughBindings) {
   EXPECT_EQ(count(), static_cast<std::int64_t>(values.size()));
 }
 
+TEST_F(SorvaneDatabaseTest, QueryEachGivesTheRowsQueryGivesOneAtATime) {
+  for (std::int64_t i = 0; i < 3; ++i)
+    db->run("INSERT INTO t (name, value) VALUES (?, ?)",
+            {i, i == 1 ? SQLValue() : SQLValue("text " + std::to_string(i))});
+  const std::string sql = "SELECT name, value, name + 10 AS name FROM t ORDER BY id";
+  const auto expected = db->query(sql);
+  std::vector<shared::SQLRow> seen;
+  db->queryEach(sql, {}, [&](shared::SQLRow& row) {
+    seen.push_back(row);
+    // Moving a value out leaves the next row whole.
+    auto moved = std::move(row.values.at("value"));
+    (void)moved;
+  });
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(seen.at(2).integer("name"), 12) << "the later column of a name wins, as in query";
+  EXPECT_TRUE(seen.at(1).isNull("value"));
+  EXPECT_THROW(db->queryEach("SELECT * FROM missing", {}, [](shared::SQLRow&) {}), SorvaneDatabaseError);
+}
+
 TEST_F(SorvaneDatabaseTest, TextThatIsNotUTF8ReadsBackRepaired) {
   db->execute("INSERT INTO t (name) VALUES (CAST(X'41FF42' AS TEXT))");
   EXPECT_EQ(db->query("SELECT name FROM t").at(0).text("name"), "A\xEF\xBF\xBD" "B");
