@@ -88,7 +88,7 @@ SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double 
   return raster;
 }
 
-void SheetRaster::saveAs(const fs::path& path) const {
+bool SheetRaster::saveAs(const fs::path& path, const std::function<bool()>& mayCommit) const {
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) saveFailed(path, std::strerror(errno));
@@ -104,12 +104,17 @@ void SheetRaster::saveAs(const fs::path& path) const {
       saveFailed(path, error.message());
     }
   }
+  if (mayCommit && !mayCommit()) {
+    fs::remove(temporary, error);
+    return false;
+  }
   fs::rename(temporary, path, error);
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
     saveFailed(path, error.message());
   }
+  return true;
 }
 
 platform::Bitmap SheetRaster::readRows(int firstRow, int rows) const {

@@ -36,8 +36,10 @@ class SheetRaster {
   const std::filesystem::path& file() const { return file_; }
 
   // Puts the TIFF at path, replacing what is there only when complete.
+  // mayCommit, when given, is asked just before the file goes into place;
+  // false then leaves path as it was and returns false.
   // Throws platform::ImageError (writeFailed).
-  void saveAs(const std::filesystem::path& path) const;
+  bool saveAs(const std::filesystem::path& path, const std::function<bool()>& mayCommit = {}) const;
 
   // Rows [firstRow, firstRow + rows) counted from the top, as stored, in the
   // raster's format. Throws platform::ImageError.

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 #include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageWriter.hpp"
@@ -80,6 +81,29 @@ void renderToTIFF(benchmark::State& state, double widthPoints, double heightPoin
 void BM_SheetRendererLetter720ppiToTIFF(benchmark::State& state) { renderToTIFF(state, 612, 792); }
 void BM_SheetRenderer17x22At720ppiToTIFF(benchmark::State& state) { renderToTIFF(state, 1224, 1584); }
 
+// The layout window's Save on the same Letter sheet: the render body with
+// its published token, the progress steps and the checked rename.
+void BM_SheetSaveLetter720ppiThroughTheRunner(benchmark::State& state) {
+  const RampSheet sheet(612, 792);
+  const auto cache = std::make_shared<SourceImageCache>(1600);
+  cache->entry(sheet.document.images.front().sourceURL);
+  const fs::path out = sheet.folder / "VLN sheet.tif";
+  for (auto _ : state) {
+    SheetRenderer renderer(cache);
+    const auto token = std::make_shared<platform::RenderCancellation>();
+    const auto outcome = withPublishedToken(token, [&] {
+      return saveSheetFile(renderer, sheet.document, NegativeFileFormat::tiff16, out, std::nullopt,
+                           [](const std::string&, double) {});
+    });
+    if (outcome != SheetSaveOutcome::written) {
+      state.SkipWithError("save failed");
+      return;
+    }
+  }
+  state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+}
+
 // From cancel() to the render's return, cancelled a while into a Letter sheet.
 void BM_SheetRendererCancellationLatency(benchmark::State& state) {
   const RampSheet sheet(612, 792);
@@ -120,5 +144,6 @@ void BM_SheetRendererCancellationLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SheetRendererLetter720ppiToTIFF)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SheetSaveLetter720ppiThroughTheRunner)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SheetRenderer17x22At720ppiToTIFF)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SheetRendererCancellationLatency)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

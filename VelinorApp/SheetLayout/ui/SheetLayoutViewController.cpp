@@ -5,6 +5,7 @@
 #include "VelinorApp/Printers/PrinterStatusCache.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/NotifyingPopUpButton.hpp"
+#include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
@@ -27,11 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <set>
 
 namespace app {
@@ -59,6 +62,10 @@ SheetLayoutViewController::SheetLayoutViewController(QWidget* parent)
 
 SheetLayoutViewController::~SheetLayoutViewController() {
   *alive_ = nullptr;
+  // A running render uses this controller's renderer: stop it at its next
+  // check and wait, so the renderer outlives it.
+  renderRun_.cancel();
+  renderQueue_.sync([] {});
   if (sheetView_) {
     sheetView_->model().delegate = nullptr;
     sheetView_->model().imagesDecoded = nullptr;
@@ -1103,7 +1110,7 @@ void SheetLayoutViewController::addImagesFromPanel() {
 
 bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
   static const std::set<std::string_view> selectors{
-      "addImages:",          "autoArrange:",         "duplicateSelected:",     "deleteSelected:",
+      "addImages:",          "openDocument:",        "saveSheet:",             "cancelRender:",          "autoArrange:",         "duplicateSelected:",     "deleteSelected:",
       "rotateSelectedClockwise:", "centerInPrintableArea:", "centerHorizontally:", "centerVertically:",
       "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:",
       "exportSelectedTile:"};
@@ -1112,7 +1119,10 @@ bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
 
 void SheetLayoutViewController::perform(std::string_view selector) {
   auto& model = sheetView_->model();
-  if (selector == "addImages:") addImagesFromPanel();
+  // File ▸ Open adds images while this window is in front.
+  if (selector == "addImages:" || selector == "openDocument:") addImagesFromPanel();
+  else if (selector == "saveSheet:") saveSheet();
+  else if (selector == "cancelRender:") cancelRender();
   else if (selector == "autoArrange:") model.autoArrange(true, SheetViewModel::gutter);
   else if (selector == "duplicateSelected:") model.duplicateSelected();
   else if (selector == "deleteSelected:" || selector == "delete:") model.deleteSelected();
@@ -1134,6 +1144,148 @@ void SheetLayoutViewController::perform(std::string_view selector) {
 SheetRenderer& SheetLayoutViewController::renderer() {
   if (!renderer_) renderer_ = std::make_unique<SheetRenderer>(cache_, SheetRenderer::SourceDetail::full);
   return *renderer_;
+}
+
+// MARK: render, save and cancel
+
+std::shared_ptr<platform::RenderCancellation> SheetLayoutViewController::beginRender(const std::string& title) {
+  if (!renderRun_.begin()) {
+    presentWarning("Still rendering", "The previous render is still in progress — try again when it finishes.");
+    return nullptr;
+  }
+  state_.isRendering = true;
+  if (statusLabel) statusLabel->setText(QString::fromStdString(title));
+  beginRenderUI();
+  return renderRun_.token();
+}
+
+void SheetLayoutViewController::renderProgressed(const std::string& text, double fraction) {
+  const auto value = renderRun_.progress(fraction);
+  if (!value) return;
+  if (auto* bar = renderProgressIndicator()) bar->setValue(static_cast<int>(std::lround(*value * 1000)));
+  if (statusLabel) statusLabel->setText(QString::fromStdString(text));
+}
+
+bool SheetLayoutViewController::finishRender(const std::shared_ptr<platform::RenderCancellation>& token,
+                                             bool inPlace) {
+  const auto ending = renderRun_.finish(token, inPlace);
+  state_.isRendering = false;
+  endRenderUI();
+  if (ending == SheetRenderRun::Ending::cancelled) {
+    if (statusLabel) statusLabel->setText("Render cancelled");
+    sheetOutputLog().info("render cancelled by the user");
+    return false;
+  }
+  updateStatusLine();
+  return true;
+}
+
+QProgressBar* SheetLayoutViewController::renderProgressIndicator() {
+  if (fallbackProgressBar_) return fallbackProgressBar_;
+  QWidget* holder = sheetScroll_ ? sheetScroll_->parentWidget() : nullptr;
+  if (!holder) return nullptr;
+  auto* bar = new QProgressBar(holder);
+  bar->setObjectName("renderProgressBar");
+  bar->setRange(0, 1000);
+  bar->setTextVisible(false);
+  bar->setMaximumHeight(8);
+  const QRect area = sheetScroll_->geometry();
+  bar->setGeometry(area.left() + 2, area.bottom() - 2 - 8, area.width() - 4, 8);
+  bar->hide();
+  fallbackProgressBar_ = bar;
+  return bar;
+}
+
+QProgressBar* SheetLayoutViewController::renderActivitySpinner() {
+  if (fallbackSpinner_) return fallbackSpinner_;
+  QWidget* holder = sheetScroll_ ? sheetScroll_->parentWidget() : nullptr;
+  if (!holder) return nullptr;
+  auto* spinner = new QProgressBar(holder);
+  spinner->setObjectName("renderSpinner");
+  spinner->setRange(0, 0);  // busy
+  spinner->setTextVisible(false);
+  spinner->resize(48, 12);
+  spinner->move(sheetScroll_->geometry().center() - QPoint(24, 6));
+  spinner->hide();
+  fallbackSpinner_ = spinner;
+  return spinner;
+}
+
+QPushButton* SheetLayoutViewController::renderCancelControl() {
+  if (fallbackCancelButton_) return fallbackCancelButton_;
+  QProgressBar* bar = renderProgressIndicator();
+  if (!bar || !bar->parentWidget()) return nullptr;
+  auto* button = new QPushButton("Cancel", bar->parentWidget());
+  button->setObjectName("cancelRenderButton");
+  button->adjustSize();
+  button->move(bar->x(), bar->y() - 4 - button->height());
+  button->hide();
+  connect(button, &QPushButton::clicked, this, &SheetLayoutViewController::cancelRender);
+  fallbackCancelButton_ = button;
+  return button;
+}
+
+void SheetLayoutViewController::beginRenderUI() {
+  if (printButton) printButton->setEnabled(false);
+  if (auto* spinner = renderActivitySpinner()) {
+    spinner->show();
+    spinner->raise();
+  }
+  if (auto* bar = renderProgressIndicator()) {
+    bar->setValue(0);
+    bar->show();
+    bar->raise();
+    if (auto* cancel = renderCancelControl()) {
+      cancel->setEnabled(true);
+      cancel->show();
+      cancel->raise();
+    }
+  }
+}
+
+void SheetLayoutViewController::endRenderUI() {
+  if (fallbackProgressBar_) fallbackProgressBar_->hide();
+  if (fallbackCancelButton_) fallbackCancelButton_->hide();
+  if (fallbackSpinner_) fallbackSpinner_->hide();
+  if (printButton) printButton->setEnabled(true);
+}
+
+void SheetLayoutViewController::cancelRender() {
+  if (!renderRun_.cancel()) return;
+  if (fallbackCancelButton_) fallbackCancelButton_->setEnabled(false);
+  if (statusLabel) statusLabel->setText("Cancelling…");
+}
+
+void SheetLayoutViewController::saveSheet() {
+  auto& model = sheetView_->model();
+  if (model.document().images.empty()) {
+    presentWarning("Nothing to save", "Add at least one image to the sheet first.");
+    return;
+  }
+  const int formatIndex = SheetSaveFormats::initialIndex(model.document().layout.use16BitOutput);
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::save;
+  request.suggestedName = "VLN sheet";
+  request.allowedTypes = SheetSaveFormats::allowedTypes(formatIndex);
+  request.canCreateDirectories = true;
+  const auto response = platform::defaultFilePanelPresenter().runModal(request);
+  if (!response.confirmed || response.paths.empty()) return;
+  const auto format = SheetSaveFormats::format(formatIndex);
+  const auto path = response.paths.front();
+  const auto caption = model.printConditionsLabel();
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  startRender<SheetSaveOutcome>(
+      "Rendering sheet…",
+      [format, path, caption](SheetRenderer& renderer, SheetDocument document,
+                              const SheetRenderer::Progress& progress) {
+        return saveSheetFile(renderer, std::move(document), format, path, caption, progress);
+      },
+      [weak](SheetSaveOutcome outcome) {
+        auto alive = weak.lock();
+        if (outcome == SheetSaveOutcome::failed && alive && *alive)
+          (*alive)->presentWarning("Save failed", "Could not write the sheet to that location.");
+      },
+      [](const SheetSaveOutcome& outcome) { return outcome == SheetSaveOutcome::written; });
 }
 
 bool SheetLayoutViewController::confirmClose() {
@@ -1266,6 +1418,8 @@ void SheetLayoutViewController::warnAboutTaggedCalibrationImages(const std::vect
 }
 
 bool SheetLayoutViewController::validate(std::string_view selector) const {
+  if (selector == "printSheet:" || selector == "print:" || selector == "saveSheet:" || selector == "addToQueue:")
+    return !renderRun_.isRendering();
   if (selector == "delete:" || selector == "deleteSelected:") return !sheetView_->model().selectedIDs().empty();
   return true;
 }

@@ -5,6 +5,7 @@
 #include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
 #include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
 #include "platform/ui/Responder.hpp"
@@ -25,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -122,6 +124,24 @@ class SheetLayoutViewController : public QWidget,
   SheetRenderer& renderer();
   bool confirmClose();
 
+  // Final renders of the sheet, one at a time, on renderQueue(). work runs
+  // there with a copy of the sheet taken now; completion runs on the main
+  // thread unless the render was cancelled. inPlace tells a result that is
+  // already in place (a written file), which counts as done even when a
+  // cancel came too late.
+  template <class Result>
+  void startRender(const std::string& title,
+                   std::function<Result(SheetRenderer&, SheetDocument, const SheetRenderer::Progress&)> work,
+                   std::function<void(Result)> completion, std::function<bool(const Result&)> inPlace = {});
+  bool isRendering() const { return renderRun_.isRendering(); }
+  void saveSheet();
+  void cancelRender();
+  // The progress controls, built in code on first need and then reused;
+  // null without a scroll view around the sheet.
+  QProgressBar* renderProgressIndicator();
+  QProgressBar* renderActivitySpinner();
+  QPushButton* renderCancelControl();
+
   // RIP calibration mode.
   void calibrationModeChanged(bool on);
   bool confirmCalibrationMode();
@@ -192,6 +212,13 @@ class SheetLayoutViewController : public QWidget,
   void marginFieldChanged(QLineEdit* field);
   void tableSelectionChanged();
   void addImagesFromPanel();
+  // Main thread: false when a render already runs (and the user was told).
+  std::shared_ptr<platform::RenderCancellation> beginRender(const std::string& title);
+  void renderProgressed(const std::string& text, double fraction);
+  // True when the completion should run.
+  bool finishRender(const std::shared_ptr<platform::RenderCancellation>& token, bool inPlace);
+  void beginRenderUI();
+  void endRenderUI();
   static void fillPopUp(QComboBox* popUp, const std::vector<LayoutMenuItem>& items);
   QCheckBox* checkbox(const char* name, const char* title);
   QLineEdit* field(const char* name);
@@ -203,6 +230,9 @@ class SheetLayoutViewController : public QWidget,
   SheetView* sheetView_ = nullptr;
   QScrollArea* sheetScroll_ = nullptr;
   std::unique_ptr<SheetRenderer> renderer_;
+  SheetRenderRun renderRun_;
+  QPointer<QProgressBar> fallbackProgressBar_, fallbackSpinner_;
+  QPointer<QPushButton> fallbackCancelButton_;
   QPointer<QWidget> closeGuardedWindow_;
   std::shared_ptr<SheetLayoutDomainIntegrating> resolvedDomain_;
   bool domainResolved_ = false;
@@ -214,5 +244,34 @@ class SheetLayoutViewController : public QWidget,
   // Completions check it so a closed window is never called.
   std::shared_ptr<SheetLayoutViewController*> alive_;
 };
+
+template <class Result>
+void SheetLayoutViewController::startRender(
+    const std::string& title,
+    std::function<Result(SheetRenderer&, SheetDocument, const SheetRenderer::Progress&)> work,
+    std::function<void(Result)> completion, std::function<bool(const Result&)> inPlace) {
+  auto token = beginRender(title);
+  if (!token) return;
+  SheetRenderer* renderer = &this->renderer();
+  SheetDocument document = sheetView_->model().document();
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  renderQueue_.async([token, work = std::move(work), completion = std::move(completion),
+                      inPlace = std::move(inPlace), renderer, document = std::move(document), weak]() mutable {
+    const SheetRenderer::Progress progress = [weak](const std::string& text, double fraction) {
+      platform::mainQueue().async([weak, text, fraction] {
+        auto alive = weak.lock();
+        if (alive && *alive) (*alive)->renderProgressed(text, fraction);
+      });
+    };
+    auto result = std::make_shared<Result>(
+        withPublishedToken(token, [&] { return work(*renderer, std::move(document), progress); }));
+    platform::mainQueue().async([weak, token, result, completion = std::move(completion),
+                                 inPlace = std::move(inPlace)] {
+      auto alive = weak.lock();
+      if (!alive || !*alive) return;
+      if ((*alive)->finishRender(token, inPlace && inPlace(*result))) completion(std::move(*result));
+    });
+  });
+}
 
 }  // namespace app

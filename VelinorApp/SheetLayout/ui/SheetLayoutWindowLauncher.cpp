@@ -4,6 +4,8 @@
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 
+#include <string>
+
 namespace app {
 
 SheetLayoutWindowLauncher& SheetLayoutWindowLauncher::shared() {
@@ -17,13 +19,17 @@ void SheetLayoutWindowLauncher::installMenuItem() {
   item.objectName = "openSheetLayout";
   item.target = this;
   item.action = [] { showLayoutWindow(); };
-  platform::MainMenu::shared().installWindowItem(std::move(item), true);
+  // Without a Window menu the item gets a "Layout" menu of its own.
+  platform::MainMenu::shared().installWindowItem(std::move(item), true, std::string("Layout"));
 }
 
 SheetLayoutViewController* SheetLayoutWindowLauncher::showLayoutWindow() {
   platform::WindowSpec spec;
   spec.scene = SheetLayoutViewController::sceneName;
   spec.identifier = SheetLayoutViewController::controllerIdentifier;
+  spec.contentSize = QSize(1000, 760);
+  // The window comes back where the user left it.
+  spec.frameAutosaveName = "SorvanePrintLayoutWindow";
   spec.title = "Print Layout";
   return platform::WindowLauncher::show<SheetLayoutViewController>(spec);
 }

@@ -8,7 +8,8 @@ class SheetLayoutViewController;
 class SheetLayoutWindowLauncher {
  public:
   static SheetLayoutWindowLauncher& shared();
-  // A separator and "Print Layout…" at the end of the Window menu, once.
+  // A separator and "Print Layout…" at the end of the Window menu, once;
+  // without a Window menu, a "Layout" menu holding the item.
   void installMenuItem();
   // Null when the scene gives no layout controller.
   static SheetLayoutViewController* showLayoutWindow();
