@@ -3,6 +3,7 @@
 // pop-up items, notes, hints and button states, and the texts of its runs.
 // The window draws what this says and forwards the user's choices; every
 // member is used on the main thread only.
+#include "VelinorApp/Printers/PrinterConnectionChoice.hpp"
 #include "VelinorApp/Printers/PrinterSetupItems.hpp"
 #include "VelinorApp/QuadToneRIP/PrinterConnections.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
@@ -32,28 +33,24 @@ struct CurveAddition {
   std::vector<std::string> problems;
 };
 
-class PrinterSetupModel {
+class PrinterSetupModel : public PrinterConnectionChoice {
  public:
-  static constexpr int networkAddressTag = -2;
 
   // ---- state
   std::vector<QuadToneRIPInstallation::PrinterModel> models;
   std::string queueSuffix = "-VLN";
   std::vector<PrinterConnection> lastFound;
-  std::vector<PrinterConnection> connections;
   QueueDevicePairs queueDevices;
   std::vector<QuadToneRIPQueue> queues;
   std::vector<QuadToneRIPCurve> curves;
   bool nameEdited = false;
   std::optional<std::string> lastConnectionKey;
-  bool searching = false;
   std::optional<std::string> searchMessage;
   bool busy = false;
   std::optional<std::string> installedVersion;
 
   // The choices the window shows (pop-up tags, texts, table rows).
   int modelTag = -1;
-  int connectionTag = -1;
   int queueTag = -1;
   std::string nameText;
   std::string addressText;
@@ -97,8 +94,6 @@ class PrinterSetupModel {
   bool connectionRefreshFinished(const ConnectionSearchResult& result);
   std::vector<PopupItem> connectionItems() const;
   // Refills the connection list and chooses as the window would.
-  void fillConnections(std::vector<PrinterConnection> list);
-  const PrinterConnection* selectedConnection() const;
   // After the user's (or a refill's) choice of printer.
   void connectionChanged();
   Note connectionNote() const;

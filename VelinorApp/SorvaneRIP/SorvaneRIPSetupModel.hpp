@@ -3,6 +3,7 @@
 // pop-up items, notes, hints and button states, and the texts of its runs
 // and alerts. The window draws what this says and forwards the user's
 // choices; every member is used on the main thread only.
+#include "VelinorApp/Printers/PrinterConnectionChoice.hpp"
 #include "VelinorApp/Printers/PrinterSetupItems.hpp"
 #include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
@@ -19,26 +20,22 @@
 
 namespace app {
 
-class SorvaneRIPSetupModel {
+class SorvaneRIPSetupModel : public PrinterConnectionChoice {
  public:
-  static constexpr int networkAddressTag = -2;
   static constexpr const char* lastProfileFolderKey = "SorvaneRIPPrinterSetup.lastProfileFolder";
 
   // ---- state
   std::vector<SorvaneRIPInstallation::PrinterModel> models;
   std::vector<SorvaneRIPConnection> lastFound;
-  std::vector<SorvaneRIPConnection> connections;
   std::vector<SorvaneRIPConnections::QueueDevice> queueDevices;
   std::vector<SorvaneRIPQueue> queues;
   std::vector<SorvaneRIPInstalledProfile> profiles;
   bool nameEdited = false;
   std::optional<std::string> lastConnectionKey;
-  bool searching = false;
   std::optional<std::string> searchMessage;
 
   // The choices the window shows (pop-up tags, field texts, table rows).
   int modelTag = -1;
-  int connectionTag = -1;
   int queueTag = -1;
   std::string nameText;
   std::string addressText;
@@ -94,8 +91,6 @@ class SorvaneRIPSetupModel {
   // kept and one plain refresh should follow to show them.
   RefreshTaken connectionRefreshFinished(const ConnectionRefresh& result);
   std::vector<PopupItem> connectionItems() const;
-  void showConnections(std::vector<SorvaneRIPConnection> list);
-  const SorvaneRIPConnection* selectedConnection() const;
   // After a choice of printer (the user's or a rebuild's): model and name.
   void connectionChanged();
   Note connectionNote() const;

@@ -76,7 +76,7 @@ QTRInstallerUtilityViewController::QTRInstallerUtilityViewController(std::option
   buildLayout();
   // Start-up: models, status, queues, and a printer search.
   model_.buildModels(resourceFolder_);
-  nameField_->setPlaceholderText(qs(model_.namePlaceholder()));
+  ui_.nameField->setPlaceholderText(qs(model_.namePlaceholder()));
   fillModelPopup();
   showCurvesNote();
   refreshInstallationStatus();
@@ -108,214 +108,67 @@ platform::FilePanelPresenter& QTRInstallerUtilityViewController::panels() {
 void QTRInstallerUtilityViewController::buildLayout() {
   setMinimumWidth(720);
   resize(760, 760);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(20, 18, 20, 16);
-  root->setSpacing(8);
+  setupwidgets::PrinterSetupTexts texts;
+  texts.title = "QuadToneRIP Printer Setup";
+  texts.intro = "Add your Epson as a QuadToneRIP printer, then give it the curves it prints with: .quad files from "
+                "Velinor or from QuadToneRIP.";
+  texts.filesHeading = "Curves";
+  texts.addressPlaceholder = "192.168.1.40";
+  texts.modelNote = true;
+  texts.tableName = "curvesTable";
+  texts.columns = {"Curve", "Inks", "Modified", "Status"};
+  texts.addFilesTitle = "Add Curves…";
+  texts.addFilesName = "addCurvesButton";
+  texts.filesNoteName = "curvesNote";
+  ui_ = buildPrinterSetupLayout(this, texts);
 
-  auto* title = new QLabel("QuadToneRIP Printer Setup");
-  QFont titleFont = title->font();
-  titleFont.setBold(true);
-  titleFont.setPointSize(17);
-  title->setFont(titleFont);
-  root->addWidget(title);
-  auto* intro = wrappingLabel("intro", false);
-  intro->setText("Add your Epson as a QuadToneRIP printer, then give it the curves it prints with: .quad files from "
-                 "Velinor or from QuadToneRIP.");
-  root->addWidget(intro);
-  statusLabel_ = wrappingLabel("statusLabel");
-  root->addWidget(statusLabel_);
-
-  auto heading = [&](const char* text) {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    root->addWidget(line);
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(13);
-    label->setFont(font);
-    root->addWidget(label);
-  };
-
-  heading("Add a Printer");
-  auto* form = new QGridLayout;
-  form->setContentsMargins(32, 0, 0, 0);
-  form->setHorizontalSpacing(8);
-  form->setVerticalSpacing(8);
-  auto rowLabel = [](const char* text) {
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-  };
-  connectionPopup_ = new QComboBox;
-  connectionPopup_->setObjectName("connectionPopup");
-  connectionPopup_->setMinimumWidth(380);
-  searchButton_ = new QPushButton("Search Again");
-  searchButton_->setObjectName("searchButton");
-  searchSpinner_ = new QLabel("…");
-  searchSpinner_->setObjectName("searchSpinner");
-  searchSpinner_->hide();
-  auto* printerRow = new QHBoxLayout;
-  printerRow->addWidget(connectionPopup_, 1);
-  printerRow->addWidget(searchButton_);
-  printerRow->addWidget(searchSpinner_);
-  form->addWidget(rowLabel("Printer:"), 0, 0);
-  form->addLayout(printerRow, 0, 1);
-  connectionNote_ = wrappingLabel("connectionNote");
-  form->addWidget(connectionNote_, 1, 1);
-  addressRow_ = new QWidget;
-  auto* addressLayout = new QHBoxLayout(addressRow_);
-  addressLayout->setContentsMargins(0, 0, 0, 0);
-  addressField_ = new QLineEdit;
-  addressField_->setObjectName("addressField");
-  addressField_->setPlaceholderText("192.168.1.40");
-  addressLayout->addWidget(new QLabel("Address:"));
-  addressLayout->addWidget(addressField_, 1);
-  form->addWidget(addressRow_, 2, 1);
-  addressRow_->hide();
-  modelPopup_ = new QComboBox;
-  modelPopup_->setObjectName("modelPopup");
-  form->addWidget(rowLabel("Model:"), 3, 0);
-  form->addWidget(modelPopup_, 3, 1);
-  modelNote_ = wrappingLabel("modelNote");
-  form->addWidget(modelNote_, 4, 1);
-  nameField_ = new QLineEdit;
-  nameField_->setObjectName("nameField");
-  form->addWidget(rowLabel("Name:"), 5, 0);
-  form->addWidget(nameField_, 5, 1);
-  nameHint_ = wrappingLabel("nameHint");
-  form->addWidget(nameHint_, 6, 1);
-  createButton_ = new QPushButton("Add Printer");
-  createButton_->setObjectName("createButton");
-  auto* createRow = new QHBoxLayout;
-  createRow->setContentsMargins(0, 4, 0, 0);
-  createRow->addWidget(createButton_);
-  createRow->addStretch();
-  form->addLayout(createRow, 7, 1);
-  form->setColumnStretch(1, 1);
-  root->addLayout(form);
-
-  heading("Curves");
-  auto* queueRow = new QHBoxLayout;
-  queuePopup_ = new QComboBox;
-  queuePopup_->setObjectName("queuePopup");
-  queuePopup_->setMinimumWidth(320);
-  removeQueueButton_ = new QPushButton("Remove Printer…");
-  removeQueueButton_->setObjectName("removeQueueButton");
-  queueRow->addWidget(new QLabel("Printer:"));
-  queueRow->addWidget(queuePopup_, 1);
-  queueRow->addWidget(removeQueueButton_);
-  root->addLayout(queueRow);
-  queueInfo_ = wrappingLabel("queueInfo");
-  root->addWidget(queueInfo_);
-
-  tableView_ = new QTableWidget(0, 4);
-  tableView_->setObjectName("curvesTable");
-  tableView_->setHorizontalHeaderLabels({"Curve", "Inks", "Modified", "Status"});
-  tableView_->horizontalHeader()->setStretchLastSection(true);
-  tableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  tableView_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  tableView_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-  tableView_->setWordWrap(false);
-  tableView_->verticalHeader()->hide();
-  tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tableView_->setMinimumHeight(160);
-  root->addWidget(tableView_, 1);
-
-  auto* curveButtons = new QHBoxLayout;
-  addCurvesButton_ = new QPushButton("Add Curves…");
-  addCurvesButton_->setObjectName("addCurvesButton");
-  trashButton_ = new QPushButton("Move to Trash");
-  trashButton_->setObjectName("trashButton");
-  revealButton_ = new QPushButton("Show in File Manager");
-  revealButton_->setObjectName("revealButton");
-  refreshButton_ = new QPushButton("Refresh List");
-  refreshButton_->setObjectName("refreshButton");
-  for (QPushButton* button : {addCurvesButton_, trashButton_, revealButton_, refreshButton_})
-    curveButtons->addWidget(button);
-  curveButtons->addStretch();
-  root->addLayout(curveButtons);
-  curvesNote_ = wrappingLabel("curvesNote");
-  root->addWidget(curvesNote_);
-
-  auto* workRow = new QHBoxLayout;
-  detailsButton_ = new QToolButton;
-  detailsButton_->setObjectName("detailsButton");
-  detailsButton_->setCheckable(true);
-  detailsButton_->setArrowType(Qt::RightArrow);
-  detailsButton_->setText("Details");
-  detailsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  detailsButton_->setAutoRaise(true);
-  workSpinner_ = new QLabel("…");
-  workSpinner_->setObjectName("workSpinner");
-  workSpinner_->hide();
-  workLabel_ = new QLabel;
-  workLabel_->setObjectName("workLabel");
-  workRow->addWidget(detailsButton_);
-  workRow->addStretch();
-  workRow->addWidget(workSpinner_);
-  workRow->addWidget(workLabel_);
-  root->addLayout(workRow);
-  logView_ = new QPlainTextEdit;
-  logView_->setObjectName("logView");
-  logView_->setReadOnly(true);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(11);
-  logView_->setFont(mono);
-  logView_->setMinimumHeight(120);
-  logView_->hide();
-  root->addWidget(logView_);
-
-  connect(searchButton_, &QPushButton::clicked, this, [this] { refreshConnections(true); });
-  connect(connectionPopup_, &QComboBox::activated, this, [this] {
-    model_.connectionTag = selectedTag(connectionPopup_);
+  connect(ui_.searchButton, &QPushButton::clicked, this, [this] { refreshConnections(true); });
+  connect(ui_.connectionPopup, &QComboBox::activated, this, [this] {
+    model_.connectionTag = selectedTag(ui_.connectionPopup);
     connectionSelectionChanged(true);
   });
-  connect(modelPopup_, &QComboBox::activated, this, [this] {
-    model_.modelTag = selectedTag(modelPopup_);
+  connect(ui_.modelPopup, &QComboBox::activated, this, [this] {
+    model_.modelTag = selectedTag(ui_.modelPopup);
     model_.proposeQueueName();
-    nameField_->setText(qs(model_.nameText));
+    ui_.nameField->setText(qs(model_.nameText));
     updatePrinterForm();
   });
-  connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ui_.nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
     model_.nameTyped(text.toStdString());
     updateConnectionNote();
     updatePrinterForm();
   });
-  connect(addressField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ui_.addressField, &QLineEdit::textEdited, this, [this](const QString& text) {
     model_.addressText = text.toStdString();
     updateConnectionNote();
     updatePrinterForm();
   });
-  connect(createButton_, &QPushButton::clicked, this, [this] { createQueue(); });
-  connect(queuePopup_, &QComboBox::activated, this, [this] {
-    model_.queueTag = selectedTag(queuePopup_);
+  connect(ui_.createButton, &QPushButton::clicked, this, [this] { createQueue(); });
+  connect(ui_.queuePopup, &QComboBox::activated, this, [this] {
+    model_.queueTag = selectedTag(ui_.queuePopup);
     model_.curvesNote = PrinterSetupModel::hintNote();
     showCurvesNote();
     reloadCurves(true);
   });
-  connect(addCurvesButton_, &QPushButton::clicked, this, [this] { addCurves(); });
-  connect(trashButton_, &QPushButton::clicked, this, [this] { trashCurves(); });
-  connect(revealButton_, &QPushButton::clicked, this, [this] { revealCurves(); });
-  connect(refreshButton_, &QPushButton::clicked, this, [this] { refreshList(); });
-  connect(removeQueueButton_, &QPushButton::clicked, this, [this] { removeQueue(); });
-  connect(detailsButton_, &QToolButton::toggled, this, [this] { toggleDetails(); });
-  connect(tableView_, &QTableWidget::itemSelectionChanged, this, [this] {
+  connect(ui_.addFilesButton, &QPushButton::clicked, this, [this] { addCurves(); });
+  connect(ui_.trashButton, &QPushButton::clicked, this, [this] { trashCurves(); });
+  connect(ui_.revealButton, &QPushButton::clicked, this, [this] { revealCurves(); });
+  connect(ui_.refreshButton, &QPushButton::clicked, this, [this] { refreshList(); });
+  connect(ui_.removeQueueButton, &QPushButton::clicked, this, [this] { removeQueue(); });
+  connect(ui_.detailsButton, &QToolButton::toggled, this, [this] { toggleDetails(); });
+  connect(ui_.tableView, &QTableWidget::itemSelectionChanged, this, [this] {
     if (updatingControls_) return;
     std::set<int> rows;
-    for (const QModelIndex& index : tableView_->selectionModel()->selectedRows()) rows.insert(index.row());
+    for (const QModelIndex& index : ui_.tableView->selectionModel()->selectedRows()) rows.insert(index.row());
     model_.selectedRows.assign(rows.begin(), rows.end());
     updateCurveButtons();
     model_.curveSelectionChanged();
     showCurvesNote();
   });
-  connect(tableView_, &QTableWidget::cellDoubleClicked, this, [this] { revealCurves(); });
+  connect(ui_.tableView, &QTableWidget::cellDoubleClicked, this, [this] { revealCurves(); });
 
   // Drops go to the whole table, whatever row they are over.
-  drops_ = new platform::DropOverlay(tableView_);
+  drops_ = new platform::DropOverlay(ui_.tableView);
   drops_->operationFor = [this](const QMimeData& data) {
     if (!model_.selectedQueue() || model_.busy || !PrinterSetupModel::isInstalled() ||
         !platform::FileDrag::anyAccepted(platform::FileDrag::files(&data), {"quad"}))
@@ -381,7 +234,7 @@ void QTRInstallerUtilityViewController::refreshInstallationStatus() {
   } else {
     model_.installedVersion.reset();
   }
-  showNote(statusLabel_, model_.statusLine());
+  showNote(ui_.statusLabel, model_.statusLine());
   updatePrinterForm();
   updateCurveButtons();
 }
@@ -395,8 +248,8 @@ void QTRInstallerUtilityViewController::reloadQueues(const std::optional<std::st
 
 void QTRInstallerUtilityViewController::fillQueuePopup() {
   updatingControls_ = true;
-  fillPopup(queuePopup_, model_.queueItems(), model_.queueTag);
-  queuePopup_->setEnabled(!model_.queues.empty());
+  fillPopup(ui_.queuePopup, model_.queueItems(), model_.queueTag);
+  ui_.queuePopup->setEnabled(!model_.queues.empty());
   updatingControls_ = false;
 }
 
@@ -409,16 +262,16 @@ void QTRInstallerUtilityViewController::reloadCurves(bool force) {
 
 void QTRInstallerUtilityViewController::fillCurvesTable() {
   updatingControls_ = true;
-  tableView_->clearContents();
-  tableView_->setRowCount(static_cast<int>(model_.curves.size()));
+  ui_.tableView->clearContents();
+  ui_.tableView->setRowCount(static_cast<int>(model_.curves.size()));
   static const QLocale locale;
-  for (int row = 0; row < tableView_->rowCount(); ++row) {
+  for (int row = 0; row < ui_.tableView->rowCount(); ++row) {
     const auto& curve = model_.curves[static_cast<std::size_t>(row)];
     auto cell = [&](int column, const std::string& text, const QColor& color, const std::string& tip) {
       auto* item = new QTableWidgetItem(qs(text));
       item->setForeground(color);
       if (!tip.empty()) item->setToolTip(qs(tip));
-      tableView_->setItem(row, column, item);
+      ui_.tableView->setItem(row, column, item);
     };
     cell(0, curve.name(), platform::SemanticColors::label(),
          "Prints with ripCurve1=" + curve.name() + " (or Curve 2 / Curve 3)");
@@ -436,54 +289,54 @@ void QTRInstallerUtilityViewController::fillCurvesTable() {
     else
       cell(3, "Ready", toneColor(NoteTone::green), "");
   }
-  tableView_->clearSelection();
-  for (const int row : model_.selectedRows) tableView_->selectRow(row);
+  ui_.tableView->clearSelection();
+  for (const int row : model_.selectedRows) ui_.tableView->selectRow(row);
   updatingControls_ = false;
 }
 
 void QTRInstallerUtilityViewController::updateQueueInfo() {
-  showNote(queueInfo_, model_.queueInfo());
-  queueInfo_->setToolTip(qs(model_.queueInfoToolTip()));
+  showNote(ui_.queueInfo, model_.queueInfo());
+  ui_.queueInfo->setToolTip(qs(model_.queueInfoToolTip()));
 }
 
 void QTRInstallerUtilityViewController::updateCurveButtons() {
   const auto buttons = model_.curveButtons();
-  addCurvesButton_->setEnabled(buttons.add);
-  trashButton_->setEnabled(buttons.trash);
-  revealButton_->setEnabled(buttons.reveal);
-  refreshButton_->setEnabled(buttons.refresh);
-  removeQueueButton_->setEnabled(buttons.remove);
-  queuePopup_->setEnabled(buttons.queuePopup);
+  ui_.addFilesButton->setEnabled(buttons.add);
+  ui_.trashButton->setEnabled(buttons.trash);
+  ui_.revealButton->setEnabled(buttons.reveal);
+  ui_.refreshButton->setEnabled(buttons.refresh);
+  ui_.removeQueueButton->setEnabled(buttons.remove);
+  ui_.queuePopup->setEnabled(buttons.queuePopup);
 }
 
-void QTRInstallerUtilityViewController::showCurvesNote() { showNote(curvesNote_, model_.curvesNote); }
+void QTRInstallerUtilityViewController::showCurvesNote() { showNote(ui_.filesNote, model_.curvesNote); }
 
 void QTRInstallerUtilityViewController::appendLog(const std::string& text) {
   if (!model_.appendLog(text)) return;
-  logView_->setPlainText(qs(model_.log));
-  logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
+  ui_.logView->setPlainText(qs(model_.log));
+  ui_.logView->verticalScrollBar()->setValue(ui_.logView->verticalScrollBar()->maximum());
 }
 
 void QTRInstallerUtilityViewController::toggleDetails() {
-  logView_->setVisible(detailsButton_->isChecked());
-  detailsButton_->setArrowType(detailsButton_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+  ui_.logView->setVisible(ui_.detailsButton->isChecked());
+  ui_.detailsButton->setArrowType(ui_.detailsButton->isChecked() ? Qt::DownArrow : Qt::RightArrow);
 }
 
 // ---- the form
 
 void QTRInstallerUtilityViewController::fillModelPopup() {
-  fillPopup(modelPopup_, model_.modelItems(), model_.modelTag);
+  fillPopup(ui_.modelPopup, model_.modelItems(), model_.modelTag);
 }
 
 void QTRInstallerUtilityViewController::fillConnectionPopup() {
-  fillPopup(connectionPopup_, model_.connectionItems(), model_.connectionTag);
+  fillPopup(ui_.connectionPopup, model_.connectionItems(), model_.connectionTag);
 }
 
 void QTRInstallerUtilityViewController::refreshConnections(bool search) {
   const auto generation = model_.beginConnectionRefresh(search);
   if (search) {
-    searchSpinner_->show();
-    searchButton_->setEnabled(false);
+    ui_.searchSpinner->show();
+    ui_.searchButton->setEnabled(false);
     fillConnectionPopup();
     updateConnectionNote();
   }
@@ -496,12 +349,12 @@ void QTRInstallerUtilityViewController::refreshConnections(bool search) {
           if (!token || !*token) return;
           const bool taken = model_.connectionRefreshFinished(result);
           if (!model_.searching) {
-            searchSpinner_->hide();
-            searchButton_->setEnabled(true);
+            ui_.searchSpinner->hide();
+            ui_.searchButton->setEnabled(true);
           }
           if (!taken) return;
           // The model logs a search that could not run.
-          logView_->setPlainText(qs(model_.log));
+          ui_.logView->setPlainText(qs(model_.log));
           fillConnectionPopup();
           connectionSelectionChanged(false);
           updateQueueInfo();
@@ -510,29 +363,29 @@ void QTRInstallerUtilityViewController::refreshConnections(bool search) {
 }
 
 void QTRInstallerUtilityViewController::connectionSelectionChanged(bool byUser) {
-  addressRow_->setVisible(model_.connectionTag == PrinterSetupModel::networkAddressTag);
+  ui_.addressRow->setVisible(model_.connectionTag == PrinterSetupModel::networkAddressTag);
   const int before = model_.modelTag;
   model_.connectionChanged();
   if (model_.modelTag != before) fillModelPopup();
-  nameField_->setText(qs(model_.nameText));
-  if (byUser && model_.connectionTag == PrinterSetupModel::networkAddressTag) addressField_->setFocus();
+  ui_.nameField->setText(qs(model_.nameText));
+  if (byUser && model_.connectionTag == PrinterSetupModel::networkAddressTag) ui_.addressField->setFocus();
   updateConnectionNote();
   updatePrinterForm();
 }
 
-void QTRInstallerUtilityViewController::updateConnectionNote() { showNote(connectionNote_, model_.connectionNote()); }
+void QTRInstallerUtilityViewController::updateConnectionNote() { showNote(ui_.connectionNote, model_.connectionNote()); }
 
 void QTRInstallerUtilityViewController::updatePrinterForm() {
   const auto form = model_.printerForm();
-  showNote(modelNote_, form.modelNote);
-  showNote(nameHint_, form.nameHint);
-  createButton_->setText(qs(form.buttonTitle));
-  createButton_->setEnabled(form.buttonEnabled);
+  showNote(ui_.modelNote, form.modelNote);
+  showNote(ui_.nameHint, form.nameHint);
+  ui_.createButton->setText(qs(form.buttonTitle));
+  ui_.createButton->setEnabled(form.buttonEnabled);
 }
 
 void QTRInstallerUtilityViewController::createQueue() {
   const auto run = model_.printerRun();
-  if (!run || !createButton_->isEnabled()) return;
+  if (!run || !ui_.createButton->isEnabled()) return;
   for (const auto& command : run->commands) appendLog(command.displayText());
   const auto commands = run->commands;
   runJob((run->update ? "Updating " : "Adding ") + run->queueName + "…",
@@ -565,8 +418,8 @@ void QTRInstallerUtilityViewController::createQueue() {
 void QTRInstallerUtilityViewController::runJob(const std::string& status, std::function<RunOutcome()> work,
                                                std::function<void(RunOutcome)> completion) {
   model_.busy = true;
-  workLabel_->setText(qs(status));
-  workSpinner_->show();
+  ui_.workLabel->setText(qs(status));
+  ui_.workSpinner->show();
   updatePrinterForm();
   updateCurveButtons();
   std::weak_ptr<bool> alive = alive_;
@@ -576,8 +429,8 @@ void QTRInstallerUtilityViewController::runJob(const std::string& status, std::f
       const auto token = alive.lock();
       if (!token || !*token) return;
       model_.busy = false;
-      workLabel_->clear();
-      workSpinner_->hide();
+      ui_.workLabel->clear();
+      ui_.workSpinner->hide();
       updatePrinterForm();
       updateCurveButtons();
       completion(outcome);

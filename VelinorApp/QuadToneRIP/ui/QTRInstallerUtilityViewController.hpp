@@ -5,6 +5,7 @@
 // over PrinterSetupModel; tool runs go to a background queue and come back
 // on the main queue only while the controller lives.
 #include "VelinorApp/QuadToneRIP/PrinterSetupModel.hpp"
+#include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "platform/core/Presenters.hpp"
 
 #include <QMetaObject>
@@ -109,31 +110,7 @@ class QTRInstallerUtilityViewController : public QWidget {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool updatingControls_ = false;
 
-  QLabel* statusLabel_;
-  QComboBox* connectionPopup_;
-  QPushButton* searchButton_;
-  QLabel* searchSpinner_;
-  QLabel* connectionNote_;
-  QWidget* addressRow_;
-  QLineEdit* addressField_;
-  QComboBox* modelPopup_;
-  QLabel* modelNote_;
-  QLineEdit* nameField_;
-  QLabel* nameHint_;
-  QPushButton* createButton_;
-  QComboBox* queuePopup_;
-  QLabel* queueInfo_;
-  QPushButton* removeQueueButton_;
-  QTableWidget* tableView_;
-  QPushButton* addCurvesButton_;
-  QPushButton* trashButton_;
-  QPushButton* revealButton_;
-  QPushButton* refreshButton_;
-  QLabel* curvesNote_;
-  QToolButton* detailsButton_;
-  QLabel* workSpinner_;
-  QLabel* workLabel_;
-  QPlainTextEdit* logView_;
+  setupwidgets::PrinterSetupLayout ui_;
   platform::DropOverlay* drops_;
   QTimer* refreshTimer_ = nullptr;
   QMetaObject::Connection activationObserver_;

@@ -105,218 +105,66 @@ platform::FilePanelPresenter& SorvaneRIPInstallerUtilityViewController::panels()
 void SorvaneRIPInstallerUtilityViewController::buildLayout() {
   setMinimumWidth(740);
   resize(780, 800);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(20, 18, 20, 16);
-  root->setSpacing(8);
-
-  auto* title = new QLabel("SorvaneRIP Printer Setup");
-  QFont titleFont = title->font();
-  titleFont.setBold(true);
-  titleFont.setPointSize(17);
-  title->setFont(titleFont);
-  root->addWidget(title);
-  auto* intro = wrappingLabel("intro", false);
-  intro->setText("Add your Epson as a SorvaneRIP printer, then give it the profiles it prints with: .sch profiles from "
-                 "Velinor, .quad curves from QuadToneRIP, or .sorvanecurves sets.");
-  root->addWidget(intro);
-  statusLabel_ = wrappingLabel("statusLabel");
-  root->addWidget(statusLabel_);
-
-  auto heading = [&](const char* text) {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    root->addWidget(line);
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(13);
-    label->setFont(font);
-    root->addWidget(label);
-  };
-
-  heading("Add a Printer");
-  auto* form = new QGridLayout;
-  form->setContentsMargins(32, 0, 0, 0);
-  form->setHorizontalSpacing(8);
-  form->setVerticalSpacing(8);
-  auto rowLabel = [](const char* text) {
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-  };
-  connectionPopup_ = new QComboBox;
-  connectionPopup_->setObjectName("connectionPopup");
-  connectionPopup_->setMinimumWidth(380);
-  searchButton_ = new QPushButton("Search Again");
-  searchButton_->setObjectName("searchButton");
-  searchSpinner_ = new QLabel("…");
-  searchSpinner_->setObjectName("searchSpinner");
-  searchSpinner_->hide();
-  auto* printerRow = new QHBoxLayout;
-  printerRow->addWidget(connectionPopup_, 1);
-  printerRow->addWidget(searchButton_);
-  printerRow->addWidget(searchSpinner_);
-  form->addWidget(rowLabel("Printer:"), 0, 0);
-  form->addLayout(printerRow, 0, 1);
-  connectionNote_ = wrappingLabel("connectionNote");
-  form->addWidget(connectionNote_, 1, 1);
-  // The address row: its label and field show and hide together.
-  addressRow_ = new QWidget;
-  auto* addressLayout = new QHBoxLayout(addressRow_);
-  addressLayout->setContentsMargins(0, 0, 0, 0);
-  addressField_ = new QLineEdit;
-  addressField_->setObjectName("addressField");
-  addressField_->setPlaceholderText("IP address or host name, e.g. 192.168.1.40");
-  addressLayout->addWidget(new QLabel("Address:"));
-  addressLayout->addWidget(addressField_, 1);
-  form->addWidget(addressRow_, 2, 1);
-  addressRow_->hide();
-  modelPopup_ = new QComboBox;
-  modelPopup_->setObjectName("modelPopup");
-  form->addWidget(rowLabel("Model:"), 3, 0);
-  form->addWidget(modelPopup_, 3, 1);
-  nameField_ = new QLineEdit;
-  nameField_->setObjectName("nameField");
-  nameField_->setPlaceholderText("SorvaneP800");
-  form->addWidget(rowLabel("Name:"), 4, 0);
-  form->addWidget(nameField_, 4, 1);
-  nameHint_ = wrappingLabel("nameHint");
-  form->addWidget(nameHint_, 5, 1);
-  createButton_ = new QPushButton("Add Printer");
-  createButton_->setObjectName("createButton");
-  auto* createRow = new QHBoxLayout;
-  createRow->setContentsMargins(0, 4, 0, 0);
-  createRow->addWidget(createButton_);
-  createRow->addStretch();
-  form->addLayout(createRow, 6, 1);
-  form->setColumnStretch(1, 1);
-  root->addLayout(form);
-
-  heading("Profiles");
-  auto* queueRow = new QHBoxLayout;
-  queuePopup_ = new QComboBox;
-  queuePopup_->setObjectName("queuePopup");
-  queuePopup_->setMinimumWidth(320);
-  removeQueueButton_ = new QPushButton("Remove Printer…");
-  removeQueueButton_->setObjectName("removeQueueButton");
-  queueRow->addWidget(new QLabel("Printer:"));
-  queueRow->addWidget(queuePopup_, 1);
-  queueRow->addStretch();
-  queueRow->addWidget(removeQueueButton_);
-  root->addLayout(queueRow);
-  queueInfo_ = wrappingLabel("queueInfo");
-  root->addWidget(queueInfo_);
-
-  tableView_ = new QTableWidget(0, 4);
-  tableView_->setObjectName("profileTable");
-  tableView_->setHorizontalHeaderLabels({"Profile", "Type", "Changed", "Status"});
+  setupwidgets::PrinterSetupTexts texts;
+  texts.title = "SorvaneRIP Printer Setup";
+  texts.intro = "Add your Epson as a SorvaneRIP printer, then give it the profiles it prints with: .sch profiles from "
+                "Velinor, .quad curves from QuadToneRIP, or .sorvanecurves sets.";
+  texts.filesHeading = "Profiles";
+  texts.addressPlaceholder = "IP address or host name, e.g. 192.168.1.40";
+  texts.tableName = "profileTable";
+  texts.columns = {"Profile", "Type", "Changed", "Status"};
   // Wider than the type, date and status need in the usual fonts here.
-  tableView_->setColumnWidth(0, 220);
-  tableView_->setColumnWidth(1, 175);
-  tableView_->setColumnWidth(2, 160);
-  tableView_->setColumnWidth(3, 150);
-  tableView_->horizontalHeader()->setStretchLastSection(true);
-  tableView_->setAlternatingRowColors(true);
-  tableView_->setWordWrap(false);
-  tableView_->setTextElideMode(Qt::ElideRight);
-  tableView_->verticalHeader()->hide();
-  tableView_->verticalHeader()->setDefaultSectionSize(20);
-  tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tableView_->setMinimumHeight(160);
-  root->addWidget(tableView_, 1);
+  texts.columnWidths = {220, 175, 160, 150};
+  texts.addFilesTitle = "Add Profiles…";
+  texts.addFilesName = "addProfilesButton";
+  texts.refreshToolTip = "Checks every file in the folder now and rebuilds the printer's Profile list (SorvaneRIP also "
+                         "does it by itself within half a minute).";
+  texts.filesNoteName = "profilesNote";
+  ui_ = setupwidgets::buildPrinterSetupLayout(this, texts);
+  ui_.nameField->setPlaceholderText("SorvaneP800");
 
-  auto* profileButtons = new QHBoxLayout;
-  addProfilesButton_ = new QPushButton("Add Profiles…");
-  addProfilesButton_->setObjectName("addProfilesButton");
-  trashButton_ = new QPushButton("Move to Trash");
-  trashButton_->setObjectName("trashButton");
-  revealButton_ = new QPushButton("Show in File Manager");
-  revealButton_->setObjectName("revealButton");
-  refreshButton_ = new QPushButton("Refresh List");
-  refreshButton_->setObjectName("refreshButton");
-  refreshButton_->setToolTip("Checks every file in the folder now and rebuilds the printer's Profile list (SorvaneRIP "
-                             "also does it by itself within half a minute).");
-  profileButtons->addWidget(addProfilesButton_);
-  profileButtons->addWidget(trashButton_);
-  profileButtons->addStretch();
-  profileButtons->addWidget(revealButton_);
-  profileButtons->addWidget(refreshButton_);
-  root->addLayout(profileButtons);
-  profilesNote_ = wrappingLabel("profilesNote");
-  root->addWidget(profilesNote_);
-
-  auto* workRow = new QHBoxLayout;
-  detailsButton_ = new QToolButton;
-  detailsButton_->setObjectName("detailsButton");
-  detailsButton_->setCheckable(true);
-  detailsButton_->setArrowType(Qt::RightArrow);
-  detailsButton_->setText("Details");
-  detailsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  detailsButton_->setAutoRaise(true);
-  workSpinner_ = new QLabel("…");
-  workSpinner_->setObjectName("workSpinner");
-  workSpinner_->hide();
-  workLabel_ = wrappingLabel("workLabel");
-  workLabel_->setWordWrap(false);
-  workRow->addWidget(detailsButton_);
-  workRow->addWidget(workSpinner_);
-  workRow->addWidget(workLabel_, 1);
-  root->addLayout(workRow);
-  logView_ = new QPlainTextEdit;
-  logView_->setObjectName("logView");
-  logView_->setReadOnly(true);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(11);
-  logView_->setFont(mono);
-  logView_->setMinimumHeight(120);
-  logView_->hide();
-  root->addWidget(logView_);
-
-  connect(searchButton_, &QPushButton::clicked, this, [this] { refreshConnections(true); });
-  connect(connectionPopup_, &QComboBox::activated, this, [this] {
-    model_.connectionTag = selectedTag(connectionPopup_);
+  connect(ui_.searchButton, &QPushButton::clicked, this, [this] { refreshConnections(true); });
+  connect(ui_.connectionPopup, &QComboBox::activated, this, [this] {
+    model_.connectionTag = selectedTag(ui_.connectionPopup);
     connectionDidChange(true);
   });
-  connect(modelPopup_, &QComboBox::activated, this, [this] { modelChanged(); });
-  connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ui_.modelPopup, &QComboBox::activated, this, [this] { modelChanged(); });
+  connect(ui_.nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
     model_.nameTyped(text.toStdString());
     updateConnectionNote();
     updateCreateState();
   });
-  connect(addressField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ui_.addressField, &QLineEdit::textEdited, this, [this](const QString& text) {
     model_.addressText = text.toStdString();
     updateConnectionNote();
     updateCreateState();
   });
-  connect(createButton_, &QPushButton::clicked, this, [this] { createQueue(); });
-  connect(queuePopup_, &QComboBox::activated, this, [this] {
-    model_.queueTag = selectedTag(queuePopup_);
+  connect(ui_.createButton, &QPushButton::clicked, this, [this] { createQueue(); });
+  connect(ui_.queuePopup, &QComboBox::activated, this, [this] {
+    model_.queueTag = selectedTag(ui_.queuePopup);
     model_.profilesNote = SorvaneRIPSetupModel::hintNote();
     showProfilesNote();
     reloadProfiles(true);
   });
-  connect(addProfilesButton_, &QPushButton::clicked, this, [this] { addProfiles(); });
-  connect(trashButton_, &QPushButton::clicked, this, [this] { trashProfiles(); });
-  connect(revealButton_, &QPushButton::clicked, this, [this] { revealProfiles(); });
-  connect(refreshButton_, &QPushButton::clicked, this, [this] { refreshList(); });
-  connect(removeQueueButton_, &QPushButton::clicked, this, [this] { removeQueue(); });
-  connect(detailsButton_, &QToolButton::toggled, this, [this] { toggleDetails(); });
-  connect(tableView_, &QTableWidget::itemSelectionChanged, this, [this] {
+  connect(ui_.addFilesButton, &QPushButton::clicked, this, [this] { addProfiles(); });
+  connect(ui_.trashButton, &QPushButton::clicked, this, [this] { trashProfiles(); });
+  connect(ui_.revealButton, &QPushButton::clicked, this, [this] { revealProfiles(); });
+  connect(ui_.refreshButton, &QPushButton::clicked, this, [this] { refreshList(); });
+  connect(ui_.removeQueueButton, &QPushButton::clicked, this, [this] { removeQueue(); });
+  connect(ui_.detailsButton, &QToolButton::toggled, this, [this] { toggleDetails(); });
+  connect(ui_.tableView, &QTableWidget::itemSelectionChanged, this, [this] {
     if (updatingControls_) return;
     std::set<int> rows;
-    for (const QModelIndex& index : tableView_->selectionModel()->selectedRows()) rows.insert(index.row());
+    for (const QModelIndex& index : ui_.tableView->selectionModel()->selectedRows()) rows.insert(index.row());
     model_.selectedRows.assign(rows.begin(), rows.end());
     updateProfileButtons();
     model_.profileSelectionChanged();
     showProfilesNote();
   });
-  connect(tableView_, &QTableWidget::cellDoubleClicked, this, [this] { revealProfiles(); });
+  connect(ui_.tableView, &QTableWidget::cellDoubleClicked, this, [this] { revealProfiles(); });
 
   // Drops go to the whole table, whatever row they are over.
-  drops_ = new platform::DropOverlay(tableView_);
+  drops_ = new platform::DropOverlay(ui_.tableView);
   drops_->operationFor = [this](const QMimeData& data) {
     if (!model_.selectedQueue() || model_.busy() || !SorvaneRIPSetupModel::isInstalled() ||
         !platform::FileDrag::anyAccepted(platform::FileDrag::files(&data), profileTypes))
@@ -368,7 +216,7 @@ void SorvaneRIPInstallerUtilityViewController::hideEvent(QHideEvent* event) {
 
 void SorvaneRIPInstallerUtilityViewController::updateInstallationStatus() {
   version_ = SorvaneRIPSetupModel::isInstalled() ? Installation::versionText() : std::nullopt;
-  showNote(statusLabel_, SorvaneRIPSetupModel::statusLine(version_));
+  showNote(ui_.statusLabel, SorvaneRIPSetupModel::statusLine(version_));
   updateCreateState();
   updateProfileButtons();
 }
@@ -382,7 +230,7 @@ void SorvaneRIPInstallerUtilityViewController::reloadQueues(const std::optional<
 
 void SorvaneRIPInstallerUtilityViewController::fillQueuePopup() {
   updatingControls_ = true;
-  fillPopup(queuePopup_, model_.queueItems(), model_.queueTag);
+  fillPopup(ui_.queuePopup, model_.queueItems(), model_.queueTag);
   updatingControls_ = false;
 }
 
@@ -395,10 +243,10 @@ void SorvaneRIPInstallerUtilityViewController::reloadProfiles(bool force) {
 
 void SorvaneRIPInstallerUtilityViewController::fillProfileTable() {
   updatingControls_ = true;
-  tableView_->clearContents();
-  tableView_->setRowCount(static_cast<int>(model_.profiles.size()));
+  ui_.tableView->clearContents();
+  ui_.tableView->setRowCount(static_cast<int>(model_.profiles.size()));
   static const QLocale locale;
-  for (int row = 0; row < tableView_->rowCount(); ++row) {
+  for (int row = 0; row < ui_.tableView->rowCount(); ++row) {
     const auto& profile = model_.profiles[static_cast<std::size_t>(row)];
     std::string changed;
     if (profile.modified) {
@@ -410,57 +258,57 @@ void SorvaneRIPInstallerUtilityViewController::fillProfileTable() {
       auto* item = new QTableWidgetItem(qs(cell.text));
       item->setForeground(cell.primary ? platform::SemanticColors::label() : toneColor(cell.tone));
       if (!cell.toolTip.empty()) item->setToolTip(qs(cell.toolTip));
-      tableView_->setItem(row, column, item);
+      ui_.tableView->setItem(row, column, item);
     }
   }
-  tableView_->clearSelection();
-  for (const int row : model_.selectedRows) tableView_->selectRow(row);
+  ui_.tableView->clearSelection();
+  for (const int row : model_.selectedRows) ui_.tableView->selectRow(row);
   updatingControls_ = false;
 }
 
 void SorvaneRIPInstallerUtilityViewController::updateQueueInfo() {
-  showNote(queueInfo_, model_.queueInfo());
-  queueInfo_->setToolTip(qs(model_.queueInfoToolTip()));
+  showNote(ui_.queueInfo, model_.queueInfo());
+  ui_.queueInfo->setToolTip(qs(model_.queueInfoToolTip()));
 }
 
 void SorvaneRIPInstallerUtilityViewController::updateProfileButtons() {
   const auto buttons = model_.profileButtons();
-  addProfilesButton_->setEnabled(buttons.add);
-  trashButton_->setEnabled(buttons.trash);
-  revealButton_->setEnabled(buttons.reveal);
-  refreshButton_->setEnabled(buttons.refresh);
-  removeQueueButton_->setEnabled(buttons.remove);
-  queuePopup_->setEnabled(buttons.queuePopup);
+  ui_.addFilesButton->setEnabled(buttons.add);
+  ui_.trashButton->setEnabled(buttons.trash);
+  ui_.revealButton->setEnabled(buttons.reveal);
+  ui_.refreshButton->setEnabled(buttons.refresh);
+  ui_.removeQueueButton->setEnabled(buttons.remove);
+  ui_.queuePopup->setEnabled(buttons.queuePopup);
 }
 
-void SorvaneRIPInstallerUtilityViewController::showProfilesNote() { showNote(profilesNote_, model_.profilesNote); }
+void SorvaneRIPInstallerUtilityViewController::showProfilesNote() { showNote(ui_.filesNote, model_.profilesNote); }
 
 void SorvaneRIPInstallerUtilityViewController::appendLog(const std::string& text) {
   if (!model_.appendLog(text)) return;
-  logView_->setPlainText(qs(model_.log));
-  logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
+  ui_.logView->setPlainText(qs(model_.log));
+  ui_.logView->verticalScrollBar()->setValue(ui_.logView->verticalScrollBar()->maximum());
 }
 
 void SorvaneRIPInstallerUtilityViewController::toggleDetails() {
-  logView_->setVisible(detailsButton_->isChecked());
-  detailsButton_->setArrowType(detailsButton_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+  ui_.logView->setVisible(ui_.detailsButton->isChecked());
+  ui_.detailsButton->setArrowType(ui_.detailsButton->isChecked() ? Qt::DownArrow : Qt::RightArrow);
 }
 
 // ---- adding a printer
 
 void SorvaneRIPInstallerUtilityViewController::fillModelPopup() {
-  fillPopup(modelPopup_, model_.modelItems(), model_.modelTag);
+  fillPopup(ui_.modelPopup, model_.modelItems(), model_.modelTag);
 }
 
 void SorvaneRIPInstallerUtilityViewController::fillConnectionPopup() {
-  fillPopup(connectionPopup_, model_.connectionItems(), model_.connectionTag);
+  fillPopup(ui_.connectionPopup, model_.connectionItems(), model_.connectionTag);
 }
 
 void SorvaneRIPInstallerUtilityViewController::refreshConnections(bool search) {
   const auto generation = model_.beginConnectionRefresh(search);
   if (search) {
-    searchSpinner_->show();
-    searchButton_->setEnabled(false);
+    ui_.searchSpinner->show();
+    ui_.searchButton->setEnabled(false);
     fillConnectionPopup();
     updateConnectionNote();
   }
@@ -475,10 +323,10 @@ void SorvaneRIPInstallerUtilityViewController::refreshConnections(bool search) {
           --refreshesInFlight_;
           const std::size_t logged = model_.log.size();
           const auto taken = model_.connectionRefreshFinished(result);
-          if (model_.log.size() != logged) logView_->setPlainText(qs(model_.log));
+          if (model_.log.size() != logged) ui_.logView->setPlainText(qs(model_.log));
           if (!model_.searching) {
-            searchSpinner_->hide();
-            searchButton_->setEnabled(true);
+            ui_.searchSpinner->hide();
+            ui_.searchButton->setEnabled(true);
           }
           switch (taken) {
             case SorvaneRIPSetupModel::RefreshTaken::applied:
@@ -494,32 +342,32 @@ void SorvaneRIPInstallerUtilityViewController::refreshConnections(bool search) {
 }
 
 void SorvaneRIPInstallerUtilityViewController::connectionDidChange(bool byUser) {
-  addressRow_->setVisible(model_.connectionTag == SorvaneRIPSetupModel::networkAddressTag);
+  ui_.addressRow->setVisible(model_.connectionTag == SorvaneRIPSetupModel::networkAddressTag);
   const int before = model_.modelTag;
   model_.connectionChanged();
   if (model_.modelTag != before) fillModelPopup();
-  if (nameField_->text().toStdString() != model_.nameText) nameField_->setText(qs(model_.nameText));
-  if (byUser && model_.connectionTag == SorvaneRIPSetupModel::networkAddressTag) addressField_->setFocus();
+  if (ui_.nameField->text().toStdString() != model_.nameText) ui_.nameField->setText(qs(model_.nameText));
+  if (byUser && model_.connectionTag == SorvaneRIPSetupModel::networkAddressTag) ui_.addressField->setFocus();
   updateConnectionNote();
   updateCreateState();
 }
 
 void SorvaneRIPInstallerUtilityViewController::modelChanged() {
-  model_.modelTag = selectedTag(modelPopup_);
+  model_.modelTag = selectedTag(ui_.modelPopup);
   model_.modelChanged();
-  if (nameField_->text().toStdString() != model_.nameText) nameField_->setText(qs(model_.nameText));
+  if (ui_.nameField->text().toStdString() != model_.nameText) ui_.nameField->setText(qs(model_.nameText));
   updateCreateState();
 }
 
 void SorvaneRIPInstallerUtilityViewController::updateConnectionNote() {
-  showNote(connectionNote_, model_.connectionNote());
+  showNote(ui_.connectionNote, model_.connectionNote());
 }
 
 void SorvaneRIPInstallerUtilityViewController::updateCreateState() {
   const auto form = model_.createForm();
-  showNote(nameHint_, form.nameHint);
-  createButton_->setText(qs(form.buttonTitle));
-  createButton_->setEnabled(form.buttonEnabled);
+  showNote(ui_.nameHint, form.nameHint);
+  ui_.createButton->setText(qs(form.buttonTitle));
+  ui_.createButton->setEnabled(form.buttonEnabled);
 }
 
 void SorvaneRIPInstallerUtilityViewController::createQueue() {
@@ -560,8 +408,8 @@ template <class Result>
 void SorvaneRIPInstallerUtilityViewController::beginJob(const std::string& text, std::function<Result()> work,
                                                         std::function<void(Result)> completion) {
   model_.jobStarted();
-  workLabel_->setText(qs(text));
-  workSpinner_->show();
+  ui_.workLabel->setText(qs(text));
+  ui_.workSpinner->show();
   updateCreateState();
   updateProfileButtons();
   std::weak_ptr<bool> alive = alive_;
@@ -572,8 +420,8 @@ void SorvaneRIPInstallerUtilityViewController::beginJob(const std::string& text,
       if (!token || !*token) return;
       model_.jobEnded();
       if (!model_.busy()) {
-        workLabel_->clear();
-        workSpinner_->hide();
+        ui_.workLabel->clear();
+        ui_.workSpinner->hide();
       }
       updateCreateState();
       updateProfileButtons();

@@ -5,6 +5,7 @@
 // runs go to a background queue and come back on the main queue only while
 // the controller lives.
 #include "VelinorApp/SorvaneRIP/SorvaneRIPSetupModel.hpp"
+#include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "platform/core/Presenters.hpp"
 
 #include <QMetaObject>
@@ -104,30 +105,7 @@ class SorvaneRIPInstallerUtilityViewController : public QWidget {
   bool updatingControls_ = false;
   int refreshesInFlight_ = 0;
 
-  QLabel* statusLabel_;
-  QComboBox* connectionPopup_;
-  QPushButton* searchButton_;
-  QLabel* searchSpinner_;
-  QLabel* connectionNote_;
-  QWidget* addressRow_;
-  QLineEdit* addressField_;
-  QComboBox* modelPopup_;
-  QLineEdit* nameField_;
-  QLabel* nameHint_;
-  QPushButton* createButton_;
-  QComboBox* queuePopup_;
-  QLabel* queueInfo_;
-  QPushButton* removeQueueButton_;
-  QTableWidget* tableView_;
-  QPushButton* addProfilesButton_;
-  QPushButton* trashButton_;
-  QPushButton* revealButton_;
-  QPushButton* refreshButton_;
-  QLabel* profilesNote_;
-  QToolButton* detailsButton_;
-  QLabel* workSpinner_;
-  QLabel* workLabel_;
-  QPlainTextEdit* logView_;
+  setupwidgets::PrinterSetupLayout ui_;
   platform::DropOverlay* drops_;
   QTimer* refreshTimer_ = nullptr;
   QMetaObject::Connection activationObserver_;

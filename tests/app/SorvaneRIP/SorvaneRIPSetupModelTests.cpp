@@ -42,7 +42,7 @@ class SetupModelTest : public ::testing::Test {
     ASSERT_GE(modelIndex(model, "escp2-p900"), 0);
   }
   void chooseP900Printer(std::vector<std::string> usedBy = {}) {
-    model.showConnections({connection("usb://EPSON/SC-P900%20Series?serial=X4AB012345", "SC-P900 Series",
+    model.fillConnections({connection("usb://EPSON/SC-P900%20Series?serial=X4AB012345", "SC-P900 Series",
                                       {"escp2-p900"}, std::move(usedBy))});
     model.connectionChanged();
   }
@@ -116,7 +116,7 @@ TEST_F(SetupModelTest, CreateRunArgumentsAndTheLoggedLine) {
   EXPECT_EQ(run->arguments[7], "--location");
 
   // A host whose description holds a quote goes without --location.
-  model.showConnections({connection("socket://bob%27s-host:9100", "SC-P900", {"escp2-p900"})});
+  model.fillConnections({connection("socket://bob%27s-host:9100", "SC-P900", {"escp2-p900"})});
   model.connectionTag = 0;
   run = model.createRun();
   ASSERT_TRUE(run);
@@ -145,7 +145,7 @@ TEST_F(SetupModelTest, PrinterPopupItemsNotesAndSelection) {
   model.searching = false;
 
   // No driver: after a separator, never chosen first; a red note when chosen.
-  model.showConnections({connection("usb://EPSON/ET-8550", "ET-8550", {}),
+  model.fillConnections({connection("usb://EPSON/ET-8550", "ET-8550", {}),
                          connection("usb://EPSON/SC-P900?serial=AB-12345-", "SC-P900", {"escp2-p900"},
                                     {"A", "B", "C", "D", "E"})});
   const auto items = model.connectionItems();
@@ -160,7 +160,7 @@ TEST_F(SetupModelTest, PrinterPopupItemsNotesAndSelection) {
 
   // Network Address survives a rebuild; a refused address turns the note red.
   model.connectionTag = SorvaneRIPSetupModel::networkAddressTag;
-  model.showConnections(model.connections);
+  model.fillConnections(model.connections);
   EXPECT_EQ(model.connectionTag, SorvaneRIPSetupModel::networkAddressTag);
   model.addressText = "10.0.0 .1";
   EXPECT_EQ(model.connectionNote().tone, NoteTone::red);
@@ -168,7 +168,7 @@ TEST_F(SetupModelTest, PrinterPopupItemsNotesAndSelection) {
   EXPECT_TRUE(model.connectionNote().text.starts_with("Type the printer's IP address"));
 
   // A driverless connection points to the direct one of the same model.
-  model.showConnections({connection("ipp://EPSON-P900.local:631/ipp/print", "EPSON SC-P900", {"escp2-p900"}),
+  model.fillConnections({connection("ipp://EPSON-P900.local:631/ipp/print", "EPSON SC-P900", {"escp2-p900"}),
                          connection("usb://EPSON/SC-P900", " SC-P900", {"escp2-p900"})});
   model.connectionTag = 0;
   EXPECT_TRUE(model.connectionNote().text.ends_with(
@@ -181,12 +181,12 @@ TEST_F(SetupModelTest, NameSuggestionsStopWhileTheUserTypes) {
   EXPECT_EQ(model.nameText, "P900-Studio");  // the queue that already prints to it
   EXPECT_EQ(model.modelTag, modelIndex(model, "escp2-p900"));
 
-  model.showConnections({connection("usb://EPSON/SC-P900%20Series?serial=OTHER", "SC-P900 Series", {"escp2-p900"})});
+  model.fillConnections({connection("usb://EPSON/SC-P900%20Series?serial=OTHER", "SC-P900 Series", {"escp2-p900"})});
   model.connectionChanged();
   EXPECT_EQ(model.nameText, "SorvaneP900");
 
   model.nameTyped("Mine");
-  model.showConnections({connection("usb://EPSON/SC-P900?serial=THIRD", "SC-P900", {"escp2-p900"})});
+  model.fillConnections({connection("usb://EPSON/SC-P900?serial=THIRD", "SC-P900", {"escp2-p900"})});
   model.connectionChanged();
   model.modelChanged();
   EXPECT_EQ(model.nameText, "Mine");

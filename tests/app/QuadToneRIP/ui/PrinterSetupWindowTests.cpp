@@ -154,6 +154,8 @@ TEST_F(PrinterSetupWindowTest, AddsAPrinterAndManagesItsCurves) {
   const auto folder = tree.curveFolder("QuadP800-DN");
   std::filesystem::create_directories(testsupport::temporaryHome() / "shots");
   EXPECT_TRUE(TestHarness::saveScreenshot(window->window(), testsupport::temporaryHome() / "shots" / "setup.png"));
+  if (const char* keep = std::getenv("VELINOR_KEEP_SCREENSHOTS"))
+    TestHarness::saveScreenshot(window->window(), std::filesystem::path(keep) / "quadtonerip-setup.png");
 
   // Show in File Manager with a row selected, Move to Trash, Refresh List.
   table->selectRow(2);
