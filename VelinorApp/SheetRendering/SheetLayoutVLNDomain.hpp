@@ -17,6 +17,9 @@
 #include "VelinorApp/SheetRendering/PrintGuidance.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/print/PrintInfo.hpp"
+#include "shared/formats/SorvaneChromeProfile.hpp"
 #include "platform/core/NotificationCenter.hpp"
 
 namespace app {
@@ -57,6 +60,8 @@ class SheetLayoutDomainHost {
   virtual void updateStatusLine() = 0;
   virtual void setStatusText(const std::string& text) = 0;
   virtual void redrawSheet() = 0;
+  // A warning alert with one "OK" button.
+  virtual void presentWarning(const std::string& message, const std::string& informative) = 0;
 };
 
 class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
@@ -94,6 +99,19 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
 
   void refreshQTRDefaultProfile();
   void leaveQTRCurvePath();
+
+  // A curve opened for the layout goes into the current printer's RIP queue,
+  // which is then preset to it; the outcome shows as an alert or status text.
+  void installAndPresetCurve(const std::string& name,
+                             const std::optional<std::vector<std::vector<double>>>& quadCurves,
+                             const std::optional<std::vector<std::string>>& inkList,
+                             const std::vector<CIELab>& target, const std::optional<std::vector<CIELab>>& measured,
+                             const std::optional<shared::SorvaneChromeProfile>& chromeProfile);
+  // The RIP keys of one print in the QTR positive path.
+  void applyCurvePresets(platform::PrintInfo& info) const;
+  // Prints a rendered calibration sheet through the RIP's calibration mode;
+  // none means the render failed.
+  void printCalibrationSheet(const std::optional<platform::Image>& image);
 
   // Notification handlers; objects of another type or empty are ignored.
   void curveUpdated(const std::any& object);

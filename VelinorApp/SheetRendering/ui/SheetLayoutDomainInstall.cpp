@@ -60,6 +60,9 @@ class ControllerHost : public SheetLayoutDomainHost {
     if (c_.statusLabel) c_.statusLabel->setText(QString::fromStdString(text));
   }
   void redrawSheet() override { c_.sheetView()->update(); }
+  void presentWarning(const std::string& message, const std::string& informative) override {
+    c_.presentWarning(message, informative);
+  }
 
  private:
   SheetLayoutViewController& c_;

@@ -65,6 +65,9 @@ struct FakeHost : SheetLayoutDomainHost {
   void updateStatusLine() override { calls.push_back("updateStatusLine"); }
   void setStatusText(const std::string& text) override { status = text; }
   void redrawSheet() override {}
+  void presentWarning(const std::string& message, const std::string& informative) override {
+    calls.push_back("warning " + message + ": " + informative);
+  }
 };
 
 // An RGB file with distinct channels (a grayscale sheet refuses calibration mode).
