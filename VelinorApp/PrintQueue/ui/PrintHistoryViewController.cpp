@@ -4,6 +4,8 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -98,6 +100,9 @@ PrintHistoryEnvironment PrintHistoryEnvironment::application() {
   application.importHistory = [](QWidget* window) { PrintHistoryWindowLauncher::importHistory(window); };
   application.revealFile = [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); };
   application.links.showQueue = [] { PrintQueueWindowLauncher::showQueue(); };
+  application.links.reopen = [](const PrintJobRecord& job, const std::vector<PrintJobImage>& images) {
+    if (auto* layout = SheetLayoutWindowLauncher::showLayoutWindow()) layout->restoreJob(job, images);
+  };
   return application;
 }
 

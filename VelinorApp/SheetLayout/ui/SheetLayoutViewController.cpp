@@ -5,6 +5,7 @@
 #include "VelinorApp/Printers/PrinterStatusCache.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/NotifyingPopUpButton.hpp"
+#include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
@@ -103,9 +104,9 @@ void SheetLayoutViewController::buildControls() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
 
-  imageQueueTableView = new QListWidget(this);
+  imageQueueTableView = new ImageQueueTableView(this);
   imageQueueTableView->setObjectName("imageQueueTableView");
-  imageQueueTableView->setFixedWidth(180);
+  imageQueueTableView->setFixedWidth(280);
   root->addWidget(imageQueueTableView);
 
   auto* centre = new QVBoxLayout;
@@ -338,6 +339,13 @@ void SheetLayoutViewController::connectActions() {
   connect(exportTileButton, &QPushButton::clicked, this, [this] { perform("exportSelectedTile:"); });
   connect(imageQueueTableView, &QListWidget::itemSelectionChanged, this,
           &SheetLayoutViewController::tableSelectionChanged);
+  connect(mediaPresetPopUp, qOverload<int>(&QComboBox::activated), this, &SheetLayoutViewController::mediaPresetSelected);
+  if (auto* table = qobject_cast<ImageQueueTableView*>(imageQueueTableView)) {
+    table->validateDrop = [this](const QMimeData& data, bool own) { return validateImageQueueDrop(data, own); };
+    table->acceptDrop = [this](const QMimeData& data, int row, bool own) { return acceptImageQueueDrop(data, row, own); };
+    table->rowData = [this](const std::vector<int>& rows) { return imageQueueRowData(rows); };
+    table->menuNeedsUpdate = [this](QMenu& menu, int row) { imageQueueMenuNeedsUpdate(menu, row); };
+  }
 }
 
 void SheetLayoutViewController::showEvent(QShowEvent* event) {
@@ -564,9 +572,7 @@ void SheetLayoutViewController::didChangeFixedPlacementPPI() {
 void SheetLayoutViewController::reloadImageQueue() {
   if (!viewLoaded_ || !imageQueueTableView) return;
   isSyncingSelection_ = true;
-  imageQueueTableView->clear();
-  for (const auto& image : sheetView_->model().document().images)
-    imageQueueTableView->addItem(QString::fromStdString(image.sourceURL.filename().string()));
+  fillImageQueueRows();
   isSyncingSelection_ = false;
   syncTableSelection();
 }
@@ -585,16 +591,7 @@ void SheetLayoutViewController::syncTableSelection() {
   isSyncingSelection_ = false;
 }
 
-void SheetLayoutViewController::tableSelectionChanged() {
-  if (isSyncingSelection_) return;
-  isSyncingSelection_ = true;
-  std::set<UUID> ids;
-  const auto& images = sheetView_->model().document().images;
-  for (int i = 0; i < imageQueueTableView->count() && i < static_cast<int>(images.size()); ++i)
-    if (imageQueueTableView->item(i)->isSelected()) ids.insert(images[static_cast<std::size_t>(i)].id());
-  sheetView_->model().setSelection(ids, std::nullopt);
-  isSyncingSelection_ = false;
-}
+void SheetLayoutViewController::tableSelectionChanged() { syncSheetSelectionFromTable(); }
 
 void SheetLayoutViewController::refreshInspector() {
   if (!viewLoaded_) return;
@@ -824,7 +821,10 @@ void SheetLayoutViewController::updatePreviewModeControl() {
   }
 }
 
-void SheetLayoutViewController::setRowProfileControlsHidden(bool hidden) { state_.rowProfileControlsHidden = hidden; }
+void SheetLayoutViewController::setRowProfileControlsHidden(bool hidden) {
+  state_.rowProfileControlsHidden = hidden;
+  for (auto& [id, row] : rowControllers_) row->setAssignProfileHidden(hidden);
+}
 
 void SheetLayoutViewController::updateCalibrationModeControl() {
   if (!viewLoaded_ || isSyncingRIPModes_) return;
@@ -949,6 +949,17 @@ void SheetLayoutViewController::fillPopUp(QComboBox* popUp, const std::vector<La
     const int row = popUp->count() - 1;
     if (!entry.toolTip.empty()) popUp->setItemData(row, QString::fromStdString(entry.toolTip), Qt::ToolTipRole);
     if (entry.tag) popUp->setItemData(row, entry.tag, Qt::UserRole + 1);
+    // A pop-up has no submenus: the entries follow their parent, indented,
+    // and carry its title and their own.
+    for (const auto& child : entry.submenu) {
+      popUp->addItem(QString((entry.indentation + 1) * 4, ' ') + QString::fromStdString(child.title));
+      popUp->setItemData(popUp->count() - 1, QString::fromStdString(entry.title), submenuParentRole);
+      popUp->setItemData(popUp->count() - 1, QString::fromStdString(child.title), submenuTitleRole);
+    }
+    if (model && !entry.submenu.empty()) {
+      QStandardItem* item = model->item(row);
+      item->setFlags(item->flags() & ~Qt::ItemIsEnabled & ~Qt::ItemIsSelectable);
+    }
     if (model) {
       QStandardItem* item = model->item(row);
       if (!entry.enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled & ~Qt::ItemIsSelectable);

@@ -5,6 +5,9 @@
 #include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
 #include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "VelinorApp/PrintQueue/PrintJobImage.hpp"
+#include "VelinorApp/PrintQueue/PrintJobRecord.hpp"
+#include "VelinorApp/PrintQueue/ui/ImageSelectionTableViewRowViewController.hpp"
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +30,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -190,6 +196,30 @@ class SheetLayoutViewController : public QWidget,
   void updateCorrectionDomainControl();
   void updateMirrorControl();
 
+  // Media presets, the image table and reopening a recorded job.
+  // Pop-up items of a submenu: the parent's title and the item's own.
+  static constexpr int submenuParentRole = Qt::UserRole + 2, submenuTitleRole = Qt::UserRole + 3;
+  void mediaPresetSelected(int index);
+  void deleteMediaPresetItem(const std::string& name);
+  void saveCurrentSettingsAsPreset();
+  void applyMediaPreset(const std::string& name);
+  void applyColorManagement(const std::optional<std::string>& profile, const std::optional<std::string>& intent);
+  ImageSelectionTableViewRowViewController& rowController(const UUID& imageID);
+  const std::map<UUID, ImageSelectionTableViewRowViewController*>& rowControllers() const { return rowControllers_; }
+  void syncSheetSelectionFromTable();
+  // A row's assign-profile button, with the row and its image; the profile
+  // menu installs it. Only asked while the window has an integration domain.
+  static std::function<void(SheetLayoutViewController&, ImageSelectionTableViewRowViewController&, const UUID&)>
+      rowProfileMenuRequested;
+  std::vector<std::filesystem::path> droppedImageURLs(const QMimeData& data) const;
+  Qt::DropAction validateImageQueueDrop(const QMimeData& data, bool fromThisTable) const;
+  bool acceptImageQueueDrop(const QMimeData& data, int row, bool fromThisTable);
+  QMimeData* imageQueueRowData(const std::vector<int>& rows) const;
+  void imageQueueMenuNeedsUpdate(QMenu& menu, int clickedRow);
+  bool moveImages(const std::vector<UUID>& ids, int row);
+  void restoreJob(const PrintJobRecord& job, const std::vector<PrintJobImage>& images);
+  void reportMissingSources(const std::vector<std::filesystem::path>& urls, const SourceImageCache::Entries& loaded);
+
  protected:
   // Keys of the image table go to the canvas's table keys first.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -243,6 +273,12 @@ class SheetLayoutViewController : public QWidget,
   bool isSyncingRIPModes_ = false;
   // Completions check it so a closed window is never called.
   std::shared_ptr<SheetLayoutViewController*> alive_;
+
+  // Image table rows: one controller per image on the sheet, kept across
+  // reloads; rows hold their delegate weakly, so it dies with the window.
+  void fillImageQueueRows();
+  std::map<UUID, ImageSelectionTableViewRowViewController*> rowControllers_;
+  std::shared_ptr<ImageSelectionRowDelegate> rowDelegate_;
 };
 
 template <class Result>

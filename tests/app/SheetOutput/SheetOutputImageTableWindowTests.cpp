@@ -1,0 +1,196 @@
+// The layout window's image table: rows, selection both ways, row drags and
+// file drops.
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetOutput/ImageQueueTable.hpp"
+#include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using platform::TestHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StubDomain : SheetLayoutDomainIntegrating {
+  void startObserving() override {}
+  std::string statusSuffix() const override { return {}; }
+  void outputModeDidChange(SheetOutputMode) override {}
+  void updateCalibrationStatus(const std::vector<fs::path>&) override {}
+  void setCalibrationMode(bool) override {}
+};
+
+struct ImageTableTest : ::testing::Test {
+  platform::ScriptedPresenter presenter;
+  std::unique_ptr<SheetLayoutViewController> controller;
+  std::vector<fs::path> files;
+
+  void SetUp() override {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    SheetLayoutViewController::domainFactory = [](SheetLayoutViewController&) {
+      return std::make_shared<StubDomain>();
+    };
+    controller = std::make_unique<SheetLayoutViewController>();
+    controller->loadViewIfNeeded();
+    controller->show();
+    for (const char* name : {"A.tif", "B.tif", "C.tif", "D.tif"}) files.push_back(sheettest::grayImage(name, 60, 40));
+    auto& model = controller->sheetView()->model();
+    model.addImages(files, false);
+    // Thumbnails come once the files are decoded, when the window reloads the table.
+    ASSERT_TRUE(TestHarness::waitUntil([&] {
+      return std::all_of(files.begin(), files.end(), [&](const fs::path& f) { return controller->cache()->cachedEntry(f); });
+    }));
+    TestHarness::pump();
+  }
+  void TearDown() override {
+    controller.reset();
+    SheetLayoutViewController::domainFactory = nullptr;
+    SheetLayoutViewController::rowProfileMenuRequested = nullptr;
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  SheetViewModel& model() { return controller->sheetView()->model(); }
+  ImageQueueTableView* table() { return qobject_cast<ImageQueueTableView*>(controller->imageQueueTableView); }
+  std::string order() {
+    std::string out;
+    for (const auto& image : model().document().images) out += image.sourceURL.stem().string();
+    return out;
+  }
+  // The row controller shown in a table row.
+  ImageSelectionTableViewRowViewController* row(int index) {
+    QWidget* holder = controller->imageQueueTableView->itemWidget(controller->imageQueueTableView->item(index));
+    return holder ? holder->findChild<ImageSelectionTableViewRowViewController*>() : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(ImageTableTest, RowsShowFileThumbnailAndProfile) {
+  ASSERT_EQ(controller->imageQueueTableView->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    auto* r = row(i);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->imageID, model().document().images[static_cast<std::size_t>(i)].id());
+    EXPECT_EQ(r->fileNameLabel()->text().toStdString(), files[static_cast<std::size_t>(i)].filename().string());
+    EXPECT_FALSE(r->thumbnailImageView()->pixmap().isNull());
+    EXPECT_EQ(controller->imageQueueTableView->item(i)->sizeHint().height(), 56);
+  }
+  model().mutateDocument([](SheetDocument& d) {
+    TileProfile ilford;
+    ilford.name = "Ilford";
+    d.defaultProfile = ilford;
+  });
+  controller->reloadImageQueue();
+  EXPECT_EQ(row(0)->assignProfileButton()->text().toStdString(), "Ilford (sheet) \u25BE");
+  EXPECT_FALSE(row(0)->assignProfileButton()->isHidden());
+  controller->setRowProfileControlsHidden(true);
+  EXPECT_TRUE(row(0)->assignProfileButton()->isHidden());
+  controller->setRowProfileControlsHidden(false);
+
+  // The row's button asks for the profile menu of its own image.
+  std::optional<UUID> asked;
+  SheetLayoutViewController::rowProfileMenuRequested =
+      [&](SheetLayoutViewController&, ImageSelectionTableViewRowViewController&, const UUID& id) { asked = id; };
+  row(2)->assignProfileButton()->click();
+  EXPECT_EQ(asked, model().document().images[2].id());
+
+  const auto screenshot = testsupport::temporaryHome() / "image-table.png";
+  EXPECT_TRUE(TestHarness::saveScreenshot(controller.get(), screenshot));
+  if (const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS"))
+    fs::copy_file(screenshot, fs::path(folder) / "image-table.png", fs::copy_options::overwrite_existing);
+
+  // Row controllers live as long as their image: a removed image's row goes,
+  // and the same file added again gets a new one.
+  auto* first = row(0);
+  const UUID removed = model().document().images[0].id();
+  model().setSelection({removed}, removed);
+  model().deleteSelected();
+  EXPECT_FALSE(controller->rowControllers().contains(removed));
+  EXPECT_EQ(controller->rowControllers().size(), 3u);
+  EXPECT_NE(row(0), first);
+  EXPECT_EQ(row(0)->imageID, model().document().images[0].id());
+}
+
+TEST_F(ImageTableTest, SelectionFollowsBothWays) {
+  auto* view = controller->imageQueueTableView;
+  auto* selection = view->selectionModel();
+  selection->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  selection->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::Select);
+  const auto& images = model().document().images;
+  EXPECT_EQ(model().selectedIDs(), (std::set<UUID>{images[0].id(), images[2].id()}));
+  EXPECT_EQ(model().anchorID(), images[2].id());
+
+  model().setSelection({images[1].id()}, images[1].id());
+  EXPECT_FALSE(view->item(0)->isSelected());
+  EXPECT_TRUE(view->item(1)->isSelected());
+  EXPECT_EQ(model().selectedIDs().size(), 1u);
+
+  // A right click on an unselected row selects it alone and offers the sheet's image commands.
+  QMenu menu;
+  controller->imageQueueMenuNeedsUpdate(menu, 3);
+  EXPECT_EQ(model().selectedIDs(), (std::set<UUID>{images[3].id()}));
+  ASSERT_FALSE(menu.actions().isEmpty());
+  EXPECT_EQ(menu.actions().front()->text().toStdString(), "Edit Image\u2026");
+  QMenu below;
+  controller->imageQueueMenuNeedsUpdate(below, 9);
+  EXPECT_TRUE(below.actions().isEmpty());
+}
+
+TEST_F(ImageTableTest, RowDragsReorderAsOneUndoStep) {
+  const auto& images = model().document().images;
+  const auto b = images[1].id(), d = images[3].id();
+  std::unique_ptr<QMimeData> data(controller->imageQueueRowData({1, 3}));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->data(ImageQueueTable::rowType).toStdString(), b.uuidString() + "\n" + d.uuidString());
+  EXPECT_EQ(controller->validateImageQueueDrop(*data, true), Qt::MoveAction);
+
+  // A drop on row 1 lands above it.
+  auto* view = table();
+  const QRect second = view->visualItemRect(view->item(1));
+  EXPECT_EQ(view->dropRow(second.center()), 1);
+  EXPECT_EQ(view->dropRow(QPoint(second.center().x(), second.top() + 2)), 1);
+  EXPECT_EQ(view->dropRow(QPoint(second.center().x(), second.bottom() - 2)), 2);
+  EXPECT_EQ(view->dropRow(QPoint(second.center().x(), view->viewport()->height() - 2)), 4);
+
+  EXPECT_TRUE(controller->acceptImageQueueDrop(*data, 1, true));
+  TestHarness::pump();
+  EXPECT_EQ(order(), "ABDC");
+  EXPECT_EQ(row(2)->fileNameLabel()->text(), "D.tif");
+  auto* undo = controller->undoManager();
+  EXPECT_EQ(undo->undoActionName(), "Reorder Images");
+  undo->undo();
+  EXPECT_EQ(order(), "ABCD");
+
+  // A drop that leaves the order as it was registers nothing.
+  undo->removeAllActions();
+  std::unique_ptr<QMimeData> c(controller->imageQueueRowData({2}));
+  EXPECT_TRUE(controller->acceptImageQueueDrop(*c, 2, true));
+  TestHarness::pump();
+  EXPECT_FALSE(undo->canUndo());
+  QMimeData junk;
+  junk.setData(ImageQueueTable::rowType, "not-a-uuid");
+  EXPECT_FALSE(controller->acceptImageQueueDrop(junk, 0, true));
+  EXPECT_EQ(order(), "ABCD");
+}
+
+TEST_F(ImageTableTest, FileDropsTakeOnlyImageFiles) {
+  const auto psd = sheettest::grayImage("shot.PSD", 30, 30);
+  const auto text = testsupport::temporaryHome() / "notes.txt";
+  platform::writeFileAtomically(text, std::string("notes"));
+  auto* viewport = controller->imageQueueTableView->viewport();
+  EXPECT_FALSE(TestHarness::dropFiles(viewport, QPoint(10, 10), {text}));
+  EXPECT_EQ(model().document().images.size(), 4u);
+  EXPECT_TRUE(TestHarness::dropFiles(viewport, QPoint(10, 10), {psd, text}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 5; }));
+  EXPECT_EQ(model().document().images.back().sourceURL, psd);
+}
