@@ -36,31 +36,35 @@ std::optional<std::string> presetName(const std::string& typed) {
   return name;
 }
 
-platform::AlertRequest saveAlert(const std::string& initialName) {
+namespace {
+
+platform::AlertRequest question(std::string message, std::string informative, std::vector<std::string> buttons) {
   platform::AlertRequest alert;
-  alert.messageText = "Save Media Preset";
-  alert.informativeText =
-      "Captures the current printer, paper, and driver settings (media type, quality, and the full driver ticket) as "
-      "one named preset.";
-  alert.buttons = {"Save", "Cancel"};
+  alert.messageText = std::move(message);
+  alert.informativeText = std::move(informative);
+  alert.buttons = std::move(buttons);
+  return alert;
+}
+
+}  // namespace
+
+platform::AlertRequest saveAlert(const std::string& initialName) {
+  auto alert = question("Save Media Preset",
+                        "Captures the current printer, paper, and driver settings (media type, quality, and the full "
+                        "driver ticket) as one named preset.",
+                        {"Save", "Cancel"});
   alert.textFields = {platform::AlertTextField{"", initialName}};
   return alert;
 }
 
 platform::AlertRequest replaceAlert(const std::string& name) {
-  platform::AlertRequest alert;
-  alert.messageText = "Replace \u201C" + name + "\u201D?";
-  alert.informativeText = "A preset with this name already exists; saving replaces its settings.";
-  alert.buttons = {"Replace", "Cancel"};
-  return alert;
+  return question("Replace \u201C" + name + "\u201D?",
+                  "A preset with this name already exists; saving replaces its settings.", {"Replace", "Cancel"});
 }
 
 platform::AlertRequest deleteAlert(const std::string& name) {
-  platform::AlertRequest alert;
-  alert.messageText = "Delete preset \u201C" + name + "\u201D?";
-  alert.informativeText = "This does not change the current print settings.";
-  alert.buttons = {"Delete", "Cancel"};
-  return alert;
+  return question("Delete preset \u201C" + name + "\u201D?", "This does not change the current print settings.",
+                  {"Delete", "Cancel"});
 }
 
 platform::AlertRequest mismatchAlert(const std::string& name, const std::vector<std::string>& differences) {

@@ -20,6 +20,7 @@
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QListWidget>
 
@@ -102,9 +103,10 @@ struct PresetWindowTest : ::testing::Test {
       }
     ADD_FAILURE() << "no delete item for " << name;
   }
-  void save(const std::string& typed, const std::optional<std::string>& replaceAnswer = std::nullopt) {
+  // Saves under the typed name; followUp answers the next alert (Replace, a failure).
+  void save(const std::string& typed, const std::optional<std::string>& followUp = std::nullopt) {
     presenter.answerAlert("Save", false, {typed});
-    if (replaceAnswer) presenter.answerAlert(*replaceAnswer);
+    if (followUp) presenter.answerAlert(*followUp);
     choose("Save Current Settings as Preset\u2026");
   }
 };
@@ -120,6 +122,13 @@ TEST_F(PresetWindowTest, SavesAppliesAndDeletesPresets) {
 
   save("  Baryta  ");
   EXPECT_EQ(controller->mediaPresetPopUp->currentText(), "Baryta");
+  controller->mediaPresetPopUp->showPopup();
+  TestHarness::pump();
+  const auto shot = testsupport::temporaryHome() / "preset-menu.png";
+  EXPECT_TRUE(TestHarness::saveScreenshot(controller->mediaPresetPopUp->view()->window(), shot));
+  if (const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS"))
+    fs::copy_file(shot, fs::path(folder) / "preset-menu.png", fs::copy_options::overwrite_existing);
+  controller->mediaPresetPopUp->hidePopup();
   EXPECT_EQ(storetest::sqlite3(storeFile, "SELECT name, paper_size, quality, profile IS NULL FROM presets"),
             "Baryta|A4 (595x842 pt)|1440dpi|1\n");
   // The stored ticket is the print layer's JSON, readable by any tool.
@@ -235,6 +244,21 @@ TEST_F(PresetWindowTest, ColorHandlingFollowsThePresetOnlyWithPixelPathColor) {
   choose("Managed");
   EXPECT_EQ(presenter.alertsShown().back().messageText, "Color profile not found");
   EXPECT_EQ(model.document().layout.pixelColorMode, PixelColorMode::printerManagedRGB);
+}
+
+TEST_F(PresetWindowTest, StoreFailuresAreReportedNotSwallowed) {
+  storetest::sqlite3(storeFile, "DROP TABLE presets");
+  save("Baryta", "OK");
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Preset not saved");
+  EXPECT_FALSE(presenter.alertsShown().back().informativeText.empty());
+  presenter.answerAlert("OK");
+  controller->applyMediaPreset("Baryta");
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Preset failed");
+  presenter.answerAlert("Delete");
+  presenter.answerAlert("OK");
+  controller->deleteMediaPresetItem("Baryta");
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Delete failed");
+  EXPECT_EQ(controller->printInfo, ticketFor("Studio"));
 }
 
 TEST(PresetWindowNoStore, SaysPresetsAreUnavailable) {
