@@ -11,8 +11,8 @@ void SheetLayoutViewController::restoreJob(const PrintJobRecord& job, const std:
   auto& model = sheetView_->model();
   const auto plan =
       JobRestore::plan(job, images, model.document().layout.outputMode, SorvaneFeatureSet::current());
-  // 1. The ticket, asked for when it no longer matches this computer. A
-  // ticket that is not the print layer's restores nothing and says nothing.
+  // The ticket, asked for when it no longer matches this computer. A ticket
+  // that is not the print layer's restores nothing and says nothing.
   if (plan.ticket) {
     bool apply = plan.drift.empty();
     if (!apply) {
@@ -22,7 +22,7 @@ void SheetLayoutViewController::restoreJob(const PrintJobRecord& job, const std:
     if (apply) MediaPresetCapture::replacePrintInfo(*plan.ticket, printInfo);
     syncLayoutWithPrintInfo();
   }
-  // 2–3. Colour handling and output mode are not part of the undo step.
+  // Colour handling and output mode are not part of the undo step.
   applyColorManagement(job.profile, job.intent);
   if (plan.outputMode) {
     applyOutputMode(*plan.outputMode);
@@ -30,19 +30,18 @@ void SheetLayoutViewController::restoreJob(const PrintJobRecord& job, const std:
     const auto alert = JobRestore::modeAlert(*plan.refusedMode, model.document().layout.outputMode);
     presentWarning(alert.messageText, alert.informativeText);
   }
-  // 4–6. The images, as one undoable step.
+  // The images, as one undoable step.
   const auto previous = model.document().images;
   const auto selection = model.selectedIDs();
   const auto anchor = model.anchorID();
   model.mutateDocument([&](SheetDocument& document) { document.images = plan.images; });
   model.registerSnapshotUndo(JobRestore::reopenActionName, previous, selection, anchor);
-  // 7.
   model.setSelection({}, std::nullopt);
   sheetView_->update();
   reloadImageQueue();
   refreshInspector();
   updateStatusLine();
-  // 8.
+  // Placeholders stay until the files load; the missing ones are named.
   std::vector<std::filesystem::path> urls;
   for (const auto& image : plan.images) urls.push_back(image.sourceURL);
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
