@@ -6,6 +6,7 @@
 #include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
+#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
 #include "platform/ui/Responder.hpp"
@@ -40,6 +41,7 @@ namespace app {
 class SheetLayoutViewController : public QWidget,
                                   public SheetViewDelegate,
                                   public platform::Responder,
+                                  public VLNExternalFileOpening,
                                   public platform::UndoManagerOwner {
   Q_OBJECT
 
@@ -189,6 +191,15 @@ class SheetLayoutViewController : public QWidget,
 
   void updateCorrectionDomainControl();
   void updateMirrorControl();
+
+  // Opening files and the profile menu.
+  // Images go onto the sheet, profile files to the driver integration for
+  // the anchor image; false when nothing took the file.
+  std::set<std::string> handledExtensions() const override;
+  bool openFile(const std::filesystem::path& file) override;
+  bool openExternalFile(const std::filesystem::path& file, const std::optional<UUID>& imageID);
+  // The anchor image's profile menu, under sender when there is one.
+  void showAnchorProfileMenu(QWidget* sender = nullptr);
 
  protected:
   // Keys of the image table go to the canvas's table keys first.
