@@ -78,7 +78,7 @@ class SheetLayoutDomainHost {
   virtual void selectOnly(const UUID& imageID) = 0;
   virtual void noteRecentDocument(const std::filesystem::path& file) = 0;
   virtual void showProfileLibrary() = 0;
-  // Under the anchor (a view of the host's) or, without one, at the pointer.
+  // Under the anchor (the window's QWidget*) or, without one, at the pointer.
   virtual void popUpProfileMenu(const ProfileMenu& menu, const std::any& anchor) = 0;
 };
 
