@@ -12,8 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "VelinorApp/CurveMath/CorrectionDomain.hpp"
 #include "VelinorApp/SheetLayout/SheetLayoutDomainIntegrating.hpp"
 #include "VelinorApp/SheetLayout/SheetViewTypes.hpp"
+#include "VelinorApp/SheetOutput/ProfileMenu.hpp"
 #include "VelinorApp/SheetRendering/PrintGuidance.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
@@ -21,6 +23,7 @@
 #include "platform/print/PrintInfo.hpp"
 #include "shared/formats/SorvaneChromeProfile.hpp"
 #include "platform/core/NotificationCenter.hpp"
+#include "platform/core/Presenters.hpp"
 
 namespace app {
 
@@ -62,6 +65,21 @@ class SheetLayoutDomainHost {
   virtual void redrawSheet() = 0;
   // A warning alert with one "OK" button.
   virtual void presentWarning(const std::string& message, const std::string& informative) = 0;
+
+  // Profile menu and profile files.
+  // The window's profile assignment: the selection too when the image is in it; one undo step.
+  virtual void assignProfile(const std::optional<TileProfile>& profile, const std::optional<UUID>& imageID) = 0;
+  virtual void reloadImageQueue() = 0;
+  virtual void appendStatusNote(const std::string& note) = 0;
+  // A modal alert; the index of the button that closed it.
+  virtual std::size_t runAlert(const platform::AlertRequest& request) = 0;
+  virtual platform::FilePanelResponse runFilePanel(const platform::FilePanelRequest& request) = 0;
+  // The image alone selected, and the anchor.
+  virtual void selectOnly(const UUID& imageID) = 0;
+  virtual void noteRecentDocument(const std::filesystem::path& file) = 0;
+  virtual void showProfileLibrary() = 0;
+  // Under the anchor (the window's QWidget*) or, without one, at the pointer.
+  virtual void popUpProfileMenu(const ProfileMenu& menu, const std::any& anchor) = 0;
 };
 
 class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
@@ -129,6 +147,29 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
   std::optional<PrintExtras> stashedPrintExtras;
   std::optional<PixelColorMode> pixelColorModeBeforeCalibration;
   std::optional<UUID> profileMenuTargetID;
+
+  // Profile menu and profile files.
+  // Sets profileMenuTargetID; always true.
+  bool showProfileMenu(const UUID& imageID, const std::any& anchor = {});
+  // Runs the item's action.
+  void performProfileMenuItem(const ProfileMenuItem& sender);
+  void profileMenuLibraryPreset(const ProfileMenuItem& sender);
+  void profileMenuLibraryPresetForTile(const ProfileMenuItem& sender);
+  void profileMenuLibraryPresetForSheet(const ProfileMenuItem& sender);
+  void profileMenuChoose(const ProfileMenuItem& sender);
+  void profileMenuManageLibrary(const ProfileMenuItem& sender);
+  void profileMenuNone(const ProfileMenuItem& sender);
+  void profileMenuUseDefault(const ProfileMenuItem& sender);
+  void chooseProfileFile(const UUID& imageID);
+  // False when nothing took the file: unreadable, cancelled, or a correction
+  // with no image to go to.
+  bool openProfileFile(const std::filesystem::path& file, const std::optional<UUID>& imageID);
+  // Without an image the profile becomes the sheet default. False when it has no correction curve.
+  bool applyCorrectionProfile(const shared::SorvaneChromeProfile& profile, const std::filesystem::path& file,
+                              const std::optional<UUID>& imageID);
+  std::optional<TileProfile> tileProfile(const std::filesystem::path& curveFile);
+  // The file's marker, else the remembered answer, else the user's, remembered.
+  CorrectionDomain resolveCurveDomain(const std::filesystem::path& file, std::optional<CorrectionDomain> marker);
 
  private:
   void syncCalibrationControls();

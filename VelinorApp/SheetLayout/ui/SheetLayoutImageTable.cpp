@@ -1,5 +1,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/ImageQueueTable.hpp"
+#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "platform/ui/BitmapImage.hpp"
 #include "platform/ui/FileDrag.hpp"
 
@@ -15,7 +17,11 @@
 namespace app {
 
 std::function<void(SheetLayoutViewController&, ImageSelectionTableViewRowViewController&, const UUID&)>
-    SheetLayoutViewController::rowProfileMenuRequested;
+    SheetLayoutViewController::rowProfileMenuRequested =
+        [](SheetLayoutViewController& controller, ImageSelectionTableViewRowViewController& row, const UUID& id) {
+          if (auto* domain = sheetLayoutVLNDomain(controller))
+            domain->showProfileMenu(id, std::any(static_cast<QWidget*>(row.assignProfileButton())));
+        };
 
 namespace {
 

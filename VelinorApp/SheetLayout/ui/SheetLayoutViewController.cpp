@@ -1148,8 +1148,9 @@ void SheetLayoutViewController::perform(std::string_view selector) {
     if (const PlacedImage* anchor = model.anchorImage())
       SheetEditedCopies::exportTile(renderer(), model.document(), *anchor, platform::defaultAlertPresenter(),
                                     platform::defaultFilePanelPresenter());
+  } else if (selector == "assignProfile:") {
+    showAnchorProfileMenu();
   }
-  // "assignProfile:" opens the driver integration's profile menu.
 }
 
 SheetRenderer& SheetLayoutViewController::renderer() {

@@ -9,6 +9,7 @@
 #include "VelinorApp/PrintQueue/PrintJobRecord.hpp"
 #include "VelinorApp/PrintQueue/ui/ImageSelectionTableViewRowViewController.hpp"
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
+#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
 #include "platform/ui/Responder.hpp"
@@ -46,6 +47,7 @@ namespace app {
 class SheetLayoutViewController : public QWidget,
                                   public SheetViewDelegate,
                                   public platform::Responder,
+                                  public VLNExternalFileOpening,
                                   public platform::UndoManagerOwner {
   Q_OBJECT
 
@@ -207,8 +209,9 @@ class SheetLayoutViewController : public QWidget,
   ImageSelectionTableViewRowViewController& rowController(const UUID& imageID);
   const std::map<UUID, ImageSelectionTableViewRowViewController*>& rowControllers() const { return rowControllers_; }
   void syncSheetSelectionFromTable();
-  // A row's assign-profile button, with the row and its image; the profile
-  // menu installs it. Only asked while the window has an integration domain.
+  // A row's assign-profile button, with the row and its image: the domain's
+  // profile menu under the button. Only asked while the window has an
+  // integration domain; tests replace it.
   static std::function<void(SheetLayoutViewController&, ImageSelectionTableViewRowViewController&, const UUID&)>
       rowProfileMenuRequested;
   std::vector<std::filesystem::path> droppedImageURLs(const QMimeData& data) const;
@@ -219,6 +222,14 @@ class SheetLayoutViewController : public QWidget,
   bool moveImages(const std::vector<UUID>& ids, int row);
   void restoreJob(const PrintJobRecord& job, const std::vector<PrintJobImage>& images);
   void reportMissingSources(const std::vector<std::filesystem::path>& urls, const SourceImageCache::Entries& loaded);
+  // Opening files and the profile menu.
+  // Images go onto the sheet, profile files to the driver integration for
+  // the anchor image; false when nothing took the file.
+  std::set<std::string> handledExtensions() const override;
+  bool openFile(const std::filesystem::path& file) override;
+  bool openExternalFile(const std::filesystem::path& file, const std::optional<UUID>& imageID);
+  // The anchor image's profile menu, under sender when there is one.
+  void showAnchorProfileMenu(QWidget* sender = nullptr);
 
  protected:
   // Keys of the image table go to the canvas's table keys first.

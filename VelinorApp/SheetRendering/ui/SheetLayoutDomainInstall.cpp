@@ -2,9 +2,14 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/SheetOutput/ui/ProfileMenuPopUp.hpp"
 #include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/RecentDocuments.hpp"
 
 namespace app {
 
@@ -62,6 +67,32 @@ class ControllerHost : public SheetLayoutDomainHost {
   void redrawSheet() override { c_.sheetView()->update(); }
   void presentWarning(const std::string& message, const std::string& informative) override {
     c_.presentWarning(message, informative);
+  }
+
+  // Profile menu and profile files.
+  void assignProfile(const std::optional<TileProfile>& profile, const std::optional<UUID>& imageID) override {
+    c_.assignProfile(profile, imageID);
+  }
+  void reloadImageQueue() override { c_.reloadImageQueue(); }
+  void appendStatusNote(const std::string& note) override { c_.appendStatusNote(note); }
+  std::size_t runAlert(const platform::AlertRequest& request) override {
+    return platform::defaultAlertPresenter().runModal(request).buttonIndex;
+  }
+  platform::FilePanelResponse runFilePanel(const platform::FilePanelRequest& request) override {
+    return platform::defaultFilePanelPresenter().runModal(request);
+  }
+  void selectOnly(const UUID& imageID) override { c_.sheetView()->model().setSelection({imageID}, imageID); }
+  void noteRecentDocument(const std::filesystem::path& file) override {
+    platform::RecentDocuments::shared().noteNewRecentDocument(file);
+  }
+  void showProfileLibrary() override { ProfileLibraryWindowLauncher::showLibrary(); }
+  void popUpProfileMenu(const ProfileMenu& menu, const std::any& anchor) override {
+    const auto* view = std::any_cast<QWidget*>(&anchor);
+    QPointer<SheetLayoutViewController> controller(&c_);
+    app::popUpProfileMenu(menu, &c_, view ? *view : nullptr, [controller](const ProfileMenuItem& item) {
+      if (!controller) return;
+      if (auto* domain = sheetLayoutVLNDomain(*controller)) domain->performProfileMenuItem(item);
+    });
   }
 
  private:

@@ -3,12 +3,15 @@
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/FileOpenHandlers.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
+#include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/SheetOutput/ProfileFiles.hpp"
 #include "VelinorApp/Shell/LightroomPluginInstaller.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Shell/TestChartLibrary.hpp"
@@ -103,14 +106,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   SheetLayoutWindowLauncher::shared().installMenuItem();
 
   FileOpenDestination::registerDestination(
-      {"Print Layout",
-       {"jpg", "jpeg", "tif", "tiff", "png", "gif", "bmp", "psd", "sch", "vlnc", "cube", "sdn"},
-       [](const fs::path& file) {
-         QWidget* window = SheetLayoutWindowLauncher::showLayoutWindow();
-         auto* opener = dynamic_cast<VLNExternalFileOpening*>(window);
-         return opener != nullptr && opener->openFile(file);
-       }});
-  FileOpenDestination::registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, &openLinearization});
+      {"Print Layout", ProfileFiles::handledExtensions(), &FileOpenHandlers::printLayout});
+  FileOpenDestination::registerDestination(
+      {"Linearization", {"txt", "csv", "ti3", "quad"}, &FileOpenHandlers::linearization});
+  ProfileLibraryViewController::setPrintLayoutLink(&FileOpenHandlers::useInPrintLayout);
   TestChartLibrary::seedLibraryIfNeeded();
   TestChartMenuController::shared().install();
   SheetLayoutViewController::isTestChart = [](const fs::path& file) { return TestChartLibrary::isTestChart(file); };

@@ -56,9 +56,11 @@ struct ImageTableTest : ::testing::Test {
   void TearDown() override {
     controller.reset();
     SheetLayoutViewController::domainFactory = nullptr;
-    SheetLayoutViewController::rowProfileMenuRequested = nullptr;
+    SheetLayoutViewController::rowProfileMenuRequested = defaultRowProfileMenu;
     platform::setDefaultPresenters(nullptr, nullptr);
   }
+  const decltype(SheetLayoutViewController::rowProfileMenuRequested) defaultRowProfileMenu =
+      SheetLayoutViewController::rowProfileMenuRequested;
   SheetViewModel& model() { return controller->sheetView()->model(); }
   ImageQueueTableView* table() { return qobject_cast<ImageQueueTableView*>(controller->imageQueueTableView); }
   std::string order() {

@@ -68,6 +68,16 @@ struct FakeHost : SheetLayoutDomainHost {
   void presentWarning(const std::string& message, const std::string& informative) override {
     calls.push_back("warning " + message + ": " + informative);
   }
+  // Profile menu and profile files.
+  void assignProfile(const std::optional<TileProfile>&, const std::optional<UUID>&) override {}
+  void reloadImageQueue() override {}
+  void appendStatusNote(const std::string& note) override { calls.push_back("note " + note); }
+  std::size_t runAlert(const platform::AlertRequest&) override { return 0; }
+  platform::FilePanelResponse runFilePanel(const platform::FilePanelRequest&) override { return {}; }
+  void selectOnly(const UUID&) override {}
+  void noteRecentDocument(const fs::path&) override {}
+  void showProfileLibrary() override {}
+  void popUpProfileMenu(const ProfileMenu&, const std::any&) override {}
 };
 
 // An RGB file with distinct channels (a grayscale sheet refuses calibration mode).

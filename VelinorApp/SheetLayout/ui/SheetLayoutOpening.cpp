@@ -1,0 +1,27 @@
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+
+#include "VelinorApp/SheetOutput/ProfileFiles.hpp"
+#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
+
+namespace app {
+
+std::set<std::string> SheetLayoutViewController::handledExtensions() const { return ProfileFiles::handledExtensions(); }
+
+bool SheetLayoutViewController::openFile(const std::filesystem::path& file) {
+  loadViewIfNeeded();
+  if (ProfileFiles::imageExtensions().contains(ProfileFiles::extension(file))) {
+    sheetView_->model().addImages({file}, true);
+    return true;
+  }
+  return openExternalFile(file, sheetView_->model().anchorID());
+}
+
+bool SheetLayoutViewController::openExternalFile(const std::filesystem::path& file,
+                                                 const std::optional<UUID>& imageID) {
+  loadViewIfNeeded();
+  SheetLayoutVLNDomain* domain = sheetLayoutVLNDomain(*this);
+  return domain && domain->openProfileFile(file, imageID);
+}
+
+}  // namespace app
