@@ -68,6 +68,14 @@ struct FakeHost : SheetLayoutDomainHost {
   void presentWarning(const std::string& message, const std::string& informative) override {
     calls.push_back("warning " + message + ": " + informative);
   }
+  platform::PrintInfo info;
+  std::vector<platform::Bitmap> printed;
+  bool windowShown = true;
+  platform::PrintInfo& printInfo() override { return info; }
+  void emptySheetPreviewCaches() override { calls.push_back("emptySheetPreviewCaches"); }
+  void reloadImageQueue() override { calls.push_back("reloadImageQueue"); }
+  bool hasWindow() const override { return windowShown; }
+  void printUnmanaged(platform::Bitmap image) override { printed.push_back(std::move(image)); }
 };
 
 // An RGB file with distinct channels (a grayscale sheet refuses calibration mode).
