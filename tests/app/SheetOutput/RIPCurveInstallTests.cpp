@@ -74,6 +74,11 @@ std::string optionValue(const std::string& options, const std::string& key) {
   return {};
 }
 
+void expectQueueOptions(const testsupport::CupsRig& rig, const std::string& queue, const presets::Settings& expected) {
+  const std::string options = optionsOf(rig, queue);
+  for (const auto& [key, value] : expected) EXPECT_EQ(optionValue(options, key), value) << key << " in " << options;
+}
+
 // A layout window with the driver integration, its alerts scripted.
 struct LayoutWindow {
   LayoutWindow() {
@@ -311,10 +316,7 @@ TEST(RIPCurveInstall, QuadToneRIPInstallsPresetsTheQueueAndKeepsOnlyTheSameCurve
   ASSERT_TRUE(fs::exists(qtr.curveFile("Warm_Tone"))) << window.lastAlertText();
   EXPECT_TRUE(platform::readFileText(qtr.curveFile("Warm_Tone")).starts_with("## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n"));
   EXPECT_EQ(qtr.tree.calls("quadinstall"), (std::vector<std::vector<std::string>>{{"P800"}}));
-  const std::string options = optionsOf(rig, qtr.queue);
-  EXPECT_TRUE(has(options, "ripCurve1=Warm_Tone")) << options;
-  EXPECT_TRUE(has(options, "ColorModel=QTRIP16")) << options;
-  EXPECT_TRUE(has(options, "stpDither=Ordered")) << options;
+  expectQueueOptions(rig, qtr.queue, {{"ripCurve1", "Warm_Tone"}, {"ColorModel", "QTRIP16"}, {"stpDither", "Ordered"}});
   EXPECT_EQ(window.status(), "Profile “Warm_Tone” ready — curve installed and preset as Curve 1 for QuadP800");
   EXPECT_TRUE(window.domain->qtrCurveWasPreset);
   EXPECT_EQ(window.domain->installedCurveName, "Warm_Tone");
@@ -331,7 +333,7 @@ TEST(RIPCurveInstall, QuadToneRIPInstallsPresetsTheQueueAndKeepsOnlyTheSameCurve
   window.domain->installAndPresetCurve("Warm Tone", grayCurves(), kEightInks, kTarget, kMeasured, std::nullopt);
   EXPECT_EQ(qtr.tree.calls("quadinstall").size(), 1u);
   EXPECT_TRUE(window.domain->qtrCurveWasPreset);
-  EXPECT_EQ(optionValue(optionsOf(rig, qtr.queue), "ColorModel"), "QTRIP");
+  expectQueueOptions(rig, qtr.queue, {{"ColorModel", "QTRIP"}});
 
   // Same name and inks, other curves: written and installed anew.
   window.domain->installAndPresetCurve("Warm Tone", grayCurves(40000), kEightInks, kTarget, kMeasured, std::nullopt);
@@ -343,7 +345,7 @@ TEST(RIPCurveInstall, QuadToneRIPInstallsPresetsTheQueueAndKeepsOnlyTheSameCurve
   qtr.tree.answer("quadinstall", "    Curve Q9_test\n");
   window.domain->installAndPresetCurve("9 test", grayCurves(), kEightInks, kTarget, std::nullopt, std::nullopt);
   EXPECT_TRUE(fs::exists(qtr.curveFile("Q9_test")));
-  EXPECT_TRUE(has(optionsOf(rig, qtr.queue), "ripCurve1=Q9_test"));
+  expectQueueOptions(rig, qtr.queue, {{"ripCurve1", "Q9_test"}});
   for (const auto& title : window.alertTitles()) EXPECT_NE(title, "Invalid Curve Name");
 
   // Each print in the RIP path carries the curve; the queue of another
@@ -454,10 +456,8 @@ TEST(RIPCurveInstall, SorvaneRIPInstallsOnlyAProfileTheQueueLacksAndPresetsIt) {
   profile.print->resolution = "1440x720";
   window.domain->installAndPresetCurve("Warm tone", std::nullopt, std::nullopt, kTarget, std::nullopt, profile);
   ASSERT_TRUE(fs::exists(tree.curves() / "SorvaneP900/Warm_tone.sch")) << window.lastAlertText();
-  std::string options = optionsOf(rig, "SorvaneP900");
-  EXPECT_TRUE(has(options, "SorvaneCurveSet=Warm_tone")) << options;
-  EXPECT_TRUE(has(options, "ColorModel=SorvaneGray16")) << options;
-  EXPECT_TRUE(has(options, "Resolution=1440dpi")) << options;
+  expectQueueOptions(rig, "SorvaneP900",
+                     {{"SorvaneCurveSet", "Warm_tone"}, {"ColorModel", "SorvaneGray16"}, {"Resolution", "1440dpi"}});
   EXPECT_EQ(window.status(), "Profile “Warm_tone” ready — installed and preset as the Profile for SorvaneP900");
   EXPECT_TRUE(window.domain->qtrCurveWasPreset);
   EXPECT_EQ(window.domain->sorvaneProfileResolution, "1440x720");
@@ -488,9 +488,7 @@ TEST(RIPCurveInstall, SorvaneRIPInstallsOnlyAProfileTheQueueLacksAndPresetsIt) {
   ASSERT_TRUE(fs::exists(tree.curves() / "SorvaneP900/Bare.sch")) << window.lastAlertText();
   const auto built = SorvaneChromeProfile::decode(platform::readFile(tree.curves() / "SorvaneP900/Bare.sch"));
   EXPECT_EQ(built.inputs->at("Gray").size(), 2u);
-  options = optionsOf(rig, "SorvaneP900");
-  EXPECT_TRUE(has(options, "SorvaneCurveSet=Bare")) << options;
-  EXPECT_TRUE(has(options, "ColorModel=SorvaneGray8")) << options;
+  expectQueueOptions(rig, "SorvaneP900", {{"SorvaneCurveSet", "Bare"}, {"ColorModel", "SorvaneGray8"}});
   EXPECT_FALSE(window.domain->sorvaneProfileResolution);
 
   {
