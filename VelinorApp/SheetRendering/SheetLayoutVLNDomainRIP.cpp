@@ -13,7 +13,6 @@
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
-#include "platform/print/PrintError.hpp"
 
 namespace app {
 
