@@ -95,6 +95,8 @@ class QuadDataFile {
   // and quadNotes, or why they cannot be written. Changes nothing; capped
   // values go to the system log.
   QuadTextResult makeQuadText(const QuadCurves& curves) const;
+  // The integer a .quad stores for a curve value.
+  static long storedValue(double value);
   // The problem's warning alert, always on the main thread: directly when
   // called there, otherwise queued on the main queue. Without a presenter,
   // the default one.

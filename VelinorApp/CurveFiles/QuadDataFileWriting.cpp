@@ -97,6 +97,12 @@ void QuadDataFile::showSaveProblem(const QuadSaveProblem& problem, platform::Ale
     platform::mainQueue().async(show);
 }
 
+long QuadDataFile::storedValue(double value) {
+  if (std::isnan(value) || value < 0) return 0;
+  if (value >= 65535.0) return 65535;
+  return static_cast<long>(value);  // cut toward zero
+}
+
 QuadTextResult QuadDataFile::makeQuadText(const QuadCurves& curves) const {
   if (inkList.empty()) return QuadSaveProblem::noInkChannels();
   if (curves.size() < inkList.size())
@@ -124,16 +130,9 @@ QuadTextResult QuadDataFile::makeQuadText(const QuadCurves& curves) const {
     text += inkList[k];
     for (std::size_t i = 0; i < 256; ++i) {
       const double v = curves[k][i];
-      long value = 0;
       if (std::isnan(v) || v >= 65536.0) ++result.cappedCount;
-      if (std::isnan(v) || v < 0)
-        value = 0;
-      else if (v >= 65535.0)
-        value = 65535;
-      else
-        value = static_cast<long>(v);  // cut toward zero
       text += '\n';
-      text += std::to_string(value);
+      text += std::to_string(storedValue(v));
     }
   }
   if (result.cappedCount > 0)

@@ -1,6 +1,5 @@
 #include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
 
-#include <cstring>
 #include <system_error>
 
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
@@ -71,18 +70,6 @@ TileProfile SheetLayoutVLNDomain::qtrDefaultProfile(const std::string& name, con
 
 bool SheetLayoutVLNDomain::isQTRPlaceholder(const std::optional<TileProfile>& profile) {
   return profile && profile->curve.empty() && profile->processKind == ProcessKind::positive;
-}
-
-std::int64_t SheetLayoutVLNDomain::targetHash(const std::vector<CIELab>& target) {
-  // FNV-1a over the values' bytes: the same ramp always gives the same number.
-  std::uint64_t hash = 1469598103934665603ull;
-  for (const CIELab& lab : target)
-    for (const double v : {lab.L, lab.a, lab.b}) {
-      unsigned char bytes[sizeof v];
-      std::memcpy(bytes, &v, sizeof v);
-      for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-    }
-  return static_cast<std::int64_t>(hash);
 }
 
 void SheetLayoutVLNDomain::refreshQTRDefaultProfile() {

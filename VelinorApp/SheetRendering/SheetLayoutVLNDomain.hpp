@@ -20,6 +20,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/print/CupsTools.hpp"
 #include "platform/print/PrintInfo.hpp"
 #include "shared/formats/SorvaneChromeProfile.hpp"
 #include "platform/core/NotificationCenter.hpp"
@@ -80,6 +81,14 @@ class SheetLayoutDomainHost {
   virtual void showProfileLibrary() = 0;
   // Under the anchor (the window's QWidget*) or, without one, at the pointer.
   virtual void popUpProfileMenu(const ProfileMenu& menu, const std::any& anchor) = 0;
+  // RIP curve installation and calibration prints.
+  virtual platform::PrintInfo& printInfo() = 0;
+  // The sheet view's edited previews and colour samplers emptied, the sheet redrawn.
+  virtual void emptySheetPreviewCaches() = 0;
+  virtual bool hasWindow() const = 0;
+  // Device values at the paper's size from its origin, through the print
+  // panel (paper size, orientation, preview), modal for the window.
+  virtual void printUnmanaged(platform::Bitmap image) = 0;
 };
 
 class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
@@ -131,6 +140,12 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
   // none means the render failed.
   void printCalibrationSheet(const std::optional<platform::Image>& image);
 
+  // RIP curve installation: the queue's defaults set to the curve by
+  // lpoptions; none when they were set, otherwise why not.
+  std::optional<std::string> presetQuadToneRIPQueue(const std::string& queue, const std::string& curve);
+  // The lpoptions the presets run; tests point it at a stand-in.
+  static platform::CupsToolPaths presetTools;
+
   // Notification handlers; objects of another type or empty are ignored.
   void curveUpdated(const std::any& object);
   void colorRampsUpdated(const std::any& object);
@@ -175,6 +190,20 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
   void syncCalibrationControls();
   void stashPrintExtras();
   void restorePrintExtras();
+
+  // RIP curve installation.
+  struct InstallOutcome;
+  InstallOutcome installIntoQuadToneRIP(const std::string& printer, const std::string& curve,
+                                        const std::optional<std::vector<std::vector<double>>>& quadCurves,
+                                        const std::optional<std::vector<std::string>>& inkList,
+                                        const std::vector<CIELab>& target);
+  InstallOutcome installIntoSorvaneRIP(const SorvaneRIPQueue& queue, const std::string& curve,
+                                       const std::optional<std::vector<std::vector<double>>>& quadCurves,
+                                       const std::optional<std::vector<std::string>>& inkList,
+                                       const std::vector<CIELab>& target,
+                                       const std::optional<std::vector<CIELab>>& measured,
+                                       const std::optional<shared::SorvaneChromeProfile>& chromeProfile);
+  void curveWasInstalled(const std::string& curve, const std::vector<CIELab>& target, bool preset);
 
   SheetLayoutDomainHost& host_;
   platform::NotificationCenter& center_;

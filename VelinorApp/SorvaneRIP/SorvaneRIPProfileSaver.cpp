@@ -201,8 +201,9 @@ SorvaneRIPProfileSaver::SaveResult SorvaneRIPProfileSaver::save(const SorvaneChr
   return {landed, "copied into " + queue.name + "; the Profile popup refreshes within about 30 seconds"};
 }
 
-void SorvaneRIPProfileSaver::applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet, bool sixteenBit,
-                                         const std::optional<std::string>& resolution) {
+platform::ToolRun SorvaneRIPProfileSaver::applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet,
+                                                     bool sixteenBit, const std::optional<std::string>& resolution,
+                                                     const platform::CupsToolPaths& tools) {
   std::vector<std::pair<std::string, std::string>> options;
   if (SorvaneChromeProfile::isValidSorvaneRIPName(curveSet)) options.emplace_back("SorvaneCurveSet", curveSet);
   else log().error("[SorvaneRIP] lpoptions preset left out a curve set that is not a profile name");
@@ -213,12 +214,15 @@ void SorvaneRIPProfileSaver::applyPreset(const SorvaneRIPQueue& queue, const std
         if (isPlainChoice(entry.choice)) options.emplace_back("Resolution", entry.choice);
         break;
       }
+  platform::ToolRun run;
   try {
-    const auto run = platform::CupsTools().setQueueDefaults(queue.name, options);
+    run = platform::CupsTools(tools).setQueueDefaults(queue.name, options);
     if (!run.started) log().error("[SorvaneRIP] lpoptions preset failed: " + run.startError);
   } catch (const std::exception& error) {
+    run.startError = error.what();
     log().error(std::string("[SorvaneRIP] lpoptions preset failed: ") + error.what());
   }
+  return run;
 }
 
 std::optional<SorvaneRIPQueue> SorvaneRIPProfileSaver::queue(const std::string& printerName) {

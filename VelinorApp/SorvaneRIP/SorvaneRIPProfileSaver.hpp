@@ -6,6 +6,7 @@
 // run has a deadline.
 
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
+#include "platform/print/CupsTools.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPSaveOptions.hpp"
 #include "shared/formats/SorvaneChromeProfile.hpp"
 
@@ -77,9 +78,11 @@ class SorvaneRIPProfileSaver {
                          const SorvaneRIPQueue& queue);
   // lpoptions -p Q -o SorvaneCurveSet=c -o ColorModel=… [-o Resolution=…].
   // A curve set that is not a valid profile name, or a resolution choice
-  // holding anything but letters, digits, "-", "_", ".", is left out.
-  static void applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet, bool sixteenBit,
-                          const std::optional<std::string>& resolution);
+  // holding anything but letters, digits, "-", "_", ".", is left out. The
+  // run tells whether the defaults were set.
+  static platform::ToolRun applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet, bool sixteenBit,
+                                       const std::optional<std::string>& resolution,
+                                       const platform::CupsToolPaths& tools = {});
   static std::optional<SorvaneRIPQueue> queue(const std::string& printerName);
   static std::vector<std::string> inkCodes(const shared::SorvaneChromeProfile& profile);
   static std::string lintMessages(const std::string& output);

@@ -10,10 +10,20 @@
 #include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/RecentDocuments.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
+#include "platform/ui/PrintOperation.hpp"
+#include "platform/ui/QtPrintPanelPresenter.hpp"
 
 namespace app {
 
 namespace {
+
+platform::PrintPanelPresenter* calibrationPresenter = nullptr;
+
+platform::PrintPanelPresenter& calibrationPrintPanelPresenter() {
+  static platform::QtPrintPanelPresenter qtPresenter;
+  return calibrationPresenter ? *calibrationPresenter : qtPresenter;
+}
 
 // The controller's side of the domain's host.
 class ControllerHost : public SheetLayoutDomainHost {
@@ -95,6 +105,27 @@ class ControllerHost : public SheetLayoutDomainHost {
     });
   }
 
+  // RIP curve installation and calibration prints.
+  platform::PrintInfo& printInfo() override { return c_.printInfo; }
+  void emptySheetPreviewCaches() override {
+    auto& model = c_.sheetView()->model();
+    model.editedPreviewCache.clear();
+    model.graySamplers.clear();
+    model.rgbSamplers.clear();
+    c_.sheetView()->update();
+  }
+  bool hasWindow() const override { return c_.isViewLoaded() && c_.window()->isVisible(); }
+  void printUnmanaged(platform::Bitmap image) override {
+    const platform::PrintRect frame{0, 0, c_.printInfo.paperSize.width, c_.printInfo.paperSize.height};
+    auto view = std::make_shared<UnmanagedImagePrintView>(std::move(image), frame);
+    auto operation = std::make_shared<platform::PrintOperation>(*view, c_.printInfo);
+    operation->panelOptions() = {platform::PrintPanelOption::paperSize, platform::PrintPanelOption::orientation,
+                                 platform::PrintPanelOption::preview};
+    view->attach(operation.get());
+    // The view lives as long as the operation's run; nothing follows it.
+    platform::PrintOperation::runModal(operation, c_.window(), calibrationPrintPanelPresenter(), [view](bool) {});
+  }
+
  private:
   SheetLayoutViewController& c_;
 };
@@ -126,5 +157,7 @@ void installSheetLayoutDomainFactory() {
 SheetLayoutVLNDomain* sheetLayoutVLNDomain(SheetLayoutViewController& controller) {
   return dynamic_cast<SheetLayoutVLNDomain*>(controller.integrationDomain().get());
 }
+
+void setCalibrationPrintPanelPresenter(platform::PrintPanelPresenter* presenter) { calibrationPresenter = presenter; }
 
 }  // namespace app

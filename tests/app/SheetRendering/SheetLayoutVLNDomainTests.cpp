@@ -70,7 +70,6 @@ struct FakeHost : SheetLayoutDomainHost {
   }
   // Profile menu and profile files.
   void assignProfile(const std::optional<TileProfile>&, const std::optional<UUID>&) override {}
-  void reloadImageQueue() override {}
   void appendStatusNote(const std::string& note) override { calls.push_back("note " + note); }
   std::size_t runAlert(const platform::AlertRequest&) override { return 0; }
   platform::FilePanelResponse runFilePanel(const platform::FilePanelRequest&) override { return {}; }
@@ -78,6 +77,14 @@ struct FakeHost : SheetLayoutDomainHost {
   void noteRecentDocument(const fs::path&) override {}
   void showProfileLibrary() override {}
   void popUpProfileMenu(const ProfileMenu&, const std::any&) override {}
+  platform::PrintInfo info;
+  std::vector<platform::Bitmap> printed;
+  bool windowShown = true;
+  platform::PrintInfo& printInfo() override { return info; }
+  void emptySheetPreviewCaches() override { calls.push_back("emptySheetPreviewCaches"); }
+  void reloadImageQueue() override { calls.push_back("reloadImageQueue"); }
+  bool hasWindow() const override { return windowShown; }
+  void printUnmanaged(platform::Bitmap image) override { printed.push_back(std::move(image)); }
 };
 
 // An RGB file with distinct channels (a grayscale sheet refuses calibration mode).
