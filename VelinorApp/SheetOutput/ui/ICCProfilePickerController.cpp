@@ -20,6 +20,16 @@ QPointer<ICCProfilePickerController>& currentPicker() {
   return picker;
 }
 
+// Small secondary text: the folder under a name, the count line.
+void makeSecondary(QLabel* label, double pointSize) {
+  QFont font = label->font();
+  font.setPointSizeF(pointSize);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, platform::SemanticColors::secondaryLabel());
+  label->setPalette(palette);
+}
+
 // A one-line label that shortens its text with an ellipsis where it must.
 class ElidingLabel : public QLabel {
  public:
@@ -52,12 +62,7 @@ class ProfileRowView : public QWidget {
     nameLabel->setObjectName("nameLabel");
     pathLabel = new ElidingLabel(QString::fromStdString(ICCProfilePicker::folder(profile)), Qt::ElideLeft, this);
     pathLabel->setObjectName("pathLabel");
-    QFont small = pathLabel->font();
-    small.setPointSizeF(10);
-    pathLabel->setFont(small);
-    QPalette palette = pathLabel->palette();
-    palette.setColor(QPalette::WindowText, platform::SemanticColors::secondaryLabel());
-    pathLabel->setPalette(palette);
+    makeSecondary(pathLabel, 10);
     column->addWidget(nameLabel);
     column->addWidget(pathLabel);
     column->addStretch();
@@ -104,12 +109,7 @@ ICCProfilePickerController::ICCProfilePickerController(std::vector<ICCProfileInf
   auto* buttons = new QHBoxLayout;
   countLabel = new QLabel(this);
   countLabel->setObjectName("countLabel");
-  QFont small = countLabel->font();
-  small.setPointSizeF(11);
-  countLabel->setFont(small);
-  QPalette palette = countLabel->palette();
-  palette.setColor(QPalette::WindowText, platform::SemanticColors::secondaryLabel());
-  countLabel->setPalette(palette);
+  makeSecondary(countLabel, 11);
   buttons->addWidget(countLabel);
   buttons->addStretch();
   cancelButton = new QPushButton("Cancel", this);
