@@ -156,6 +156,15 @@ TEST_F(ColorWindow, ModeIntentAndTheProfilePicker) {
   EXPECT_EQ(modes->currentText().trimmed(), "Other Paper 12");
   EXPECT_EQ(caption().substr(0, 37), "Other Paper 12 (relativeColorimetric)");
   EXPECT_EQ(controller->printInfo.printSettings, settings);
+
+  // Without a window on screen there is nothing to show the picker on.
+  controller->hide();
+  for (int i = 0; i < modes->count(); ++i)
+    if (modes->itemData(i, Qt::UserRole + 1).toInt() == SheetLayoutMenus::searchAllProfilesTag) search = i;
+  choose(modes, search);
+  TestHarness::pump();
+  EXPECT_FALSE(ICCProfilePickerController::current());
+  EXPECT_EQ(layout().colorProfilePath, (icc / "Other Paper 12.icc").string());
   for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
 }
 
