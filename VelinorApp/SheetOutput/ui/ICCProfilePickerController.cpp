@@ -26,7 +26,9 @@ void makeSecondary(QLabel* label, double pointSize) {
   font.setPointSizeF(pointSize);
   label->setFont(font);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, platform::SemanticColors::secondaryLabel());
+  // Text too: inside the table a label draws with the view's text role.
+  for (auto role : {QPalette::WindowText, QPalette::Text})
+    palette.setColor(role, platform::SemanticColors::secondaryLabel());
   label->setPalette(palette);
 }
 
@@ -107,6 +109,7 @@ ICCProfilePickerController::ICCProfilePickerController(std::vector<ICCProfileInf
   root->addWidget(table, 1);
 
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);  // Cancel sits 10 points before Choose
   countLabel = new QLabel(this);
   countLabel->setObjectName("countLabel");
   makeSecondary(countLabel, 11);
@@ -116,7 +119,6 @@ ICCProfilePickerController::ICCProfilePickerController(std::vector<ICCProfileInf
   cancelButton->setObjectName("cancelButton");
   cancelButton->setAutoDefault(false);
   buttons->addWidget(cancelButton);
-  buttons->addSpacing(10 - buttons->spacing());
   chooseButton = new QPushButton("Choose", this);
   chooseButton->setObjectName("chooseButton");
   chooseButton->setDefault(true);
