@@ -1,14 +1,9 @@
-#include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/ui/ICCProfilePickerController.hpp"
-#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
-#include "platform/core/DriverRoots.hpp"
-#include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/TestHarness.hpp"
-#include "tests/support/CupsRig.hpp"
+#include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QCheckBox>
@@ -40,49 +35,21 @@ void choose(QComboBox* popUp, int index) {
 // A shown layout window on the rig's "Stylus Photo R2400" queue, a plain
 // driver with an Advanced B&W colour model and a 16-bit switch, and 21
 // printer profiles: more than the colour menu lists.
-struct ColorWindow : ::testing::Test {
-  testsupport::CupsRig rig;
-  platform::ScriptedPresenter presenter;
-  SorvaneFeatureSet saved = SorvaneFeatureSet::current();
+struct ColorWindow : sheettest::RigLayoutWindow {
   fs::path icc = testsupport::temporaryHome() / "icc";
-  std::unique_ptr<SheetLayoutViewController> controller;
 
   void SetUp() override {
     fs::create_directories(icc);
-    auto roots = platform::DriverRoots::current();
-    roots.cupsPPDFolder = rig.serverRoot() / "ppd";
-    roots.userColorProfiles = icc;
-    roots.localColorProfiles = testsupport::temporaryHome() / "no-local-icc";
-    platform::DriverRoots::setCurrent(roots);
-    PPDFilterProbe::forget();
-    MediaPresetCapture::forgetAllPrinters();
-    SheetLayoutViewController::forgetInstalledPrinterProfiles();
+    pointRootsAtRig(icc);
     rig.addFileQueue("keep", "velinor-keep.ppd", "", "Stylus Photo R2400");
     for (int i = 0; i < 20; ++i)
       fs::copy_file(testsupport::fixturesDir() / "sorvanerip/icc/printer-rgb.icc",
                     icc / ("Other Paper " + std::to_string(i) + ".icc"));
     fs::copy_file(testsupport::fixturesDir() / "sorvanerip/icc/printer-rgb.icc", icc / "R2400 Baryta.icc");
-    platform::setDefaultPresenters(&presenter, &presenter);
     SorvaneFeatureSet::current().pixelPathColor = true;
     SheetLayoutViewController::sharedPrintInfo().printerName = "Stylus Photo R2400";
-    controller = std::make_unique<SheetLayoutViewController>();
-    controller->loadViewIfNeeded();
-    controller->resize(1280, 820);
-    controller->show();
-    TestHarness::pump();
+    open();
   }
-  void TearDown() override {
-    controller.reset();
-    SheetLayoutViewController::sharedPrintInfo() = {};
-    SorvaneFeatureSet::current() = saved;
-    platform::setDefaultPresenters(nullptr, nullptr);
-    platform::DriverRoots::reset();
-    PPDFilterProbe::forget();
-    MediaPresetCapture::forgetAllPrinters();
-    SheetLayoutViewController::forgetInstalledPrinterProfiles();
-  }
-  SheetViewModel& model() { return controller->sheetView()->model(); }
-  const SheetLayout& layout() { return model().document().layout; }
   std::string caption() { return model().printConditionsLabel().value_or(""); }
 };
 
@@ -165,7 +132,6 @@ TEST_F(ColorWindow, ModeIntentAndTheProfilePicker) {
   TestHarness::pump();
   EXPECT_FALSE(ICCProfilePickerController::current());
   EXPECT_EQ(layout().colorProfilePath, (icc / "Other Paper 12.icc").string());
-  for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
 }
 
 TEST_F(ColorWindow, GamutBitDepthAdvancedBlackAndWhiteAndMirroring) {
@@ -222,5 +188,4 @@ TEST_F(ColorWindow, GamutBitDepthAdvancedBlackAndWhiteAndMirroring) {
   EXPECT_EQ(layout().mirrorPositive, !positive);
   EXPECT_FALSE(layout().mirrorDefault);
   EXPECT_EQ(defaults.boolValue("SheetLayoutMirrorPositives"), !positive);
-  for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
 }

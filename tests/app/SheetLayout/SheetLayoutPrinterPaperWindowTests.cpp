@@ -1,13 +1,9 @@
-#include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
-#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
-#include "platform/core/DriverRoots.hpp"
-#include "platform/core/Presenters.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
-#include "tests/support/CupsRig.hpp"
+#include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QComboBox>
@@ -48,46 +44,25 @@ platform::ScriptedPrintPanelPresenter::Edit paper(const char* name, const char* 
 
 // A layout window on the rig: "Studio" (a plain driver), "Gutenprint" (a
 // real standard printer) and "Office" (a driverless queue).
-struct PrinterPaperWindow : ::testing::Test {
-  testsupport::CupsRig rig;
-  platform::ScriptedPresenter presenter;
+struct PrinterPaperWindow : sheettest::RigLayoutWindow {
   platform::ScriptedPrintPanelPresenter panels;
-  SorvaneFeatureSet saved = SorvaneFeatureSet::current();
-  std::unique_ptr<SheetLayoutViewController> controller;
 
   void SetUp() override {
-    auto roots = platform::DriverRoots::current();
-    roots.cupsPPDFolder = rig.serverRoot() / "ppd";
-    platform::DriverRoots::setCurrent(roots);
-    PPDFilterProbe::forget();
-    MediaPresetCapture::forgetAllPrinters();
+    pointRootsAtRig(testsupport::temporaryHome() / "icc");
     rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio");
     rig.addFileQueue("office", "velinor-everywhere.ppd", "", "Office");
     rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
-    platform::setDefaultPresenters(&presenter, &presenter);
     SorvaneFeatureSet::current().quadPrintersOnly = false;
     SorvaneFeatureSet::current().pixelPathColor = true;
     auto& shared = SheetLayoutViewController::sharedPrintInfo();
     shared.printerName = "Studio";
     paper("Letter", "US Letter", 612, 792)(shared);
-    controller = std::make_unique<SheetLayoutViewController>();
-    controller->printPanelPresenter = &panels;
-    controller->loadViewIfNeeded();
-    controller->show();
-    TestHarness::pump();
+    open([this](SheetLayoutViewController& c) { c.printPanelPresenter = &panels; });
   }
   void TearDown() override {
-    for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
     for (const auto& line : panels.unexpected()) ADD_FAILURE() << line;
-    controller.reset();
-    SheetLayoutViewController::sharedPrintInfo() = {};
-    SorvaneFeatureSet::current() = saved;
-    platform::setDefaultPresenters(nullptr, nullptr);
-    platform::DriverRoots::reset();
-    PPDFilterProbe::forget();
-    MediaPresetCapture::forgetAllPrinters();
+    RigLayoutWindow::TearDown();
   }
-  const SheetLayout& layout() { return controller->sheetView()->model().document().layout; }
   // Page Setup… from the paper pop-up, answered by the script.
   void pageSetup(platform::ScriptedPrintPanelPresenter::Edit edit) {
     const auto shown = panels.pageLayoutsShown().size();
