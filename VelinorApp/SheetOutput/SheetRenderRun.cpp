@@ -51,6 +51,12 @@ std::vector<std::string> SheetSaveFormats::allowedTypes(int index) {
   return {"tiff", "tif"};
 }
 
+std::string SheetSaveFormats::title(int index) {
+  if (index == png8Index) return "PNG (8-bit)";
+  if (index == tiff8Index) return "8-bit TIFF";
+  return "16-bit TIFF";
+}
+
 namespace {
 
 bool cancelled() {

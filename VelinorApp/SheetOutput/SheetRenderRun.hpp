@@ -55,6 +55,8 @@ struct SheetSaveFormats {
   static constexpr int tiff16Index = 0, tiff8Index = 1, png8Index = 2;
   static NegativeFileFormat format(int index);
   static std::vector<std::string> allowedTypes(int index);
+  static constexpr int count = 3;
+  static std::string title(int index);  // the format pop-up's item
   static int initialIndex(bool use16BitOutput) { return use16BitOutput ? tiff16Index : tiff8Index; }
   static int bitsPerComponent(NegativeFileFormat format) { return format == NegativeFileFormat::tiff16 ? 16 : 8; }
 };

@@ -6,6 +6,7 @@
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/NotifyingPopUpButton.hpp"
 #include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
+#include "VelinorApp/SheetOutput/ui/SheetSavePanel.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
@@ -165,6 +166,7 @@ void SheetLayoutViewController::buildControls() {
   printerPopUp = printers;
   printerPopUp->setObjectName("printerPopUp");
   printingForm->addRow("Printer:", printerPopUp);
+  buildPaperControls(printingForm);
   mediaPresetPopUp = new QComboBox(printing);
   mediaPresetPopUp->setObjectName("mediaPresetPopUp");
   printingForm->addRow("Preset:", mediaPresetPopUp);
@@ -419,6 +421,7 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   // 7–9
   applyFeatureSet();
   applyMirrorDefaults();
+  connectOutputSideActions();
   adoptCorrectionCurve();
   // 10
   if (auto paper = PaperMemory::lastUsed()) PaperMemory::apply(*paper, printInfo, true);
@@ -978,14 +981,7 @@ void SheetLayoutViewController::rebuildPrinterMenu() {
   const bool quadOnly = SorvaneFeatureSet::current().quadPrintersOnly;
   const auto items = SheetLayoutMenus::printerMenu(PrinterDirectory::entries(quadOnly), printInfo.printerName, quadOnly);
   fillPopUp(printerPopUp, items);
-  const QString current = QString::fromStdString(printInfo.printerName);
-  for (int i = 0; i < printerPopUp->count() && !current.isEmpty(); ++i) {
-    const QString title = printerPopUp->itemText(i);
-    if (title == current || title.startsWith(current + "  (")) {
-      printerPopUp->setCurrentIndex(i);
-      break;
-    }
-  }
+  selectCurrentPrinterItem();
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   PrinterStatusCache::shared().refresh([weak] {
     auto alive = weak.lock();
@@ -1124,7 +1120,7 @@ bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
       "addImages:",          "openDocument:",        "saveSheet:",             "cancelRender:",          "autoArrange:",         "duplicateSelected:",     "deleteSelected:",
       "rotateSelectedClockwise:", "centerInPrintableArea:", "centerHorizontally:", "centerVertically:",
       "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:",
-      "exportSelectedTile:"};
+      "exportSelectedTile:", "runPageLayout:"};
   return selectors.contains(selector);
 }
 
@@ -1142,6 +1138,7 @@ void SheetLayoutViewController::perform(std::string_view selector) {
   else if (selector == "centerHorizontally:") model.centerSelected(true, false);
   else if (selector == "centerVertically:") model.centerSelected(false, true);
   else if (selector == "reloadImages:") reloadImages(true);
+  else if (selector == "runPageLayout:") runPageLayout();
   else if (selector == "editSelected:") {
     if (model.anchorID()) editImage(*model.anchorID());
   } else if (selector == "exportSelectedTile:") {
@@ -1280,9 +1277,10 @@ void SheetLayoutViewController::saveSheet() {
   request.suggestedName = "VLN sheet";
   request.allowedTypes = SheetSaveFormats::allowedTypes(formatIndex);
   request.canCreateDirectories = true;
-  const auto response = platform::defaultFilePanelPresenter().runModal(request);
+  const auto answer = runSheetSavePanel(platform::defaultFilePanelPresenter(), request, formatIndex);
+  const auto& response = answer.response;
   if (!response.confirmed || response.paths.empty()) return;
-  const auto format = SheetSaveFormats::format(formatIndex);
+  const auto format = SheetSaveFormats::format(answer.formatIndex);
   const auto path = response.paths.front();
   const auto caption = model.printConditionsLabel();
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;

@@ -12,6 +12,7 @@
 #include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/Responder.hpp"
 #include "platform/ui/UndoManager.hpp"
 #include "platform/ui/UndoManagerOwner.hpp"
@@ -28,6 +29,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -193,7 +195,7 @@ class SheetLayoutViewController : public QWidget,
   // Filled in by the output side of the window: the main menu's print item
   // while the window is key, and the paper pop-up of the printer.
   void claimPrintMenuItem() {}
-  void rebuildPaperSizePopUp() {}
+  void rebuildPaperSizePopUp();
 
   void updateCorrectionDomainControl();
   void updateMirrorControl();
@@ -230,6 +232,26 @@ class SheetLayoutViewController : public QWidget,
   bool openExternalFile(const std::filesystem::path& file, const std::optional<UUID>& imageID);
   // The anchor image's profile menu, under sender when there is one.
   void showAnchorProfileMenu(QWidget* sender = nullptr);
+  // Colour management, the profile picker, and printer and paper changes.
+  QComboBox* paperSizePopUp = nullptr;
+  SegmentedControl* orientationControl = nullptr;
+  // The page-setup panel; a Qt one unless a test sets its own.
+  platform::PrintPanelPresenter* printPanelPresenter = nullptr;
+  void colorModeChanged();
+  void colorIntentChanged();
+  void colorBPCChanged();
+  void gamutWarningChanged();
+  void bitDepthChanged();
+  void advancedBWChanged();
+  void toggleMirrorImages();
+  // Needs a shown window; the choice arrives on the main thread later.
+  void showICCProfilePicker();
+  void printerChanged();
+  void offerRememberedPaper(const std::string& printer);
+  void warnAboutGenericDriver();
+  void paperSizeChanged();
+  void orientationChanged();
+  void runPageLayout();
 
  protected:
   // Keys of the image table go to the canvas's table keys first.
@@ -290,6 +312,11 @@ class SheetLayoutViewController : public QWidget,
   void fillImageQueueRows();
   std::map<UUID, ImageSelectionTableViewRowViewController*> rowControllers_;
   std::shared_ptr<ImageSelectionRowDelegate> rowDelegate_;
+  // Colour, printer and paper controls.
+  void buildPaperControls(QFormLayout* form);
+  void connectOutputSideActions();
+  void selectCurrentPrinterItem();
+  std::unique_ptr<platform::PrintPanelPresenter> qtPrintPanels_;
 };
 
 template <class Result>

@@ -1,0 +1,194 @@
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/Sheets/PaperMemory.hpp"
+#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QComboBox>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using platform::TestHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList titles(QComboBox* popUp) {
+  QStringList out;
+  for (int i = 0; i < popUp->count(); ++i) out << popUp->itemText(i).trimmed();
+  return out;
+}
+
+void choose(QComboBox* popUp, const QString& title) {
+  int index = -1;
+  for (int i = 0; i < popUp->count(); ++i)
+    if (popUp->itemText(i).trimmed() == title) index = i;
+  ASSERT_GE(index, 0) << title.toStdString() << " in " << titles(popUp).join("|").toStdString();
+  popUp->setCurrentIndex(index);
+  emit popUp->activated(index);
+}
+
+platform::ScriptedPrintPanelPresenter::Edit paper(const char* name, const char* shown, double w, double h) {
+  return [=](platform::PrintInfo& info) {
+    info.paperName = name;
+    info.localizedPaperName = shown;
+    info.paperSize = {w, h};
+    info.imageablePageBounds = {18, 36, w - 36, h - 72};
+    info.orientation = platform::PrintOrientation::portrait;
+  };
+}
+
+// A layout window on the rig: "Studio" (a plain driver), "Gutenprint" (a
+// real standard printer) and "Office" (a driverless queue).
+struct PrinterPaperWindow : sheettest::RigLayoutWindow {
+  platform::ScriptedPrintPanelPresenter panels;
+
+  void SetUp() override {
+    pointRootsAtRig(testsupport::temporaryHome() / "icc");
+    rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio");
+    rig.addFileQueue("office", "velinor-everywhere.ppd", "", "Office");
+    rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
+    SorvaneFeatureSet::current().quadPrintersOnly = false;
+    SorvaneFeatureSet::current().pixelPathColor = true;
+    auto& shared = SheetLayoutViewController::sharedPrintInfo();
+    shared.printerName = "Studio";
+    paper("Letter", "US Letter", 612, 792)(shared);
+    open([this](SheetLayoutViewController& c) { c.printPanelPresenter = &panels; });
+  }
+  void TearDown() override {
+    for (const auto& line : panels.unexpected()) ADD_FAILURE() << line;
+    RigLayoutWindow::TearDown();
+  }
+  // Page Setup… from the paper pop-up, answered by the script.
+  void pageSetup(platform::ScriptedPrintPanelPresenter::Edit edit) {
+    const auto shown = panels.pageLayoutsShown().size();
+    panels.answer(std::move(edit));
+    choose(controller->paperSizePopUp, "Page Setup…");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return panels.pageLayoutsShown().size() == shown + 1; }));
+    TestHarness::pump();
+  }
+  std::optional<std::string> rememberedPaper(const std::string& printer) {
+    const auto entry = PaperMemory::entry(printer);
+    return entry ? entry->paperDisplayName : std::nullopt;
+  }
+};
+
+}  // namespace
+
+TEST_F(PrinterPaperWindow, PaperPopUpPageSetupAndOrientation) {
+  auto* popUp = controller->paperSizePopUp;
+  ASSERT_TRUE(popUp && controller->orientationControl);
+  EXPECT_EQ(titles(popUp), (QStringList{"US Letter \u00b7 8.5 \u00d7 11 in", "", "Page Setup…"}));
+  EXPECT_EQ(popUp->currentIndex(), 0);
+  EXPECT_EQ(controller->orientationControl->selectedSegment(), 0);
+  EXPECT_EQ(controller->printerPopUp->currentText(), "Studio");
+  EXPECT_EQ(rememberedPaper("Studio"), "US Letter");
+
+  // The paper item itself changes nothing.
+  const auto before = controller->printInfo;
+  choose(popUp, "US Letter \u00b7 8.5 \u00d7 11 in");
+  EXPECT_EQ(controller->printInfo, before);
+  EXPECT_TRUE(panels.pageLayoutsShown().empty());
+
+  pageSetup(paper("A4", "A4", 595, 842));
+  EXPECT_EQ(layout().paperSize, (Size{595, 842}));
+  EXPECT_EQ(layout().imageableBounds, (Rect{18, 36, 559, 770}));
+  EXPECT_EQ(titles(popUp).front(), "A4 \u00b7 8.264 \u00d7 11.69 in");
+  EXPECT_EQ(popUp->currentIndex(), 0);
+  EXPECT_EQ(rememberedPaper("Studio"), "A4");
+  EXPECT_EQ(panels.pageLayoutsShown().back().printInfo.paperName, "Letter");
+
+  // A cancelled page setup, from the menu command: the pop-up is put back.
+  const auto a4 = controller->printInfo;
+  panels.cancel();
+  controller->perform("runPageLayout:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panels.pageLayoutsShown().size() == 2; }));
+  TestHarness::pump();
+  EXPECT_EQ(controller->printInfo, a4);
+  EXPECT_EQ(popUp->currentIndex(), 0);
+  EXPECT_EQ(layout().paperSize, (Size{595, 842}));
+
+  // Landscape turns the paper and its printable area.
+  controller->orientationControl->button(1)->click();
+  EXPECT_EQ(controller->printInfo.orientation, platform::PrintOrientation::landscape);
+  EXPECT_EQ(layout().orientation, PaperOrientation::landscape);
+  EXPECT_NEAR(layout().paperSize.width, 842, 1);
+  EXPECT_NEAR(layout().paperSize.height, 595, 1);
+  EXPECT_LE(layout().imageableBounds.maxX(), layout().paperSize.width);
+  EXPECT_GT(layout().imageableBounds.width, layout().imageableBounds.height);
+  EXPECT_EQ(controller->orientationControl->selectedSegment(), 1);
+  EXPECT_TRUE(PaperMemory::entry("Studio")->isLandscape);
+  controller->orientationControl->button(0)->click();
+  EXPECT_EQ(layout().orientation, PaperOrientation::portrait);
+  EXPECT_NEAR(layout().paperSize.width, 595, 1);
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+TEST_F(PrinterPaperWindow, APrintersLastPaperIsOfferedBack) {
+  // A printer with no remembered paper asks nothing and takes the paper.
+  choose(controller->printerPopUp, "Gutenprint");
+  EXPECT_EQ(controller->printInfo.printerName, "Gutenprint");
+  EXPECT_TRUE(presenter.alertsShown().empty());
+  EXPECT_EQ(rememberedPaper("Gutenprint"), "US Letter");
+  pageSetup(paper("A4", "A4", 595, 842));
+
+  // Back on Studio, whose last sheet was Letter: "Keep" leaves A4 and
+  // records it for Studio.
+  presenter.answerAlert("Keep A4");
+  choose(controller->printerPopUp, "Studio");
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  const auto question = presenter.alertsShown()[0];
+  EXPECT_EQ(question.messageText, "Use the last paper for this printer?");
+  EXPECT_EQ(question.informativeText,
+            "The last sheet printed on \u201cStudio\u201d was US Letter. The current sheet is A4.");
+  EXPECT_EQ(question.shownButtons(), (std::vector<std::string>{"Use US Letter", "Keep A4"}));
+  EXPECT_EQ(controller->printInfo.printerName, "Studio");
+  EXPECT_EQ(controller->printInfo.paperName, "A4");
+  EXPECT_EQ(rememberedPaper("Studio"), "A4");
+
+  // The same paper on the next printer: no question.
+  choose(controller->printerPopUp, "Gutenprint");
+  EXPECT_EQ(presenter.alertsShown().size(), 1u);
+
+  // "Use" puts the remembered paper back, the printer unchanged.
+  pageSetup(paper("Letter", "US Letter", 612, 792));
+  presenter.answerAlert("Use A4");
+  choose(controller->printerPopUp, "Studio");
+  ASSERT_EQ(presenter.alertsShown().size(), 2u);
+  EXPECT_EQ(presenter.alertsShown()[1].shownButtons(), (std::vector<std::string>{"Use A4", "Keep US Letter"}));
+  EXPECT_EQ(controller->printInfo.printerName, "Studio");
+  // The printer's own A4, under the name the print system gives it.
+  EXPECT_NEAR(controller->printInfo.paperSize.width, 595, 1);
+  EXPECT_NEAR(layout().paperSize.height, 842, 1);
+  EXPECT_TRUE(titles(controller->paperSizePopUp).front().endsWith("\u00b7 8.264 \u00d7 11.69 in"));
+  EXPECT_EQ(controller->printerPopUp->currentText(), "Studio");
+
+  // A name no printer has any more changes nothing.
+  controller->printerPopUp->addItem("Gone");
+  const auto before = controller->printInfo;
+  choose(controller->printerPopUp, "Gone");
+  EXPECT_EQ(controller->printInfo, before);
+}
+
+TEST_F(PrinterPaperWindow, ADriverlessQueueWarnsOnlyWithPixelPathColour) {
+  presenter.answerAlert("OK");
+  choose(controller->printerPopUp, "Office");
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "This queue uses the driverless IPP Everywhere driver");
+  EXPECT_EQ(presenter.alertsShown()[0].informativeText.rfind(
+                "\u201cOffice\u201d (Velinor Office, driverless, IPP Everywhere) exposes", 0),
+            0u);
+  EXPECT_EQ(presenter.alertsShown()[0].shownButtons(), (std::vector<std::string>{"OK"}));
+  // The colour menu follows the new printer.
+  EXPECT_EQ(controller->colorModePopUp->itemText(0), "Grayscale");
+
+  SorvaneFeatureSet::current().pixelPathColor = false;
+  choose(controller->printerPopUp, "Studio");
+  choose(controller->printerPopUp, "Office");
+  EXPECT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(controller->printInfo.printerName, "Office");
+}
