@@ -8,6 +8,8 @@
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/MenuItem.hpp"
 #include "platform/ui/Responder.hpp"
 #include "platform/ui/UndoManager.hpp"
 #include "platform/ui/UndoManagerOwner.hpp"
@@ -15,14 +17,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -184,11 +189,34 @@ class SheetLayoutViewController : public QWidget,
 
   // Filled in by the output side of the window: the main menu's print item
   // while the window is key, and the paper pop-up of the printer.
-  void claimPrintMenuItem() {}
+  void claimPrintMenuItem();
   void rebuildPaperSizePopUp() {}
 
   void updateCorrectionDomainControl();
   void updateMirrorControl();
+
+  // Printing a sheet, its job record, Add to Queue and the print menu item.
+  void printSheet();
+  void logRasterSize() const;
+  // The print render's completion: null when the render failed.
+  void printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document);
+  // The guidance tab of the print panel (title, widget the panel takes), or none.
+  std::optional<std::pair<QString, QWidget*>> makeGuidanceAccessory(PixelColorMode pixelColorMode);
+  void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success);
+  // Returns at once; completion runs once, on the main queue after the write,
+  // or at once when nothing can be recorded.
+  void recordJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,
+                 std::function<void(std::optional<std::int64_t>)> completion = {});
+  void addToQueue();
+  void configurePrintSettings();
+  bool runPrintPanel(const std::string& defaultButtonTitle);
+  void enqueueRecordedJob(std::optional<std::int64_t> jobID);
+  void releasePrintMenuItem();
+  void updatePrintButtonTitle();
+  const std::optional<SheetDocument>& pendingJobCapture() const { return pendingJobCapture_; }
+  // The print panels; the Qt panels when unset (tests script their own).
+  platform::PrintPanelPresenter* printPanelPresenter = nullptr;
+  QPushButton *addToQueueButton = nullptr, *printSettingsButton = nullptr;
 
  protected:
   // Keys of the image table go to the canvas's table keys first.
@@ -243,6 +271,22 @@ class SheetLayoutViewController : public QWidget,
   bool isSyncingRIPModes_ = false;
   // Completions check it so a closed window is never called.
   std::shared_ptr<SheetLayoutViewController*> alive_;
+
+  // Printing.
+  void buildPrintingControls(QFormLayout* form, QWidget* parent);
+  void connectPrintingActions();
+  void observeWindowKeyState();
+  platform::PrintPanelPresenter& panelPresenter();
+  std::optional<SheetDocument> pendingJobCapture_;
+  QPointer<QWidget> keyObservedWindow_;
+  std::weak_ptr<platform::MenuItem> claimedPrintMenuItem_;
+  struct PrintMenuOriginal {
+    const void* target = nullptr;
+    std::string selector;
+    std::function<void()> action;
+    std::function<bool()> validate;
+  };
+  std::optional<PrintMenuOriginal> printMenuOriginal_;
 };
 
 template <class Result>

@@ -54,7 +54,7 @@ class ControllerHost : public SheetLayoutDomainHost {
   void syncOutputModeControls() override { c_.syncOutputModeControls(); }
   void updateColorOptionControls() override { c_.updateColorOptionControls(); }
   void updateCalibrationModeControl() override { c_.updateCalibrationModeControl(); }
-  void updatePrintButtonTitle() override {}  // the print button's title belongs to the print path
+  void updatePrintButtonTitle() override { c_.updatePrintButtonTitle(); }
   void updateStatusLine() override { c_.updateStatusLine(); }
   void setStatusText(const std::string& text) override {
     if (c_.statusLabel) c_.statusLabel->setText(QString::fromStdString(text));
