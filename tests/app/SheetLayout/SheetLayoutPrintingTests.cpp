@@ -7,6 +7,7 @@
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -31,6 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path home() { return testsupport::temporaryHome(); }
+
+bool logged(const storetest::LogCapture& log, const std::string& text) {
+  const auto lines = log.lines();
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
 
 void screenshot(QWidget* widget, const std::string& name) {
   const auto file = home() / name;
@@ -131,6 +137,8 @@ TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
   TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
                                                                         controller->printButton->rect().center()));
   EXPECT_TRUE(controller->isRendering());
+  EXPECT_FALSE(controller->printButton->isEnabled());
+  EXPECT_FALSE(controller->addToQueueButton->isEnabled());
   // The sheet that prints is the sheet as it was: an edit during the render changes neither print nor job.
   model().mutateDocument([](SheetDocument& d) { d.images.pop_back(); });
   ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
@@ -211,6 +219,8 @@ TEST_F(PrintingWindow, NothingIsRecordedWithoutTheQueueTakingTheJob) {
 
 TEST_F(PrintingWindow, WithoutJobHistoryAPrintIsSentAndNotRecorded) {
   SorvaneFeatureSet::current().jobHistory = false;
+  platform::UserDefaults::standard().setBool("SorvaneDiagnosePrintPDF", true);
+  storetest::LogCapture log;
   open();
   model().mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::appManagedRGB; });
   place(image("Harbour.tif"), {72, 400, 216, 162});
@@ -225,6 +235,11 @@ TEST_F(PrintingWindow, WithoutJobHistoryAPrintIsSentAndNotRecorded) {
   ASSERT_TRUE(rig.waitForFile(output, 60));
   TestHarness::pump();
   EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  // The trace of the print, with the PDF diagnostic the default asks for.
+  EXPECT_TRUE(logged(log, "printSheet: 16-bit raster is 0.09 GB"));
+  EXPECT_TRUE(logged(log, "print geometry: layout 612.0x792.0 pt | ticket paper 612.0x792.0 pt"));
+  EXPECT_TRUE(logged(log, "print PDF: "));
+  EXPECT_FALSE(logged(log, "THE PRINT PDF IS BLACK"));
 }
 
 TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
