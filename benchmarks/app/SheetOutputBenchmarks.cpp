@@ -55,13 +55,10 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
-  return f;
-}
-
+// Each run makes its own fixture: cached images must go before the image
+// library shuts down at exit.
 void BM_RecordJobCapture10(benchmark::State& state) {
-  auto& f = fixture();
+  Fixture f;
   std::ostringstream sink;
   for (auto _ : state) benchmark::DoNotOptimize(SheetJobRecorder::capture(f.document, f.info, "Velinor", "done", *f.cache, sink));
 }
@@ -69,7 +66,7 @@ BENCHMARK(BM_RecordJobCapture10)->Unit(benchmark::kMillisecond);
 
 // range(0): 1 when every file changed since the last print (hashes read again).
 void BM_RecordJobWrite10(benchmark::State& state) {
-  auto& f = fixture();
+  Fixture f;
   std::ostringstream sink;
   int touch = 0;
   for (auto _ : state) {
