@@ -19,6 +19,7 @@
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
 
   app::SheetLayoutViewController::registerScene();
   app::installSheetLayoutDomainFactory();
+  app::SheetJobRecorder::installSheetThumbnailRendering();
 
   app::AppDelegate::applicationDidFinishLaunching();
 

@@ -136,12 +136,16 @@ SheetRenderProbe SheetRenderProbe::scan(const Bitmap& image, int sampleCount) {
   return sampler.probe();
 }
 
+bool SheetRenderProbe::reachesBottomEdge() const {
+  const int bottom = std::min(height - 2, lastSampledRow.value_or(height - 2));
+  return lastBlackRow && *lastBlackRow >= bottom;
+}
+
 std::string SheetRenderProbe::description() const {
   if (!isPartlyBlack()) return format("black %.1f%% — clean", 100 * blackRowFraction);
   const std::string first = firstBlackRow ? std::to_string(*firstBlackRow) : "?";
   const std::string last = lastBlackRow ? std::to_string(*lastBlackRow) : "?";
-  const int bottom = std::min(height - 2, lastSampledRow.value_or(height - 2));
-  const std::string suffix = lastBlackRow && *lastBlackRow >= bottom ? " — reaches the bottom edge (truncated render)" : "";
+  const std::string suffix = reachesBottomEdge() ? " — reaches the bottom edge (truncated render)" : "";
   return format("BLACK %.1f%% of rows, ", 100 * blackRowFraction) + "from row " + first + " to " + last + " of " +
          std::to_string(height) + suffix;
 }

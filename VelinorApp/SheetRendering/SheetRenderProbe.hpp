@@ -27,6 +27,8 @@ struct SheetRenderProbe {
   // Never fails: a raster it cannot measure gives 0, no rows and its height.
   static SheetRenderProbe scan(const platform::Bitmap& image, int sampleCount);
   bool isPartlyBlack() const { return blackRowFraction > partlyBlackThreshold; }
+  // The black reaches the last two rows (or the last sampled one).
+  bool reachesBottomEdge() const;
   std::string description() const;
   // The first page rasterised pixelWidth wide on white, every row sampled;
   // none when the data is not a PDF with a page or the rasteriser fails.

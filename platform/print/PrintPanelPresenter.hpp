@@ -30,6 +30,8 @@ struct PrintPanelRequest {
   // Titles of the accessory tabs the caller adds (the tabs themselves are Qt
   // widgets, handed over through platform/ui's PrintPanelExtras).
   std::vector<std::string> accessoryTitles;
+  // The confirming button's title; the panel's own ("Print") when empty.
+  std::string defaultButtonTitle = {};
 };
 
 struct PrintPanelResponse {

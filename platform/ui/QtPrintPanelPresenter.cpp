@@ -1,9 +1,11 @@
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,6 +90,16 @@ QDialog* QtPrintPanelPresenter::beginPrintPanel(const PrintPanelRequest& request
     tabs << widget;
   }
   if (!tabs.isEmpty()) dialog->setOptionTabs(tabs);
+  if (!request.defaultButtonTitle.empty()) {
+    const QString title = QString::fromStdString(request.defaultButtonTitle);
+    // Qt names its button again while the dialog sets itself up.
+    auto retitle = [dialog, title] {
+      if (auto* box = dialog->findChild<QDialogButtonBox*>())
+        if (auto* ok = box->button(QDialogButtonBox::Ok)) ok->setText(title);
+    };
+    retitle();
+    QTimer::singleShot(0, dialog, retitle);
+  }
   PrintInfo base = request.printInfo;
   QObject::connect(dialog, &QDialog::finished, dialog, [printer, base, completion](int result) {
     PrintPanelResponse response{result == QDialog::Accepted, base};

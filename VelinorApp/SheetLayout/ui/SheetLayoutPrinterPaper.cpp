@@ -117,14 +117,10 @@ void SheetLayoutViewController::orientationChanged() {
 }
 
 void SheetLayoutViewController::runPageLayout() {
-  if (!printPanelPresenter) {
-    if (!qtPrintPanels_) qtPrintPanels_ = std::make_unique<platform::QtPrintPanelPresenter>();
-    printPanelPresenter = qtPrintPanels_.get();
-  }
   platform::PageLayoutRequest request;
   request.printInfo = printInfo;
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
-  platform::beginPageLayout(*printPanelPresenter, request, window(), [weak](platform::PrintPanelResponse response) {
+  platform::beginPageLayout(panelPresenter(), request, window(), [weak](platform::PrintPanelResponse response) {
     auto alive = weak.lock();
     if (!alive || !*alive) return;
     auto* self = *alive;

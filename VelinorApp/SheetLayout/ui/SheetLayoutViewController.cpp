@@ -64,6 +64,7 @@ SheetLayoutViewController::SheetLayoutViewController(QWidget* parent)
 
 SheetLayoutViewController::~SheetLayoutViewController() {
   *alive_ = nullptr;
+  releasePrintMenuItem();
   // A running render uses this controller's renderer: stop it at its next
   // check and wait, so the renderer outlives it.
   renderRun_.cancel();
@@ -200,6 +201,7 @@ void SheetLayoutViewController::buildControls() {
   printButton = new QPushButton(printing);
   printButton->setObjectName("printButton");
   printingForm->addRow(printButton);
+  buildPrintingControls(printingForm, printing);
   side->addWidget(printing);
 
   auto* placement = new QGroupBox("New Images", sideContent);
@@ -348,10 +350,12 @@ void SheetLayoutViewController::connectActions() {
     table->rowData = [this](const std::vector<int>& rows) { return imageQueueRowData(rows); };
     table->menuNeedsUpdate = [this](QMenu& menu, int row) { imageQueueMenuNeedsUpdate(menu, row); };
   }
+  connectPrintingActions();
 }
 
 void SheetLayoutViewController::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  observeWindowKeyState();
   if (isActiveWindow()) claimPrintMenuItem();
   // The window asks before it closes with a sheet on it.
   if (QWidget* w = window(); w && w != this && closeGuardedWindow_ != w) {
@@ -364,6 +368,10 @@ bool SheetLayoutViewController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == closeGuardedWindow_.data() && event->type() == QEvent::Close && !confirmClose()) {
     event->ignore();
     return true;
+  }
+  if (watched == keyObservedWindow_.data()) {
+    if (event->type() == QEvent::WindowActivate) claimPrintMenuItem();
+    else if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Close) releasePrintMenuItem();
   }
   if (watched == imageQueueTableView && event->type() == QEvent::KeyPress &&
       sheetView_->handleTableKey(static_cast<QKeyEvent*>(event)))
@@ -468,6 +476,7 @@ void SheetLayoutViewController::applyFeatureSet() {
   sheetView_->showsAssignProfile = features.negativeDomain || features.qtrIntegration;
   if (!features.qtrIntegration) setControlVisible(outputModeControl, false);
   if (!features.jobHistory) setControlVisible(mediaPresetPopUp, false);
+  if (!features.batchQueue) setControlVisible(addToQueueButton, false);
   if (!features.pixelPathColor) {
     setControlVisible(colorModePopUp, false);
     setControlVisible(colorIntentPopUp, false);
@@ -730,7 +739,7 @@ void SheetLayoutViewController::updateStatusLine() {
   auto domain = integrationDomain();
   const auto suffix = domain ? std::optional<std::string>(domain->statusSuffix()) : std::nullopt;
   statusLabel->setText(QString::fromStdString(SheetLayoutModel::statusText(model, domain != nullptr, suffix)));
-  printButton->setText("Print…");
+  updatePrintButtonTitle();
   updateCalibrationModeControl();
   updateMirrorControl();
 }
@@ -770,7 +779,7 @@ void SheetLayoutViewController::syncOutputModeControls() {
   setControlVisible(processKindControl, negativeOnly);
   updatePreviewModeControl();
   updateMirrorControl();
-  printButton->setText("Print…");
+  updatePrintButtonTitle();
 }
 
 void SheetLayoutViewController::previewModeChanged(int segment) {
@@ -1120,7 +1129,8 @@ bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
       "addImages:",          "openDocument:",        "saveSheet:",             "cancelRender:",          "autoArrange:",         "duplicateSelected:",     "deleteSelected:",
       "rotateSelectedClockwise:", "centerInPrintableArea:", "centerHorizontally:", "centerVertically:",
       "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:",
-      "exportSelectedTile:", "runPageLayout:"};
+      "exportSelectedTile:", "runPageLayout:",       "printSheet:",            "print:",                 "addToQueue:",
+      "configurePrintSettings:"};
   return selectors.contains(selector);
 }
 
@@ -1129,6 +1139,9 @@ void SheetLayoutViewController::perform(std::string_view selector) {
   // File ▸ Open adds images while this window is in front.
   if (selector == "addImages:" || selector == "openDocument:") addImagesFromPanel();
   else if (selector == "saveSheet:") saveSheet();
+  else if (selector == "printSheet:" || selector == "print:") printSheet();
+  else if (selector == "addToQueue:") addToQueue();
+  else if (selector == "configurePrintSettings:") configurePrintSettings();
   else if (selector == "cancelRender:") cancelRender();
   else if (selector == "autoArrange:") model.autoArrange(true, SheetViewModel::gutter);
   else if (selector == "duplicateSelected:") model.duplicateSelected();
@@ -1236,6 +1249,7 @@ QPushButton* SheetLayoutViewController::renderCancelControl() {
 
 void SheetLayoutViewController::beginRenderUI() {
   if (printButton) printButton->setEnabled(false);
+  if (addToQueueButton) addToQueueButton->setEnabled(false);
   if (auto* spinner = renderActivitySpinner()) {
     spinner->show();
     spinner->raise();
@@ -1257,6 +1271,7 @@ void SheetLayoutViewController::endRenderUI() {
   if (fallbackCancelButton_) fallbackCancelButton_->hide();
   if (fallbackSpinner_) fallbackSpinner_->hide();
   if (printButton) printButton->setEnabled(true);
+  if (addToQueueButton) addToQueueButton->setEnabled(true);
 }
 
 void SheetLayoutViewController::cancelRender() {

@@ -13,6 +13,7 @@
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/MenuItem.hpp"
 #include "platform/ui/Responder.hpp"
 #include "platform/ui/UndoManager.hpp"
 #include "platform/ui/UndoManagerOwner.hpp"
@@ -20,11 +21,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -192,9 +195,9 @@ class SheetLayoutViewController : public QWidget,
   QLabel* correctionDomainLabel = nullptr;
   SegmentedControl *correctionDomainControl = nullptr, *processKindControl = nullptr;
 
-  // Filled in by the output side of the window: the main menu's print item
-  // while the window is key, and the paper pop-up of the printer.
-  void claimPrintMenuItem() {}
+  // The main menu's print item while the window is key, and the paper
+  // pop-up of the printer.
+  void claimPrintMenuItem();
   void rebuildPaperSizePopUp();
 
   void updateCorrectionDomainControl();
@@ -235,8 +238,6 @@ class SheetLayoutViewController : public QWidget,
   // Colour management, the profile picker, and printer and paper changes.
   QComboBox* paperSizePopUp = nullptr;
   SegmentedControl* orientationControl = nullptr;
-  // The page-setup panel; a Qt one unless a test sets its own.
-  platform::PrintPanelPresenter* printPanelPresenter = nullptr;
   void colorModeChanged();
   void colorIntentChanged();
   void colorBPCChanged();
@@ -252,6 +253,29 @@ class SheetLayoutViewController : public QWidget,
   void paperSizeChanged();
   void orientationChanged();
   void runPageLayout();
+  // Printing a sheet, its job record, Add to Queue and the print menu item.
+  void printSheet();
+  void logRasterSize() const;
+  // The print render's completion: null when the render failed.
+  void printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document);
+  // The guidance tab of the print panel (title, widget the panel takes), or none.
+  std::optional<std::pair<QString, QWidget*>> makeGuidanceAccessory(PixelColorMode pixelColorMode);
+  void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success);
+  // Returns at once; completion runs once, on the main queue after the write,
+  // or at once when nothing can be recorded.
+  void recordJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,
+                 std::function<void(std::optional<std::int64_t>)> completion = {});
+  void addToQueue();
+  void configurePrintSettings();
+  bool runPrintPanel(const std::string& defaultButtonTitle);
+  void enqueueRecordedJob(std::optional<std::int64_t> jobID);
+  void releasePrintMenuItem();
+  void updatePrintButtonTitle();
+  const std::optional<SheetDocument>& pendingJobCapture() const { return pendingJobCapture_; }
+  // The print and page-setup panels; the Qt panels when unset (tests script their own).
+  platform::PrintPanelPresenter* printPanelPresenter = nullptr;
+  platform::PrintPanelPresenter& panelPresenter();
+  QPushButton *addToQueueButton = nullptr, *printSettingsButton = nullptr;
 
  protected:
   // Keys of the image table go to the canvas's table keys first.
@@ -316,7 +340,20 @@ class SheetLayoutViewController : public QWidget,
   void buildPaperControls(QFormLayout* form);
   void connectOutputSideActions();
   void selectCurrentPrinterItem();
-  std::unique_ptr<platform::PrintPanelPresenter> qtPrintPanels_;
+  // Printing.
+  void buildPrintingControls(QFormLayout* form, QWidget* parent);
+  void connectPrintingActions();
+  void observeWindowKeyState();
+  std::optional<SheetDocument> pendingJobCapture_;
+  QPointer<QWidget> keyObservedWindow_;
+  std::weak_ptr<platform::MenuItem> claimedPrintMenuItem_;
+  struct PrintMenuOriginal {
+    const void* target = nullptr;
+    std::string selector;
+    std::function<void()> action;
+    std::function<bool()> validate;
+  };
+  std::optional<PrintMenuOriginal> printMenuOriginal_;
 };
 
 template <class Result>

@@ -12,18 +12,10 @@
 #include "platform/ui/RecentDocuments.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
 #include "platform/ui/PrintOperation.hpp"
-#include "platform/ui/QtPrintPanelPresenter.hpp"
 
 namespace app {
 
 namespace {
-
-platform::PrintPanelPresenter* calibrationPresenter = nullptr;
-
-platform::PrintPanelPresenter& calibrationPrintPanelPresenter() {
-  static platform::QtPrintPanelPresenter qtPresenter;
-  return calibrationPresenter ? *calibrationPresenter : qtPresenter;
-}
 
 // The controller's side of the domain's host.
 class ControllerHost : public SheetLayoutDomainHost {
@@ -69,7 +61,7 @@ class ControllerHost : public SheetLayoutDomainHost {
   void syncOutputModeControls() override { c_.syncOutputModeControls(); }
   void updateColorOptionControls() override { c_.updateColorOptionControls(); }
   void updateCalibrationModeControl() override { c_.updateCalibrationModeControl(); }
-  void updatePrintButtonTitle() override {}  // the print button's title belongs to the print path
+  void updatePrintButtonTitle() override { c_.updatePrintButtonTitle(); }
   void updateStatusLine() override { c_.updateStatusLine(); }
   void setStatusText(const std::string& text) override {
     if (c_.statusLabel) c_.statusLabel->setText(QString::fromStdString(text));
@@ -123,7 +115,7 @@ class ControllerHost : public SheetLayoutDomainHost {
                                  platform::PrintPanelOption::preview};
     view->attach(operation.get());
     // The view lives as long as the operation's run; nothing follows it.
-    platform::PrintOperation::runModal(operation, c_.window(), calibrationPrintPanelPresenter(), [view](bool) {});
+    platform::PrintOperation::runModal(operation, c_.window(), c_.panelPresenter(), [view](bool) {});
   }
 
  private:
@@ -157,7 +149,5 @@ void installSheetLayoutDomainFactory() {
 SheetLayoutVLNDomain* sheetLayoutVLNDomain(SheetLayoutViewController& controller) {
   return dynamic_cast<SheetLayoutVLNDomain*>(controller.integrationDomain().get());
 }
-
-void setCalibrationPrintPanelPresenter(platform::PrintPanelPresenter* presenter) { calibrationPresenter = presenter; }
 
 }  // namespace app

@@ -1,10 +1,6 @@
 #pragma once
 // The layout window's driver integration, made for each window by the
 // factory the application installs once at launch.
-namespace platform {
-class PrintPanelPresenter;
-}
-
 namespace app {
 
 class SheetLayoutViewController;
@@ -14,7 +10,5 @@ class SheetLayoutVLNDomain;
 void installSheetLayoutDomainFactory();
 // The window's domain when it is this integration; none otherwise.
 SheetLayoutVLNDomain* sheetLayoutVLNDomain(SheetLayoutViewController& controller);
-// The print panel of calibration prints; none: the Qt panel.
-void setCalibrationPrintPanelPresenter(platform::PrintPanelPresenter* presenter);
 
 }  // namespace app

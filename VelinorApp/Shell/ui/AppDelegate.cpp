@@ -60,6 +60,16 @@ void installMenus() {
       if (file->items()[i]->title == "Open Recent") at = i + 1;
     file->insertItem(actionItem("Import Print History…", "importPrintHistory", &AppDelegate::importPrintHistory), at);
     file->insertItem(actionItem("Export Print History…", "exportPrintHistory", &AppDelegate::exportPrintHistory), at + 1);
+    // Sent down the responder chain; the layout window takes it while it is key.
+    platform::MenuItem print;
+    print.title = "Print…";
+    print.objectName = "print";
+    print.selector = "print:";
+    print.keyEquivalent = "Ctrl+P";
+    std::size_t printAt = file->items().size();
+    for (std::size_t i = 0; i < file->items().size(); ++i)
+      if (file->items()[i]->title == "Close Window") printAt = i;
+    file->insertItem(std::move(print), printAt);
   }
   if (!menu.menu("Tools")) {
     auto tools = std::make_shared<platform::Menu>("Tools");

@@ -86,10 +86,10 @@ struct LayoutWindow {
     platform::UserDefaults::standard().setBool("SuppressCalibrationModeWarning", true);
     SorvaneFeatureSet::current().qtrIntegration = true;
     installSheetLayoutDomainFactory();
-    setCalibrationPrintPanelPresenter(&printPanels);
     SheetLayoutViewController::registerScene();
     controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
         "PrintLayoutScene", "SheetLayoutViewController");
+    controller->printPanelPresenter = &printPanels;
     controller->show();
     platform::TestHarness::pump();
     domain = sheetLayoutVLNDomain(*controller);
@@ -97,7 +97,6 @@ struct LayoutWindow {
   ~LayoutWindow() {
     controller.reset();
     SheetLayoutViewController::domainFactory = nullptr;
-    setCalibrationPrintPanelPresenter(nullptr);
     SorvaneFeatureSet::current() = savedFeatures;
     platform::setDefaultPresenters(nullptr, nullptr);
   }

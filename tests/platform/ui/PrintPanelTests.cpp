@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QWidget>
 
 #include <thread>
@@ -251,10 +253,21 @@ TEST(PrintPanels, QtPageLayoutAndPrintPanelsReturnTheRigsQueueAndPaper) {
   EXPECT_EQ(panel->printInfo.printerName, "other");
   EXPECT_EQ(panel->printInfo.printSettings, layout->printInfo.printSettings);
 
-  // Cancelling keeps what was asked.
+  // Cancelling keeps what was asked. A panel may name its own confirming button.
   std::optional<platform::PrintPanelResponse> cancelled;
-  QDialog* again = presenter.beginPrintPanel(request, &window, [&](platform::PrintPanelResponse r) { cancelled = r; });
+  auto titled = request;
+  titled.defaultButtonTitle = "Add to Queue";
+  QDialog* again = presenter.beginPrintPanel(titled, &window, [&](platform::PrintPanelResponse r) { cancelled = r; });
   ASSERT_TRUE(TestHarness::waitUntil([&] { return again->isVisible(); }));
+  TestHarness::pump();
+  auto* buttons = again->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "Add to Queue");
+  EXPECT_TRUE(TestHarness::saveScreenshot(again, shots / "print-panel-titled.png"));
+  if (const char* folder = std::getenv("VELINOR_SCREENSHOT_DIR"))
+    fs::copy_file(shots / "print-panel-titled.png", fs::path(folder) / "print-panel-titled.png",
+                  fs::copy_options::overwrite_existing);
   again->reject();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return cancelled.has_value(); }));
   EXPECT_FALSE(cancelled->confirmed);

@@ -221,6 +221,14 @@ TEST_F(ShellLaunchTest, TheLaunchFillsTheMenusAndEachActionOpensItsWindow) {
   const auto file = titles(*platform::MainMenu::shared().menu("File"));
   EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 4),
             (std::vector<std::string>{"Open Recent", "Load Test Chart", "Import Print History…", "Export Print History…"}));
+  // Print… goes down the responder chain; the layout window takes it while it is key.
+  const auto print = item("File", "Print…");
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->selector, "print:");
+  EXPECT_EQ(print->keyEquivalent, "Ctrl+P");
+  const auto printAt = std::find(file.begin(), file.end(), "Print…");
+  ASSERT_NE(printAt + 1, file.end());
+  EXPECT_EQ(*(printAt + 1), "Close Window");
   const auto roots = titles(platform::MainMenu::shared().root());
   const auto tools = std::find(roots.begin(), roots.end(), "Tools");
   ASSERT_NE(tools, roots.end());

@@ -1,0 +1,348 @@
+// The layout window's print path: printing a sheet, its job record, Add to
+// Queue and the main menu's print item.
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <iostream>
+
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
+#include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
+#include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
+#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
+#include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
+#include "VelinorApp/SheetRendering/ui/PrintGuidanceAccessory.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/core/UserDefaults.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/PrintOperation.hpp"
+#include "platform/ui/QtPrintPanelPresenter.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr double printPPI = 720;
+
+std::shared_ptr<platform::MenuItem> itemWithSelector(const platform::Menu& menu, std::string_view selector) {
+  for (const auto& item : menu.items()) {
+    if (item->selector == selector) return item;
+    if (item->submenu)
+      if (auto found = itemWithSelector(*item->submenu, selector)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SheetLayoutViewController::buildPrintingControls(QFormLayout* form, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  printSettingsButton = new QPushButton("Print Settings…", parent);
+  printSettingsButton->setObjectName("printSettingsButton");
+  addToQueueButton = new QPushButton("Add to Queue", parent);
+  addToQueueButton->setObjectName("addToQueueButton");
+  row->addWidget(printSettingsButton);
+  row->addWidget(addToQueueButton);
+  form->addRow(row);
+}
+
+void SheetLayoutViewController::connectPrintingActions() {
+  connect(printButton, &QPushButton::clicked, this, [this] { perform("printSheet:"); });
+  connect(addToQueueButton, &QPushButton::clicked, this, [this] { perform("addToQueue:"); });
+  connect(printSettingsButton, &QPushButton::clicked, this, [this] { perform("configurePrintSettings:"); });
+}
+
+void SheetLayoutViewController::updatePrintButtonTitle() {
+  if (viewLoaded_ && printButton) printButton->setText("Print…");
+}
+
+platform::PrintPanelPresenter& SheetLayoutViewController::panelPresenter() {
+  static platform::QtPrintPanelPresenter qtPanels;
+  return printPanelPresenter ? *printPanelPresenter : qtPanels;
+}
+
+// MARK: printing a sheet
+
+void SheetLayoutViewController::logRasterSize() const {
+  sheetOutputLog().info(SheetPrintAction::rasterSizeLine(sheetView_->model().document().layout));
+}
+
+void SheetLayoutViewController::printSheet() {
+  // The sheet that prints is the sheet as it is now; later edits leave it.
+  const SheetDocument document = sheetView_->model().document();
+  if (document.images.empty()) {
+    presentWarning("Nothing to print", "Add at least one image to the sheet first.");
+    return;
+  }
+  logRasterSize();
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  if (sheetLayoutVLNDomain(*this) && document.layout.ripCalibration) {
+    startRender<std::shared_ptr<platform::Bitmap>>(
+        "Rendering calibration sheet (unmanaged)…",
+        [](SheetRenderer&, SheetDocument copy, const SheetRenderer::Progress&) -> std::shared_ptr<platform::Bitmap> {
+          auto sheet = composeCalibrationSheet(copy, printPPI);
+          return sheet ? std::make_shared<platform::Bitmap>(std::move(*sheet)) : nullptr;
+        },
+        [weak](std::shared_ptr<platform::Bitmap> sheet) {
+          auto alive = weak.lock();
+          if (!alive || !*alive) return;
+          if (auto* domain = sheetLayoutVLNDomain(**alive))
+            domain->printCalibrationSheet(sheet ? std::optional(platform::Image::fromBitmap(*sheet)) : std::nullopt);
+        });
+    return;
+  }
+  const auto caption = PrintJobCapture::settingsSummary(document, printInfo);
+  const int bits = document.layout.use16BitOutput ? 16 : 8;
+  startRender<std::shared_ptr<SheetRaster>>(
+      "Preparing print…",
+      [bits, caption](SheetRenderer& renderer, SheetDocument copy,
+                      const SheetRenderer::Progress& progress) -> std::shared_ptr<SheetRaster> {
+        auto raster = renderer.renderFinalSheet(std::move(copy), bits, caption, progress, printPPI);
+        return raster ? std::make_shared<SheetRaster>(std::move(*raster)) : nullptr;
+      },
+      [weak, document](std::shared_ptr<SheetRaster> raster) {
+        auto alive = weak.lock();
+        if (alive && *alive) (*alive)->printRenderedSheet(std::move(raster), document);
+      });
+}
+
+void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document) {
+  if (!viewLoaded_ || !window()->isVisible()) return;
+  auto* domain = sheetLayoutVLNDomain(*this);
+  if (domain) {
+    domain->lastRenderCurvePreset = domain->qtrCurveWasPreset;
+    domain->qtrCurveWasPreset = false;
+  }
+  if (!image) {
+    presentWarning("Print failed", "Could not render the sheet.");
+    return;
+  }
+  logRenderMemory("print: render returned to main");
+  SheetRenderProbe probe;
+  if (renderer().lastProbe()) probe = *renderer().lastProbe();
+  else probe = SheetRenderProbe::scan(image->readRows(0, image->height()), SheetRenderProbe::sampleCount);
+
+  if (probe.isPartlyBlack()) {
+    sheetOutputLog().error("printSheet: refusing to print silently — " + probe.description());
+    const auto answer = platform::defaultAlertPresenter().runModal(SheetPrintAction::blankSheetAlert(probe));
+    if (answer.buttonIndex != SheetPrintAction::printAnywayButton) return;
+  }
+
+  configurePrintInfo(printInfo);
+  if (domain) domain->applyCurvePresets(printInfo);
+  const SheetLayout& layout = document.layout;
+  SheetPrintAction::applyDriverColorSettings(layout, printInfo);
+
+  std::shared_ptr<RasterPrintView> view;
+  if (layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
+    view = std::make_shared<UnmanagedImagePrintView>(
+        image->readRows(0, image->height()),
+        platform::PrintRect{0, 0, printInfo.paperSize.width, printInfo.paperSize.height});
+  else
+    view = SheetPrintView::make(image, printInfo.paperSize, layout.pixelColorMode);
+  logRenderMemory("print: print view built");
+  resetSheetPrintDrawCounter();
+
+  sheetOutputLog().info(SheetPrintAction::geometryLine(layout, printInfo));
+  if (SheetPrintAction::ticketDisagrees(layout, printInfo)) sheetOutputLog().error(SheetPrintAction::ticketDisagreesLine);
+
+  // The PDF duplicates the whole raster, so only when asked for.
+  if (platform::UserDefaults::standard().boolValue("SorvaneDiagnosePrintPDF") == true) {
+    logRenderMemory("print: PDF diagnostic — generating");
+    const auto pdf = platform::PrintOperation::pdfOfView(*view);
+    logRenderMemory("print: PDF diagnostic — generated");
+    const auto line = SheetPrintAction::pdfDiagnosticLine(pdf.size(), probe.blackRowFraction,
+                                                          SheetRenderProbe::probeFirstPDFPage(pdf, 400));
+    if (line.error) sheetOutputLog().error(line.text);
+    else sheetOutputLog().info(line.text);
+  }
+
+  auto operation =
+      std::make_shared<platform::PrintOperation>(*view, printInfo, PrintJobCapture::jobName(document).value_or(""));
+  operation->panelOptions() = SheetPrintAction::printPanelOptions(layout.pixelColorMode);
+  MediaPresetCapture::applyColorMatching(SheetPrintAction::applicationManagesColor(layout.pixelColorMode),
+                                         SheetPrintAction::blackAndWhite(layout), operation->printInfo());
+  if (auto accessory = makeGuidanceAccessory(layout.pixelColorMode))
+    operation->extras().accessoryTabs.push_back(*accessory);
+  view->attach(operation.get());
+
+  pendingJobCapture_ = document;
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  // The view lives as long as the operation's run.
+  platform::PrintOperation::runModal(operation, window(), panelPresenter(), [weak, view, operation](bool success) {
+    auto alive = weak.lock();
+    if (alive && *alive) (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success);
+  });
+}
+
+std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuidanceAccessory(
+    PixelColorMode pixelColorMode) {
+  auto* domain = sheetLayoutVLNDomain(*this);
+  if (!domain && pixelColorMode != PixelColorMode::appManagedRGB && pixelColorMode != PixelColorMode::unmanagedDeviceRGB)
+    return std::nullopt;
+  const SheetLayout& layout = sheetView_->model().document().layout;
+  PrintGuidance guidance;
+  guidance.outputMode = layout.outputMode;
+  guidance.pixelColorMode = pixelColorMode;
+  guidance.bitsPerComponent = layout.use16BitOutput ? 16 : 8;
+  if (layout.colorProfilePath) guidance.colorProfileName = std::filesystem::path(*layout.colorProfilePath).stem().string();
+  if (domain) domain->fillGuidance(guidance);
+  auto* accessory = new PrintGuidanceAccessory(guidance);
+  return std::make_pair(accessory->title(), static_cast<QWidget*>(accessory));
+}
+
+void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success) {
+  auto pending = std::move(pendingJobCapture_);
+  pendingJobCapture_.reset();
+  if (!success || !pending) return;
+  MediaPresetCapture::replacePrintInfo(operationInfo, printInfo);
+  syncLayoutWithPrintInfo();
+  recordJob(*pending, operationInfo, "done");
+  if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(operationInfo.printerName)));
+}
+
+void SheetLayoutViewController::recordJob(const SheetDocument& document, const platform::PrintInfo& info,
+                                          const std::string& status,
+                                          std::function<void(std::optional<std::int64_t>)> completion) {
+  auto& store = SorvaneStore::shared();
+  auto database = store.database();
+  if (!SorvaneFeatureSet::current().jobHistory || !database) {
+    if (completion) completion(std::nullopt);
+    return;
+  }
+  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache_, std::cout);
+  platform::DispatchQueue::global(platform::QoS::utility)
+      .async([database, job = std::move(job), document, cache = cache_, completion = std::move(completion)]() mutable {
+        const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), std::cout);
+        if (completion) platform::mainQueue().async([completion, id] { completion(id); });
+      });
+}
+
+// MARK: adding to the print queue
+
+void SheetLayoutViewController::addToQueue() {
+  if (!SorvaneFeatureSet::current().batchQueue) return;
+  if (sheetView_->model().document().images.empty()) {
+    presentWarning("Nothing to queue", "Add at least one image to the sheet first.");
+    return;
+  }
+  if (!runPrintPanel("Add to Queue")) return;
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  // Written as a draft: the job enters the queue only together with its
+  // place, so the worker never meets it queued without one.
+  recordJob(sheetView_->model().document(), printInfo, "draft", [weak](std::optional<std::int64_t> id) {
+    auto alive = weak.lock();
+    if (alive && *alive) (*alive)->enqueueRecordedJob(id);
+  });
+}
+
+void SheetLayoutViewController::configurePrintSettings() { runPrintPanel("Apply Settings"); }
+
+bool SheetLayoutViewController::runPrintPanel(const std::string& defaultButtonTitle) {
+  const SheetLayout& layout = sheetView_->model().document().layout;
+  SheetPrintAction::applyDriverColorSettings(layout, printInfo);
+  platform::PrintPanelRequest request;
+  request.printInfo = printInfo;
+  request.options = {platform::PrintPanelOption::paperSize, platform::PrintPanelOption::orientation};
+  request.defaultButtonTitle = defaultButtonTitle;
+  auto accessory = makeGuidanceAccessory(layout.pixelColorMode);
+  if (accessory) request.accessoryTitles.push_back(accessory->first.toStdString());
+
+  platform::PrintPanelResponse response;
+  auto& presenter = panelPresenter();
+  if (auto* qt = dynamic_cast<platform::QtPrintPanelPresenter*>(&presenter)) {
+    platform::PrintPanelExtras extras;
+    if (accessory) extras.accessoryTabs.push_back(*accessory);
+    QEventLoop loop;
+    bool finished = false;
+    qt->beginPrintPanel(
+        request, window(),
+        [&](platform::PrintPanelResponse answer) {
+          response = std::move(answer);
+          finished = true;
+          loop.quit();
+        },
+        std::move(extras));
+    std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+    if (!finished) loop.exec();
+    if (auto alive = weak.lock(); !alive || !*alive) return false;
+  } else {
+    if (accessory) delete accessory->second;
+    response = presenter.runPrintPanel(request);
+  }
+  if (!response.confirmed) return false;
+  printInfo = response.printInfo;
+  syncLayoutWithPrintInfo();
+  return true;
+}
+
+void SheetLayoutViewController::enqueueRecordedJob(std::optional<std::int64_t> jobID) {
+  auto database = SorvaneStore::shared().database();
+  if (!jobID || !database) {
+    presentWarning("Could not queue the job", "The shared store is unavailable.");
+    return;
+  }
+  if (auto error = SheetJobRecorder::enqueue(database, *jobID)) {
+    presentWarning("Could not queue the job", *error);
+    return;
+  }
+  PrintQueueWindowLauncher::showQueue();
+  PrintRenderPool::shared().kick();
+}
+
+// MARK: the main menu's print item
+
+void SheetLayoutViewController::observeWindowKeyState() {
+  if (keyObservedWindow_) return;
+  keyObservedWindow_ = window();
+  keyObservedWindow_->installEventFilter(this);
+}
+
+void SheetLayoutViewController::claimPrintMenuItem() {
+  if (claimedPrintMenuItem_.lock()) return;
+  auto& menu = platform::MainMenu::shared();
+  auto item = itemWithSelector(menu.root(), "print:");
+  if (!item) return;
+  printMenuOriginal_ = PrintMenuOriginal{item->target, item->selector, item->action, item->validate};
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  item->target = this;
+  item->selector = "printSheet:";
+  item->action = [weak] {
+    auto alive = weak.lock();
+    if (alive && *alive) (*alive)->perform("printSheet:");
+  };
+  item->validate = [weak] {
+    auto alive = weak.lock();
+    return alive && *alive && (*alive)->validate("printSheet:");
+  };
+  claimedPrintMenuItem_ = item;
+  menu.notifyChanged();
+}
+
+void SheetLayoutViewController::releasePrintMenuItem() {
+  auto item = claimedPrintMenuItem_.lock();
+  if (item && printMenuOriginal_) {
+    item->target = printMenuOriginal_->target;
+    item->selector = printMenuOriginal_->selector;
+    item->action = printMenuOriginal_->action;
+    item->validate = printMenuOriginal_->validate;
+    platform::MainMenu::shared().notifyChanged();
+  }
+  claimedPrintMenuItem_.reset();
+  printMenuOriginal_.reset();
+}
+
+}  // namespace app

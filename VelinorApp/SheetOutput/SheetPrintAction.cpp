@@ -1,0 +1,99 @@
+#include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
+
+#include <cmath>
+
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+#include "platform/core/Numbers.hpp"
+
+namespace app::SheetPrintAction {
+
+using platform::formatC;
+
+std::string rasterSizeLine(const SheetLayout& layout) {
+  return formatC("printSheet: %d-bit raster is %.2f GB", layout.use16BitOutput ? 16 : 8,
+                 static_cast<double>(layout.rasterByteCount()) / 1073741824.0);
+}
+
+long blackPercent(double fraction) { return std::lround(100 * fraction); }
+
+platform::AlertRequest blankSheetAlert(const SheetRenderProbe& probe) {
+  const std::string percent = std::to_string(blackPercent(probe.blackRowFraction));
+  platform::AlertRequest alert;
+  alert.style = platform::AlertStyle::critical;
+  alert.messageText = "The rendered sheet is partly blank";
+  if (probe.reachesBottomEdge())
+    alert.informativeText = "About " + percent + "% of the page, reaching the bottom edge, came out solid black. " +
+                            "The render ran out of room before it finished, which happens on very large " +
+                            "sheets at high resolution. Try 8-bit output or a smaller sheet.";
+  else
+    alert.informativeText = "About " + percent + "% of the page came out solid black, which usually means the " +
+                            "render did not complete.";
+  alert.informativeText += "\n\nPrinting now would waste the paper.";
+  alert.buttons = {"Cancel", "Print Anyway"};
+  return alert;
+}
+
+bool applicationManagesColor(PixelColorMode mode) {
+  return mode == PixelColorMode::appManagedRGB || mode == PixelColorMode::unmanagedDeviceRGB;
+}
+
+bool blackAndWhite(const SheetLayout& layout) {
+  return layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB && layout.advancedBlackAndWhite;
+}
+
+void applyDriverColorSettings(const SheetLayout& layout, platform::PrintInfo& info) {
+  const bool unmanaged = layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB;
+  const bool bw = blackAndWhite(layout);
+  const std::string printer = info.printerName;
+  MediaPresetCapture::applyColorMatching(applicationManagesColor(layout.pixelColorMode), bw, info);
+  MediaPresetCapture::applyAdvancedBlackAndWhite(bw, info, printer);
+  MediaPresetCapture::applyCalibrationMode(unmanaged && layout.ripCalibration, info, printer);
+  MediaPresetCapture::applyBitDepth(!unmanaged && layout.use16BitOutput, info, printer);
+}
+
+std::string geometryLine(const SheetLayout& layout, const platform::PrintInfo& ticket) {
+  const auto& b = ticket.imageablePageBounds;
+  return formatC("print geometry: layout %.1fx%.1f pt", layout.paperSize.width, layout.paperSize.height) +
+         formatC(" | ticket paper %.1fx%.1f pt", ticket.paperSize.width, ticket.paperSize.height) +
+         formatC(" | imageable %.1f,%.1f %.1fx%.1f", b.x, b.y, b.width, b.height) +
+         formatC(" | scale %.2f", ticket.scalingFactor) + " | orientation " +
+         (ticket.orientation == platform::PrintOrientation::landscape ? "landscape" : "portrait");
+}
+
+bool ticketDisagrees(const SheetLayout& layout, const platform::PrintInfo& ticket) {
+  return std::abs(ticket.paperSize.width - layout.paperSize.width) > 1.0 ||
+         std::abs(ticket.paperSize.height - layout.paperSize.height) > 1.0;
+}
+
+LogLine pdfDiagnosticLine(std::size_t pdfBytes, double renderFraction, const std::optional<SheetRenderProbe>& pdfProbe) {
+  const std::string head = "print PDF: " + std::to_string(pdfBytes >> 20) + " MiB — ";
+  if (!pdfProbe) return {head + "could not be rasterised for measurement", true};
+  if (renderFraction <= SheetRenderProbe::partlyBlackThreshold && pdfProbe->isPartlyBlack())
+    return {"THE PRINT PDF IS BLACK WHERE THE SHEET WAS CLEAN — " + head + pdfProbe->description(), true};
+  return {head + pdfProbe->description(), false};
+}
+
+std::set<platform::PrintPanelOption> printPanelOptions(PixelColorMode mode) {
+  std::set<platform::PrintPanelOption> options{platform::PrintPanelOption::paperSize,
+                                               platform::PrintPanelOption::orientation};
+  if (mode != PixelColorMode::appManagedRGB) options.insert(platform::PrintPanelOption::preview);
+  return options;
+}
+
+std::string sentToStatus(const std::string& printer) {
+  return "Sent to " + printer + " — the job is now in that printer's queue (your desktop's printer settings ▸ " +
+         printer + " ▸ print queue), where it can be stopped";
+}
+
+std::optional<std::string> missingMediaQualityLine(const std::optional<std::string>& mediaName,
+                                                   const std::optional<std::string>& quality,
+                                                   const platform::PrintInfo& info) {
+  if (mediaName && quality) return std::nullopt;
+  // The settings map is sorted, so its text keys come in ascending order.
+  std::string keys;
+  for (const auto& [key, value] : info.printSettings)
+    if (std::holds_alternative<std::string>(value)) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+  return "[SheetLayout] media/quality missing from ticket; printSettings keys: [" + keys + "]";
+}
+
+}  // namespace app::SheetPrintAction

@@ -1,0 +1,65 @@
+#pragma once
+// The print action's decisions and texts, without Qt: the blank-sheet alert,
+// the trace lines, the driver colour settings of a print and the status line
+// after the job went to the printer.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
+#include "VelinorApp/Sheets/SheetDocument.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/print/PrintInfo.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
+
+namespace app::SheetPrintAction {
+
+// "printSheet: 16-bit raster is 0.09 GB"
+std::string rasterSizeLine(const SheetLayout& layout);
+
+// 100 × the fraction, rounded half away from zero.
+long blackPercent(double fraction);
+// The critical alert for a partly black render: "Cancel" first, then
+// "Print Anyway".
+platform::AlertRequest blankSheetAlert(const SheetRenderProbe& probe);
+inline constexpr int printAnywayButton = 1;
+
+// The driver colour settings of the print, in their fixed order, on the
+// ticket's own printer.
+void applyDriverColorSettings(const SheetLayout& layout, platform::PrintInfo& info);
+// Whether the application manages colour for this pixel colour mode.
+bool applicationManagesColor(PixelColorMode mode);
+// The black-and-white flag the colour-matching mode is written with.
+bool blackAndWhite(const SheetLayout& layout);
+
+// "print geometry: layout …" and whether the ticket's paper differs from the
+// layout's by more than a point.
+std::string geometryLine(const SheetLayout& layout, const platform::PrintInfo& ticket);
+bool ticketDisagrees(const SheetLayout& layout, const platform::PrintInfo& ticket);
+inline constexpr const char* ticketDisagreesLine =
+    "print geometry: TICKET PAPER DISAGREES WITH THE LAYOUT — the sheet was composed for one page size and is being "
+    "printed onto another";
+
+// The PDF diagnostic's line; error tells its level.
+struct LogLine {
+  std::string text;
+  bool error = false;
+  friend bool operator==(const LogLine&, const LogLine&) = default;
+};
+LogLine pdfDiagnosticLine(std::size_t pdfBytes, double renderFraction, const std::optional<SheetRenderProbe>& pdfProbe);
+
+// Paper size, orientation and preview; no preview when the application
+// manages colour through its own profile.
+std::set<platform::PrintPanelOption> printPanelOptions(PixelColorMode mode);
+
+// The status line once the print system took the job.
+std::string sentToStatus(const std::string& printer);
+
+// The "[SheetLayout] media/quality missing …" line, or none when the record
+// has both.
+std::optional<std::string> missingMediaQualityLine(const std::optional<std::string>& mediaName,
+                                                   const std::optional<std::string>& quality,
+                                                   const platform::PrintInfo& info);
+
+}  // namespace app::SheetPrintAction

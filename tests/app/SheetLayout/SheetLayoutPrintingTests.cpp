@@ -1,0 +1,423 @@
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/PrintQueue/PrintJobStore.hpp"
+#include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
+#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/core/UserDefaults.hpp"
+#include "platform/image/ImageWriter.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/Store/StoreTestSupport.hpp"
+#include "tests/support/CupsRig.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using namespace std::chrono_literals;
+using platform::PrintPanelOption;
+using platform::TestHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path home() { return testsupport::temporaryHome(); }
+
+bool logged(const storetest::LogCapture& log, const std::string& text) {
+  const auto lines = log.lines();
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+void screenshot(QWidget* widget, const std::string& name) {
+  const auto file = home() / name;
+  EXPECT_TRUE(TestHarness::saveScreenshot(widget, file));
+  // Kept outside the test's home when asked for, to be looked at.
+  if (const char* folder = std::getenv("VELINOR_SCREENSHOT_DIR"))
+    fs::copy_file(file, fs::path(folder) / name, fs::copy_options::overwrite_existing);
+}
+
+// A gray ramp (or a flat level) the renderer reads as it is.
+fs::path image(const std::string& name, std::optional<std::uint8_t> level = std::nullopt, int width = 64,
+               int height = 48) {
+  platform::Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  for (int i = 0; i < b.width * b.height; ++i) b.data.push_back(level.value_or(static_cast<std::uint8_t>(40 + i % 64 * 3)));
+  const fs::path file = home() / name;
+  platform::writeImageFile(b, file, {});
+  return file;
+}
+
+platform::PrintInfo letterOn(const std::string& printer) {
+  platform::PrintInfo info;
+  info.printerName = printer;
+  info.paperName = "Letter";
+  info.paperSize = {612, 792};
+  info.imageablePageBounds = {18, 36, 576, 720};
+  return info;
+}
+
+// A shown layout window on the rig's "keep" queue (its PDFs kept as sent)
+// with the product's integration, the shared store in the test's home, and
+// scripted alerts and print panels.
+struct PrintingWindow : ::testing::Test {
+  testsupport::CupsRig rig;
+  fs::path output = rig.addFileQueue("keep", "velinor-keep.ppd");
+  platform::ScriptedPresenter presenter;
+  platform::ScriptedPrintPanelPresenter panels;
+  SorvaneFeatureSet saved = SorvaneFeatureSet::current();
+  std::unique_ptr<SheetLayoutViewController> controller;
+  fs::path store = home() / "shared.sqlite";
+
+  void SetUp() override {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
+    installSheetLayoutDomainFactory();
+    SheetJobRecorder::installSheetThumbnailRendering();
+    SorvaneStore::shared().configure("Velinor", store);
+  }
+  void TearDown() override {
+    controller.reset();
+    TestHarness::pump();
+    SheetLayoutViewController::domainFactory = nullptr;
+    PrintJobCapture::setSheetRendering({});
+    SorvaneFeatureSet::current() = saved;
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  void open(const std::string& printer = "keep") {
+    controller = std::make_unique<SheetLayoutViewController>();
+    controller->printPanelPresenter = &panels;
+    controller->loadViewIfNeeded();
+    controller->printInfo = letterOn(printer);
+    controller->syncLayoutWithPrintInfo();
+    controller->show();
+    TestHarness::pump();
+  }
+  SheetViewModel& model() { return controller->sheetView()->model(); }
+  void place(const fs::path& file, Rect frame) {
+    ASSERT_TRUE(model().cache()->entry(file));
+    model().mutateDocument([&](SheetDocument& d) { d.images.push_back(PlacedImage(UUID::random(), file, frame)); });
+  }
+  void positive() {
+    model().mutateDocument([](SheetDocument& d) { d.layout.outputMode = SheetOutputMode::positivePrint; });
+  }
+  std::string sql(const std::string& query) { return storetest::sqlite3(store, query); }
+  // The print action has run to its end: panel answered or refused, nothing pending.
+  bool settled(std::size_t panelsExpected) {
+    return !controller->isRendering() && panels.printPanelsShown().size() == panelsExpected &&
+           !controller->pendingJobCapture();
+  }
+  std::string status() const { return controller->statusLabel->text().toStdString(); }
+};
+
+}  // namespace
+
+TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  place(image("Pier.tif"), {320, 400, 216, 162});
+  auto* domain = sheetLayoutVLNDomain(*controller);
+  ASSERT_TRUE(domain);
+  domain->qtrCurveWasPreset = true;
+  panels.answer();
+
+  testing::internal::CaptureStdout();
+  TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
+                                                                        controller->printButton->rect().center()));
+  EXPECT_TRUE(controller->isRendering());
+  EXPECT_FALSE(controller->printButton->isEnabled());
+  EXPECT_FALSE(controller->addToQueueButton->isEnabled());
+  // The sheet that prints is the sheet as it was: an edit during the render changes neither print nor job.
+  model().mutateDocument([](SheetDocument& d) { d.images.pop_back(); });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(status(), "Sent to keep — the job is now in that printer's queue (your desktop's printer settings ▸ keep ▸ "
+                      "print queue), where it can be stopped");
+  screenshot(controller.get(), "layout-printed.png");
+  EXPECT_FALSE(domain->qtrCurveWasPreset);
+  EXPECT_TRUE(domain->lastRenderCurvePreset);
+  const auto shown = panels.printPanelsShown().at(0);
+  EXPECT_EQ(shown.jobTitle, "Harbour + 1 more");
+  EXPECT_EQ(shown.options, (std::set<PrintPanelOption>{PrintPanelOption::paperSize, PrintPanelOption::orientation,
+                                                       PrintPanelOption::preview}));
+  EXPECT_EQ(shown.accessoryTitles.size(), 1u);  // the guidance tab
+  EXPECT_FALSE(shown.printInfo.horizontallyCentered);
+  EXPECT_EQ(shown.printInfo.scalingFactor, 1);
+
+  EXPECT_EQ(sql("SELECT status, job_name, source_app, queue_order IS NULL FROM jobs;"), "done|Harbour + 1 more|Velinor|1\n");
+  EXPECT_EQ(sql("SELECT COUNT(*), COUNT(content_hash), COUNT(thumbnail) FROM job_images;"), "2|2|2\n");
+  EXPECT_EQ(sql("SELECT sheet_thumbnail IS NOT NULL FROM jobs;"), "1\n");
+  // The keep queue names no media type: said once, recorded all the same.
+  EXPECT_NE(out.find("[SheetLayout] media/quality missing from ticket; printSettings keys: ["), std::string::npos) << out;
+
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  const std::string jobs = rig.tool("/usr/bin/lpstat", {"-W", "all", "-o", "keep"});
+  EXPECT_NE(jobs.find("keep-1"), std::string::npos) << jobs;
+  EXPECT_TRUE(presenter.alertsShown().empty());
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+TEST_F(PrintingWindow, NothingIsRecordedWithoutTheQueueTakingTheJob) {
+  open();
+  // An empty sheet starts no render.
+  presenter.answerAlert("OK");
+  controller->perform("print:");
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Nothing to print");
+  EXPECT_EQ(presenter.alertsShown()[0].informativeText, "Add at least one image to the sheet first.");
+  EXPECT_FALSE(controller->isRendering());
+
+  // A cancelled panel: the ticket stays as the print prepared it.
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.cancel();
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return settled(1); }, 60s));
+  TestHarness::pump();
+  EXPECT_FALSE(controller->printInfo.horizontallyCentered);
+  EXPECT_EQ(controller->printInfo.leftMargin, 18);
+
+  // A sheet whose bottom fifth renders black: the alert, and "Cancel" ends it.
+  positive();
+  place(image("Black.tif", 0, 153, 40), {0, 0, 612, 160});  // the paper's whole width
+  presenter.answerAlert("Cancel");
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !controller->isRendering(); }, 60s))
+      << presenter.alertsShown().size() << " " << panels.printPanelsShown().size() << " "
+      << (controller->renderer().lastProbe() ? controller->renderer().lastProbe()->description() : "no probe");
+  const auto alert = presenter.alertsShown()[1];
+  EXPECT_EQ(alert.messageText, "The rendered sheet is partly blank");
+  EXPECT_EQ(alert.style, platform::AlertStyle::critical);
+  EXPECT_NE(alert.informativeText.find("% of the page, reaching the bottom edge, came out solid black."), std::string::npos)
+      << alert.informativeText;
+  TestHarness::pump();
+  EXPECT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_FALSE(controller->pendingJobCapture());
+
+  // "Print Anyway" goes on to the panel.
+  presenter.answerAlert("Print Anyway");
+  panels.cancel();
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return settled(2); }, 60s));
+  TestHarness::pump();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+TEST_F(PrintingWindow, WithoutJobHistoryAPrintIsSentAndNotRecorded) {
+  SorvaneFeatureSet::current().jobHistory = false;
+  platform::UserDefaults::standard().setBool("SorvaneDiagnosePrintPDF", true);
+  storetest::LogCapture log;
+  open();
+  model().mutateDocument([](SheetDocument& d) { d.layout.pixelColorMode = PixelColorMode::appManagedRGB; });
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer([](platform::PrintInfo& info) { info.orientation = platform::PrintOrientation::landscape; });
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+  const auto shown = panels.printPanelsShown().at(0);
+  EXPECT_EQ(shown.jobTitle, "Harbour");
+  EXPECT_EQ(shown.options, (std::set<PrintPanelOption>{PrintPanelOption::paperSize, PrintPanelOption::orientation}));
+  // The panel's choice became the window's ticket and the layout followed it.
+  EXPECT_EQ(model().document().layout.orientation, PaperOrientation::landscape);
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  TestHarness::pump();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  // The trace of the print, with the PDF diagnostic the default asks for.
+  EXPECT_TRUE(logged(log, "printSheet: 16-bit raster is 0.09 GB"));
+  EXPECT_TRUE(logged(log, "print geometry: layout 612.0x792.0 pt | ticket paper 612.0x792.0 pt"));
+  EXPECT_TRUE(logged(log, "print PDF: "));
+  EXPECT_FALSE(logged(log, "THE PRINT PDF IS BLACK"));
+}
+
+TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
+  open();
+  place(image("Target.tif"), {72, 400, 216, 162});
+  model().mutateDocument([](SheetDocument& d) {
+    d.layout.ripCalibration = true;
+    d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
+  });
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, 60s));
+  TestHarness::pump();
+  // Neither the blank-sheet check nor the window's own print operation ran.
+  EXPECT_TRUE(panels.printPanelsShown().empty() || panels.printPanelsShown()[0].jobTitle != "Target");
+  EXPECT_FALSE(controller->pendingJobCapture());
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+}
+
+// MARK: Add to Queue
+
+namespace {
+
+std::int64_t storedJob(const std::string& status, std::optional<std::int64_t> order) {
+  PrintJobRecord job;
+  job.sourceApp = "Velinor";
+  job.status = status;
+  job.queueOrder = order;
+  job.jobName = status;
+  return PrintJobStore(SorvaneStore::shared().requireDatabase()).insert(job, {}).id.value();
+}
+
+}  // namespace
+
+TEST_F(PrintingWindow, AddToQueueIsOffInThisProduct) {
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  EXPECT_FALSE(controller->addToQueueButton->isVisible());
+  controller->perform("addToQueue:");
+  TestHarness::pump();
+  EXPECT_TRUE(presenter.alertsShown().empty());
+  EXPECT_TRUE(panels.printPanelsShown().empty());
+}
+
+TEST_F(PrintingWindow, AddToQueueRecordsTheJobAtTheEndOfTheQueue) {
+  SorvaneFeatureSet::current().batchQueue = true;
+  storedJob("queued", 3);
+  storedJob("queued", 7);
+  storedJob("printing", 8);
+  storedJob("done", 20);
+  open();
+  EXPECT_TRUE(controller->addToQueueButton->isVisible());
+  presenter.answerAlert("OK");
+  controller->perform("addToQueue:");
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Nothing to queue");
+  EXPECT_EQ(presenter.alertsShown()[0].informativeText, "Add at least one image to the sheet first.");
+
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.cancel();
+  controller->perform("addToQueue:");
+  ASSERT_EQ(panels.printPanelsShown().size(), 1u);
+  const auto shown = panels.printPanelsShown()[0];
+  EXPECT_EQ(shown.defaultButtonTitle, "Add to Queue");
+  EXPECT_EQ(shown.options, (std::set<PrintPanelOption>{PrintPanelOption::paperSize, PrintPanelOption::orientation}));
+  TestHarness::pump();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "4\n");
+
+  // Confirmed on A4: the layout takes the paper before the job is recorded.
+  panels.answer([](platform::PrintInfo& info) {
+    info.paperName = "A4";
+    info.paperSize = {595, 842};
+    info.imageablePageBounds = {18, 36, 559, 770};
+  });
+  TestHarness::clickAt(controller.get(), controller->addToQueueButton->mapTo(
+                                             controller.get(), controller->addToQueueButton->rect().center()));
+  EXPECT_EQ(model().document().layout.paperSize.height, 842);
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return sql("SELECT status, queue_order FROM jobs WHERE job_name = 'Harbour';") == "queued|9\n"; }, 60s));
+  EXPECT_NE(sql("SELECT paper_size FROM jobs WHERE job_name = 'Harbour';").find("595x842"), std::string::npos);
+  screenshot(controller.get(), "layout-queued.png");
+  EXPECT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+TEST_F(PrintingWindow, AJobThatCannotJoinTheQueueIsNotLeftQueued) {
+  SorvaneFeatureSet::current().batchQueue = true;
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  // The store refuses every queue position.
+  sql("CREATE TRIGGER refuse_queue BEFORE UPDATE OF queue_order ON jobs BEGIN SELECT RAISE(ABORT, 'queue refused'); END;");
+  panels.answer();
+  controller->perform("addToQueue:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 1; }, 60s));
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Could not queue the job");
+  EXPECT_NE(presenter.alertsShown()[0].informativeText.find("queue refused"), std::string::npos)
+      << presenter.alertsShown()[0].informativeText;
+  // The job stays in the history, out of the queue: the worker finds nothing to print.
+  EXPECT_EQ(sql("SELECT status, queue_order IS NULL FROM jobs;"), "draft|1\n");
+  EXPECT_FALSE(PrintJobStore(SorvaneStore::shared().requireDatabase()).claimNextQueuedID());
+
+  // Without job history there is nothing to queue.
+  SorvaneFeatureSet::current().jobHistory = false;
+  panels.answer();
+  controller->perform("addToQueue:");
+  ASSERT_EQ(presenter.alertsShown().size(), 2u);
+  EXPECT_EQ(presenter.alertsShown()[1].messageText, "Could not queue the job");
+  EXPECT_EQ(presenter.alertsShown()[1].informativeText, "The shared store is unavailable.");
+}
+
+TEST_F(PrintingWindow, PrintSettingsChangeTheTicketAndRecordNothing) {
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer([](platform::PrintInfo& info) { info.orientation = platform::PrintOrientation::landscape; });
+  TestHarness::clickAt(controller.get(), controller->printSettingsButton->mapTo(
+                                             controller.get(), controller->printSettingsButton->rect().center()));
+  ASSERT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_EQ(panels.printPanelsShown()[0].defaultButtonTitle, "Apply Settings");
+  EXPECT_EQ(controller->printInfo.orientation, platform::PrintOrientation::landscape);
+  EXPECT_EQ(model().document().layout.orientation, PaperOrientation::landscape);
+  TestHarness::pump();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+}
+
+// MARK: menus
+
+TEST_F(PrintingWindow, ThePrintItemFollowsTheKeyLayoutWindow) {
+  auto& menu = platform::MainMenu::shared();
+  menu.reset();
+  auto file = menu.addMenu("File");
+  auto recent = std::make_shared<platform::Menu>("Open Recent");
+  platform::MenuItem inner;
+  inner.title = "Print…";
+  inner.selector = "print:";
+  platform::MenuItem recentItem;
+  recentItem.title = "Open Recent";
+  recentItem.submenu = recent;
+  file->addItem(std::move(recentItem));
+  auto print = file->addItem(inner);
+
+  open();
+  QWidget* window = controller->window();
+  QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(window, &activate);
+  EXPECT_EQ(print->target, controller.get());
+  EXPECT_EQ(print->selector, "printSheet:");
+  ASSERT_TRUE(print->action && print->validate);
+  EXPECT_TRUE(print->validate());
+  print->action();
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Nothing to print");
+
+  // Another window is key: the item is as it was.
+  QApplication::sendEvent(window, &deactivate);
+  EXPECT_EQ(print->target, nullptr);
+  EXPECT_EQ(print->selector, "print:");
+  EXPECT_FALSE(print->action);
+
+  // Closing the window gives it back as well.
+  QApplication::sendEvent(window, &activate);
+  EXPECT_EQ(print->target, controller.get());
+  controller.reset();
+  EXPECT_EQ(print->target, nullptr);
+  EXPECT_EQ(print->selector, "print:");
+  menu.reset();
+}
+
+TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
+  open("keep");
+  auto* popUp = controller->printerPopUp;
+  const QString first = popUp->itemText(0);
+  popUp->showPopup();
+  TestHarness::pump();
+  controller->printInfo.printerName = "Elsewhere";
+  controller->printerStatusDidRefresh();
+  EXPECT_EQ(popUp->itemText(0), first);  // not replaced under the pointer
+  EXPECT_TRUE(controller->printerMenuNeedsRebuild());
+  popUp->hidePopup();
+  TestHarness::pump();
+  EXPECT_FALSE(controller->printerMenuNeedsRebuild());
+  EXPECT_TRUE(popUp->itemText(0).startsWith("Elsewhere")) << popUp->itemText(0).toStdString();
+}
