@@ -50,11 +50,13 @@ bool QueuedSheetPrinting::spool(const std::shared_ptr<const SheetRaster>& sheet,
 bool QueuedSheetPrinting::writePDF(const SheetDocument& document, const platform::PrintInfo& ticket,
                                    const fs::path& pdf) {
   const auto sheet = QueuedSheetOutput::render(document, ticket);
-  if (!sheet) return false;
-  const auto mode = document.layout.pixelColorMode;
+  return writeSheetPDF(sheet, document.layout.pixelColorMode, ticket.paperSize, pdf);
+}
+
+bool QueuedSheetPrinting::writeSheetPDF(const std::shared_ptr<const SheetRaster>& sheet, PixelColorMode mode,
+                                        platform::PrintSize paper, const fs::path& pdf) {
+  if (!sheet || !(paper.width > 0 && paper.height > 0)) return false;
   const bool unmanaged = mode == PixelColorMode::unmanagedDeviceRGB;
-  const platform::PrintSize paper = ticket.paperSize;
-  if (!(paper.width > 0 && paper.height > 0)) return false;
   QPdfWriter writer(QString::fromStdString(pdf.string()));
   writer.setResolution(72);  // painter units are points
   writer.setPageLayout(QPageLayout(QPageSize(QSizeF(paper.width, paper.height), QPageSize::Point, QString(),
@@ -69,7 +71,6 @@ bool QueuedSheetPrinting::writePDF(const SheetDocument& document, const platform
   const int drawn = blitBanded(painter, sheet->width(), sheet->height(), rasterBandReader(sheet, tagged),
                                printBandRows, page, paper.height);
   const bool finished = painter.end();
-  // A band left out would print as a white stripe.
   const auto bands = bandPlan(sheet->width(), sheet->height(), printBandRows, page).size();
   std::error_code error;
   return finished && drawn == static_cast<int>(bands) && fs::is_regular_file(pdf, error);

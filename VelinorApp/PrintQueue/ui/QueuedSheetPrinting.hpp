@@ -28,6 +28,10 @@ class QueuedSheetPrinting {
   // (a partial file may be left for the caller to remove).
   static bool writePDF(const SheetDocument& document, const platform::PrintInfo& ticket,
                        const std::filesystem::path& pdf);
+  // The PDF of a rendered sheet; false when a band cannot be read, since a
+  // band left out would print as a white stripe.
+  static bool writeSheetPDF(const std::shared_ptr<const SheetRaster>& sheet, PixelColorMode mode,
+                            platform::PrintSize paper, const std::filesystem::path& pdf);
 
   // Gives the shared queue worker and render pool the normal way of
   // printing. Main thread, before the queue first starts.

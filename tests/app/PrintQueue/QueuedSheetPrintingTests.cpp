@@ -78,13 +78,17 @@ int grayAt(const fs::path& pdf, int x, int y) {
   return at < pgm.size() ? static_cast<unsigned char>(pgm[at]) : -1;
 }
 
+void expectLetterPage(const fs::path& pdf) {
+  ASSERT_EQ(platform::readFileText(pdf).rfind("%PDF", 0), 0u);
+  auto info = pdfinfo(pdf);
+  EXPECT_EQ(info["Pages"], "1");
+  EXPECT_EQ(info["Page size"].rfind("612 x 792 pts", 0), 0u) << info["Page size"];
+}
+
 // One Letter page of 612 × 792 points, dark where the image sits (its centre
 // 3 in from the left, 6 in from the top) and white in the corner.
 void expectLetterSheet(const fs::path& pdf) {
-  ASSERT_EQ(platform::readFileText(pdf).rfind("%PDF", 0), 0u);
-  const auto info = pdfinfo(pdf);
-  EXPECT_EQ(info.at("Pages"), "1");
-  EXPECT_EQ(info.at("Page size").rfind("612 x 792 pts", 0), 0u) << info.at("Page size");
+  expectLetterPage(pdf);
   EXPECT_LT(grayAt(pdf, 54, 108), 60);
   EXPECT_GT(grayAt(pdf, 5, 5), 230);
 }
@@ -150,9 +154,16 @@ TEST(QueuedSheetPrinting, RefusalsAreFailuresNotCrashes) {
   EXPECT_FALSE(QueuedSheetPrinting::spool(sheet, document, gone, "Lost"));
   EXPECT_FALSE(QueuedSheetPrinting::spool(nullptr, document, letterTicket(), "Nothing"));
 
+  // A raster whose bands cannot be read makes no PDF: the RIP would print
+  // white paper where they belong.
+  const fs::path pdf = testsupport::temporaryHome() / "sheet.pdf";
+  ASSERT_TRUE(QueuedSheetPrinting::writeSheetPDF(sheet, PixelColorMode::grayGamma22, {612, 792}, pdf));
+  expectLetterPage(pdf);
+  fs::remove(sheet->file());
+  EXPECT_FALSE(QueuedSheetPrinting::writeSheetPDF(sheet, PixelColorMode::grayGamma22, {612, 792}, pdf));
+
   document.layout.paperSize = {0, 0};
   EXPECT_FALSE(QueuedSheetOutput::render(document, letterTicket()));
-  const fs::path pdf = testsupport::temporaryHome() / "empty.pdf";
   EXPECT_FALSE(QueuedSheetPrinting::writePDF(document, letterTicket(), pdf));
 }
 
