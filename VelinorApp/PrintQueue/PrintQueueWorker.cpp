@@ -79,15 +79,18 @@ void logDelivered(std::int64_t jobID) {
   std::cout << line << std::endl;
 }
 
-// Why CUPS ended a request without printing it; none when it completed or
-// its end cannot be told.
-std::optional<std::string> endedWithout(std::optional<platform::PrintJobState> state, const std::string& id) {
-  if (!state) return std::nullopt;
-  switch (*state) {
-    case platform::PrintJobState::aborted: return "the print system aborted " + id;
-    case platform::PrintJobState::canceled: return id + " was cancelled in the print system";
+// Why CUPS ended a request without printing it, in CUPS's own words where it
+// gave any; none when it completed or its end cannot be told.
+std::optional<std::string> endedWithout(const std::optional<platform::PrintJobStatus>& status, const std::string& id) {
+  if (!status) return std::nullopt;
+  std::string text;
+  switch (status->state) {
+    case platform::PrintJobState::aborted: text = "the print system aborted " + id; break;
+    case platform::PrintJobState::canceled: text = id + " was cancelled in the print system"; break;
     default: return std::nullopt;
   }
+  if (const auto reason = status->reasonText(); !reason.empty()) text += ": " + reason;
+  return text;
 }
 
 }  // namespace
@@ -95,7 +98,7 @@ std::optional<std::string> endedWithout(std::optional<platform::PrintJobState> s
 PrintQueueWorker::Services PrintQueueWorker::defaultServices() {
   Services services;
   services.database = [] { return SorvaneStore::shared().database(); };
-  services.jobState = [](const std::string& id) { return platform::jobState(id); };
+  services.jobStatus = [](const std::string& id) { return platform::jobStatus(id); };
   services.kickRenderPool = [] { PrintRenderPool::shared().kick(); };
   services.disposition = [](const PrintJobRecord& job, const platform::PrintInfo& info, const SheetDocument& document) {
     return PrintRenderPool::shared().disposition(job, info, document);
@@ -117,6 +120,12 @@ PrintQueueWorker::~PrintQueueWorker() { *alive_ = false; }
 PrintQueueWorker& PrintQueueWorker::shared() {
   static auto* worker = new PrintQueueWorker();
   return *worker;
+}
+
+void PrintQueueWorker::setSheetOutput(decltype(Services::renderSheet) renderSheet, decltype(Services::spool) spool) {
+  // renderSheet is read on the work queue, spool on the main queue.
+  workQueue_.sync([&] { services_.renderSheet = std::move(renderSheet); });
+  services_.spool = std::move(spool);
 }
 
 std::string PrintQueueWorker::title(const PrintJobRecord& job) {
@@ -412,7 +421,7 @@ void PrintQueueWorker::settle(std::int64_t jobID, const std::string& name, Reque
   onWorkQueue([this, jobID, name, original, advance] {
     std::optional<std::string> reason;
     for (const auto& id : *original)
-      if ((reason = endedWithout(services_.jobState(id), id))) break;
+      if ((reason = endedWithout(services_.jobStatus(id), id))) break;
     onMainQueue([this, jobID, name, reason, advance] {
       --unsettled_;
       if (reason) {

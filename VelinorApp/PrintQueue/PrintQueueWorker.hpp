@@ -65,8 +65,8 @@ class PrintQueueWorker {
     std::function<std::shared_ptr<shared::SorvaneDatabase>()> database;
     platform::CupsToolPaths toolPaths;
     platform::CupsToolTimeouts toolTimeouts;
-    // CUPS's state of a request that has left the active list.
-    std::function<std::optional<platform::PrintJobState>(const std::string& requestID)> jobState;
+    // CUPS's account of a request that has left the active list.
+    std::function<std::optional<platform::PrintJobStatus>(const std::string& requestID)> jobStatus;
     std::function<void()> kickRenderPool;
     std::function<PrintRenderPool::Disposition(const PrintJobRecord&, const platform::PrintInfo&,
                                                const SheetDocument&)>
@@ -74,8 +74,8 @@ class PrintQueueWorker {
     std::function<void(std::int64_t jobID)> discardStream;
     // The normal way: the sheet rendered at 720 ppi on the work queue (none
     // when it fails), then printed without panels on the main queue (false
-    // when the print system refused it). The window layer installs both;
-    // without them every such job fails.
+    // when the print system refused it). The window layer installs both
+    // (setSheetOutput); without them every such job fails.
     std::function<std::shared_ptr<void>(const SheetDocument&, const platform::PrintInfo&)> renderSheet;
     std::function<bool(const std::shared_ptr<void>& sheet, const SheetDocument&, const platform::PrintInfo&,
                        const std::string& title)>
@@ -95,6 +95,8 @@ class PrintQueueWorker {
   PrintQueueWorker& operator=(const PrintQueueWorker&) = delete;
 
   static PrintQueueWorker& shared();
+  // Installs the normal way of printing; main queue, before the queue starts.
+  void setSheetOutput(decltype(Services::renderSheet) renderSheet, decltype(Services::spool) spool);
 
   // Main queue only.
   void start();

@@ -2,7 +2,12 @@
 
 #include <cups/cups.h>
 
+#include <limits>
+#include <string_view>
+#include <utility>
+
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/print/PrintError.hpp"
 
 namespace platform {
@@ -45,20 +50,79 @@ std::vector<PrintJob> printJobs(PrintJobScope scope, const std::string& queue) {
   return result;
 }
 
-std::optional<PrintJobState> jobState(const std::string& requestID) {
+namespace {
+
+// "keep-12" as (queue, job id); none for anything else.
+std::optional<std::pair<std::string, int>> parseRequestID(const std::string& requestID) {
   auto dash = requestID.rfind('-');
   if (dash == std::string::npos || dash == 0) return std::nullopt;
   std::string queue = requestID.substr(0, dash);
   auto id = parseInteger(requestID.substr(dash + 1));
-  if (!id || *id <= 0) return std::nullopt;
+  if (!id || *id <= 0 || *id > std::numeric_limits<int>::max()) return std::nullopt;
   try {
     checkQueueName(queue);
   } catch (const PrintError&) {
     return std::nullopt;
   }
-  for (const auto& job : printJobs(PrintJobScope::all, queue))
-    if (job.id == *id) return job.state;
-  return std::nullopt;
+  return std::pair{queue, static_cast<int>(*id)};
+}
+
+// The queue a job-printer-uri names (".../printers/<queue>" or a class).
+std::string queueOfURI(const char* uri) {
+  if (!uri) return {};
+  std::string text(uri);
+  auto slash = text.rfind('/');
+  return slash == std::string::npos ? std::string() : text.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string PrintJobStatus::reasonText() const {
+  if (!message.empty()) return message;
+  std::string text;
+  for (const auto& reason : reasons) text += (text.empty() ? "" : ", ") + reason;
+  return text;
+}
+
+std::optional<PrintJobStatus> jobStatus(const std::string& requestID) {
+  const auto parsed = parseRequestID(requestID);
+  if (!parsed) return std::nullopt;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", parsed->second);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message",
+                                       "job-printer-uri"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (!response) return std::nullopt;
+  std::optional<PrintJobStatus> status;
+  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  ipp_attribute_t* printer = ippFindAttribute(response, "job-printer-uri", IPP_TAG_URI);
+  // Another queue's job of that number is not this request.
+  if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE && state &&
+      queueOfURI(printer ? ippGetString(printer, 0, nullptr) : nullptr) == parsed->first) {
+    status.emplace();
+    status->state = stateOf(static_cast<ipp_jstate_t>(ippGetInteger(state, 0)));
+    if (ipp_attribute_t* reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD))
+      for (int i = 0; i < ippGetCount(reasons); ++i)
+        // "processing-to-stop-point" only says the job is still being wound
+        // down, not why it ended.
+        if (const char* reason = ippGetString(reasons, i, nullptr);
+            reason && std::string_view(reason) != "none" && std::string_view(reason) != "processing-to-stop-point")
+          status->reasons.emplace_back(reason);
+    if (ipp_attribute_t* message = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_ZERO))
+      if (const char* text = ippGetString(message, 0, nullptr)) status->message = trimWhitespaceAndNewlines(text);
+  }
+  ippDelete(response);
+  return status;
+}
+
+std::optional<PrintJobState> jobState(const std::string& requestID) {
+  const auto status = jobStatus(requestID);
+  if (!status) return std::nullopt;
+  return status->state;
 }
 
 bool isFinished(PrintJobState state) {

@@ -26,8 +26,20 @@ enum class PrintJobScope { active, completed, all };
 // server cannot be reached. Throws PrintError for a bad queue name.
 std::vector<PrintJob> printJobs(PrintJobScope scope, const std::string& queue = "");
 
-// The state of the job with lp's request id ("keep-12"); absent when the id
-// is not of that form or the server keeps no such job.
+// A job as the server last described it (IPP Get-Job-Attributes).
+struct PrintJobStatus {
+  PrintJobState state = PrintJobState::pending;
+  std::vector<std::string> reasons;  // job-state-reasons, "none" and "processing-to-stop-point" left out
+  std::string message;               // job-printer-state-message, trimmed
+  // The server's own words for the job's end: the message, else the reasons
+  // joined with ", "; empty when it gave neither.
+  std::string reasonText() const;
+  friend bool operator==(const PrintJobStatus&, const PrintJobStatus&) = default;
+};
+
+// The job with lp's request id ("keep-12"); absent when the id is not of
+// that form, the server keeps no such job on that queue or cannot be reached.
+std::optional<PrintJobStatus> jobStatus(const std::string& requestID);
 std::optional<PrintJobState> jobState(const std::string& requestID);
 
 // The job has left the queue: completed, canceled or aborted.

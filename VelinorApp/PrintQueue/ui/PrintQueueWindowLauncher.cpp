@@ -3,6 +3,7 @@
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/QueuedSheetPrinting.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -23,6 +24,7 @@ void PrintQueueWindowLauncher::registerScene() {
 
 void PrintQueueWindowLauncher::install() {
   if (!PrintHistoryWindowLauncher::features().batchQueue) return;
+  QueuedSheetPrinting::install();
   if (auto database = SorvaneStore::shared().database()) try {
       PrintJobStore(database).failInterruptedJobs();
     } catch (...) {

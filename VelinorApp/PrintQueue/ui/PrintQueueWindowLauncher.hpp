@@ -13,7 +13,8 @@ class PrintQueueWindowLauncher {
 
   // Registers "PrintQueueScene" / "PrintQueueViewController".
   static void registerScene();
-  // Run once after the store was opened: jobs a quit left "printing" become
+  // Run once after the store was opened: the worker and the render pool get
+  // the normal way of printing a sheet, jobs a quit left "printing" become
   // failed as interrupted, and "Print Queue…" (Ctrl+Shift+U) joins the
   // Window menu once.
   void install();

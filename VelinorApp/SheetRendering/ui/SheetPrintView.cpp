@@ -56,6 +56,18 @@ int blitBanded(QPainter& painter, int width, int height, const BandReader& read,
   return drawn;
 }
 
+BandReader rasterBandReader(std::shared_ptr<const SheetRaster> raster, bool taggedSRGB) {
+  return [raster = std::move(raster), taggedSRGB](int first, int rows) -> std::optional<QImage> {
+    try {
+      const platform::Bitmap band = raster->readRows(first, rows);
+      return bandImage(band, 0, rows, taggedSRGB).copy();  // the bytes go with the bitmap
+    } catch (const std::exception& error) {
+      sheetOutputLog().error(std::string("SheetPrintView: band not read — ") + error.what());
+      return std::nullopt;
+    }
+  };
+}
+
 double RasterPrintView::paperHeight() const {
   // Without an operation the paper ends at the view's top, as in its PDF.
   const auto* info = printInfo();
@@ -79,16 +91,8 @@ void SheetPrintView::draw(QPainter& painter, const PrintRect& page) {
   if (const auto* info = printInfo()) logPrintPageCheck(info->paperSize, {frame_.width, frame_.height});
   logSheetPrintViewDraw(page, frame_);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const auto read = [this](int first, int rows) -> std::optional<QImage> {
-    try {
-      const platform::Bitmap band = image_->readRows(first, rows);
-      return bandImage(band, 0, rows, taggedSRGB_).copy();  // the bytes go with the bitmap
-    } catch (const std::exception& error) {
-      sheetOutputLog().error(std::string("SheetPrintView: band not read — ") + error.what());
-      return std::nullopt;
-    }
-  };
-  blitBanded(painter, image_->width(), image_->height(), read, printBandRows, frame_, paperHeight());
+  blitBanded(painter, image_->width(), image_->height(), rasterBandReader(image_, taggedSRGB_), printBandRows, frame_,
+             paperHeight());
 }
 
 // ---- UnmanagedImagePrintView

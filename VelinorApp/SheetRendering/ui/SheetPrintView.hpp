@@ -24,6 +24,10 @@ using BandReader = std::function<std::optional<QImage>(int firstRow, int rows)>;
 int blitBanded(QPainter& painter, int width, int height, const BandReader& read, int bandHeight,
                const platform::PrintRect& destination, double paperHeight);
 
+// Bands read from a sheet raster's file, each with bytes of its own; a band
+// that cannot be read is logged and gives none.
+BandReader rasterBandReader(std::shared_ptr<const SheetRaster> raster, bool taggedSRGB);
+
 // A QImage over a band of a bitmap's rows, sharing its bytes (the bitmap must
 // outlive it); untagged unless tagged is set.
 QImage bandImage(const platform::Bitmap& bitmap, int firstRow, int rows, bool taggedSRGB = false);

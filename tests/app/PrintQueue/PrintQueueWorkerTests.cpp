@@ -67,7 +67,7 @@ class PrintQueueWorkerTest : public printqueuetest::StoreFixture {
                                         "cat '" + (home() / "lpstat.lines").string() + "'\n");
     services_.toolPaths.lp = script("lp", "echo \"$@\" > '" + (home() / "lp.args").string() +
                                               "'\necho 'request id is raw-5 (1 file(s))'\n");
-    services_.jobState = [this](const std::string& id) -> std::optional<platform::PrintJobState> {
+    services_.jobStatus = [this](const std::string& id) -> std::optional<platform::PrintJobStatus> {
       std::lock_guard lock(mutex_);
       const auto found = states_.find(id);
       if (found == states_.end()) return std::nullopt;
@@ -137,7 +137,7 @@ class PrintQueueWorkerTest : public printqueuetest::StoreFixture {
   PrintQueueWorker::Services services_ = PrintQueueWorker::defaultServices();
   std::shared_ptr<Window> window_ = std::make_shared<Window>();
   std::mutex mutex_;
-  std::map<std::string, platform::PrintJobState> states_;
+  std::map<std::string, platform::PrintJobStatus> states_;
   std::deque<Disposition> dispositions_;
   std::vector<std::int64_t> discarded_;
   std::vector<std::string> spooled_;
@@ -307,7 +307,7 @@ TEST_F(PrintQueueWorkerTest, RawJobStaysPrintingUntilCupsReportsItsEnd) {
   const auto second = queueJob("Second");
   {
     std::lock_guard lock(mutex_);
-    states_["raw-5"] = platform::PrintJobState::completed;
+    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}};
   }
   lpstatLists("");
   ASSERT_TRUE(until([&] { return isPaused(worker) || isIdle(worker); }));
@@ -315,15 +315,27 @@ TEST_F(PrintQueueWorkerTest, RawJobStaysPrintingUntilCupsReportsItsEnd) {
   EXPECT_EQ(status(first), "done");
   EXPECT_EQ(status(second), "done");
 
-  // Aborted and cancelled requests fail their job with the reason.
-  for (auto [state, reason] : {std::pair{platform::PrintJobState::aborted, std::string("the print system aborted raw-5")},
-                               std::pair{platform::PrintJobState::canceled,
-                                         std::string("raw-5 was cancelled in the print system")}}) {
+  // Aborted and cancelled requests fail their job with CUPS's reason, or
+  // without one when CUPS gave none.
+  struct End {
+    platform::PrintJobStatus status;
+    std::string reason;
+  };
+  using platform::PrintJobState;
+  const std::vector<End> ends{
+      {{PrintJobState::aborted, {}, {}}, "the print system aborted raw-5"},
+      {{PrintJobState::canceled, {}, {}}, "raw-5 was cancelled in the print system"},
+      {{PrintJobState::aborted, {"job-aborted-by-system"}, "Unable to open device file"},
+       "the print system aborted raw-5: Unable to open device file"},
+      {{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, ""},
+       "raw-5 was cancelled in the print system: job-canceled-by-user, job-canceled-at-device"},
+  };
+  for (const auto& [end, reason] : ends) {
     const auto id = queueJob("Stopped");
     dispositions_ = {Disposition::ready(home() / "s.prn", "raw")};
     {
       std::lock_guard lock(mutex_);
-      states_["raw-5"] = state;
+      states_["raw-5"] = end;
     }
     worker.start();
     ASSERT_TRUE(until([&] { return isPaused(worker); }));
@@ -349,7 +361,7 @@ TEST_F(PrintQueueWorkerTest, PauseWhileFollowingStillSettlesTheJob) {
   EXPECT_EQ(worker.unsettledJobCount(), 1u);
   {
     std::lock_guard lock(mutex_);
-    states_["raw-5"] = platform::PrintJobState::completed;
+    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}};
   }
   lpstatLists("");
   ASSERT_TRUE(until([&] { return worker.unsettledJobCount() == 0; }));
@@ -401,7 +413,7 @@ namespace {
 // Real lp, lpstat and CUPS job states on the rig's raw queue.
 TEST_F(PrintQueueWorkerTest, ThreeRawJobsReachThePrinterByteForByte) {
   services_.toolPaths = {};
-  services_.jobState = [](const std::string& id) { return platform::jobState(id); };
+  services_.jobStatus = [](const std::string& id) { return platform::jobStatus(id); };
   std::vector<std::string> streams;
   for (int i = 0; i < 3; ++i) {
     std::string bytes = "\x1b" "raw stream " + std::to_string(i) + "\n";

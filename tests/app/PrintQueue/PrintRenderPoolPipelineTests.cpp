@@ -1,4 +1,10 @@
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
+#include "VelinorApp/PrintQueue/ui/QueuedSheetPrinting.hpp"
+#include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Process.hpp"
+#include "platform/image/ImageWriter.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -254,6 +260,71 @@ TEST_F(PipelineRig, RealConverterFeedsTheRIPWhichAnswersAsTold) {
   EXPECT_EQ(notStarted.message->rfind("could not start the render: ", 0), 0u);
   EXPECT_TRUE(notStarted.fallback);
   EXPECT_EQ(PrintRenderPool::fileSize(home() / "no-such-file"), 0u);
+}
+
+// The pool's own sheet-to-PDF step with the batch queue on: a queued job is
+// rendered, drawn into a Letter PDF, run through real cupsfilter into the
+// stand-in RIP, and its stream is what the worker is handed.
+TEST_F(PipelineRig, QueuedJobBecomesRenderedFromItsSheetPDF) {
+  mode("stream");
+  app::SorvaneStore store;
+  store.configure("Velinor", home() / "store.sqlite");
+  const auto database = store.requireDatabase();
+  app::PrintJobStore jobs(database);
+
+  platform::Bitmap bitmap;
+  bitmap.width = 300;
+  bitmap.height = 200;
+  bitmap.format = platform::PixelFormat::rgb8;
+  bitmap.data.assign(300 * 200 * 3, 40);
+  const fs::path file = home() / "Plate.tif";
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::tiff;
+  platform::writeImageFile(bitmap, file, options);
+  app::SourceImageCache cache(1600);
+  ASSERT_TRUE(cache.entry(file));
+  app::SheetDocument sheet;
+  sheet.layout.paperSize = {612, 792};
+  sheet.layout.use16BitOutput = false;
+  sheet.images = {app::PlacedImage(app::UUID::random(), file, app::Rect{72, 72, 300, 200})};
+  auto [record, rows] = app::PrintJobCapture::makeJob(sheet, info_, "Velinor", "queued", cache);
+  const auto id = *jobs.insert(record, rows).id;
+  jobs.enqueue(id, false);
+
+  fs::create_directories(home() / "cache");
+  auto services = PrintRenderPool::defaultServices();
+  services.database = [database] { return database; };
+  services.batchQueue = [] { return true; };
+  services.cacheFolder = [] { return std::optional<fs::path>(home() / "cache"); };
+  services.renderPDF = &app::QueuedSheetPrinting::writePDF;
+  const auto realPipeline = services.pipeline;
+  services.pipeline = [realPipeline](const fs::path& pdf, const fs::path& stream, const std::vector<std::string>& o,
+                                     const PrintRenderPool::Target& t, std::int64_t job, const std::string& title,
+                                     const fs::path& tmp) {
+    fs::copy_file(pdf, home() / "seen.pdf", fs::copy_options::overwrite_existing);
+    return realPipeline(pdf, stream, o, t, job, title, tmp);
+  };
+  PrintRenderPool pool(services);
+  pool.kick();
+  pool.waitUntilIdle();
+
+  const auto rendered = *jobs.job(id);
+  ASSERT_EQ(rendered.renderState.value_or(""), "rendered") << rendered.renderError.value_or("");
+  ASSERT_TRUE(rendered.renderStreamPath);
+  EXPECT_EQ(platform::readFileText(*rendered.renderStreamPath).rfind("QTR stream sync=", 0), 0u);
+  EXPECT_FALSE(fs::exists(home() / "cache" / ("job-" + std::to_string(id) + ".pdf")));
+  const auto pdfinfo = platform::runProcess(
+      {"/usr/bin/pdfinfo", {(home() / "seen.pdf").string()}, platform::cLocaleEnvironment(), false,
+       std::chrono::milliseconds(30000)});
+  EXPECT_NE(pdfinfo.standardOutput.find("\nPages:           1\n"), std::string::npos) << pdfinfo.standardOutput;
+  EXPECT_NE(pdfinfo.standardOutput.find("\nPage size:       612 x 792 pts"), std::string::npos) << pdfinfo.standardOutput;
+
+  const auto ticket = app::PrintJobCapture::printInfo(rendered);
+  ASSERT_TRUE(ticket);
+  const auto document = app::PrintJobCapture::document(rendered, jobs.images(id), *ticket);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(pool.disposition(rendered, *ticket, *document),
+            PrintRenderPool::Disposition::ready(*rendered.renderStreamPath, "qtr"));
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/core/Files.hpp"
+#include "platform/print/PrintJobs.hpp"
+#include "tests/support/CupsRig.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::PrintJobState;
+
+std::optional<platform::PrintJobStatus> waitFor(const std::string& id, const std::function<bool(PrintJobState)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto status = platform::jobStatus(id); status && done(status->state)) return status;
+    std::this_thread::sleep_for(100ms);
+  }
+  return platform::jobStatus(id);
+}
+
+std::string submit(testsupport::CupsRig& rig, const std::string& queue) {
+  const fs::path file = testsupport::temporaryHome() / "page.pdf";
+  platform::writeFileAtomically(file, "%PDF-1.4\n%%EOF\n");
+  const std::string out = rig.tool("/usr/bin/lp", {"-d", queue, "-o", "document-format=application/pdf", file.string()});
+  const auto at = out.find("request id is ");
+  EXPECT_NE(at, std::string::npos) << out;
+  const auto id = out.substr(at + 14);
+  return id.substr(0, id.find(' '));
+}
+
+TEST(PrintJobs, AJobThatFailedCarriesTheServersReasonToItsEnd) {
+  testsupport::CupsRig rig;
+  // A driver whose filter always fails: the server stops the job with its
+  // reason, and the job keeps it when it is cancelled.
+  std::string ppd = platform::readFileText(fs::path(VELINOR_FIXTURES_DIR) / "print/ppd/velinor-keep.ppd");
+  const std::string filter = "*cupsFilter2: \"application/pdf application/octet-stream 0 gziptoany\"";
+  ASSERT_NE(ppd.find(filter), std::string::npos);
+  ppd.replace(ppd.find(filter), filter.size(), "*cupsFilter2: \"application/pdf application/octet-stream 0 /bin/false\"");
+  const fs::path broken = testsupport::temporaryHome() / "broken.ppd";
+  platform::writeFileAtomically(broken, ppd);
+  rig.tool("/usr/sbin/lpadmin", {"-p", "broken", "-v", "file:///dev/null", "-P", broken.string(), "-E"});
+
+  const auto id = submit(rig, "broken");
+  const auto stopped = waitFor(id, [](PrintJobState s) { return s == PrintJobState::stopped || platform::isFinished(s); });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->state, PrintJobState::stopped);
+  EXPECT_EQ(stopped->message, "Filter failed");
+  rig.tool("/usr/bin/cancel", {id});
+  const auto ended = waitFor(id, [](PrintJobState s) { return platform::isFinished(s); });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->state, PrintJobState::canceled);
+  EXPECT_EQ(ended->reasonText(), "Filter failed");
+  EXPECT_EQ(platform::jobState(id), PrintJobState::canceled);
+
+  // The same number on another queue, and ids that are not lp's, are no job.
+  rig.addFileQueue("keep", "velinor-keep.ppd");
+  const auto number = id.substr(id.rfind('-'));
+  for (const std::string& other : {"keep" + number, std::string("broken-999"), std::string("broken"),
+                                   std::string("-1"), std::string("broken-0"), std::string("broken-x"),
+                                   std::string("../broken" + number), std::string("broken-99999999999")})
+    EXPECT_FALSE(platform::jobStatus(other)) << other;
+}
+
+TEST(PrintJobs, ReasonTextIsTheMessageElseTheReasons) {
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::aborted, {"job-aborted-by-system"}, "Filter failed"}).reasonText(),
+            "Filter failed");
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, ""})
+                .reasonText(),
+            "job-canceled-by-user, job-canceled-at-device");
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {}, ""}).reasonText(), "");
+}
+
+}  // namespace
