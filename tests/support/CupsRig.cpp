@@ -129,6 +129,8 @@ CupsRig::CupsRig() {
   for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log", "out"}) fs::create_directories(folder_ / sub);
   openPathForJobUser(folder_);
   ::chmod(output_.c_str(), 0777);
+  // Filters run as the job user and keep their scratch files in TempDir.
+  ::chmod((folder_ / "tmp").c_str(), 01777);
 
   if (const char* value = std::getenv("CUPS_SERVER")) hadServer_ = true, previousServer_ = value;
   if (const char* value = std::getenv("CUPS_SERVERROOT")) hadServerRoot_ = true, previousServerRoot_ = value;
@@ -185,7 +187,8 @@ void CupsRig::writeConfiguration() {
             line("ServerRoot", root_) + line("RequestRoot", folder_ / "spool") + line("CacheDir", folder_ / "cache") +
                 line("StateDir", folder_ / "state") + line("TempDir", folder_ / "tmp") +
                 line("ErrorLog", folder_ / "log/error_log") + line("AccessLog", folder_ / "log/access_log") +
-                line("PageLog", folder_ / "log/page_log") + "FileDevice Yes\n");
+                line("PageLog", folder_ / "log/page_log") + line("Printcap", folder_ / "state/printcap") +
+                "FileDevice Yes\n");
 }
 
 void CupsRig::start() {

@@ -206,7 +206,7 @@ class QueuedSheetPrintingTest : public printqueuetest::StoreFixture {
   }
   void TearDown() override { pool_->waitUntilIdle(); }
 
-  std::int64_t queueSheet(const std::string& name) {
+  std::int64_t queueSheet(const std::string& name, const std::string& printer = "keep") {
     const auto file = blackImage(name + ".tif", 300, 200);
     app::SourceImageCache cache(1600);
     EXPECT_TRUE(cache.entry(file));
@@ -216,7 +216,9 @@ class QueuedSheetPrintingTest : public printqueuetest::StoreFixture {
     document.layout.use16BitOutput = false;
     // 1.5 in from the left, 1 in up from the bottom, 3 × 2 in.
     document.images = {app::PlacedImage(app::UUID::random(), file, app::Rect{108, 288, 216, 144})};
-    auto [record, rows] = app::PrintJobCapture::makeJob(document, letterTicket(), "Velinor", "queued", cache);
+    auto ticket = letterTicket();
+    ticket.printerName = printer;
+    auto [record, rows] = app::PrintJobCapture::makeJob(document, ticket, "Velinor", "queued", cache);
     const auto id = *jobs().insert(record, rows).id;
     jobs().enqueue(id, false);
     return id;
@@ -245,6 +247,24 @@ TEST_F(QueuedSheetPrintingTest, QueuedSheetWithoutAStreamPrintsTheNormalWay) {
   EXPECT_FALSE(jobs().job(id)->renderState);
   ASSERT_TRUE(rig_.waitForFile(output_));
   expectLetterSheet(output_);
+  expectSoundFile();
+}
+
+// A real driver's filters (Gutenprint on a file: device) turn the spooled
+// sheet into printer commands.
+TEST_F(QueuedSheetPrintingTest, QueuedSheetSpoolsThroughARealDriver) {
+  const auto out = rig_.addModelQueue("r2400", "gutenprint.5.3://escp2-r2400/expert");
+  const auto id = queueSheet("Driver", "r2400");
+  PrintQueueWorker worker(services_);
+  QueuedSheetPrinting::installInto(worker);
+  worker.setDelegate(window_);
+  worker.start();
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return !worker.isRunning(); }, 120s));
+  EXPECT_EQ(jobs().job(id)->status, "done") << jobs().job(id)->failedReason.value_or("");
+  ASSERT_TRUE(rig_.waitForFile(out, 60));
+  const std::string bytes = platform::readFileText(out);
+  // ESC/P 2 starts with a reset after the driver's leading NULs.
+  EXPECT_NE(bytes.find("\x1b@"), std::string::npos) << bytes.size() << " bytes";
   expectSoundFile();
 }
 
