@@ -332,6 +332,11 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
 
 void ImageContext::renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
                                 const RenderOptions& options) const {
+  renderRows(image, format, sink, options, nullptr);
+}
+
+void ImageContext::renderRows(const Image& image, PixelFormat format, const StripSink& sink,
+                              const RenderOptions& options, Bitmap* whole) const {
   Rect region = options.region ? options.region->standardized() : image.extent();
   if (region.isInfinite())
     throw ImageError(ImageError::Kind::infiniteExtent, "The image has no bounds; crop it before rendering.");
@@ -357,18 +362,30 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
     strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
     strip.premultiplied = true;
     strip.width = width;
+    const bool direct = whole && !options.editStrip;
+    if (whole) {
+      *whole = strip;
+      whole->height = height;
+      whole->data.resize(whole->bytesPerRow() * static_cast<std::size_t>(height));
+    }
     for (int top = 0; top < height; top += rows) {
       if (cancelled(options) || imagedetail::renderCancelledOnThisThread())
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
       VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
-      // Written by the library's threads straight into the strip's buffer.
+      // Written by the library's threads straight into the strip's buffer
+      // (or the whole raster's rows, without a second copy).
       strip.height = n;
-      strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(n));
-      VImage target = VImage::new_from_memory(strip.data.data(), strip.data.size(), width, n, part.bands(), part.format());
+      const std::size_t bytes = strip.bytesPerRow() * static_cast<std::size_t>(n);
+      if (!direct) strip.data.resize(bytes);
+      VImage target = VImage::new_from_memory(direct ? whole->row(top) : strip.data.data(), bytes, width, n,
+                                              part.bands(), part.format());
       part.write(target);
-      if (options.editStrip) options.editStrip(strip, top);
-      sink(strip, top);
+      if (!direct) {
+        if (options.editStrip) options.editStrip(strip, top);
+        if (whole) std::memcpy(whole->row(top), strip.data.data(), bytes);
+        else sink(strip, top);
+      }
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }
     return 0;
@@ -377,23 +394,7 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
 
 Bitmap ImageContext::render(const Image& image, PixelFormat format, const RenderOptions& options) const {
   Bitmap result;
-  bool first = true;
-  renderStrips(
-      image, format,
-      [&](const Bitmap& strip, int firstRow) {
-        if (first) {
-          result.format = strip.format;
-          result.colorSpace = strip.colorSpace;
-          result.premultiplied = strip.premultiplied;
-          result.width = strip.width;
-          const Rect region = options.region ? options.region->standardized() : image.extent();
-          result.height = static_cast<int>(PixelRect::fromRect(region).height);
-          result.data.assign(result.bytesPerRow() * static_cast<std::size_t>(result.height), 0);
-          first = false;
-        }
-        std::memcpy(result.row(firstRow), strip.data.data(), strip.data.size());
-      },
-      options);
+  renderRows(image, format, {}, options, &result);
   return result;
 }
 

@@ -62,6 +62,11 @@ class ImageContext {
   static int rowsPerStrip(PixelFormat format, int width, int height);
 
  private:
+  // The strips of renderStrips; with `whole`, written straight into its rows
+  // (the sink then is not called) unless a strip must be edited first.
+  void renderRows(const Image& image, PixelFormat format, const StripSink& sink, const RenderOptions& options,
+                  Bitmap* whole) const;
+
   WorkingSpace space_;
 };
 

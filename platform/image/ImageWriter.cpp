@@ -69,17 +69,15 @@ Layout layoutFor(int width, int height, PixelFormat format, BitmapColorSpace spa
   return l;
 }
 
-// One strip of the bitmap in the file's layout.
-void convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, const Layout& l,
-                 std::vector<std::uint8_t>& out) {
-  out.resize(l.rowBytes() * static_cast<std::size_t>(strip.height));
+// One strip of the bitmap in the file's layout: its own bytes when they
+// already are, else converted into `out`.
+const std::uint8_t* convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, const Layout& l,
+                                std::vector<std::uint8_t>& out) {
   const int inChannels = channelCount(strip.format);
   const int inBytes = bytesPerComponent(strip.format);
   const bool unpremultiply = type == ImageFileType::png && inChannels == 4 && premultiplied;
-  if (!unpremultiply && inChannels == l.channels && inBytes * 8 == l.bits) {
-    std::memcpy(out.data(), strip.data.data(), out.size());
-    return;
-  }
+  if (!unpremultiply && inChannels == l.channels && inBytes * 8 == l.bits) return strip.data.data();
+  out.resize(l.rowBytes() * static_cast<std::size_t>(strip.height));
   const double inMax = inBytes == 2 ? 65535.0 : 255.0;
   const double outMax = l.bits == 16 ? 65535.0 : 255.0;
   std::uint8_t* q = out.data();
@@ -99,6 +97,7 @@ void convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, co
       }
     }
   }
+  return out.data();
 }
 
 class Encoder {
@@ -421,8 +420,7 @@ void writeImageFile(const Bitmap& bitmap, const fs::path& path, const ImageWrite
     throw ImageError(ImageError::Kind::corrupt, "The pixel buffer is smaller than its size says.");
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     std::vector<std::uint8_t> rows;
-    convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows);
-    encoder.writeRows(rows.data(), bitmap.height);
+    encoder.writeRows(convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows), bitmap.height);
   });
 }
 
@@ -437,8 +435,7 @@ std::vector<std::uint8_t> encodeImage(const Bitmap& bitmap, const ImageWriteOpti
   std::unique_ptr<Encoder> encoder;
   if (options.type == ImageFileType::png) encoder = std::make_unique<PngEncoder>(nullptr, &out, shownAs, layout);
   else encoder = std::make_unique<JpegEncoder>(nullptr, &out, shownAs, layout, options.jpegQuality);
-  convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows);
-  encoder->writeRows(rows.data(), bitmap.height);
+  encoder->writeRows(convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows), bitmap.height);
   encoder->finish();
   return out;
 }
@@ -462,8 +459,7 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
     context.renderStrips(
         image, format,
         [&](const Bitmap& strip, int) {
-          convertRows(strip, true, options.type, layout, rows);
-          encoder.writeRows(rows.data(), strip.height);
+          encoder.writeRows(convertRows(strip, true, options.type, layout, rows), strip.height);
         },
         strips);
   });
