@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
+#include "platform/image/RenderCancellation.hpp"
 #include "platform/image/internal/ColorManagement.hpp"
 #include "platform/image/internal/ImageNode.hpp"
 #include "platform/image/internal/VipsErrors.hpp"
@@ -272,6 +273,12 @@ void sumNarrow(const Narrow& narrow, WorkingSpace space, double sum[4]) {
   });
 }
 
+// A cancelled token also stops the library inside a strip: its threads
+// report progress on the strip being written, and a killed image stops.
+void killWhenCancelled(VipsImage* image, VipsProgress*, gpointer token) {
+  if (static_cast<const RenderCancellation*>(token)->isCancelled()) vips_image_set_kill(image, TRUE);
+}
+
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
@@ -368,8 +375,9 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
       whole->height = height;
       whole->data.resize(whole->bytesPerRow() * static_cast<std::size_t>(height));
     }
+    const std::shared_ptr<RenderCancellation> token = RenderCancellation::current();
     for (int top = 0; top < height; top += rows) {
-      if (cancelled(options) || imagedetail::renderCancelledOnThisThread())
+      if (cancelled(options) || (token && token->isCancelled()))
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
       VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
@@ -380,7 +388,23 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
       if (!direct) strip.data.resize(bytes);
       VImage target = VImage::new_from_memory(direct ? whole->row(top) : strip.data.data(), bytes, width, n,
                                               part.bands(), part.format());
-      part.write(target);
+      gulong watch = 0;
+      if (token) {
+        vips_image_set_progress(target.get_image(), TRUE);
+        watch = g_signal_connect(target.get_image(), "eval", G_CALLBACK(killWhenCancelled), token.get());
+      }
+      try {
+        part.write(target);
+      } catch (const vips::VError&) {
+        if (watch) g_signal_handler_disconnect(target.get_image(), watch);
+        if (!token || !token->isCancelled()) throw;
+        vips_error_clear();
+        watch = 0;
+      }
+      if (watch) g_signal_handler_disconnect(target.get_image(), watch);
+      // A kill fails the write, or, missed on the library's last tile, leaves
+      // a strip that may be incomplete: either way the render stops here.
+      if (token && token->isCancelled()) throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       if (!direct) {
         if (options.editStrip) options.editStrip(strip, top);
         if (whole) std::memcpy(whole->row(top), strip.data.data(), bytes);

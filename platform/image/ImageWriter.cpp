@@ -151,7 +151,12 @@ class TiffEncoder : public Encoder {
       TIFFSetField(tiff_, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(l.profile.size()), l.profile.data());
   }
   ~TiffEncoder() override {
-    if (tiff_) TIFFClose(tiff_);
+    if (!tiff_) return;
+    // Unfinished: the file is removed, so its directory is not written
+    // (closing would flush it, which makes cancelling wait).
+    const int fd = TIFFFileno(tiff_);
+    TIFFCleanup(tiff_);
+    ::close(fd);
   }
   void writeRows(const std::uint8_t* rows, int count) override {
     const std::size_t rowBytes = layout_.rowBytes();
