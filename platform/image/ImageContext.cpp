@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -288,6 +289,15 @@ bool cancelled(const RenderOptions& options) {
 
 ImageContext::ImageContext(WorkingSpace workingSpace) : space_(workingSpace) { imagedetail::ensureVips(); }
 
+void dropCachedImageWork() {
+  imagedetail::ensureVips();
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  const int kept = vips_cache_get_max();
+  vips_cache_set_max(0);  // trims every cached operation
+  vips_cache_set_max(kept);
+}
+
 int ImageContext::rowsPerStrip(PixelFormat format, int width, int height) {
   constexpr long long budget = 64LL * 1024 * 1024;
   if (isGray(format)) {
@@ -388,6 +398,8 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
       if (!direct) strip.data.resize(bytes);
       VImage target = VImage::new_from_memory(direct ? whole->row(top) : strip.data.data(), bytes, width, n,
                                               part.bands(), part.format());
+      if (options.maximumThreads)
+        vips_image_set_int(target.get_image(), VIPS_META_CONCURRENCY, std::max(1, *options.maximumThreads));
       gulong watch = 0;
       if (token) {
         vips_image_set_progress(target.get_image(), TRUE);

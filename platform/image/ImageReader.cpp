@@ -301,9 +301,7 @@ void forgetEarlierLoadsIfChanged(const fs::path& path) {
   const auto [it, first] = opened.try_emplace(path.string(), now);
   if (first || it->second == now) return;
   it->second = now;
-  const int kept = vips_cache_get_max();
-  vips_cache_set_max(0);  // trims every cached operation
-  vips_cache_set_max(kept);
+  dropCachedImageWork();
 }
 
 Loaded open(const fs::path& path) {
@@ -354,7 +352,12 @@ Image readThumbnail(const fs::path& path, int maximumPixelSize) {
     const double w = std::max(1.0, std::round(e.width * s)), h = std::max(1.0, std::round(e.height * s));
     image = image.lanczosScaled(h / e.height, (w / e.width) / (h / e.height));
   }
-  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16));
+  // A reduction reads many source rows for each row it makes; with every
+  // thread holding its own, a whole-machine pool would cost tens of
+  // megabytes for a preview of a few.
+  RenderOptions render;
+  render.maximumThreads = 4;
+  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render));
 }
 
 ImageRaster readImageRaster(const fs::path& path) {
