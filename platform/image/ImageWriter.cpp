@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -417,6 +421,82 @@ void writeThroughTemporary(const fs::path& path, const Layout& layout, const Ima
   temporary.commit();
 }
 
+// Hands strips to the encoder on a thread of its own, so a file is written
+// while the library renders the next strip. At most one strip waits.
+class OverlappedRows {
+ public:
+  OverlappedRows(Encoder& encoder, const Layout& layout, ImageFileType type)
+      : encoder_(encoder), layout_(layout), type_(type), worker_([this] { run(); }) {}
+  OverlappedRows(const OverlappedRows&) = delete;
+  OverlappedRows& operator=(const OverlappedRows&) = delete;
+  // Left without finish(): the file is given up, a waiting strip with it.
+  ~OverlappedRows() { stop(true); }
+
+  void push(const Bitmap& strip) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    slot_.width = strip.width;
+    slot_.height = strip.height;
+    slot_.format = strip.format;
+    slot_.colorSpace = strip.colorSpace;
+    slot_.premultiplied = strip.premultiplied;
+    slot_.data.assign(strip.data.begin(), strip.data.end());
+    pending_ = true;
+    changed_.notify_all();
+  }
+  // Waits until the last strip is written; the encoder's failure, if any.
+  void finish() {
+    stop(false);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void stop(bool abandon) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      abandoned_ = abandoned_ || abandon;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+  void run() {
+    std::vector<std::uint8_t> rows;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return pending_ || done_; });
+      if (!pending_ || abandoned_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        encoder_.writeRows(convertRows(slot_, true, type_, layout_, rows), slot_.height);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      pending_ = false;
+      changed_.notify_all();
+      if (failure) {
+        failure_ = failure;
+        return;
+      }
+    }
+  }
+
+  Encoder& encoder_;
+  const Layout& layout_;
+  const ImageFileType type_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Bitmap slot_;  // the worker's while pending_
+  bool pending_ = false;
+  bool done_ = false;
+  bool abandoned_ = false;
+  std::exception_ptr failure_;
+  std::thread worker_;  // last: starts once the rest is made
+};
+
 }  // namespace
 
 void writeImageFile(const Bitmap& bitmap, const fs::path& path, const ImageWriteOptions& options) {
@@ -460,13 +540,9 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
     strips.rowsPerStrip = static_cast<int>(std::max<long long>(
         16, (8LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
-    std::vector<std::uint8_t> rows;
-    context.renderStrips(
-        image, format,
-        [&](const Bitmap& strip, int) {
-          encoder.writeRows(convertRows(strip, true, options.type, layout, rows), strip.height);
-        },
-        strips);
+    OverlappedRows rows(encoder, layout, options.type);
+    context.renderStrips(image, format, [&](const Bitmap& strip, int) { rows.push(strip); }, strips);
+    rows.finish();
   });
 }
 
