@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -456,7 +457,7 @@ class OverlappedRows {
     {
       std::lock_guard lock(mutex_);
       done_ = true;
-      abandoned_ = abandoned_ || abandon;
+      if (abandon) abandoned_ = true;
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -470,7 +471,12 @@ class OverlappedRows {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        encoder_.writeRows(convertRows(slot_, true, type_, layout_, rows), slot_.height);
+        // In pieces, so a file given up stops being written soon.
+        const std::uint8_t* bytes = convertRows(slot_, true, type_, layout_, rows);
+        constexpr int piece = 64;
+        for (int done = 0; done < slot_.height && !abandoned_; done += piece)
+          encoder_.writeRows(bytes + layout_.rowBytes() * static_cast<std::size_t>(done),
+                             std::min(piece, slot_.height - done));
       } catch (...) {
         failure = std::current_exception();
       }
@@ -492,7 +498,7 @@ class OverlappedRows {
   Bitmap slot_;  // the worker's while pending_
   bool pending_ = false;
   bool done_ = false;
-  bool abandoned_ = false;
+  std::atomic<bool> abandoned_{false};
   std::exception_ptr failure_;
   std::thread worker_;  // last: starts once the rest is made
 };
