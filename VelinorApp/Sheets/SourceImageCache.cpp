@@ -242,8 +242,10 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decode(const fs::path& 
     entry.isNeutral = isNeutral(*bitmap);
     entry.nsImage = std::move(bitmap);
     entry.stamp = FileStamp::current(url);
-    // A large decode leaves its freed strips in the render threads' heaps;
-    // hand them back so a sheet of big files does not keep them resident.
+    // A large decode leaves its intermediates in the library's reuse cache
+    // and its freed strips in the render threads' heaps; hand both back so a
+    // sheet of big files does not keep them resident.
+    platform::dropCachedImageWork();
     malloc_trim(0);
     return entry;
   } catch (const std::exception&) {

@@ -3,7 +3,8 @@
 // through a 65536-entry gamma 1/2.2 curve, saved as a 16-bit gray TIFF at
 // 720 ppi. benchmarks/compare-with-libvips.sh runs the Letter case beside the
 // bare libvips program, one process each. The ramp file is written and the
-// cache's entry decoded before timing; both count in the process's peak.
+// cache's entry (its preview) made before timing; both count in the
+// process's peak. The ramp's samples are read from the file during the render.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -61,8 +62,8 @@ struct RampSheet {
 void renderToTIFF(benchmark::State& state, double widthPoints, double heightPoints) {
   const RampSheet sheet(widthPoints, heightPoints);
   const auto cache = std::make_shared<SourceImageCache>(1600);
-  // The layout window has decoded its images (and their previews) before it
-  // renders; that decoding is the cache's, not the renderer's.
+  // The layout window has its images' entries (and previews) before it
+  // renders; making them is the cache's work, not the renderer's.
   cache->entry(sheet.document.images.front().sourceURL);
   const fs::path out = sheet.folder / "sheet.tif";
   for (auto _ : state) {

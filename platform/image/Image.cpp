@@ -907,19 +907,25 @@ Image Image::linearGradient(Point start, RGBA startColor, Point end, RGBA endCol
   return Image(std::make_shared<GradientNode>(start, startColor, end, endColor));
 }
 
-Image Image::fromBitmap(const Bitmap& bitmap) {
-  imagedetail::ensureVips();
-  if (bitmap.width <= 0 || bitmap.height <= 0) return Image();
+namespace {
+
+VipsBandFormat bandFormat(PixelFormat format) {
+  if (format == PixelFormat::rgbaFloat) return VIPS_FORMAT_FLOAT;
+  return bytesPerComponent(format) == 2 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
+}
+
+// The bytes a bitmap's pixels take; throws when it holds fewer.
+std::size_t checkedSize(const Bitmap& bitmap) {
   const std::size_t needed = bitmap.bytesPerRow() * static_cast<std::size_t>(bitmap.height);
   if (bitmap.data.size() < needed)
     throw ImageError(ImageError::Kind::corrupt, "The pixel buffer is smaller than its size says.");
-  VipsBandFormat format = VIPS_FORMAT_UCHAR;
-  if (bytesPerComponent(bitmap.format) == 2) format = VIPS_FORMAT_USHORT;
-  if (bitmap.format == PixelFormat::rgbaFloat) format = VIPS_FORMAT_FLOAT;
-  VipsImage* raw = vips_image_new_from_memory_copy(bitmap.data.data(), needed, bitmap.width, bitmap.height,
-                                                  channelCount(bitmap.format), format);
-  if (!raw) throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
-  const VImage stored(raw);
+  return needed;
+}
+
+void freeAdopted(VipsImage*, gpointer bytes) { delete static_cast<std::vector<std::uint8_t>*>(bytes); }
+
+// An image over stored pixels with the bitmap's layout and colour space.
+Image fromStored(const VImage& stored, const Bitmap& bitmap) {
   std::optional<VImage> native;
   if (!hasAlpha(bitmap.format) && bitmap.format != PixelFormat::rgbaFloat &&
       !(bitmap.colorSpace == BitmapColorSpace::grayGamma22 && isGray(bitmap.format)) && imagedetail::isNativeNarrow(stored))
@@ -939,6 +945,33 @@ Image Image::fromBitmap(const Bitmap& bitmap) {
   if (bitmap.colorSpace == BitmapColorSpace::grayGamma22) name = "Generic Gray Gamma 2.2 Profile";
   return Image(std::make_shared<imagedetail::SourceNode>(
       image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)}, name, native));
+}
+
+}  // namespace
+
+Image Image::fromBitmap(const Bitmap& bitmap) {
+  imagedetail::ensureVips();
+  if (bitmap.width <= 0 || bitmap.height <= 0) return Image();
+  const std::size_t needed = checkedSize(bitmap);
+  VipsImage* raw = vips_image_new_from_memory_copy(bitmap.data.data(), needed, bitmap.width, bitmap.height,
+                                                  channelCount(bitmap.format), bandFormat(bitmap.format));
+  if (!raw) throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
+  return fromStored(VImage(raw), bitmap);
+}
+
+Image Image::fromBitmap(Bitmap&& bitmap) {
+  imagedetail::ensureVips();
+  if (bitmap.width <= 0 || bitmap.height <= 0) return Image();
+  const std::size_t needed = checkedSize(bitmap);
+  auto* bytes = new std::vector<std::uint8_t>(std::move(bitmap.data));
+  VipsImage* raw = vips_image_new_from_memory(bytes->data(), needed, bitmap.width, bitmap.height,
+                                              channelCount(bitmap.format), bandFormat(bitmap.format));
+  if (!raw) {
+    delete bytes;
+    throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
+  }
+  g_signal_connect(raw, "postclose", G_CALLBACK(freeAdopted), bytes);
+  return fromStored(VImage(raw), bitmap);
 }
 
 Image Image::colorMatrix(std::array<double, 4> r, std::array<double, 4> g, std::array<double, 4> b,

@@ -37,6 +37,8 @@ class Image {
   // Pixels from memory, copied. Gray bitmaps tagged grayGamma22 are converted
   // to sRGB with LittleCMS; sRGB and `none` values are taken as sRGB-encoded.
   static Image fromBitmap(const Bitmap& bitmap);
+  // The same, taking over the bitmap's bytes instead of copying them.
+  static Image fromBitmap(Bitmap&& bitmap);
   // A colour without bounds; crop it before rendering.
   static Image constant(RGBA color);
   // A ramp without bounds from `startColor` at `start` to `endColor` at `end`

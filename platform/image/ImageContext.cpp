@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
+#include "platform/image/RenderCancellation.hpp"
 #include "platform/image/internal/ColorManagement.hpp"
 #include "platform/image/internal/ImageNode.hpp"
 #include "platform/image/internal/VipsErrors.hpp"
@@ -272,6 +274,12 @@ void sumNarrow(const Narrow& narrow, WorkingSpace space, double sum[4]) {
   });
 }
 
+// A cancelled token also stops the library inside a strip: its threads
+// report progress on the strip being written, and a killed image stops.
+void killWhenCancelled(VipsImage* image, VipsProgress*, gpointer token) {
+  if (static_cast<const RenderCancellation*>(token)->isCancelled()) vips_image_set_kill(image, TRUE);
+}
+
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
@@ -280,6 +288,15 @@ bool cancelled(const RenderOptions& options) {
 }  // namespace
 
 ImageContext::ImageContext(WorkingSpace workingSpace) : space_(workingSpace) { imagedetail::ensureVips(); }
+
+void dropCachedImageWork() {
+  imagedetail::ensureVips();
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  const int kept = vips_cache_get_max();
+  vips_cache_set_max(0);  // trims every cached operation
+  vips_cache_set_max(kept);
+}
 
 int ImageContext::rowsPerStrip(PixelFormat format, int width, int height) {
   constexpr long long budget = 64LL * 1024 * 1024;
@@ -332,6 +349,11 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
 
 void ImageContext::renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
                                 const RenderOptions& options) const {
+  renderRows(image, format, sink, options, nullptr);
+}
+
+void ImageContext::renderRows(const Image& image, PixelFormat format, const StripSink& sink,
+                              const RenderOptions& options, Bitmap* whole) const {
   Rect region = options.region ? options.region->standardized() : image.extent();
   if (region.isInfinite())
     throw ImageError(ImageError::Kind::infiniteExtent, "The image has no bounds; crop it before rendering.");
@@ -357,18 +379,49 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
     strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
     strip.premultiplied = true;
     strip.width = width;
+    const bool direct = whole && !options.editStrip;
+    if (whole) {
+      *whole = strip;
+      whole->height = height;
+      whole->data.resize(whole->bytesPerRow() * static_cast<std::size_t>(height));
+    }
+    const std::shared_ptr<RenderCancellation> token = RenderCancellation::current();
     for (int top = 0; top < height; top += rows) {
-      if (cancelled(options) || imagedetail::renderCancelledOnThisThread())
+      if (cancelled(options) || (token && token->isCancelled()))
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
       VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
-      // Written by the library's threads straight into the strip's buffer.
+      // Written by the library's threads straight into the strip's buffer
+      // (or the whole raster's rows, without a second copy).
       strip.height = n;
-      strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(n));
-      VImage target = VImage::new_from_memory(strip.data.data(), strip.data.size(), width, n, part.bands(), part.format());
-      part.write(target);
-      if (options.editStrip) options.editStrip(strip, top);
-      sink(strip, top);
+      const std::size_t bytes = strip.bytesPerRow() * static_cast<std::size_t>(n);
+      if (!direct) strip.data.resize(bytes);
+      VImage target = VImage::new_from_memory(direct ? whole->row(top) : strip.data.data(), bytes, width, n,
+                                              part.bands(), part.format());
+      if (options.maximumThreads)
+        vips_image_set_int(target.get_image(), VIPS_META_CONCURRENCY, std::max(1, *options.maximumThreads));
+      gulong watch = 0;
+      if (token) {
+        vips_image_set_progress(target.get_image(), TRUE);
+        watch = g_signal_connect(target.get_image(), "eval", G_CALLBACK(killWhenCancelled), token.get());
+      }
+      try {
+        part.write(target);
+      } catch (const vips::VError&) {
+        if (watch) g_signal_handler_disconnect(target.get_image(), watch);
+        if (!token || !token->isCancelled()) throw;
+        vips_error_clear();
+        watch = 0;
+      }
+      if (watch) g_signal_handler_disconnect(target.get_image(), watch);
+      // A kill fails the write, or, missed on the library's last tile, leaves
+      // a strip that may be incomplete: either way the render stops here.
+      if (token && token->isCancelled()) throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
+      if (!direct) {
+        if (options.editStrip) options.editStrip(strip, top);
+        if (whole) std::memcpy(whole->row(top), strip.data.data(), bytes);
+        else sink(strip, top);
+      }
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }
     return 0;
@@ -377,23 +430,7 @@ void ImageContext::renderStrips(const Image& image, PixelFormat format, const St
 
 Bitmap ImageContext::render(const Image& image, PixelFormat format, const RenderOptions& options) const {
   Bitmap result;
-  bool first = true;
-  renderStrips(
-      image, format,
-      [&](const Bitmap& strip, int firstRow) {
-        if (first) {
-          result.format = strip.format;
-          result.colorSpace = strip.colorSpace;
-          result.premultiplied = strip.premultiplied;
-          result.width = strip.width;
-          const Rect region = options.region ? options.region->standardized() : image.extent();
-          result.height = static_cast<int>(PixelRect::fromRect(region).height);
-          result.data.assign(result.bytesPerRow() * static_cast<std::size_t>(result.height), 0);
-          first = false;
-        }
-        std::memcpy(result.row(firstRow), strip.data.data(), strip.data.size());
-      },
-      options);
+  renderRows(image, format, {}, options, &result);
   return result;
 }
 

@@ -24,6 +24,10 @@ struct RenderOptions {
   // Called with each finished strip (rows from the top) before it goes on, so
   // a caller can sample it or draw into it while it passes.
   std::function<void(Bitmap& strip, int firstRow)> editStrip;
+  // At most this many of the library's threads work on each strip; all of
+  // them when absent. Each thread holds its own input rows, so a large
+  // reduction uses less memory with fewer.
+  std::optional<int> maximumThreads;
 };
 
 // Evaluates image recipes. The working space is fixed when the context is made
@@ -62,7 +66,17 @@ class ImageContext {
   static int rowsPerStrip(PixelFormat format, int width, int height);
 
  private:
+  // The strips of renderStrips; with `whole`, written straight into its rows
+  // (the sink then is not called) unless a strip must be edited first.
+  void renderRows(const Image& image, PixelFormat format, const StripSink& sink, const RenderOptions& options,
+                  Bitmap* whole) const;
+
   WorkingSpace space_;
 };
+
+// Drops the operations the library keeps for reuse, and with them the pixels
+// of images nothing else holds (a decoded preview's larger intermediate, a
+// load of a file that has since changed). Images still held keep working.
+void dropCachedImageWork();
 
 }  // namespace platform

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <tuple>
 
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include "platform/image/ColorProfiles.hpp"
@@ -13,6 +17,7 @@
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageLimits.hpp"
 #include "platform/image/internal/ImageNode.hpp"
+#include "platform/image/internal/TiffStrips.hpp"
 #include "platform/image/internal/VipsErrors.hpp"
 
 namespace platform {
@@ -281,8 +286,27 @@ struct Loaded {
   VImage image;
 };
 
+// libvips keeps recent loads by file name, so a file replaced or rewritten
+// under the same name would be answered from the old load: its header, and
+// pixels read with the old layout. A file whose identity changed since it
+// was last opened drops those loads first.
+void forgetEarlierLoadsIfChanged(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;
+  using Identity = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+  const Identity now{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  static std::mutex lock;
+  static std::map<std::string, Identity> opened;
+  std::lock_guard guard(lock);
+  const auto [it, first] = opened.try_emplace(path.string(), now);
+  if (first || it->second == now) return;
+  it->second = now;
+  dropCachedImageWork();
+}
+
 Loaded open(const fs::path& path) {
   const std::string format = sniff(path);
+  forgetEarlierLoadsIfChanged(path);
   VImage image = load(path, format);
   checkSize(path, image);
   return {format, image};
@@ -305,8 +329,11 @@ ImageHeader readImageHeader(const fs::path& path) {
 Image readImage(const fs::path& path, const ImageReadOptions& options) {
   const Loaded loaded = open(path);
   const ImageHeader header = headerOf(path, loaded.format, loaded.image);
+  VImage pixels = loaded.image;
+  if (loaded.format == "tiff")
+    if (auto strips = imagedetail::uncompressedStripImage(path, loaded.image)) pixels = *strips;
   std::optional<VImage> native;
-  VImage srgb = toSRGB(path, loaded.image, options.colorManaged, &native);
+  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
       options.colorManaged ? header.profileName : std::nullopt, native));
@@ -325,8 +352,12 @@ Image readThumbnail(const fs::path& path, int maximumPixelSize) {
     const double w = std::max(1.0, std::round(e.width * s)), h = std::max(1.0, std::round(e.height * s));
     image = image.lanczosScaled(h / e.height, (w / e.width) / (h / e.height));
   }
-  Bitmap pixels = ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16);
-  return Image::fromBitmap(pixels);
+  // A reduction reads many source rows for each row it makes; with every
+  // thread holding its own, a whole-machine pool would cost tens of
+  // megabytes for a preview of a few.
+  RenderOptions render;
+  render.maximumThreads = 4;
+  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render));
 }
 
 ImageRaster readImageRaster(const fs::path& path) {

@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,17 +74,15 @@ Layout layoutFor(int width, int height, PixelFormat format, BitmapColorSpace spa
   return l;
 }
 
-// One strip of the bitmap in the file's layout.
-void convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, const Layout& l,
-                 std::vector<std::uint8_t>& out) {
-  out.resize(l.rowBytes() * static_cast<std::size_t>(strip.height));
+// One strip of the bitmap in the file's layout: its own bytes when they
+// already are, else converted into `out`.
+const std::uint8_t* convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, const Layout& l,
+                                std::vector<std::uint8_t>& out) {
   const int inChannels = channelCount(strip.format);
   const int inBytes = bytesPerComponent(strip.format);
   const bool unpremultiply = type == ImageFileType::png && inChannels == 4 && premultiplied;
-  if (!unpremultiply && inChannels == l.channels && inBytes * 8 == l.bits) {
-    std::memcpy(out.data(), strip.data.data(), out.size());
-    return;
-  }
+  if (!unpremultiply && inChannels == l.channels && inBytes * 8 == l.bits) return strip.data.data();
+  out.resize(l.rowBytes() * static_cast<std::size_t>(strip.height));
   const double inMax = inBytes == 2 ? 65535.0 : 255.0;
   const double outMax = l.bits == 16 ? 65535.0 : 255.0;
   std::uint8_t* q = out.data();
@@ -99,6 +102,7 @@ void convertRows(const Bitmap& strip, bool premultiplied, ImageFileType type, co
       }
     }
   }
+  return out.data();
 }
 
 class Encoder {
@@ -152,7 +156,12 @@ class TiffEncoder : public Encoder {
       TIFFSetField(tiff_, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(l.profile.size()), l.profile.data());
   }
   ~TiffEncoder() override {
-    if (tiff_) TIFFClose(tiff_);
+    if (!tiff_) return;
+    // Unfinished: the file is removed, so its directory is not written
+    // (closing would flush it, which makes cancelling wait).
+    const int fd = TIFFFileno(tiff_);
+    TIFFCleanup(tiff_);
+    ::close(fd);
   }
   void writeRows(const std::uint8_t* rows, int count) override {
     const std::size_t rowBytes = layout_.rowBytes();
@@ -413,6 +422,87 @@ void writeThroughTemporary(const fs::path& path, const Layout& layout, const Ima
   temporary.commit();
 }
 
+// Hands strips to the encoder on a thread of its own, so a file is written
+// while the library renders the next strip. At most one strip waits.
+class OverlappedRows {
+ public:
+  OverlappedRows(Encoder& encoder, const Layout& layout, ImageFileType type)
+      : encoder_(encoder), layout_(layout), type_(type), worker_([this] { run(); }) {}
+  OverlappedRows(const OverlappedRows&) = delete;
+  OverlappedRows& operator=(const OverlappedRows&) = delete;
+  // Left without finish(): the file is given up, a waiting strip with it.
+  ~OverlappedRows() { stop(true); }
+
+  void push(const Bitmap& strip) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    slot_.width = strip.width;
+    slot_.height = strip.height;
+    slot_.format = strip.format;
+    slot_.colorSpace = strip.colorSpace;
+    slot_.premultiplied = strip.premultiplied;
+    slot_.data.assign(strip.data.begin(), strip.data.end());
+    pending_ = true;
+    changed_.notify_all();
+  }
+  // Waits until the last strip is written; the encoder's failure, if any.
+  void finish() {
+    stop(false);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void stop(bool abandon) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      if (abandon) abandoned_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+  void run() {
+    std::vector<std::uint8_t> rows;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return pending_ || done_; });
+      if (!pending_ || abandoned_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        // In pieces, so a file given up stops being written soon.
+        const std::uint8_t* bytes = convertRows(slot_, true, type_, layout_, rows);
+        constexpr int piece = 64;
+        for (int done = 0; done < slot_.height && !abandoned_; done += piece)
+          encoder_.writeRows(bytes + layout_.rowBytes() * static_cast<std::size_t>(done),
+                             std::min(piece, slot_.height - done));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      pending_ = false;
+      changed_.notify_all();
+      if (failure) {
+        failure_ = failure;
+        return;
+      }
+    }
+  }
+
+  Encoder& encoder_;
+  const Layout& layout_;
+  const ImageFileType type_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Bitmap slot_;  // the worker's while pending_
+  bool pending_ = false;
+  bool done_ = false;
+  std::atomic<bool> abandoned_{false};
+  std::exception_ptr failure_;
+  std::thread worker_;  // last: starts once the rest is made
+};
+
 }  // namespace
 
 void writeImageFile(const Bitmap& bitmap, const fs::path& path, const ImageWriteOptions& options) {
@@ -421,8 +511,7 @@ void writeImageFile(const Bitmap& bitmap, const fs::path& path, const ImageWrite
     throw ImageError(ImageError::Kind::corrupt, "The pixel buffer is smaller than its size says.");
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     std::vector<std::uint8_t> rows;
-    convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows);
-    encoder.writeRows(rows.data(), bitmap.height);
+    encoder.writeRows(convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows), bitmap.height);
   });
 }
 
@@ -437,8 +526,7 @@ std::vector<std::uint8_t> encodeImage(const Bitmap& bitmap, const ImageWriteOpti
   std::unique_ptr<Encoder> encoder;
   if (options.type == ImageFileType::png) encoder = std::make_unique<PngEncoder>(nullptr, &out, shownAs, layout);
   else encoder = std::make_unique<JpegEncoder>(nullptr, &out, shownAs, layout, options.jpegQuality);
-  convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows);
-  encoder->writeRows(rows.data(), bitmap.height);
+  encoder->writeRows(convertRows(bitmap, bitmap.premultiplied, options.type, layout, rows), bitmap.height);
   encoder->finish();
   return out;
 }
@@ -458,14 +546,9 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
     strips.rowsPerStrip = static_cast<int>(std::max<long long>(
         16, (8LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
-    std::vector<std::uint8_t> rows;
-    context.renderStrips(
-        image, format,
-        [&](const Bitmap& strip, int) {
-          convertRows(strip, true, options.type, layout, rows);
-          encoder.writeRows(rows.data(), strip.height);
-        },
-        strips);
+    OverlappedRows rows(encoder, layout, options.type);
+    context.renderStrips(image, format, [&](const Bitmap& strip, int) { rows.push(strip); }, strips);
+    rows.finish();
   });
 }
 

@@ -1,7 +1,6 @@
 #include "platform/image/RenderCancellation.hpp"
 
 #include "platform/core/ThreadDictionary.hpp"
-#include "platform/image/internal/VipsErrors.hpp"
 
 namespace platform {
 
@@ -35,12 +34,4 @@ void RenderCancellation::restore(std::shared_ptr<RenderCancellation> previous) {
   }
 }
 
-namespace imagedetail {
-
-bool renderCancelledOnThisThread() {
-  const std::shared_ptr<RenderCancellation> token = RenderCancellation::current();
-  return token && token->isCancelled();
-}
-
-}  // namespace imagedetail
 }  // namespace platform

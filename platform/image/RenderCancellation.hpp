@@ -7,7 +7,8 @@ namespace platform {
 // The token that stops a running render. The code that starts a render
 // publishes the token on the rendering thread; every strip render on that
 // thread checks it, so no cancellation argument travels through the calls.
-// Another thread may cancel at any time; the render stops at the next strip.
+// Another thread may cancel at any time; the render stops within the strip
+// it is on.
 class RenderCancellation {
  public:
   // The thread-dictionary key the token is published under.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image/ImageContext.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 
 using namespace platform;
@@ -120,6 +121,27 @@ void BM_ReferenceLetterPipelineToTIFF(benchmark::State& state) {
 void BM_LetterSheet720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 6120, 7920); }
 void BM_Sheet17x22At720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 12240, 15840); }
 
+// A Letter 16-bit gray TIFF as this layer writes it (uncompressed strips),
+// read back turned a quarter and written again: every strip of the output
+// needs a column of the source, so the source is read out of order. Its
+// 92 MiB of samples must not become resident (compare peakRSS_MiB with
+// BM_ReferenceLetterPipelineToTIFF's, each in its own process).
+void BM_QuarterTurnedLetterTIFFToTIFF(benchmark::State& state) {
+  const int width = 6120, height = 7920;
+  const fs::path source = fs::temp_directory_path() / "velinor-benchmark-source.tif";
+  const fs::path out = fs::temp_directory_path() / "velinor-benchmark-turned.tif";
+  const ImageContext context(WorkingSpace::sRGB);
+  writeImageFile(context,
+                 Image::linearGradient({0, 0}, {0, 0, 0, 1}, {double(width), 0}, {1, 1, 1, 1})
+                     .cropped({0, 0, double(width), double(height)}),
+                 PixelFormat::gray16, source, ImageWriteOptions{});
+  const Image turned = readImage(source).oriented(6);
+  for (auto _ : state) writeImageFile(context, turned, PixelFormat::gray16, out, ImageWriteOptions{});
+  state.counters["peakRSS_MiB"] = peakRSSMiB();
+  fs::remove(source);
+  fs::remove(out);
+}
+
 // 324 patch averages (an 18 × 18 target) on a 6000 × 4000 16-bit scan, in
 // linear light.
 void BM_AreaAverages324On6000x4000Scan16(benchmark::State& state) {
@@ -165,6 +187,7 @@ void BM_Eyedropper3x3On100Mpx(benchmark::State& state) {
 BENCHMARK(BM_ReferenceLetterPipelineToTIFF)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Eyedropper3x3On100Mpx)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LetterSheet720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QuarterTurnedLetterTIFFToTIFF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Sheet17x22At720ppiGray16ToTIFF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AreaAverages324On6000x4000Scan16)->Arg(20)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanczosPreviewOf100Mpx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

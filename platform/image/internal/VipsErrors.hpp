@@ -8,9 +8,6 @@
 
 namespace platform::imagedetail {
 
-// The thread's render token says stop (RenderCancellation).
-bool renderCancelledOnThisThread();
-
 template <class F>
 auto translatingVipsErrors(F&& body) -> decltype(body()) {
   try {

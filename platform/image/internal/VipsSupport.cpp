@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,6 +37,11 @@ void ensureVips() {
     vips_cache_set_max(50);
     vips_cache_set_max_mem(64 * 1024 * 1024);
     vips_cache_set_max_files(20);
+    // Bitmaps and strips come in pieces of megabytes. After the first such
+    // piece is freed glibc would raise its mapping threshold and serve the
+    // next ones from the heap, which keeps them resident once freed; a fixed
+    // threshold hands every large piece back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     // Decoder warnings about damaged files reach the user as ImageError, not
     // as lines on standard error.
     g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/image/RenderCancellation.hpp"
@@ -110,4 +111,29 @@ TEST(ImageRender, TheThreadsTokenCancelsItsRenderOnly) {
   EXPECT_NO_THROW(ImageContext().render(image, PixelFormat::gray8, options));
   RenderCancellation::restore(before);
   EXPECT_EQ(RenderCancellation::current(), nullptr);
+}
+
+// A render that is one strip still stops soon after its token is cancelled,
+// not when the strip is done.
+TEST(ImageRender, TheTokenStopsARenderInsideItsStrip) {
+  constexpr int width = 64, height = 8192;
+  auto token = std::make_shared<RenderCancellation>();
+  std::atomic<long> pixels{0};
+  // Translucent, so the kernel runs for every pixel rather than once per value.
+  const Image image = Image::constant({0.5, 0.5, 0.5, 0.5}).cropped({0, 0, width, height}).colorKernel(
+      [&](const float* in, float* out) {
+        if (pixels.fetch_add(1) == 0) token->cancel();
+        for (int c = 0; c < 4; ++c) out[c] = in[c];
+      });
+  RenderOptions options;
+  options.rowsPerStrip = height;
+  const auto previous = RenderCancellation::publish(token);
+  try {
+    ImageContext().render(image, PixelFormat::rgba8, options);
+    ADD_FAILURE() << "the render should have been cancelled";
+  } catch (const ImageError& e) {
+    EXPECT_EQ(e.kind(), ImageError::Kind::cancelled) << e.what();
+  }
+  RenderCancellation::restore(previous);
+  EXPECT_LT(pixels.load(), long(width) * height / 2);
 }
