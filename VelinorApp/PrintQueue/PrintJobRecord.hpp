@@ -1,6 +1,7 @@
 #pragma once
 #include "shared/database/SQLRow.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,20 @@ struct PrintJobRecord {
   explicit PrintJobRecord(shared::SQLRow&& row);
 
   friend bool operator==(const PrintJobRecord&, const PrintJobRecord&) = default;
+};
+
+// Finds a query's columns once, then decodes its rows by position, with the
+// same rules as the row constructors.
+class PrintJobRecordDecoder {
+ public:
+  static constexpr std::size_t fieldCount = 29;
+  // A name given twice is read from its later column, as a row keeps it.
+  explicit PrintJobRecordDecoder(const std::vector<std::string>& columns);
+  // Takes the row's texts and bytes instead of copying them.
+  PrintJobRecord decode(std::vector<shared::SQLValue>& values) const;
+
+ private:
+  std::array<int, fieldCount> positions_{};  // -1 where the query lacks the column
 };
 
 // A stored REAL date; a value the clock cannot hold (or NaN) reads as 1970.

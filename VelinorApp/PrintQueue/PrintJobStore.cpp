@@ -3,6 +3,8 @@
 #include "platform/core/Dates.hpp"
 #include "platform/core/Text.hpp"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -95,8 +97,17 @@ PrintJobStore::PrintJobStore(std::shared_ptr<shared::SorvaneDatabase> database, 
 
 std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings) {
   std::vector<PrintJobRecord> result;
-  // Decoded as read: no map per row, and the texts and blobs move straight in.
-  database_->queryEach(sql, bindings, [&](shared::SQLRow& row) { result.emplace_back(std::move(row)); });
+  // Room for every job at once: a history of thousands would otherwise be
+  // moved several times as it grows. Untouched room costs no memory.
+  const auto jobCount = database_->scalarInteger("SELECT COUNT(*) FROM jobs").value_or(0);
+  result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, jobCount)));
+  std::optional<PrintJobRecordDecoder> decoder;
+  // Decoded as read, by column position: no map per row, and the texts and
+  // blobs move straight in.
+  database_->queryEach(sql, bindings, [&](const std::vector<std::string>& columns, std::vector<SQLValue>& values) {
+    if (!decoder) decoder.emplace(columns);
+    result.push_back(decoder->decode(values));
+  });
   return result;
 }
 

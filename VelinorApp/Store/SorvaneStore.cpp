@@ -52,6 +52,16 @@ void SorvaneStore::migrate(shared::SorvaneDatabase& database) {
       throw shared::SorvaneDatabaseError::migrationFailed(step.version, error.what());
     }
   }
+  // The history lists favourites first, then newest: without an index in that
+  // order SQLite sorts whole rows, print tickets included, on every search.
+  // Outside the versioned steps, so the schema version stays the one other
+  // builds know; a store without it still works, only slower.
+  try {
+    database.execute("CREATE INDEX IF NOT EXISTS jobs_by_favorite_created ON jobs(is_favorite, created_at)");
+  } catch (const std::exception& error) {
+    platform::SystemLog("com.Ferrowind.VelinorMaster", "app")
+        .notice(std::string("[SorvaneStore] history index not created: ") + error.what());
+  }
 }
 
 void SorvaneStore::configure(const std::string& sourceApp, const std::optional<std::filesystem::path>& url) {

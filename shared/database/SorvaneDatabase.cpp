@@ -82,12 +82,25 @@ SQLValue columnValue(sqlite3_stmt* statement, int column) {
   }
 }
 
+std::vector<std::string> columnNames(sqlite3_stmt* statement) {
+  const int columns = sqlite3_column_count(statement);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(columns));
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(statement, i);
+    names.emplace_back(name ? name : "column" + std::to_string(i));
+  }
+  return names;
+}
+
 }  // namespace
 
 SorvaneDatabase::SorvaneDatabase(std::filesystem::path path)
     : path_(std::move(path)), queue_("com.marlecourt.sorvane.database") {
   sqlite3* handle = nullptr;
-  const int status = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Every call runs on the queue, so SQLite's own lock around each call is not needed.
+  const int status =
+      sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (status != SQLITE_OK || !handle) {
     const std::string message = handle ? connectionMessage(handle) : codeMessage(status);
     sqlite3_close_v2(handle);
@@ -149,13 +162,8 @@ std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::ve
   return queue_.sync([&] {
     if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
     Statement statement = prepare(handle_, sql, bindings);
-    const int columns = sqlite3_column_count(statement.get());
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) {
-      const char* name = sqlite3_column_name(statement.get(), i);
-      names.emplace_back(name ? name : "column" + std::to_string(i));
-    }
+    const auto names = columnNames(statement.get());
+    const int columns = static_cast<int>(names.size());
     std::vector<SQLRow> rows;
     int status;
     while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
@@ -169,24 +177,18 @@ std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::ve
   });
 }
 
-void SorvaneDatabase::queryEach(const std::string& sql, const std::vector<SQLValue>& bindings,
-                                const std::function<void(SQLRow& row)>& visit) {
+void SorvaneDatabase::queryEach(
+    const std::string& sql, const std::vector<SQLValue>& bindings,
+    const std::function<void(const std::vector<std::string>& columns, std::vector<SQLValue>& values)>& visit) {
   queue_.sync([&] {
     if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
     Statement statement = prepare(handle_, sql, bindings);
-    const int columns = sqlite3_column_count(statement.get());
-    SQLRow row;
-    // One slot per column; a later column of the same name takes the slot.
-    std::vector<SQLValue*> slots;
-    slots.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) {
-      const char* name = sqlite3_column_name(statement.get(), i);
-      slots.push_back(&row.values[name ? std::string(name) : "column" + std::to_string(i)]);
-    }
+    const auto names = columnNames(statement.get());
+    std::vector<SQLValue> values(names.size());
     int status;
     while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
-      for (int i = 0; i < columns; ++i) *slots[static_cast<std::size_t>(i)] = columnValue(statement.get(), i);
-      visit(row);
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = columnValue(statement.get(), static_cast<int>(i));
+      visit(names, values);
     }
     if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
   });

@@ -45,12 +45,13 @@ class SorvaneDatabase {
   void run(const std::string& sql, const std::vector<SQLValue>& bindings = {});
   // Every row, in SQLite's order. When two columns share a name the later one wins.
   std::vector<SQLRow> query(const std::string& sql, const std::vector<SQLValue>& bindings = {});
-  // The same rows, one at a time, in one row object whose columns are made
-  // once: the visitor may move values out, the next row refills them. For
-  // large reads that decode as they go; runs on the database's queue, so the
-  // visitor must not wait for another queue.
+  // The same rows, one at a time, as values in column order beside the
+  // statement's column names, so a decoder finds its columns once. The
+  // visitor may move values out; the next row refills them. For large reads
+  // that decode as they go; runs on the database's queue, so the visitor must
+  // not wait for another queue.
   void queryEach(const std::string& sql, const std::vector<SQLValue>& bindings,
-                 const std::function<void(SQLRow& row)>& visit);
+                 const std::function<void(const std::vector<std::string>& columns, std::vector<SQLValue>& values)>& visit);
   // The first row's value when that row has exactly one column holding an
   // integer; none otherwise (no row, several columns, another case).
   std::optional<std::int64_t> scalarInteger(const std::string& sql, const std::vector<SQLValue>& bindings = {});

@@ -335,6 +335,17 @@ TEST_F(PrintJobStoreTest, SearchMatchesFieldsWithLikeWildcards) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM jobs"), 4);
 }
 
+TEST_F(PrintJobStoreTest, TheHistoryOrderComesFromAnIndexNotASort) {
+  // A sort would copy every row, tickets and thumbnails included, on each search.
+  std::string plan;
+  for (const auto& row : database()->query(
+           "EXPLAIN QUERY PLAN SELECT jobs.* FROM jobs LEFT JOIN clients ON clients.id = jobs.client_id\n"
+           "ORDER BY jobs.is_favorite DESC, jobs.created_at DESC"))
+    plan += row.text("detail").value_or("") + "\n";
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("jobs_by_favorite_created"), std::string::npos) << plan;
+}
+
 TEST_F(PrintJobStoreTest, RenderColumnsAndThumbnails) {
   const auto a = add("a", "queued", 2);
   const auto b = add("b", "queued", 1);

@@ -556,3 +556,43 @@ TEST(RIPCurveInstall, CalibrationPrintThroughTheRIPsCalibrationMode) {
   EXPECT_EQ(window.alertTitles().size(), 1u);
   MediaPresetCapture::forgetAllPrinters();
 }
+
+// The whole path from the file: the window opens a .vlnc and the rig's queue
+// then carries the curve as its default.
+TEST(RIPCurveInstall, OpeningAnInkComponentFilePresetsTheRIPQueue) {
+  testsupport::CupsRig rig;
+  testsupport::SorvaneDriverTree sorvane;
+  QuadToneRIPRigQueue qtr(rig);
+  PPDFilterProbe::forget();
+  MediaPresetCapture::forgetAllPrinters();
+  rig.addFileQueue("SorvaneP900", "sorvanerip-p900-curves.ppd");
+  LayoutWindow window;
+  ASSERT_TRUE(window.domain);
+  window.setSixteenBit(true);
+
+  std::string json = R"({"inkList":["K","C","M","Y","LC","LM","LK","LLK"],"quad":[)";
+  const auto curves = grayCurves();
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    json += c ? ",[" : "[";
+    for (std::size_t i = 0; i < curves[c].size(); ++i) json += (i ? "," : "") + std::to_string(curves[c][i]);
+    json += "]";
+  }
+  json += R"(],"lab":[[95.5,0,1.25],[50,0.5,0],[12,0,-0.5]]})";
+  const fs::path file = testsupport::temporaryHome() / "Warm Tone.vlnc";
+  platform::writeFileAtomically(file, json);
+
+  window.controller->printInfo.printerName = qtr.queue;
+  qtr.tree.answer("quadinstall", "    Curve Warm_Tone\n");
+  EXPECT_TRUE(window.controller->openFile(file));
+  ASSERT_TRUE(fs::exists(qtr.curveFile("Warm_Tone"))) << window.lastAlertText();
+  expectQueueOptions(rig, qtr.queue, {{"ripCurve1", "Warm_Tone"}, {"ColorModel", "QTRIP16"}, {"stpDither", "Ordered"}});
+  EXPECT_EQ(window.status(), "Profile “Warm_Tone” ready — curve installed and preset as Curve 1 for QuadP800");
+
+  window.controller->printInfo.printerName = "SorvaneP900";
+  EXPECT_TRUE(window.controller->openFile(file));
+  ASSERT_TRUE(fs::exists(sorvane.curves() / "SorvaneP900/Warm_Tone.sch")) << window.lastAlertText();
+  expectQueueOptions(rig, "SorvaneP900", {{"SorvaneCurveSet", "Warm_Tone"}, {"ColorModel", "SorvaneGray16"}});
+  EXPECT_EQ(window.status(), "Profile “Warm_Tone” ready — installed and preset as the Profile for SorvaneP900");
+  PPDFilterProbe::forget();
+  MediaPresetCapture::forgetAllPrinters();
+}

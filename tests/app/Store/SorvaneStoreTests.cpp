@@ -76,7 +76,10 @@ TEST(SorvaneStore, CurrentFileRunsNoStatement) {
   // Any step run again would fail on its existing table or column.
   SorvaneStore store;
   store.configure("Velinor", storeFile());
-  EXPECT_EQ(sqlite3(storeFile(), ".schema"), before);
+  // Only the history's index, which is outside the versioned steps, is added.
+  EXPECT_EQ(sqlite3(storeFile(), ".schema"),
+            before + "CREATE INDEX jobs_by_favorite_created ON jobs(is_favorite, created_at);\n");
+  EXPECT_EQ(store.database()->scalarInteger("PRAGMA user_version"), 11);
   EXPECT_FALSE(SorvaneStore::isNewerSchema());
 }
 

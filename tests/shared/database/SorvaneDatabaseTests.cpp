@@ -126,16 +126,19 @@ TEST_F(SorvaneDatabaseTest, QueryEachGivesTheRowsQueryGivesOneAtATime) {
   const std::string sql = "SELECT name, value, name + 10 AS name FROM t ORDER BY id";
   const auto expected = db->query(sql);
   std::vector<shared::SQLRow> seen;
-  db->queryEach(sql, {}, [&](shared::SQLRow& row) {
+  db->queryEach(sql, {}, [&](const std::vector<std::string>& columns, std::vector<SQLValue>& values) {
+    EXPECT_EQ(columns, (std::vector<std::string>{"name", "value", "name"}));
+    shared::SQLRow row;
+    for (std::size_t i = 0; i < columns.size(); ++i) row.values.insert_or_assign(columns[i], values[i]);
     seen.push_back(row);
     // Moving a value out leaves the next row whole.
-    auto moved = std::move(row.values.at("value"));
+    auto moved = std::move(values[1]);
     (void)moved;
   });
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(seen.at(2).integer("name"), 12) << "the later column of a name wins, as in query";
+  EXPECT_EQ(seen.at(2).integer("name"), 12);
   EXPECT_TRUE(seen.at(1).isNull("value"));
-  EXPECT_THROW(db->queryEach("SELECT * FROM missing", {}, [](shared::SQLRow&) {}), SorvaneDatabaseError);
+  EXPECT_THROW(db->queryEach("SELECT * FROM missing", {}, [](const auto&, auto&) {}), SorvaneDatabaseError);
 }
 
 TEST_F(SorvaneDatabaseTest, TextThatIsNotUTF8ReadsBackRepaired) {
