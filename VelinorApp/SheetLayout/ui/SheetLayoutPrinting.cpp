@@ -22,6 +22,7 @@
 #include "VelinorApp/SheetRendering/ui/PrintGuidanceAccessory.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
+#include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
@@ -57,12 +58,26 @@ void SheetLayoutViewController::buildPrintingControls(QFormLayout* form, QWidget
   row->addWidget(printSettingsButton);
   row->addWidget(addToQueueButton);
   form->addRow(row);
+  printTargetButton = new QPushButton("Print Target (Unmanaged)…", parent);
+  printTargetButton->setObjectName("printTargetButton");
+  form->addRow(printTargetButton);
 }
 
 void SheetLayoutViewController::connectPrintingActions() {
   connect(printButton, &QPushButton::clicked, this, [this] { perform("printSheet:"); });
   connect(addToQueueButton, &QPushButton::clicked, this, [this] { perform("addToQueue:"); });
   connect(printSettingsButton, &QPushButton::clicked, this, [this] { perform("configurePrintSettings:"); });
+  connect(printTargetButton, &QPushButton::clicked, this, [this] { perform("runUnmanagedColorTargetPrint:"); });
+}
+
+void SheetLayoutViewController::runUnmanagedColorTargetPrint() {
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::open;
+  request.message = "Pick an ink-separation / calibration target to print UNMANAGED (no color management).";
+  request.allowedTypes = {"tif", "tiff", "png"};
+  const auto response = platform::defaultFilePanelPresenter().runModal(request);
+  if (!response.confirmed || response.paths.empty()) return;
+  printUnmanagedTarget(response.paths.front(), window(), panelPresenter(), sharedPrintInfo());
 }
 
 void SheetLayoutViewController::updatePrintButtonTitle() {

@@ -1130,7 +1130,7 @@ bool SheetLayoutViewController::respondsTo(std::string_view selector) const {
       "rotateSelectedClockwise:", "centerInPrintableArea:", "centerHorizontally:", "centerVertically:",
       "delete:",             "reloadImages:",        "editSelected:",          "assignProfile:",
       "exportSelectedTile:", "runPageLayout:",       "printSheet:",            "print:",                 "addToQueue:",
-      "configurePrintSettings:"};
+      "configurePrintSettings:", "runUnmanagedColorTargetPrint:"};
   return selectors.contains(selector);
 }
 
@@ -1142,6 +1142,7 @@ void SheetLayoutViewController::perform(std::string_view selector) {
   else if (selector == "printSheet:" || selector == "print:") printSheet();
   else if (selector == "addToQueue:") addToQueue();
   else if (selector == "configurePrintSettings:") configurePrintSettings();
+  else if (selector == "runUnmanagedColorTargetPrint:") runUnmanagedColorTargetPrint();
   else if (selector == "cancelRender:") cancelRender();
   else if (selector == "autoArrange:") model.autoArrange(true, SheetViewModel::gutter);
   else if (selector == "duplicateSelected:") model.duplicateSelected();

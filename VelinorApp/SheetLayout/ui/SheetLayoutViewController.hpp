@@ -271,11 +271,13 @@ class SheetLayoutViewController : public QWidget,
   void enqueueRecordedJob(std::optional<std::int64_t> jobID);
   void releasePrintMenuItem();
   void updatePrintButtonTitle();
+  // Picks a target image and prints it as device values at its own size.
+  void runUnmanagedColorTargetPrint();
   const std::optional<SheetDocument>& pendingJobCapture() const { return pendingJobCapture_; }
   // The print and page-setup panels; the Qt panels when unset (tests script their own).
   platform::PrintPanelPresenter* printPanelPresenter = nullptr;
   platform::PrintPanelPresenter& panelPresenter();
-  QPushButton *addToQueueButton = nullptr, *printSettingsButton = nullptr;
+  QPushButton *addToQueueButton = nullptr, *printSettingsButton = nullptr, *printTargetButton = nullptr;
 
  protected:
   // Keys of the image table go to the canvas's table keys first.

@@ -421,3 +421,49 @@ TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
   EXPECT_FALSE(controller->printerMenuNeedsRebuild());
   EXPECT_TRUE(popUp->itemText(0).startsWith("Elsewhere")) << popUp->itemText(0).toStdString();
 }
+
+TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
+  open();
+  platform::Bitmap b;
+  b.width = 144;
+  b.height = 72;
+  b.format = platform::PixelFormat::gray8;
+  b.data.assign(144 * 72, 128);
+  const fs::path target = home() / "target.png";
+  platform::ImageWriteOptions png;
+  png.type = platform::ImageFileType::png;
+  png.dpi = 72;
+  platform::writeImageFile(b, target, png);
+  const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
+  SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
+  const auto click = [&] {
+    auto* button = controller->printTargetButton;
+    TestHarness::clickAt(controller.get(), button->mapTo(controller.get(), button->rect().center()));
+  };
+
+  // Cancelling the file panel prints nothing.
+  presenter.cancelPanel();
+  click();
+  TestHarness::pump();
+  ASSERT_EQ(presenter.panelsShown().size(), 1u);
+  EXPECT_EQ(presenter.panelsShown()[0].message,
+            "Pick an ink-separation / calibration target to print UNMANAGED (no color management).");
+  EXPECT_EQ(presenter.panelsShown()[0].allowedTypes, (std::vector<std::string>{"tif", "tiff", "png"}));
+  EXPECT_TRUE(panels.printPanelsShown().empty());
+
+  presenter.answerPanel({target});
+  panels.answer();
+  click();
+  // The panel and the print run on the main thread's event loop.
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !panels.printPanelsShown().empty(); }, 30s));
+  TestHarness::pump();
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  ASSERT_EQ(panels.printPanelsShown().size(), 1u);
+  const platform::PrintInfo info = panels.printPanelsShown()[0].printInfo;
+  EXPECT_EQ(info.printerName, "keep");
+  EXPECT_EQ(info.leftMargin, 0);
+  EXPECT_TRUE(info.horizontallyCentered && info.verticallyCentered);
+  // Not a sheet: nothing goes into the history.
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  SheetLayoutViewController::sharedPrintInfo() = savedShared;
+}
