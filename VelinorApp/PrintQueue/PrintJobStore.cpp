@@ -95,12 +95,15 @@ const char* const renderStateUpdate =
 PrintJobStore::PrintJobStore(std::shared_ptr<shared::SorvaneDatabase> database, const platform::Clock& clock)
     : database_(std::move(database)), clock_(clock) {}
 
-std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings) {
+std::vector<PrintJobRecord> PrintJobStore::jobs(const std::string& sql, const std::vector<SQLValue>& bindings,
+                                                bool roomForAll) {
   std::vector<PrintJobRecord> result;
-  // Room for every job at once: a history of thousands would otherwise be
-  // moved several times as it grows. Untouched room costs no memory.
-  const auto jobCount = database_->scalarInteger("SELECT COUNT(*) FROM jobs").value_or(0);
-  result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, jobCount)));
+  // A history of thousands would otherwise be moved several times as it
+  // grows; untouched room costs no memory.
+  if (roomForAll) {
+    const auto jobCount = database_->scalarInteger("SELECT COUNT(*) FROM jobs").value_or(0);
+    result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, jobCount)));
+  }
   std::optional<PrintJobRecordDecoder> decoder;
   // Decoded as read, by column position: no map per row, and the texts and
   // blobs move straight in.
@@ -257,7 +260,7 @@ std::vector<PrintJobRecord> PrintJobStore::searchJobs(const std::optional<std::s
     bindings.assign(10, SQLValue("%" + *text + "%"));
   }
   sql += searchOrder;
-  return jobs(sql, bindings);
+  return jobs(sql, bindings, true);
 }
 
 void PrintJobStore::setName(const std::optional<std::string>& name, const std::optional<std::string>& notes,

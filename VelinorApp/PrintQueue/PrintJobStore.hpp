@@ -101,7 +101,9 @@ class PrintJobStore {
   void enqueueHere(std::int64_t jobID, bool atFront);
   void saveClientHere(const ClientRecord& card, std::int64_t jobID);
   bool isArchivedJobStored(const PrintJobArchive::ArchivedJob& job);
-  std::vector<PrintJobRecord> jobs(const std::string& sql, const std::vector<shared::SQLValue>& bindings);
+  // roomForAll: sized for every job first, for lists that may hold them all.
+  std::vector<PrintJobRecord> jobs(const std::string& sql, const std::vector<shared::SQLValue>& bindings,
+                                   bool roomForAll = false);
   std::vector<PrintJobImage> imageRows(const std::string& sql, const std::vector<shared::SQLValue>& bindings);
 
   std::shared_ptr<shared::SorvaneDatabase> database_;
