@@ -133,7 +133,7 @@ class v2CustomCurveCreationManager {
 // The free steps of the pipeline.
 // The L* positioned curves print, step by step, read through the densest
 // active channel's limited ramp: every ink placed in its printer channel
-// counts as the amount of that ink its cross-over value gives it. Empty
+// counts as the amount of the densest ink its cross-over value gives it. Empty
 // without a printer model, a usable ramp or an ink found in the curves.
 std::vector<double> printedLightness(const v2CustomCurveCreationManager::Curves& curves,
                                      const v2CustomCurveCreationManager::Channels& channels,
