@@ -197,7 +197,11 @@ bool ComponentCurveSaver::saveCombinedProfile(bool fiftyOneSteps) {
   }
   const auto encoder = VLNtoQuadEncoder::encode(profile_, fiftyOneSteps, profile_.profileName.value_or("Velinor"));
   if (!encoder || !encoder->encodedQuad) {
-    showAlert("Save Failed", "Could not build the encoded quad from this profile. Nothing was saved.");
+    // Too many samples is the one cause the user can act on: say what fits.
+    const auto why = VLNtoQuadEncoder::tooManySamples(profile_.inkComponents.size(),
+                                                      fiftyOneSteps ? nSteps::n51 : nSteps::n21);
+    showAlert("Save Failed", why ? *why + " Nothing was saved."
+                                 : "Could not build the encoded quad from this profile. Nothing was saved.");
     return false;
   }
   std::vector<std::string> inkList;

@@ -142,6 +142,8 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
   QuadCurves channels;
   std::size_t unreadable = 0;
   std::string firstUnreadable;
+  std::size_t clamped = 0;
+  std::string firstClamped;
   for (int channel = 0; channel < inks; ++channel) {
     const auto marker = take();
     if (!marker) return giveUp("it ends before channel " + std::to_string(channel + 1));
@@ -160,7 +162,16 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
                        std::to_string(lineNumber) + ") is not a number");
       if (!value && unreadable++ == 0)
         firstUnreadable = "line " + std::to_string(lineNumber) + " of channel " + inkNameFromCurveMarker(*marker);
-      values.push_back(value.value_or(0.0));
+      // Taken into the .quad range here, as the writer would: a value out of
+      // range (not a number, infinite, negative, above 65535) would otherwise
+      // reach the editors and the curve arithmetic as it stands.
+      double v = value.value_or(0.0);
+      if (!(v >= 0 && v <= 65535)) {
+        if (clamped++ == 0)
+          firstClamped = "line " + std::to_string(lineNumber) + " of channel " + inkNameFromCurveMarker(*marker);
+        v = v > 65535 ? 65535 : 0;
+      }
+      values.push_back(v);
     }
     channels.push_back(std::move(values));
   }
@@ -168,6 +179,11 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
   if (unreadable > 0)
     curveFilesLog().notice("[QuadDataFile] " + fileName + ": read " + std::to_string(unreadable) +
                            " value line(s) that are not numbers as 0, the first at " + firstUnreadable);
+  if (clamped > 0)
+    curveFilesLog().notice("[QuadDataFile] " + fileName + ": read " + std::to_string(clamped) +
+                           " value(s) outside 0 ... 65535 (not a number, infinite, negative or too large) as 0 or "
+                           "65535, the first at " +
+                           firstClamped);
 
   numInks = inks;
   std::string joined;

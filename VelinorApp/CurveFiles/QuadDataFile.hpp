@@ -77,7 +77,10 @@ class QuadDataFile {
   // Fills the document from its lines. A first line that is not a known
   // header, or a file that ends before every channel has its marker and 256
   // values, or whose channel's first value is not a number, leaves the
-  // document without channels (only quadCurveCopy changes). Call once.
+  // document without channels (only quadCurveCopy changes). Values are kept
+  // as read within 0 ... 65535; other values (not a number, infinite,
+  // negative, above 65535) become 0 or 65535 and one log line names the
+  // first. Call once.
   void parseQuadData(const std::vector<std::string>& lines);
   bool hasKnownHeader() const;
   int knownInkCount() const;

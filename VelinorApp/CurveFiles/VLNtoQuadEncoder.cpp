@@ -19,6 +19,26 @@ std::vector<int> VLNtoQuadEncoder::table51() {
 
 std::vector<int> VLNtoQuadEncoder::table8() { return {31, 63, 95, 127, 159, 191, 223}; }
 
+std::optional<std::string> VLNtoQuadEncoder::tooManySamples(std::size_t componentCount, nSteps steps) {
+  const std::size_t perComponent = steps == nSteps::n51 ? table51().size() : table21().size();
+  const std::size_t needed = componentCount * perComponent;
+  if (needed <= 256) return std::nullopt;
+  const std::size_t fit21 = 256 / table21().size();
+  const std::size_t fit51 = 256 / table51().size();
+  std::string advice;
+  if (steps != nSteps::n51)
+    advice = "Keep at most " + std::to_string(fit21) + " components for 21 steps.";
+  else if (componentCount <= fit21)
+    advice = "Choose 21 steps (up to " + std::to_string(fit21) + " components fit), or keep at most " +
+             std::to_string(fit51) + " components for 51 steps.";
+  else
+    advice = "Keep at most " + std::to_string(fit21) + " components for 21 steps, or " + std::to_string(fit51) +
+             " for 51 steps.";
+  return "This profile has " + std::to_string(componentCount) + " components; at " + std::to_string(perComponent) +
+         " steps each they need " + std::to_string(needed) +
+         " values a channel, but a .quad channel holds 256. " + advice;
+}
+
 std::string VLNtoQuadEncoder::quadHeader(std::optional<long> inkCount) {
   switch (inkCount.value_or(8)) {
     case 4: return "## QuadToneRIP K,C,M,Y";

@@ -38,6 +38,10 @@ class VLNtoQuadEncoder {
                                                   const std::optional<std::string>& profileName) {
     return encode(profile, fiftyOneSteps ? nSteps::n51 : nSteps::n21, profileName);
   }
+  // Why components of this many steps cannot be encoded, and what would fit,
+  // as the sentences an alert shows; none when their samples fit the 256
+  // values of a .quad channel.
+  static std::optional<std::string> tooManySamples(std::size_t componentCount, nSteps steps);
   static std::string quadHeader(std::optional<long> inkCount);
   static std::optional<std::string> quadHeader(const std::optional<std::vector<std::string>>& profileInks,
                                                const std::vector<std::vector<std::vector<double>>>& curves);

@@ -1,11 +1,32 @@
 #include "VelinorApp/CurveMath/CorrectionCurve.hpp"
 
-#include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/IsotonicFit.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace app {
+
+namespace {
+
+// The fractional index at which a non-decreasing response u reaches x: the
+// first index of an equal value, else the straight line of the segment around
+// it; beyond either end along the end segment, or at the end when that
+// segment is level. Not a number for a response that never changes.
+double positionIn(const std::vector<double>& u, double x) {
+  const std::size_t m = u.size();
+  if (!std::isfinite(x) || !(u[m - 1] > u[0])) return std::nan("");
+  if (x < u[0]) return u[1] > u[0] ? (x - u[0]) / (u[1] - u[0]) : 0.0;
+  if (x > u[m - 1]) {
+    const double lo = u[m - 2], hi = u[m - 1];
+    return hi > lo ? static_cast<double>(m - 2) + (x - lo) / (hi - lo) : static_cast<double>(m - 1);
+  }
+  const auto j = static_cast<std::size_t>(std::lower_bound(u.begin(), u.end(), x) - u.begin());
+  if (u[j] == x) return static_cast<double>(j);
+  return static_cast<double>(j - 1) + (x - u[j - 1]) / (u[j] - u[j - 1]);
+}
+
+}  // namespace
 
 std::optional<std::vector<double>> inverseLookup(const std::vector<double>& measured,
                                                  const std::vector<double>& target, CorrectionFallback fallback) {
@@ -18,28 +39,23 @@ std::optional<std::vector<double>> inverseLookup(const std::vector<double>& meas
   };
   std::vector<double> result(n, 0.0);
   result[n - 1] = 100;
-  if (m < 2) {
+  const bool usable =
+      m >= 2 && std::all_of(measured.begin(), measured.end(), [](double v) { return std::isfinite(v); });
+  if (!usable) {
     for (std::size_t i = 1; i + 1 < n; ++i) result[i] = fallbackValue(i);
     return result;
   }
   const double F = 100.0 / static_cast<double>(m - 1);
-  // The segment rule follows the response's direction: for a falling one (L*,
-  // which drops as ink is added) a target below the nearest value lies after
-  // it; for a rising one (SCTV, density) before it.
+  // The response keeps the direction of its ends (L* falls as ink is added,
+  // SCTV and density rise). Made monotone that way first: a measured
+  // reversal would otherwise fold the correction back on itself and the
+  // printer would lay down less ink at a darker step.
   const bool rising = measured[m - 1] > measured[0];
+  const double sign = rising ? 1 : -1;
+  std::vector<double> u = isotonicFit(measured, rising);
+  for (double& v : u) v *= sign;
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    const double t = target[i];
-    const std::size_t d = nearestIndex(measured, t);
-    const bool after = rising ? !(measured[d] > t) : measured[d] > t;
-    std::size_t k;
-    if (after) {
-      k = d == m - 1 ? m - 2 : d;
-    } else {
-      k = d == 0 ? 0 : d - 1;
-    }
-    const double lo = measured[k];
-    const double hi = measured[k + 1];
-    const double value = (t - lo) * F / (hi - lo) + static_cast<double>(k) * F;
+    const double value = positionIn(u, sign * target[i]) * F;
     result[i] = std::isfinite(value) ? value : fallbackValue(i);
   }
   return result;

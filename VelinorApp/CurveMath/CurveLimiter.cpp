@@ -12,7 +12,9 @@ std::vector<double> limiterPositions(long m) {
 
 CurveLimiter::CurveLimiter(std::vector<std::vector<double>> curve, long low, long high)
     : inputCurve(std::move(curve)), mainLowLimit(low), mainHighLimit(high) {
-  if (low < 0 || high < low) return;
+  // One kept step has no positions to stretch between (k / (m − 1) is 0 / 0):
+  // a band needs two steps, else there is no output.
+  if (low < 0 || high - low < 2) return;
   for (const auto& channel : inputCurve)
     if (static_cast<std::size_t>(high) > channel.size()) return;
   limitXValues = limiterPositions(high - low);

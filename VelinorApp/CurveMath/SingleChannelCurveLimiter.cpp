@@ -8,7 +8,8 @@ namespace app {
 SingleChannelCurveLimiter::SingleChannelCurveLimiter(std::vector<double> curve, long high)
     : inputCurve(std::move(curve)), mainHighLimit(high) {
   // The positions also bound what is allocated.
-  if (high < 0 || high > 65536) return;
+  // As in CurveLimiter, fewer than two kept steps give no output.
+  if (high < 2 || high > 65536) return;
   limitXValues = limiterPositions(high);
   const long keptHigh = high > 254 ? 255 : high;
   if (static_cast<std::size_t>(keptHigh) > inputCurve.size()) return;

@@ -32,8 +32,8 @@ void DTPOpenBiteModel::applyLimits(double low, double high) {
   lowLimit = static_cast<int>(low);
   highLimit = static_cast<int>(high);
   std::vector<std::vector<double>> curves = inputQuadCurve;
-  // An empty band would resample nothing into every step.
-  if (lowLimit < highLimit) {
+  // A band of fewer than two steps has nothing to stretch: the curves stay.
+  if (highLimit - lowLimit >= 2) {
     const CurveLimiter limiter(inputQuadCurve, lowLimit, highLimit);
     if (limiter.outputCurve) curves = *limiter.outputCurve;
   }

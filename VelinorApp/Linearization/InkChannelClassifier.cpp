@@ -19,13 +19,23 @@ struct Chromatic {
   double b = 0;
 };
 
-// The largest chroma and the a*, b* where it first occurs.
+// The largest chroma of the ink itself and the a*, b* where it first occurs.
+// Papers with brighteners read bluish, and a neutral ink keeps that tint in
+// proportion to the light it lets through ((L* + 16) / 116 scales a* and b*
+// with it), so the paper's tint so scaled is taken off every reading. The
+// paper patch is the lighter end of the strip (negatives run dark to light).
 Chromatic mostChromatic(const std::vector<shared::CIELab>& measurements) {
   Chromatic best;
+  if (measurements.empty()) return best;
+  const shared::CIELab& paper =
+      measurements.back().L > measurements.front().L ? measurements.back() : measurements.front();
   bool first = true;
   for (const auto& lab : measurements) {
-    const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
-    if (first || chroma > best.chroma) best = {chroma, lab.a, lab.b};
+    const double through = std::max(0.0, (lab.L + 16) / (paper.L + 16));
+    const double a = lab.a - paper.a * through;
+    const double b = lab.b - paper.b * through;
+    const double chroma = std::sqrt(a * a + b * b);
+    if (first || chroma > best.chroma) best = {chroma, a, b};
     first = false;
   }
   return best;

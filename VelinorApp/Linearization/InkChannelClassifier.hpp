@@ -38,6 +38,8 @@ class InkChannelClassifier {
   std::optional<PiezoProInkLayout> detectedPiezoProLayout;
 
   // Chroma of at least 16 at hue [45, 135) where the strip is most chromatic.
+  // Chroma and hue are the ink's own: the tint of the strip's paper patch,
+  // as much of it as shows through each reading, is taken off first.
   static bool isYellowStrip(const v2InkChannelSettings& strip);
   // The lower-cased name without extension, split into runs of letters and digits.
   static std::vector<std::string> fileNameTokens(const std::optional<std::string>& fileName);

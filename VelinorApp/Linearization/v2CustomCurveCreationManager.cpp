@@ -25,7 +25,11 @@ std::optional<double> limitedRange(const v2InkChannelSettings& channel) {
   return std::fabs(*high - *low);
 }
 
+// Limits are percent of full ink: the .quad scaling multiplies by the limit,
+// so a limit above 100 would ask for more than a .quad value holds.
 void applyLimit(v2InkChannelSettings& channel, double limit) {
+  if (std::isnan(limit)) return;
+  limit = std::clamp(limit, 0.0, 100.0);
   channel.limit = limit;
   if (channel.limitedMeasurements) channel.limitedMeasurements->setLimit(limit);
   if (const auto range = limitedRange(channel)) channel.densityRange = *range;

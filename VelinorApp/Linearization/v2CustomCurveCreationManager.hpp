@@ -131,14 +131,26 @@ class v2CustomCurveCreationManager {
 };
 
 // The free steps of the pipeline.
-// Linearized to L* against the densest active channel; unchanged without one.
+// The L* positioned curves print, step by step, read through the densest
+// active channel's limited ramp: every ink placed in its printer channel
+// counts as the amount of the densest ink its cross-over value gives it. Empty
+// without a printer model, a usable ramp or an ink found in the curves.
+std::vector<double> printedLightness(const v2CustomCurveCreationManager::Curves& curves,
+                                     const v2CustomCurveCreationManager::Channels& channels,
+                                     std::optional<PrinterModelType> printerModel);
+// Re-timed so that what they print (printedLightness) falls linearly in L*
+// from the first step to the last; without a printed response, against the
+// densest active channel's ramp as if the curves were straight ink ramps.
+// Unchanged without an active channel.
 v2CustomCurveCreationManager::Curves linearize(const v2CustomCurveCreationManager::Curves& curves,
-                                               const v2CustomCurveCreationManager::Channels& channels);
+                                               const v2CustomCurveCreationManager::Channels& channels,
+                                               std::optional<PrinterModelType> printerModel = std::nullopt);
 v2CustomCurveCreationManager::Curves gammaAdjusted(const v2CustomCurveCreationManager::Curves& curves, double gamma,
                                                    bool isDN);
 v2CustomCurveCreationManager::Curves finishTonerCurves(const v2CustomCurveCreationManager::Curves& curves,
                                                        const v2CustomCurveCreationManager::Channels& channels,
-                                                       double tonerGamma, bool isDN);
+                                                       double tonerGamma, bool isDN,
+                                                       std::optional<PrinterModelType> printerModel = std::nullopt);
 v2CustomCurveCreationManager::Curves straightRamps(const v2CustomCurveCreationManager::Curves& curves, double limit);
 void addWeighted(const std::optional<FinalPartition>& partition, std::optional<v2CustomCurveCreationManager::Curves>& result,
                  double weight);

@@ -10,9 +10,11 @@
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
 #include "VelinorApp/Linearization/LabColumns.hpp"
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
+#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace app {
 
@@ -53,12 +55,49 @@ Curves resampledTo256(const Curves& curves) {
 
 }  // namespace
 
-Curves linearize(const Curves& curves, const Channels& channels) {
+std::vector<double> printedLightness(const Curves& curves, const Channels& channels,
+                                     std::optional<PrinterModelType> printerModel) {
+  const Channels active = activeOf(channels);
+  const Channel reference = widestOf(active);
+  if (!printerModel || !reference || !reference->limitedMeasurements || curves.empty()) return {};
+  const std::vector<double>& ramp = reference->limitedMeasurements->outputLimitedLabL;
+  if (ramp.size() < 2) return {};
+  // The channel each slot holds, as FinalPartition placed them (a later ink
+  // of the same slot replaces an earlier one).
+  std::map<std::size_t, Channel> placed;
+  for (const auto& channel : active) {
+    const int slot = inkChannelIndex(channel->inkName.value_or(""), *printerModel);
+    if (slot >= 0 && static_cast<std::size_t>(slot) < curves.size() && channel->crossOverValue > 0 &&
+        std::isfinite(channel->crossOverValue))
+      placed[static_cast<std::size_t>(slot)] = channel;
+  }
+  if (placed.empty()) return {};
+  const std::size_t n = curves.front().size();
+  const double top = static_cast<double>(ramp.size() - 1);
+  std::vector<double> lightness;
+  lightness.reserve(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    // Each ink counts as the reference amount its cross-over gives it: the
+    // partition scaled tone t of an ink to t × limit / cross-over × 655.35.
+    double tone = 0;
+    for (const auto& [slot, channel] : placed)
+      if (j < curves[slot].size()) tone += curves[slot][j] * channel->crossOverValue / (channel->limit * 655.35);
+    const double at = std::isfinite(tone) ? std::clamp(tone / 100 * top, 0.0, top) : 0.0;
+    const auto k = std::min(static_cast<std::size_t>(at), ramp.size() - 2);
+    lightness.push_back(ramp[k] + (ramp[k + 1] - ramp[k]) * (at - static_cast<double>(k)));
+  }
+  return lightness;
+}
+
+Curves linearize(const Curves& curves, const Channels& channels, std::optional<PrinterModelType> printerModel) {
   const Channel reference = widestOf(activeOf(channels));
   if (!reference || !reference->limitedMeasurements) return curves;
   PositiveCorrectionCurve correction;
   correction.measuredDensities = reference->limitedMeasurements->outputLimitedLabL;
-  correction.densitiesToCorrect = correction.interpolatedDensities();
+  // What the curves print, when their inks can be found in the printer's
+  // channels; otherwise the reference ramp as if the curves were straight.
+  std::vector<double> response = printedLightness(curves, channels, printerModel);
+  correction.densitiesToCorrect = response.empty() ? correction.interpolatedDensities() : std::move(response);
   if (correction.densitiesToCorrect.size() < 2) return curves;
   correction.finalTargetArray =
       linearRamp(static_cast<long>(correction.densitiesToCorrect.size()), correction.densitiesToCorrect.front(),
@@ -96,12 +135,13 @@ Curves straightRamps(const Curves& curves, double limit) {
   return out;
 }
 
-Curves finishTonerCurves(const Curves& curves, const Channels& channels, double tonerGamma, bool isDN) {
+Curves finishTonerCurves(const Curves& curves, const Channels& channels, double tonerGamma, bool isDN,
+                         std::optional<PrinterModelType> printerModel) {
   const Channel reference = widestOf(activeOf(channels));
   if (reference && reference->inkName && reference->inkName->find("Yellow") != std::string::npos &&
       InkChannelClassifier::isYellowStrip(*reference))
     return straightRamps(curves, reference->limit);
-  return gammaAdjusted(linearize(curves, channels), tonerGamma, isDN);
+  return gammaAdjusted(linearize(curves, channels, printerModel), tonerGamma, isDN);
 }
 
 void addWeighted(const std::optional<FinalPartition>& partition, std::optional<Curves>& result, double weight) {
@@ -210,9 +250,10 @@ void v2CustomCurveCreationManager::makeInitialPartitions() {
       }
       if (!partition->positionedQuadArray) continue;
       partition->positionedQuadArray =
-          role.gray ? gammaAdjusted(linearize(*partition->positionedQuadArray, result.activeChannels), dotGainGamma,
-                                    isDN())
-                    : finishTonerCurves(*partition->positionedQuadArray, result.activeChannels, tonerGamma, isDN());
+          role.gray ? gammaAdjusted(linearize(*partition->positionedQuadArray, result.activeChannels, printerModel),
+                                    dotGainGamma, isDN())
+                    : finishTonerCurves(*partition->positionedQuadArray, result.activeChannels, tonerGamma, isDN(),
+                                        printerModel);
     }
     finalOutputQuad = makeFinalQuad();
     if (auto window = delegate.lock()) window->showQuadCurves(finalOutputQuad.value_or(Curves{}));

@@ -5,6 +5,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -118,15 +119,17 @@ void CustomCurveCreationSession::setUsePartitionHermite(bool on) {
   });
 }
 
-bool CustomCurveCreationSession::setCurvePercent(int tag, double percent) {
-  const bool known = model->withManager([&](v2CustomCurveCreationManager& m) {
+std::optional<double> CustomCurveCreationSession::setCurvePercent(int tag, double percent) {
+  if (tag < 0 || tag > 4 || std::isnan(percent)) return std::nullopt;
+  // A weight above 100 % would sum the curves past what a .quad value holds.
+  const double applied = std::clamp(percent, 0.0, 100.0);
+  model->withManager([&](v2CustomCurveCreationManager& m) {
     double* fields[] = {&m.curve1Percent, &m.curve2Percent, &m.toner1Percent, &m.toner2Percent, &m.toner3Percent};
-    if (tag < 0 || tag > 4) return false;
-    *fields[tag] = percent / 100;
-    return true;
+    *fields[tag] = applied / 100;
+    return 0;
   });
-  if (known) model->runPipelineAsync();
-  return known;
+  model->runPipelineAsync();
+  return applied;
 }
 
 std::vector<std::string> CustomCurveCreationSession::currentInkNameList() const {

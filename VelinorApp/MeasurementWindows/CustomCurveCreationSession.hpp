@@ -64,9 +64,10 @@ class CustomCurveCreationSession {
   void applyAutomaticInkLimits();
   std::optional<double> inkLimit(const std::string& inkName, CurveType role);
   void setUsePartitionHermite(bool on);
-  // Tags 0 … 4 set a percentage (the number ÷ 100) and rebuild in the
-  // background; false for any other tag.
-  bool setCurvePercent(int tag, double percent);
+  // Tags 0 … 4 set a percentage (the number ÷ 100, the number kept within
+  // 0 … 100) and rebuild in the background; returns the percentage set, none
+  // for any other tag.
+  std::optional<double> setCurvePercent(int tag, double percent);
 
   // The channel-marker lines the quad graph labels its channels with.
   std::vector<std::string> currentInkNameList() const;

@@ -9,8 +9,10 @@
 namespace app {
 
 double luminanceFromLightness(double lightness) {
+  // The CIE inverse: the cube holds above L* 8 (t³ > 0.008856), the straight
+  // line below it.
   const double t = (lightness + 16) / 116;
-  return t > 0.008856 ? t * t * t : (t - 16.0 / 116) / 7.787;
+  return t * t * t > 0.008856 ? t * t * t : (t - 16.0 / 116) / 7.787;
 }
 
 double levelsGamma(double m, double o) {

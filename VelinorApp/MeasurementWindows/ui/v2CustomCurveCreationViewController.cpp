@@ -11,6 +11,8 @@
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/SceneWindow.hpp"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -510,8 +512,15 @@ std::optional<double> v2CustomCurveCreationViewController::mirrorRowEdit(int tag
 }
 
 void v2CustomCurveCreationViewController::limitDidChange(int tag, bool fromSlider) {
-  const auto v = mirrorRowEdit(tag, &InkRow::limitSlider, &InkRow::limitLabel, fromSlider);
+  auto v = mirrorRowEdit(tag, &InkRow::limitSlider, &InkRow::limitLabel, fromSlider);
   if (!v) return;
+  // A typed limit goes no further than the slider: 0 … 100 % of full ink.
+  if (!fromSlider) {
+    const InkRow& row = rows_[std::size_t(tag)];
+    const double kept = std::clamp(*v, 0.0, 100.0);
+    if (kept != *v) setFieldNumber(row.limitLabel, kept);
+    v = kept;
+  }
   const auto [name, role] = rowSelection(std::size_t(tag));
   session_.setInkLimit(*v, name, role);
 }
@@ -566,16 +575,20 @@ void v2CustomCurveCreationViewController::partitionShapeToggleDidChange() {
 
 void v2CustomCurveCreationViewController::curvePercentDidChange(int tag) {
   if (tag < 0 || tag > 4) return;
-  const double v = sliderNumber(percentSliders_[std::size_t(tag)]);
-  if (!session_.setCurvePercent(tag, v)) return;
-  if (tag < 2) setFieldNumber(percentFields_[std::size_t(tag)], v);
+  const auto v = session_.setCurvePercent(tag, sliderNumber(percentSliders_[std::size_t(tag)]));
+  if (!v) return;
+  if (tag < 2) setFieldNumber(percentFields_[std::size_t(tag)], *v);
 }
 
 void v2CustomCurveCreationViewController::curvePercentTextFieldDidChange(int tag) {
   if (tag < 0 || tag > 1) return;
-  const double v = fieldNumber(percentFields_[std::size_t(tag)]);
-  if (!session_.setCurvePercent(tag, v)) return;
-  setSliderNumber(percentSliders_[std::size_t(tag)], v);
+  QLineEdit* field = percentFields_[std::size_t(tag)];
+  const double typed = fieldNumber(field);
+  const auto v = session_.setCurvePercent(tag, typed);
+  if (!v) return;
+  // The field shows the weight that was set, not one beyond 100 %.
+  if (*v != typed) setFieldNumber(field, *v);
+  setSliderNumber(percentSliders_[std::size_t(tag)], *v);
 }
 
 }  // namespace app

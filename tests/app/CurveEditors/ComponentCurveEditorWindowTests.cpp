@@ -2,6 +2,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveFiles/VLNtoQuadEncoder.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
@@ -175,3 +176,43 @@ TEST(ComponentCurveEditorWindow, OnlyChangedComponentsAreWrittenBack) {
 }
 
 }  // namespace
+
+TEST(ComponentCurveEditorWindow, TooManySamplesForAQuadSayWhatFits) {
+  std::vector<std::shared_ptr<app::VLN_InkComponent>> six;
+  for (int i = 1; i <= 6; ++i) six.push_back(component("Tone " + std::to_string(i)));
+  Rig rig(six);
+  Window& w = *rig.window;
+  const fs::path folder = testsupport::temporaryHome() / "six";
+  fs::create_directories(folder);
+  w.saveAsPopup()->setCurrentIndex(2);
+  w.stepControl()->setCurrentIndex(1);  // 51 steps: 6 × 51 = 306 values a channel
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "component-editor-six-components"));
+  rig.presenter.answerPanel({folder / "Six.vln"});
+  TestHarness::clickAt(&w, w.findChild<QWidget*>("saveButton")->geometry().center());
+  const auto refused = rig.presenter.alertsShown().back();
+  EXPECT_EQ(refused.messageText, "Save Failed");
+  EXPECT_EQ(refused.informativeText,
+            "This profile has 6 components; at 51 steps each they need 306 values a channel, but a .quad channel "
+            "holds 256. Choose 21 steps (up to 12 components fit), or keep at most 5 components for 51 steps. "
+            "Nothing was saved.");
+  EXPECT_FALSE(fs::exists(folder / "Six.vln"));
+  EXPECT_FALSE(fs::exists(folder / "Six.quad"));
+
+  // At 21 steps the six fit: every component's K samples follow each other.
+  w.stepControl()->setCurrentIndex(0);
+  rig.presenter.answerPanel({folder / "Six.vln"});
+  TestHarness::clickAt(&w, w.findChild<QWidget*>("saveButton")->geometry().center());
+  const auto quad = app::QuadDataFile::read(folder / "Six.quad");
+  ASSERT_TRUE(quad && quad->inputQuadCurveArray);
+  const auto& k = (*quad->inputQuadCurveArray)[0];
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(k[std::size_t(c * 21 + 20)], 65535) << c;  // each one's step 255
+  EXPECT_EQ(k[126], 0);
+
+  EXPECT_EQ(app::VLNtoQuadEncoder::tooManySamples(12, app::nSteps::n21), std::nullopt);
+  EXPECT_EQ(*app::VLNtoQuadEncoder::tooManySamples(13, app::nSteps::n21),
+            "This profile has 13 components; at 21 steps each they need 273 values a channel, but a .quad channel "
+            "holds 256. Keep at most 12 components for 21 steps.");
+  EXPECT_EQ(*app::VLNtoQuadEncoder::tooManySamples(13, app::nSteps::n51),
+            "This profile has 13 components; at 51 steps each they need 663 values a channel, but a .quad channel "
+            "holds 256. Keep at most 12 components for 21 steps, or 5 for 51 steps.");
+}

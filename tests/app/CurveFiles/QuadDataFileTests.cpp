@@ -102,8 +102,7 @@ TEST(QuadDataFile, ValuesAreKeptAsReadAndBadLinesInsideAChannelReadAsZero) {
   auto text = quadText(kKCMY, {});
   text = replaceLine(text, 2 + 10, " 500");      // blank before
   text = replaceLine(text, 2 + 11, "1.2e3");
-  text = replaceLine(text, 2 + 12, "70000");
-  text = replaceLine(text, 2 + 13, "-5");
+  text = replaceLine(text, 2 + 12, "1234.99");
   text = replaceLine(text, 2 + 14, "");
   text = replaceLine(text, 2 + 15, "0x10");
   text = replaceLine(text, 3 + 256 + 5, "x");    // a bad line in channel C
@@ -113,8 +112,7 @@ TEST(QuadDataFile, ValuesAreKeptAsReadAndBadLinesInsideAChannelReadAsZero) {
   const auto& k = document.inputQuadCurveArray->at(0);
   EXPECT_EQ(k[10], 0.0);
   EXPECT_EQ(k[11], 1200.0);
-  EXPECT_EQ(k[12], 70000.0);
-  EXPECT_EQ(k[13], -5.0);
+  EXPECT_EQ(k[12], 1234.99);
   EXPECT_EQ(k[14], 0.0);
   EXPECT_EQ(k[15], 16.0);
   EXPECT_EQ(document.inputQuadCurveArray->at(1)[5], 0.0);
@@ -123,6 +121,42 @@ TEST(QuadDataFile, ValuesAreKeptAsReadAndBadLinesInsideAChannelReadAsZero) {
   EXPECT_EQ(records[0].subsystem, "com.Ferrowind.VelinorMaster");
   EXPECT_NE(records[0].message.find("3 value line(s)"), std::string::npos) << records[0].message;
   EXPECT_NE(records[0].message.find("line 13 of channel K"), std::string::npos) << records[0].message;
+}
+
+TEST(QuadDataFile, ValuesOutsideTheQuadRangeAreClampedAtRead) {
+  // Read, then written back: what the editors get and what a saved curve holds.
+  struct Case {
+    const char* line;
+    double read;
+  };
+  const Case cases[] = {{"nan", 0},    {"-nan", 0},      {"inf", 65535},     {"-inf", 0},      {"-5", 0},
+                        {"-0.5", 0},   {"1e308", 65535}, {"70000", 65535},   {"65535.5", 65535}, {"65535", 65535},
+                        {"0", 0},      {"0.5", 0.5}};
+  std::vector<platform::LogRecord> records;
+  platform::SystemLog::captureForTesting([&](const platform::LogRecord& r) { records.push_back(r); });
+  auto text = quadText(kKCMY, {});
+  for (std::size_t i = 0; i < std::size(cases); ++i) text = replaceLine(text, 3 + 256 + 20 + i, cases[i].line);
+  text = replaceLine(text, 2, "nan");  // the first value of channel K
+  auto document = parsed(text);
+  platform::SystemLog::captureForTesting({});
+  ASSERT_EQ(document.numInks, 4);
+  EXPECT_EQ(document.inputQuadCurveArray->at(0)[0], 0.0);
+  const auto& c = document.inputQuadCurveArray->at(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(c[20 + i], cases[i].read) << cases[i].line;
+  for (const auto& channel : *document.inputQuadCurveArray)
+    for (double v : channel) EXPECT_TRUE(v >= 0 && v <= 65535) << v;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].message.find("read 10 value(s) outside 0 ... 65535"), std::string::npos) << records[0].message;
+  EXPECT_NE(records[0].message.find("the first at line 3 of channel K"), std::string::npos) << records[0].message;
+
+  const auto written = document.makeQuadText(*document.inputQuadCurveArray);
+  const auto* quad = std::get_if<app::QuadText>(&written);
+  ASSERT_TRUE(quad);
+  EXPECT_EQ(quad->cappedCount, 0);
+  // The writer puts one comment line of notes after the header.
+  const auto lines = QuadDataFile::linesOfText(quad->text);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(lines.at(4 + 256 + 20 + i), std::to_string(static_cast<int>(cases[i].read))) << cases[i].line;
 }
 
 TEST(QuadDataFile, LaterMarkersAreNotCheckedAndExtraChannelsAreIgnored) {

@@ -39,10 +39,31 @@ TEST(CorrectionCurve, HandCheckedLookups) {
   EXPECT_EQ(positive({1, 2, 3}, {5, 7}).buildCorrection(), (std::vector<double>{0, 100}));
 }
 
+TEST(CorrectionCurve, ReversedAndLevelResponsesGiveRisingCorrections) {
+  // 60 then 64 is a reversal: pooled to 62, 62. A level run is reached at its
+  // first step and passed at once, so the correction never steps back (it
+  // used to read 100 on the level segment, or jump between segments).
+  struct Case {
+    std::vector<double> measured, target, expected;
+  };
+  const Case cases[] = {
+      {{80, 60, 60, 40}, {80, 61, 60, 59, 20}, {0, 95.0 / 3, 100.0 / 3, 205.0 / 3, 100}},
+      {{80, 60, 64, 40}, {80, 63, 62, 61, 20}, {0, 100 * (17.0 / 18) / 3, 100.0 / 3, 100 * (2 + 1.0 / 22) / 3, 100}},
+      // Rising (SCTV): 50 then 45 pooled to 47.5.
+      {{0, 50, 45, 100}, {0, 47.5, 60, 100}, {0, 100.0 / 3, 100 * (2 + 12.5 / 52.5) / 3, 100}},
+      // A level paper end: a target above it is reached with no ink at all.
+      {{80, 80, 40}, {90, 85, 80, 60, 40}, {0, 0, 0, 75, 100}},
+  };
+  for (const auto& c : cases) {
+    expectNear(correction(c.measured, c.target), c.expected, 1e-9);
+    expectNear(positive(c.measured, c.target).buildCorrection(), c.expected, 1e-9);
+  }
+}
+
 TEST(CorrectionCurve, FallbacksDifferBetweenTheTwoUsers) {
-  // Nearest to 59 is the first 60, above 59: the flat segment 60..60.
-  EXPECT_EQ(correction({80, 60, 60, 40}, {80, 59, 20}), (std::vector<double>{0, 100, 100}));
-  EXPECT_EQ(positive({80, 60, 60, 40}, {80, 59, 20}).buildCorrection()[1], 100.0 / 3);
+  // A response that never changes gives no position at all.
+  EXPECT_EQ(correction({60, 60, 60}, {80, 59, 20}), (std::vector<double>{0, 100, 100}));
+  EXPECT_EQ(positive({60, 60, 60}, {80, 59, 20}).buildCorrection()[1], 50);
   // Fewer than two measured values.
   EXPECT_EQ(correction({50}, {9, 8, 7, 6}), (std::vector<double>{0, 100, 100, 100}));
   EXPECT_EQ(positive({50}, {9, 8, 7, 6}).buildCorrection(), (std::vector<double>{0, 100, 200, 100}));

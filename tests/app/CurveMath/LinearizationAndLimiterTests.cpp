@@ -139,6 +139,9 @@ TEST(SingleChannelCurveLimiter, HighLimits) {
   EXPECT_EQ(full.outputCurve->size(), 256u);
   EXPECT_FALSE(SingleChannelCurveLimiter({1, 2, 3}, 100).outputCurve);
   EXPECT_FALSE(SingleChannelCurveLimiter(steps, -4).outputCurve);
+  EXPECT_FALSE(SingleChannelCurveLimiter(steps, 1).outputCurve);
+  ASSERT_TRUE(SingleChannelCurveLimiter(steps, 2).outputCurve);
+  EXPECT_NEAR(SingleChannelCurveLimiter(steps, 2).outputCurve->back(), 255.0 / 256, 1e-12);
 }
 
 TEST(QuadGammaAdjustD, GammaOneKeepsAndGammaBends) {

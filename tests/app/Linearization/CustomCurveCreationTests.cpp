@@ -169,8 +169,9 @@ TEST(CustomCurveCreation, RoleEdits) {
     EXPECT_EQ(black->limit, 60);
   });
 
+  // Limits stay within 0 ... 100: 150 % would scale the .quad past 65535.
   manager.setInkLimit(150, "Black", CurveType::GrayCurve1);
-  EXPECT_EQ(black->limit, 150);
+  EXPECT_EQ(black->limit, 100);
   EXPECT_EQ(black->limitedMeasurements->limit, 100);
   const double range = black->densityRange;
   manager.setInkLimit(-5, "Black", CurveType::GrayCurve2);
@@ -180,7 +181,7 @@ TEST(CustomCurveCreation, RoleEdits) {
   EXPECT_EQ(loaded.channel(2)->startingOverlap, 15);
   EXPECT_EQ(loaded.channel(2)->endingOverlap, 30);
   EXPECT_EQ(manager.inkLimit("Black", CurveType::NotUsed), std::nullopt);
-  EXPECT_EQ(manager.inkLimit("Black", CurveType::SharedGrayInk), -5);
+  EXPECT_EQ(manager.inkLimit("Black", CurveType::SharedGrayInk), 0);
   EXPECT_EQ(manager.indexOfChannel("Nobody", CurveType::GrayCurve1), std::nullopt);
 
   loaded.window->takeCalls();

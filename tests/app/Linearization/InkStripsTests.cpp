@@ -1,9 +1,11 @@
 #include "LinearizationTestSupport.hpp"
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
+#include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -216,4 +218,49 @@ TEST(InkChannelClassifier, ColourFamiliesAndTonerRoles) {
   // A strip without measurements is neutral.
   EXPECT_EQ(InkChannelClassifier({std::make_shared<v2InkChannelSettings>()}, std::nullopt, false).classifications[0].name,
             "Black");
+}
+
+namespace {
+
+// An ink strip of 101 readings printed on a paper of the given a*, b*: the
+// ink's own colour grows with coverage, and the paper's tint shows through
+// in proportion to the light the ink lets through.
+std::vector<shared::CIELab> printedStrip(double darkL, double inkA, double inkB, double paperA, double paperB) {
+  std::vector<shared::CIELab> lab;
+  for (int k = 0; k <= 100; ++k) {
+    const double coverage = 1 - std::pow(1 - k / 100.0, 2);
+    const double L = 95 + (darkL - 95) * coverage;
+    const double through = (L + 16) / (95 + 16);
+    lab.emplace_back(L, inkA * coverage + paperA * through, inkB * coverage + paperB * through);
+  }
+  return lab;
+}
+
+}  // namespace
+
+TEST(InkChannelClassifier, NeutralInkOnBrightPaperIsTheBlackOfTheGrayCurve) {
+  // Paper with optical brighteners reads bluish: chroma 18.8 at hue 261°.
+  for (const auto& [paperA, paperB] : {std::pair{0.0, 0.0}, std::pair{-3.0, -18.6}}) {
+    v2CustomCurveCreationManager manager;
+    manager.makeInkChannels({printedStrip(15, 0, 0, paperA, paperB), printedStrip(55, -37, -50, paperA, paperB),
+                             printedStrip(48, 74, -3, paperA, paperB), printedStrip(88, -5, 90, paperA, paperB)});
+    manager.withManager([&](auto& m) {
+      std::vector<std::string> names;
+      for (const auto& channel : m.originalInkChannels) names.push_back(channel->inkName.value_or(""));
+      EXPECT_EQ(names, (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow"})) << paperB;
+      ASSERT_EQ(m.grayCurve1InkChannelSettings.size(), 1u) << paperB;
+      EXPECT_EQ(m.grayCurve1InkChannelSettings[0], m.originalInkChannels[0]) << paperB;
+      // The black strip's curve is in the K channel of the .quad, the cyan
+      // strip's alone in C.
+      ASSERT_TRUE(m.grayCurve1Partition && m.grayCurve1Partition->positionedQuadArray) << paperB;
+      const auto& gray = *m.grayCurve1Partition->positionedQuadArray;
+      EXPECT_GT(gray[0].back(), 30000) << paperB;
+      for (std::size_t slot = 1; slot < gray.size(); ++slot)
+        EXPECT_EQ(*std::max_element(gray[slot].begin(), gray[slot].end()), 0) << paperB << " " << slot;
+      ASSERT_TRUE(m.tonerCurve1Partition && m.tonerCurve1Partition->positionedQuadArray) << paperB;
+      const auto& cyan = *m.tonerCurve1Partition->positionedQuadArray;
+      EXPECT_GT(*std::max_element(cyan[1].begin(), cyan[1].end()), 0) << paperB;
+      EXPECT_EQ(*std::max_element(cyan[0].begin(), cyan[0].end()), 0) << paperB;
+    });
+  }
 }

@@ -99,11 +99,18 @@ TEST(DTPOpenBiteModel, LimitsStretchTheBandAndBadLimitsAreRefused) {
   model.applyLimits(0, 256);
   EXPECT_NEAR(window->last[0].back(), lastOf(0, 256), 1e-6);
 
-  // Reversed, empty and oversize bands show the input unchanged.
-  for (auto band : {std::pair{200.0, 100.0}, std::pair{50.0, 50.0}, std::pair{0.0, 300.0}, std::pair{-5.0, 100.0}}) {
+  // Reversed, empty, one-step and oversize bands show and store the input
+  // unchanged (one step used to give positions 0 / 0 and not-a-number curves).
+  for (auto band : {std::pair{200.0, 100.0}, std::pair{50.0, 50.0}, std::pair{10.0, 11.0}, std::pair{10.2, 11.9},
+                    std::pair{0.0, 300.0}, std::pair{-5.0, 100.0}}) {
     model.applyLimits(band.first, band.second);
     EXPECT_EQ(window->last, *quad->inputQuadCurveArray) << band.first << " " << band.second;
+    EXPECT_EQ(quad->outputQuadCurveArray, quad->inputQuadCurveArray) << band.first << " " << band.second;
   }
+  // Two steps are the narrowest band: both values stretched over 256 steps.
+  model.applyLimits(10, 12);
+  EXPECT_NEAR(window->last[0].front(), 1000, 1e-9);
+  EXPECT_NEAR(window->last[0].back(), 1000 + 100 * 255.0 / 256, 1e-9);
 
   model.applyLimits(10, 100);
   const auto reports = window->reports.size();

@@ -316,6 +316,55 @@ TEST(CustomCurveCreationWindow, PercentagesFollowEachOtherAndRebuildInTheBackgro
   TestHarness::pump();
 }
 
+TEST(CustomCurveCreationWindow, TypedWeightsAndLimitsStopAtAHundredPercent) {
+  Rig rig;
+  Window& w = *rig.window;
+  w.loadChannels(inkStrips("ink-strips-63.txt"));
+  ASSERT_TRUE(rig.curvesShown());
+  const auto largestValue = [&] {
+    return rig.manager([](v2CustomCurveCreationManager& m) {
+      double largest = 0;
+      for (const auto& curve : m.finalOutputQuad.value_or(v2CustomCurveCreationManager::Curves{}))
+        for (double v : curve) largest = std::max(largest, v);
+      return largest;
+    });
+  };
+  // What 100 % gives: the ceiling that typing more must not pass.
+  typeInto(w.inkRow(0).limitLabel, "100");
+  const double atFull = largestValue();
+  ASSERT_GT(atFull, 30000);
+  ASSERT_LE(atFull, 65535);
+
+  typeInto(w.inkRow(0).limitLabel, "150");
+  EXPECT_EQ(w.inkRow(0).limitLabel->text(), "100.0");
+  EXPECT_EQ(w.inkRow(0).limitSlider->value(), 1000);
+  const auto [name, role] = w.rowSelection(0);
+  EXPECT_EQ(w.session().inkLimit(name, role), 100.0);
+  typeInto(w.inkRow(0).limitLabel, "-20");
+  EXPECT_EQ(w.inkRow(0).limitLabel->text(), "0.0");
+  EXPECT_EQ(w.session().inkLimit(name, role), 0.0);
+  typeInto(w.inkRow(0).limitLabel, "40.25");
+  EXPECT_EQ(w.session().inkLimit(name, role), 40.25);
+  typeInto(w.inkRow(0).limitLabel, "100");
+
+  for (int tag : {0, 1}) {
+    typeInto(w.curvePercentTextField(tag), "150");
+    EXPECT_EQ(w.curvePercentTextField(tag)->text(), "100.0") << tag;
+    EXPECT_EQ(w.curvePercentSlider(tag)->value(), 1000) << tag;
+  }
+  rig.manager([](v2CustomCurveCreationManager& m) {
+    EXPECT_EQ(m.curve1Percent, 1.0);
+    EXPECT_EQ(m.curve2Percent, 1.0);
+    return 0;
+  });
+  // The background run has finished once the manager answers again.
+  EXPECT_LE(largestValue(), atFull);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "custom-curve-creation-weights"));
+  typeInto(w.curvePercentTextField(0), "-5");
+  EXPECT_EQ(w.curvePercentTextField(0)->text(), "0.0");
+  EXPECT_EQ(rig.manager([](v2CustomCurveCreationManager& m) { return m.curve1Percent; }), 0.0);
+}
+
 TEST(CustomCurveCreationWindow, PatchesAndSaving) {
   Rig rig;
   Window& w = *rig.window;

@@ -13,6 +13,17 @@ TEST(LevelsCalibration, PinnedLuminancesAndGammas) {
   EXPECT_NEAR(app::luminanceFromLightness(95), 0.876183, 1e-6);
   EXPECT_NEAR(app::luminanceFromLightness(50), 0.184187, 1e-6);
   EXPECT_NEAR(app::luminanceFromLightness(10), 0.011260, 1e-6);
+  // Below L* 8 the CIE inverse is a straight line, Y = L* / 903.3.
+  for (double lightness : {0.0, 1.0, 5.0, 7.9, 8.0})
+    EXPECT_NEAR(app::luminanceFromLightness(lightness), lightness / 903.2963, 2e-6) << lightness;
+  // A black patch measured at L* 5 against a target of L* 2: the points the
+  // scan is mapped between, and the gamma they give.
+  const auto dark = app::levelsFromCalibration(92, 48, 5, 95, 50, 2);
+  EXPECT_NEAR(dark.inputBlack, 5 / 903.2963, 1e-6);
+  EXPECT_NEAR(dark.outputBlack, 2 / 903.2963, 1e-6);
+  EXPECT_NEAR(dark.gamma, std::log((0.184187 - 2 / 903.2963) / (0.876183 - 2 / 903.2963)) /
+                              std::log((0.167945 - 5 / 903.2963) / (0.807044 - 5 / 903.2963)),
+              1e-4);
 
   const auto same = app::levelsFromCalibration(95, 50, 10, 95, 50, 10);
   EXPECT_NEAR(same.gamma, 1, 1e-12);
