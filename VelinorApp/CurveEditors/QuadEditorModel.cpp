@@ -104,16 +104,18 @@ std::vector<double> QuadEditorModel::inputGiving(std::size_t index, const std::v
     if (out.size() <= index || out[index].size() != wanted.size()) return wanted;
     const std::vector<double>& got = out[index];
     double worst = 0;
+    bool closer = false;  // some step still coming nearer
     for (std::size_t j = 0; j < wanted.size(); ++j) {
       const double miss = std::fabs(got[j] - wanted[j]);
       if (!std::isfinite(miss)) continue;
       if (miss < bestMiss[j]) {
+        closer = closer || bestMiss[j] - miss > 0.01;
         bestMiss[j] = miss;
         best[j] = x[j];
       }
       worst = std::max(worst, miss);
     }
-    if (worst < 0.01) break;
+    if (worst < 0.01 || !closer) break;
     for (std::size_t j = 0; j < wanted.size(); ++j) {
       const double next = got[j] > 1 && x[j] > 1 ? x[j] * wanted[j] / got[j] : x[j] + wanted[j] - got[j];
       // A step the adjustments do not reach (a zeroed first step, a limit)

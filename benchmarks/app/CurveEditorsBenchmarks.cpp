@@ -38,6 +38,30 @@ void QuadEditorModelRecompute(benchmark::State& state) {
 }
 BENCHMARK(QuadEditorModelRecompute)->Unit(benchmark::kMillisecond);
 
+// Accepting a hand-edited channel under the same adjustments: the drawing is
+// mapped back through them (rounds of the whole pipeline) before it is stored.
+void QuadEditorModelAcceptEditedChannel(benchmark::State& state) {
+  auto document = std::make_shared<app::QuadDataFile>();
+  app::QuadCurves curves;
+  for (int c = 0; c < 10; ++c) {
+    std::vector<double> channel(256);
+    for (int s = 0; s < 256; ++s) channel[std::size_t(s)] = (65535.0 - 4000 * c) * s / 255;
+    curves.push_back(channel);
+  }
+  document->inputQuadCurveArray = curves;
+  app::QuadEditorModel model(document, {});
+  model.lowLimit = 20;
+  model.highLimit = 230;
+  model.mainSmoothing = 20;
+  model.mainBoost = 30;
+  model.gamma = 1.2;
+  model.recompute();
+  std::vector<double> drawn = (*model.outputQuadCurve)[1];
+  for (std::size_t s = 100; s < 160; ++s) drawn[s] *= 0.8;
+  for (auto _ : state) model.acceptEditedChannel(1, drawn);
+}
+BENCHMARK(QuadEditorModelAcceptEditedChannel)->Unit(benchmark::kMillisecond);
+
 struct Dialog : app::ManualCurveEditorDelegate {
   void curveEditorDidMovePoint(double, double) override {}
 };
