@@ -206,6 +206,7 @@ TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
                                                                           controller->printButton->rect().center()));
     ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
     ASSERT_TRUE(rig.waitForFile(output, 60));
+    screenshot(controller.get(), sixteen ? "layout-printed-16bit.png" : "layout-printed-8bit.png");
     const auto depths = pdfImageDepths(output);
     ASSERT_FALSE(depths.empty());
     if (sixteen) {

@@ -27,6 +27,16 @@ std::string output(const std::string& command) {
   return text;
 }
 
+// A gray 16-bit image of width × height pixels filling a page of points.
+platform::RasterPDFLayout pageLayout(double pageWidth, double pageHeight, int width, int height) {
+  platform::RasterPDFLayout layout;
+  layout.page = {pageWidth, pageHeight};
+  layout.imageRect = {0, 0, pageWidth, pageHeight};
+  layout.width = width;
+  layout.height = height;
+  return layout;
+}
+
 // Sample (x, y, c) of the test pattern: every value different, high bytes too.
 std::uint16_t pattern(int x, int y, int c) { return static_cast<std::uint16_t>(257 * (x * 7 + y * 31 + c * 3) + x); }
 
@@ -79,11 +89,7 @@ TEST(RasterPDF, OutsideToolsReadTheSamplesAsWritten) {
   } cases[] = {{1, 16, false, "gray"}, {3, 16, true, "icc"}, {3, 8, false, "rgb"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.color);
-    platform::RasterPDFLayout layout;
-    layout.page = {144, 72};
-    layout.imageRect = {0, 0, 144, 72};
-    layout.width = 40;
-    layout.height = 21;
+    auto layout = pageLayout(144, 72, 40, 21);
     layout.components = c.components;
     layout.bitsPerComponent = c.bits;
     if (c.icc) layout.iccProfile = platform::sRGBProfileData();
@@ -121,11 +127,7 @@ TEST(RasterPDF, OutsideToolsReadTheSamplesAsWritten) {
 }
 
 TEST(RasterPDF, AMissingBandOrABadLayoutGivesNoFile) {
-  platform::RasterPDFLayout layout;
-  layout.page = {72, 72};
-  layout.imageRect = {0, 0, 72, 72};
-  layout.width = 10;
-  layout.height = 30;
+  const auto layout = pageLayout(72, 72, 10, 30);
   const fs::path pdf = testsupport::temporaryHome() / "broken.pdf";
   int calls = 0;
   EXPECT_FALSE(platform::writeRasterPDF(pdf, layout, [&](int, int count, std::vector<std::uint8_t>& samples) {
@@ -153,11 +155,7 @@ TEST(RasterPDF, AMissingBandOrABadLayoutGivesNoFile) {
 TEST(CupsTools, DocumentsGoWithTheirOptions) {
   testsupport::CupsRig rig;
   const fs::path sink = rig.addRawQueue("raw");
-  platform::RasterPDFLayout layout;
-  layout.page = {72, 72};
-  layout.imageRect = {0, 0, 72, 72};
-  layout.width = 4;
-  layout.height = 4;
+  const auto layout = pageLayout(72, 72, 4, 4);
   const fs::path pdf = testsupport::temporaryHome() / "sheet.pdf";
   ASSERT_TRUE(platform::writeRasterPDF(pdf, layout, patternRows(layout)));
   platform::CupsTools tools;
