@@ -9,7 +9,9 @@
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Text.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace app {
 
@@ -44,7 +46,14 @@ int QuadEditorModel::followEnd(double last) {
 
 void QuadEditorModel::recompute() {
   if (!inputQuadCurve || inputQuadCurve->empty()) return;
-  Curves curves = *inputQuadCurve;
+  outputQuadCurve = adjusted(*inputQuadCurve);
+  if (quadData) quadData->outputQuadCurveArray = outputQuadCurve;
+  if (auto d = delegate.lock()) d->quadEditorDidUpdate(*outputQuadCurve);
+}
+
+QuadEditorModel::Curves QuadEditorModel::adjusted(const Curves& input) const {
+  if (input.empty()) return input;
+  Curves curves = input;
   for (auto& channel : curves)
     for (double& v : channel) v *= mainScale;
 
@@ -65,8 +74,8 @@ void QuadEditorModel::recompute() {
 
   if (!curves.empty() && !curves[0].empty()) {
     const int e = followEnd(curves[0].back());
-    if (e > 0 && inputQuadCurve->size() > 3 && curves.size() > 3) {
-      const SingleChannelCurveLimiter limiter((*inputQuadCurve)[3], e);
+    if (e > 0 && input.size() > 3 && curves.size() > 3) {
+      const SingleChannelCurveLimiter limiter(input[3], e);
       if (limiter.outputCurve) curves[3] = *limiter.outputCurve;
     }
   }
@@ -78,10 +87,52 @@ void QuadEditorModel::recompute() {
     adjust.apply();
     if (adjust.output) curves = *adjust.output;
   }
+  return curves;
+}
 
-  outputQuadCurve = curves;
-  if (quadData) quadData->outputQuadCurveArray = curves;
-  if (auto d = delegate.lock()) d->quadEditorDidUpdate(*outputQuadCurve);
+std::vector<double> QuadEditorModel::inputGiving(std::size_t index, const std::vector<double>& wanted) const {
+  Curves curves = *inputQuadCurve;
+  std::vector<double>& x = curves[index];
+  if (x.size() != wanted.size()) x = wanted;
+  // Per step the pipeline is close to a scale factor (scale, boost, gamma),
+  // so a few rounds of x *= wanted / got settle it; smoothing and the limits
+  // mix steps, so each step keeps the value that came closest.
+  std::vector<double> best = x;
+  std::vector<double> bestMiss(wanted.size(), std::numeric_limits<double>::infinity());
+  for (int round = 0; round < 24; ++round) {
+    const Curves out = adjusted(curves);
+    if (out.size() <= index || out[index].size() != wanted.size()) return wanted;
+    const std::vector<double>& got = out[index];
+    double worst = 0;
+    bool closer = false;  // some step still coming nearer
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+      const double miss = std::fabs(got[j] - wanted[j]);
+      if (!std::isfinite(miss)) continue;
+      if (miss < bestMiss[j]) {
+        closer = closer || bestMiss[j] - miss > 0.01;
+        bestMiss[j] = miss;
+        best[j] = x[j];
+      }
+      worst = std::max(worst, miss);
+    }
+    if (worst < 0.01 || !closer) break;
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+      const double next = got[j] > 1 && x[j] > 1 ? x[j] * wanted[j] / got[j] : x[j] + wanted[j] - got[j];
+      // A step the adjustments do not reach (a zeroed first step, a limit)
+      // must not run away.
+      x[j] = std::isfinite(next) ? std::clamp(next, 0.0, 16 * 65535.0) : x[j];
+    }
+  }
+  return best;
+}
+
+void QuadEditorModel::acceptEditedChannel(int index, const std::vector<double>& edited) {
+  if (index < 0 || !inputQuadCurve) return;
+  const auto i = static_cast<std::size_t>(index);
+  if (i >= inputQuadCurve->size()) return;
+  replaceInputChannel(index, inputGiving(i, edited));
+  for (auto* curves : {&outputQuadCurve, quadData ? &quadData->outputQuadCurveArray : nullptr})
+    if (curves && *curves && i < (*curves)->size()) (**curves)[i] = edited;
 }
 
 QuadEditorModel::Curves QuadEditorModel::boost(const Curves& curves, double amount) const {

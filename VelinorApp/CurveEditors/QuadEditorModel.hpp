@@ -56,6 +56,13 @@ class QuadEditorModel {
   // Truncated to Int; recomputes only when something changed. Limits that
   // are not finite numbers are ignored.
   void setLimits(double low, double high);
+  // The pipeline's result for an input, without storing or reporting it.
+  Curves adjusted(const Curves& input) const;
+  // Takes a channel the user drew over the adjusted curve: the input becomes
+  // what the current adjustments turn into it (mapped back through them, so
+  // they are applied once), the output channel the drawing itself. No
+  // recompute. Out-of-range indices are ignored.
+  void acceptEditedChannel(int index, const std::vector<double>& edited);
   // Out-of-range indices are ignored. No recompute.
   void replaceInputChannel(int index, const std::vector<double>& channel);
   void restoreInputChannel(int index);
@@ -69,6 +76,9 @@ class QuadEditorModel {
   static std::optional<std::pair<Curves, double>> inkLimited(const Curves& input, bool isP700, double limit);
 
  private:
+  // The input channel the current adjustments turn (as near as they can)
+  // into the wanted output.
+  std::vector<double> inputGiving(std::size_t index, const std::vector<double>& wanted) const;
   // Lives as long as the model; background work holds it weakly.
   struct Life {
     std::atomic<unsigned long> inkLimitGeneration{0};

@@ -77,15 +77,19 @@ PhotoshopCurve_UInt16 PhotoshopCurve_UInt16::load(const std::filesystem::path& f
 std::vector<std::uint16_t> PhotoshopCurve_UInt16::acvWords() {
   std::vector<std::uint16_t> words{4, 5};
   if (type == acvType::correction && correctionCurve && correctionCurve->size() >= 254) {
-    ACVPoints points{{0, 0}};
+    // A falling correction (a negative's) keeps ends that follow it: pinned at
+    // (0, 0) and (255, 255) it would rise at both ends and fall between.
+    const auto& curve = *correctionCurve;
+    const bool falling = curve.back() < curve.front();
+    const auto output = [](double percent) { return truncated255(percent / 100.0 * 255.0); };
+    ACVPoints points{{falling ? output(curve.front()) : std::uint16_t(0), 0}};
     for (int n = 1; n <= 253; n += 18) {
-      const double y = (*correctionCurve)[static_cast<std::size_t>(n)] / 100.0 * 255.0;
-      const std::uint16_t t = truncated255(y);
+      const std::uint16_t t = output(curve[static_cast<std::size_t>(n)]);
       const auto& [lastOutput, lastInput] = points.back();
       if (std::abs(int(lastOutput) - int(t)) >= 3 && n - int(lastInput) >= 3)
         points.emplace_back(t, static_cast<std::uint16_t>(n));
     }
-    points.emplace_back(255, 255);
+    points.emplace_back(falling ? output(curve.back()) : std::uint16_t(255), 255);
     compCurvePoints = points;
     for (const auto* curve : {&compCurvePoints, &rCurvePoints, &gCurvePoints, &bCurvePoints}) appendCurve(*curve, words);
     appendCurve(identity(), words);

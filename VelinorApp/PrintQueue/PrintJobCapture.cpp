@@ -299,7 +299,8 @@ std::optional<platform::Image> PrintJobCapture::tonedSheetImage(const platform::
                               ? placed.profile
                               : document.defaultProfile;
     if (!profile || !profile->ramps) continue;
-    const auto ramp = SoftProofRamps::combinedRamp(profile->ramps->measured, profile->ramps->target);
+    // Lightness from the target, tone from the measured print.
+    const auto ramp = SoftProofRamps::combinedRamp(profile->ramps->target, profile->ramps->measured);
     if (ramp.empty()) continue;
     // 256 steps from the darkest sample to the lightest.
     std::vector<CIELab> sorted = ramp;

@@ -88,7 +88,9 @@ std::shared_ptr<const platform::Bitmap> SheetViewModel::previewImage(const Place
     }
     case SheetPreviewMode::finalSoftProof:
       if (profile && profile->ramps) {
-        const auto lab = SoftProofRamps::combinedRamp(profile->ramps->measured, profile->ramps->target);
+        // Lightness from the target, tone from the measured print, as the
+        // eyedropper reads it.
+        const auto lab = SoftProofRamps::combinedRamp(profile->ramps->target, profile->ramps->measured);
         if (!lab.empty()) {
           proofFilter_.inputImage = base;
           proofFilter_.inputLabArray = lab;

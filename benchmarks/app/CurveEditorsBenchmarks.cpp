@@ -18,7 +18,7 @@ struct Quiet : app::QuadEditorDelegate {
 
 // A 10-channel curve, limits 20/230, smoothing 20, boost, gamma 1.2 and the
 // fourth-channel follow rule all at work.
-void QuadEditorModelRecompute(benchmark::State& state) {
+std::unique_ptr<app::QuadEditorModel> adjustedModel(std::weak_ptr<app::QuadEditorDelegate> delegate) {
   auto document = std::make_shared<app::QuadDataFile>();
   app::QuadCurves curves;
   for (int c = 0; c < 10; ++c) {
@@ -27,16 +27,32 @@ void QuadEditorModelRecompute(benchmark::State& state) {
     curves.push_back(channel);
   }
   document->inputQuadCurveArray = curves;
+  auto model = std::make_unique<app::QuadEditorModel>(document, std::move(delegate));
+  model->lowLimit = 20;
+  model->highLimit = 230;
+  model->mainSmoothing = 20;
+  model->mainBoost = 30;
+  model->gamma = 1.2;
+  return model;
+}
+
+void QuadEditorModelRecompute(benchmark::State& state) {
   auto delegate = std::make_shared<Quiet>();
-  app::QuadEditorModel model(document, delegate);
-  model.lowLimit = 20;
-  model.highLimit = 230;
-  model.mainSmoothing = 20;
-  model.mainBoost = 30;
-  model.gamma = 1.2;
-  for (auto _ : state) model.recompute();
+  const auto model = adjustedModel(delegate);
+  for (auto _ : state) model->recompute();
 }
 BENCHMARK(QuadEditorModelRecompute)->Unit(benchmark::kMillisecond);
+
+// Accepting a hand-edited channel under the same adjustments: the drawing is
+// mapped back through them (rounds of the whole pipeline) before it is stored.
+void QuadEditorModelAcceptEditedChannel(benchmark::State& state) {
+  const auto model = adjustedModel({});
+  model->recompute();
+  std::vector<double> drawn = (*model->outputQuadCurve)[1];
+  for (std::size_t s = 100; s < 160; ++s) drawn[s] *= 0.8;
+  for (auto _ : state) model->acceptEditedChannel(1, drawn);
+}
+BENCHMARK(QuadEditorModelAcceptEditedChannel)->Unit(benchmark::kMillisecond);
 
 struct Dialog : app::ManualCurveEditorDelegate {
   void curveEditorDidMovePoint(double, double) override {}

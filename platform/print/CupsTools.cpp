@@ -203,6 +203,26 @@ RawSubmission CupsTools::submitRaw(const std::string& queue, const std::string& 
   return submission;
 }
 
+RawSubmission CupsTools::submitDocument(const std::string& queue, const std::string& title,
+                                        const std::vector<std::string>& options,
+                                        const std::filesystem::path& file) const {
+  checkQueueName(queue);
+  checkNoNul(title, "job title");
+  checkAbsoluteFile(file);
+  std::vector<std::string> arguments{"-d", queue, "-t", title};
+  for (const auto& option : options) {
+    const auto equals = option.find('=');
+    arguments.push_back("-o");
+    arguments.push_back(equals == std::string::npos ? optionArgument(option, "")
+                                                    : optionArgument(option.substr(0, equals), option.substr(equals + 1)));
+  }
+  arguments.push_back(file.string());
+  RawSubmission submission;
+  submission.run = runTool(paths_.lp, arguments, timeouts_.lp);
+  if (submission.run.succeeded()) submission.requestID = parseRequestID(submission.run.standardOutput);
+  return submission;
+}
+
 std::set<std::string> CupsTools::parseRequestIDs(const std::string& lpstatOutput) {
   std::set<std::string> ids;
   for (const auto& line : splitLinesLF(lpstatOutput)) {

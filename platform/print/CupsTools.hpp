@@ -104,6 +104,11 @@ class CupsTools {
   // relative file.
   RawSubmission submitRaw(const std::string& queue, const std::string& title,
                           const std::filesystem::path& file) const;
+  // lp -d Q -t T -o k=v … file: a document the queue's filters convert.
+  // options are "key=value" texts, each checked as optionArgument checks it.
+  // Throws PrintError for a bad queue name, option or a relative file.
+  RawSubmission submitDocument(const std::string& queue, const std::string& title,
+                               const std::vector<std::string>& options, const std::filesystem::path& file) const;
   // lpstat -o (and -W completed -o): the first words that hold a "-", which
   // are request ids. Absent when lpstat could not run, timed out, exited
   // non-zero (the server unreachable) or wrote text that is not UTF-8.

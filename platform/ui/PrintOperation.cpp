@@ -65,6 +65,11 @@ bool PrintOperation::runWithoutPanels() {
     error_ = "the printer \"" + info_.printerName + "\" is not available";
     return false;
   }
+  if (sender) {
+    const auto failure = sender(info_);
+    if (failure) error_ = *failure;
+    return !failure;
+  }
   QPrinter printer(QPrinter::HighResolution);
   configurePrinter(printer, info_);
   if (!jobTitle_.empty()) printer.setDocName(QString::fromStdString(jobTitle_));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,6 +60,12 @@ class PrintOperation {
 
   // The page: bounds ∩ imageable area (the bounds when they do not meet).
   PrintRect pageRect() const;
+
+  // When set, the job goes out through this instead of being painted through
+  // Qt's print engine (which sends 8 bits per sample): given the panel's
+  // print information, it returns none once the print system took the job,
+  // else the reason.
+  std::function<std::optional<std::string>(const PrintInfo&)> sender;
 
   // Prints at once, no panels, on this thread. False when the print system
   // refused the page (the reason in error()).

@@ -327,9 +327,8 @@ void ComponentCurveEditorViewController::didAcceptChannelEdit() {
   curveEditor_->commitEdits();
   auto channel = BezierQuadInkCurve::makeCurve(curveEditor_->outputCurveXs, curveEditor_->outputCurveYs).finalInterpolatedQuadCurve;
   for (double& v : channel) v = std::round(v);
-  model_->replaceInputChannel(channelIndex, channel);
-  auto& output = model_->outputQuadCurve;
-  if (output && std::size_t(channelIndex) < output->size()) (*output)[std::size_t(channelIndex)] = channel;
+  // Drawn over the boosted, smoothed curve: stored so those apply once.
+  model_->acceptEditedChannel(channelIndex, channel);
   markEdited();
   channelMenu_->setCurrentIndex(0);
   channelIndex = 0;

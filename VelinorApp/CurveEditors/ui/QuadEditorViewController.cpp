@@ -845,15 +845,6 @@ void QuadEditorViewController::didSelectInkChannel() {
 void QuadEditorViewController::didPressSmoothInkChannel() { quadCurveEditor_->smoothControlPoints(); }
 void QuadEditorViewController::didPressZeroInkChannel() { quadCurveEditor_->zeroControlPoints(); }
 
-// The channel as input (model and document) and as output, without a
-// recompute: the adjustments reach it at the next control change.
-void QuadEditorViewController::putEditedChannel(const std::vector<double>& channel) {
-  const auto index = std::size_t(currentlyEditingCurveIndex);
-  model_->replaceInputChannel(currentlyEditingCurveIndex, channel);
-  for (auto* curves : {&model_->outputQuadCurve, &model_->quadData->outputQuadCurveArray})
-    if (*curves && index < (*curves)->size()) (**curves)[index] = channel;
-}
-
 void QuadEditorViewController::didAcceptInkChannelEdit() {
   if (!model_) return;
   globalCurveControlsStackView_->show();
@@ -862,7 +853,8 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
   auto channel =
       BezierQuadInkCurve::makeCurve(quadCurveEditor_->outputCurveXs, quadCurveEditor_->outputCurveYs).finalInterpolatedQuadCurve;
   for (double& v : channel) v = std::round(v);
-  putEditedChannel(channel);
+  // Drawn over the adjusted curve: stored so the adjustments apply once.
+  model_->acceptEditedChannel(currentlyEditingCurveIndex, channel);
   quadGraph_->quadCurve = model_->outputQuadCurve.value_or(Curves{{}});
   quadGraph_->drawCurves();
   saveQuadButton_->setEnabled(true);
@@ -871,8 +863,9 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
 }
 
 void QuadEditorViewController::didCancelInkChannelEdit() {
+  // The edit never reached the model: its input stays as it was, so the
+  // adjustments are not applied to the shown channel a second time.
   if (preEditChannelData && model_) {
-    putEditedChannel(*preEditChannelData);
     showGraph(model_->outputQuadCurve.value_or(Curves{}));
     preEditChannelData.reset();
   }

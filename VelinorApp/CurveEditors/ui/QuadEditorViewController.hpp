@@ -175,7 +175,6 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void enterComponentMode();
   void limitSliderDidChange();
   void didEditLimitTextField(bool low);
-  void putEditedChannel(const std::vector<double>& channel);
   void storeOutput(const std::vector<std::vector<double>>& curves);
   void writeLimitFields();
   void setGlobalControlsEnabled(bool enabled);

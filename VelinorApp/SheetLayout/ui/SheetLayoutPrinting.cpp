@@ -14,6 +14,7 @@
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
+#include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
 #include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
@@ -193,13 +194,28 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   if (auto accessory = makeGuidanceAccessory(layout.pixelColorMode))
     operation->extras().accessoryTabs.push_back(*accessory);
   view->attach(operation.get());
+  if (SheetPDFJob::sendsOwnPDF(layout)) {
+    // Qt's print engine sends 8 bits per sample: the rendered 16-bit sheet
+    // goes to the chosen queue as its own PDF, with the panel's options.
+    operation->sender = [image, mode = layout.pixelColorMode,
+                         title = operation->jobTitle()](const platform::PrintInfo& info) {
+      auto options = PrintRenderPool::mediaOptions(info);
+      if (info.paperName)
+        for (auto& option : options)
+          if (option.starts_with("media=")) option = "media=" + *info.paperName;
+      return SheetPDFJob::send(*image, mode, info, title, std::move(options));
+    };
+  }
 
   pendingJobCapture_ = document;
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   // The view lives as long as the operation's run.
   platform::PrintOperation::runModal(operation, window(), panelPresenter(), [weak, view, operation](bool success) {
     auto alive = weak.lock();
-    if (alive && *alive) (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success);
+    if (!alive || !*alive) return;
+    if (!success && operation->sender && !operation->error().empty())
+      (*alive)->presentWarning("Print failed", "The sheet was not sent to the printer: " + operation->error());
+    (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success);
   });
 }
 

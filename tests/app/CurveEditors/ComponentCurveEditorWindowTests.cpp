@@ -1,3 +1,4 @@
+#include "VelinorApp/CurveEditors/QuadEditorModel.hpp"
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
@@ -173,6 +174,38 @@ TEST(ComponentCurveEditorWindow, OnlyChangedComponentsAreWrittenBack) {
   EXPECT_EQ(*rig.profile->inkComponents[0]->curveArray, warm);
   EXPECT_EQ(w.blackBoostSlider()->value(), 50);
   EXPECT_TRUE(w.cappedChannels.empty());
+}
+
+// K accepted from the hand editor under a black boost: the next boost
+// change applies the new boost to the drawing once, not on top of the old.
+TEST(ComponentCurveEditorWindow, AcceptedChannelTakesTheBoostOnce) {
+  Rig rig({component("Warm")});
+  Window& w = *rig.window;
+  const Curves original = *rig.profile->inkComponents[0]->curveArray;
+  // The boost per step, as a model of the untouched component gives it.
+  const auto boosted = [&](int slider) {
+    auto data = std::make_shared<app::QuadDataFile>();
+    data->inputQuadCurveArray = original;
+    data->inkList = *rig.profile->inkComponents[0]->inkList;
+    app::QuadEditorModel model(data, {});
+    model.mainBoost = slider - 50;
+    model.boostAll = w.findChild<QCheckBox*>("boostAllInksCheckbox")->isChecked();
+    model.recompute();
+    return *model.outputQuadCurve;
+  };
+  w.blackBoostSlider()->setValue(100);
+  w.channelMenu()->setCurrentIndex(1);
+  emit w.channelMenu()->activated(1);
+  w.findChild<QPushButton*>("acceptButton")->click();
+  const std::vector<double> drawn = (*w.model()->outputQuadCurve)[0];
+  w.blackBoostSlider()->setValue(90);
+  const std::vector<double> after = (*w.model()->outputQuadCurve)[0];
+  const Curves at100 = boosted(100), at90 = boosted(90);
+  for (std::size_t s = 1; s < 256; ++s)
+    if (at100[0][s] > 0) {
+      EXPECT_NEAR(after[s], drawn[s] * at90[0][s] / at100[0][s], 2) << s;
+    }
+  EXPECT_GT(at100[0][128], original[0][128] + 500);  // the boost is there to see
 }
 
 }  // namespace

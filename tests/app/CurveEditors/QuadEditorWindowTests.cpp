@@ -1,3 +1,4 @@
+#include "VelinorApp/CurveEditors/QuadEditorModel.hpp"
 #include "VelinorApp/CurveEditors/StarterCurveTable.hpp"
 #include "VelinorApp/CurveEditors/ui/FWDropView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
@@ -19,6 +20,8 @@
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -553,6 +556,54 @@ TEST(QuadEditorWindow, TypedNumbersStayInsideWhatTheControlsCanGive) {
 
 // The model's report from its background queue waits on the main queue; a
 // window closed before it arrives is never called.
+// The curve as a window that never edited a channel shows it at a total
+// boost of the given percent.
+Curves untouchedAt(const fs::path& file, double boostPercent) {
+  app::QuadEditorModel model(app::QuadDataFile::read(file), {});
+  model.mainScale = 1 + boostPercent / 100;
+  model.recompute();
+  return *model.outputQuadCurve;
+}
+
+// Cancel and accept leave the whole-curve adjustments applied once: a
+// cancelled channel is an untouched one, an accepted drawing is scaled by
+// the next boost change alone.
+TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  const fs::path file = write("ten.quad", tenChannelQuad());
+  ASSERT_TRUE(rig.drop({file}));
+  auto* boost = rig.child<QSlider>("totalInkBoostSlider");
+  boost->setValue(25);
+  ASSERT_EQ(*w.model()->outputQuadCurve, untouchedAt(file, 25));
+
+  // K, smoothed in the hand editor and cancelled.
+  rig.choose(w.inkChannelSelectionMenu(), 0);
+  rig.child<QPushButton>("smoothInkChannelButton")->click();
+  rig.child<QPushButton>("cancelInkChannelButton")->click();
+  boost->setValue(30);
+  const Curves cancelled = *w.model()->outputQuadCurve;
+  EXPECT_EQ(cancelled, untouchedAt(file, 30));
+  EXPECT_LE(*std::max_element(cancelled[0].begin(), cancelled[0].end()), 65535);
+
+  // M, its middle dragged down and accepted: shown as drawn, then the next
+  // boost scales the drawing by 1.4 / 1.3, not by 1.4.
+  rig.choose(w.inkChannelSelectionMenu(), 2);
+  app::QuadCurveEditorView* editor = w.quadCurveEditor();
+  const QPointF middle = editor->inputCurveValues[editor->inputCurveValues.size() / 2];
+  const QPoint from = platform::YUpCanvas::toWidget(middle, editor->height()).toPoint();
+  TestHarness::dragMouse(editor, from, from + QPoint(0, 60));
+  rig.child<QPushButton>("acceptInkChannelButton")->click();
+  const std::vector<double> drawn = (*w.model()->outputQuadCurve)[2];
+  EXPECT_LT(drawn[128], cancelled[2][128] - 1000);
+  boost->setValue(40);
+  const Curves after = *w.model()->outputQuadCurve;
+  for (std::size_t s = 1; s < 256; ++s) EXPECT_NEAR(after[2][s], drawn[s] * 1.4 / 1.3, 1) << s;
+  const Curves untouched = untouchedAt(file, 40);
+  for (std::size_t c : {0, 1, 3, 9}) EXPECT_EQ(after[c], untouched[c]) << c;
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-accepted-then-boosted"));
+}
+
 TEST(QuadEditorWindow, AClosedWindowIsNotCalledBack) {
   auto rig = std::make_unique<Rig>("DNCurveEditor");
   rig->drop({write("ten.quad", tenChannelQuad())});

@@ -191,6 +191,12 @@ TEST(LinearizationExports, CurvesAndCubeFollowTheDomain) {
   f.exports(positive).saveCorrectionACV();
   PhotoshopCurve_UInt16 flipped(acvType::correction, reversed, false);
   EXPECT_EQ(platform::readFile(home("pos.acv")), acvPacker::pack(flipped.acvWords()));
+  // The reversed correction falls: so does every point of the file, ends too.
+  const auto falling = PhotoshopCurve_UInt16::load(home("pos.acv"), &f.presenter).compCurvePoints;
+  ASSERT_GE(falling.size(), 3u);
+  EXPECT_EQ(falling.front(), (ACVPoint{255, 0}));
+  EXPECT_EQ(falling.back(), (ACVPoint{0, 255}));
+  for (std::size_t i = 1; i < falling.size(); ++i) EXPECT_LT(falling[i].first, falling[i - 1].first) << i;
   EXPECT_EQ(f.presenter.panelsShown()[0].allowedTypes, std::vector<std::string>{"acv"});
   EXPECT_EQ(f.presenter.panelsShown()[0].suggestedName, "");
 

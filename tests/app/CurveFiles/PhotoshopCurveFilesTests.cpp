@@ -56,6 +56,20 @@ TEST(PhotoshopCurve, CorrectionPoints) {
   flat.acvWords();
   EXPECT_EQ(flat.compCurvePoints, (ACVPoints{{0, 0}, {127, 19}, {255, 255}}));
 
+  // A falling correction (a negative's, in stored order): its ends follow it,
+  // so the file falls from the first point to the last.
+  std::vector<double> falling(256);
+  for (int n = 0; n < 256; ++n) falling[std::size_t(n)] = (0.9 * (255 - n) + 12.75) / 2.55;
+  PhotoshopCurve_UInt16 negative(acvType::correction, falling, true);
+  const auto fallingBytes = acvPacker::pack(negative.acvWords());
+  EXPECT_EQ(negative.compCurvePoints,
+            (ACVPoints{{242, 0}, {225, 19}, {208, 37}, {192, 55}, {176, 73}, {160, 91}, {144, 109}, {127, 127},
+                       {111, 145}, {95, 163}, {79, 181}, {63, 199}, {46, 217}, {30, 235}, {14, 253}, {12, 255}}));
+  platform::ScriptedPresenter presenter;
+  const auto read = PhotoshopCurve_UInt16::load(writeBytes(fallingBytes, "falling.acv"), &presenter);
+  EXPECT_EQ(read.compCurvePoints, negative.compCurvePoints);
+  EXPECT_TRUE(presenter.alertsShown().empty());
+
   PhotoshopCurve_UInt16 none(acvType::correction, std::vector<double>{}, false);
   EXPECT_EQ(none.acvWords(), (std::vector<std::uint16_t>{4, 5}));
 }

@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -269,6 +270,66 @@ TEST_F(DigitalNegativeWindowTest, SavesEachFormatThroughThePanelsChoiceAndReport
   EXPECT_EQ(presenter_.alertsShown()[0].style, platform::AlertStyle::warning);
   EXPECT_EQ(presenter_.panelsShown()[0].suggestedName, "Photo-VLN negative");
   EXPECT_TRUE(saveButton()->isEnabled());
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// Gray sources, the usual files for negatives: the corrected negative on
+// screen is the saved one, scaled (mirrored, inverted, through the curve).
+TEST_F(DigitalNegativeWindowTest, GraySourcesPreviewAsTheySave) {
+  controller_->setCorrectionCurve(std::vector<double>{0, 10, 35, 70, 100});
+  platform::QtFilePanelPresenter panels;
+  controller_->setPresenters(&presenter_, &panels);
+  for (const auto format : {platform::PixelFormat::gray16, platform::PixelFormat::gray8}) {
+    const bool deep = format == platform::PixelFormat::gray16;
+    // Wider than the preview, so the preview is a scaled copy.
+    const int width = 3000, height = 2000;
+    platform::Bitmap b{width, height, format, platform::BitmapColorSpace::grayGamma22, false, {}};
+    b.data.resize(b.bytesPerRow() * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double v = double(x) / (width - 1);
+        if (deep) {
+          const auto w = static_cast<std::uint16_t>(std::lround(v * 65535));
+          b.row(y)[2 * x] = std::uint8_t(w & 0xFF);
+          b.row(y)[2 * x + 1] = std::uint8_t(w >> 8);
+        } else {
+          b.row(y)[x] = static_cast<std::uint8_t>(std::lround(v * 255));
+        }
+      }
+    platform::ImageWriteOptions options;
+    options.type = deep ? platform::ImageFileType::tiff : platform::ImageFileType::png;
+    options.embedProfile = deep;  // a PNG from a scanner often has none
+    const fs::path source = home_ / (deep ? "gray16.tif" : "gray8.png");
+    platform::writeImageFile(b, source, options);
+    auto* view = controller_->imageView();
+    ASSERT_TRUE(TestHarness::dropFiles(view, view->rect().center(), {source}));
+    ASSERT_TRUE(controller_->model().ciImage);
+    segments()->button(1)->click();
+    const QImage plain = view->image();
+    EXPECT_GT(plain.pixelColor(plain.width() - 5, plain.height() / 2).red(), 240);
+    segments()->button(2)->click();
+    const QImage shown = view->image();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(curveeditors_test::screenshot(controller_->window(), deep ? "digital-negative-gray16" : "digital-negative-gray8"));
+
+    const fs::path saved = home_ / (deep ? "from16.tif" : "from8.tif");
+    saveButton()->click();
+    ASSERT_TRUE(answerSavePanel(0, saved));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(saved); }));
+    const auto raster = platform::readImageRaster(saved);
+    ASSERT_EQ(raster.width, width);
+    ASSERT_EQ(raster.bitsPerSample, 16);
+    for (int x : {10, 750, 1500, 2250, 2990}) {
+      // The file is Gray Gamma 2.2, the screen sRGB: compared as light.
+      const double light = std::pow(raster.sample(x, height / 2, 0) / 65535.0, 2.2);
+      const double expected = 255 * (light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055);
+      const int sx = x * shown.width() / width, sy = shown.height() / 2;
+      EXPECT_NEAR(shown.pixelColor(sx, sy).red(), expected, 3) << (deep ? "16-bit x=" : "8-bit x=") << x;
+      EXPECT_EQ(shown.pixelColor(sx, sy).red(), shown.pixelColor(sx, sy).blue());
+    }
+    // Mirrored and inverted: the source's dark left edge is light on the right.
+    EXPECT_GT(raster.sample(width - 5, height / 2, 0), 60000u);
+  }
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 

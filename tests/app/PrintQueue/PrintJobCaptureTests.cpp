@@ -250,7 +250,8 @@ TEST_F(PrintJobCaptureTest, SheetThumbnailsRenderAtAbout640PixelsAndTone) {
   EXPECT_EQ(PrintJobCapture::tonedSheetImage(gray, positive), std::nullopt);
   app::TileProfile profile;
   profile.name = "Warm";
-  profile.ramps = app::SoftProofRamps{{{10, 0, 0}, {95, 0, 0}}, {{10, 8, 20}, {95, 2, 6}}};
+  // The usual case: a warm measured print, a neutral target.
+  profile.ramps = app::SoftProofRamps{{{10, 8, 20}, {95, 2, 6}}, {{10, 0, 0}, {95, 0, 0}}};
   positive.defaultProfile = profile;
   const auto toned = PrintJobCapture::tonedSheetImage(gray, positive);
   ASSERT_TRUE(toned);

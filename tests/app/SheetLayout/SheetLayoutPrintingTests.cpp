@@ -12,9 +12,13 @@
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
+
+#include <iterator>
+#include <sstream>
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,6 +173,54 @@ TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
   EXPECT_NE(jobs.find("keep-1"), std::string::npos) << jobs;
   EXPECT_TRUE(presenter.alertsShown().empty());
   EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// The bits per component of the images in the PDF the queue was sent, as
+// pdfimages lists them.
+std::vector<std::string> pdfImageDepths(const fs::path& pdf) {
+  const auto run = curvefiles_test::runTool("pdfimages", {"-list", pdf.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  std::vector<std::string> depths;
+  std::istringstream lines(run.standardOutput);
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    if (w.size() > 7) depths.push_back(w[3] + " " + w[4] + " " + w[7]);  // page num type width height color comp bpc
+  }
+  return depths;
+}
+
+// "16-bit Output" reaches the print server as 16 bits; without it the print
+// engine's 8. The sheet itself goes to the queue the panel chose, whole.
+TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
+  for (const bool sixteen : {true, false}) {
+    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+    open();
+    place(image("Harbour.tif"), {72, 400, 216, 162});
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = sixteen; });
+    fs::remove(output);
+    panels.answer();
+    TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
+                                                                          controller->printButton->rect().center()));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+    ASSERT_TRUE(rig.waitForFile(output, 60));
+    screenshot(controller.get(), sixteen ? "layout-printed-16bit.png" : "layout-printed-8bit.png");
+    const auto depths = pdfImageDepths(output);
+    ASSERT_FALSE(depths.empty());
+    if (sixteen) {
+      // The whole letter sheet at 720 ppi, one gray image of 16 bits.
+      EXPECT_EQ(depths, std::vector<std::string>{"6120 7920 16"});
+      const auto list = curvefiles_test::runTool("pdfimages", {"-list", output.string()}).standardOutput;
+      EXPECT_NE(list.find("gray"), std::string::npos) << list;
+    } else {
+      for (const auto& d : depths) EXPECT_TRUE(d.ends_with(" 8")) << d;
+    }
+    controller.reset();
+    TestHarness::pump();
+  }
+  EXPECT_TRUE(presenter.alertsShown().empty());
 }
 
 TEST_F(PrintingWindow, NothingIsRecordedWithoutTheQueueTakingTheJob) {

@@ -168,6 +168,16 @@ TEST(SheetViewWindow, PreviewModesOnScreen) {
     w.view->update();
     TestHarness::pump();
     screenshot(&w.window, std::string("sheet-") + name + ".png");
+    // The middle of the first image: gray as placed, warm in the soft proof,
+    // as the measured print is (the target is neutral).
+    const QColor shown = w.view->grab().toImage().pixelColor(w.widgetPoint(210, 520));
+    if (mode == SheetPreviewMode::original) {
+      EXPECT_NEAR(shown.red(), shown.blue(), 2) << name;
+    }
+    if (mode == SheetPreviewMode::finalSoftProof) {
+      EXPECT_GT(shown.red(), shown.blue() + 8) << name;
+      EXPECT_GE(shown.green(), shown.blue()) << name;
+    }
   }
   EXPECT_EQ(w.model().editedPreviewCache.size(), 2u);
   w.model().units = SheetUnits::metric;
