@@ -10,9 +10,15 @@
 #include "shared/database/SorvaneDatabase.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace tool {
 namespace {
@@ -134,6 +140,36 @@ TEST_F(LoopCommands, PreflightReportsTheLedgerAndThePresetsFolder) {
   EXPECT_EQ(measure.status, 1);
   EXPECT_EQ(measure.err.rfind("error: could not open the ledger at " + notADatabase.string() + ": ", 0), 0u);
   EXPECT_TRUE(measure.out.empty());
+}
+
+// A measurement "file" that is a FIFO or a device is refused at once: the
+// command neither waits for a writer nor reads without end.
+TEST_F(LoopCommands, MeasureRefusesFilesThatAreNotFiles) {
+  const auto code = recordCondition({"--name", "Cyan", "--process", "cyanotype", "--negative"});
+  ASSERT_EQ(run({"chart", code, "--out", (testsupport::temporaryHome() / "charts").string()}).status, 0);
+  const auto fifo = testsupport::temporaryHome() / "FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto device = testsupport::temporaryHome() / "zero.ti3";
+  std::filesystem::create_symlink("/dev/zero", device);
+  std::atomic<bool> done{false}, unblocked{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done) return;
+    unblocked = true;
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+  const auto fromFIFO = run({"measure", "1", fifo.string()});
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(unblocked) << "measure waited on a FIFO";
+  EXPECT_EQ(fromFIFO.status, 1);
+  EXPECT_EQ(fromFIFO.err.rfind("error: ", 0), 0u) << fromFIFO.err;
+  const auto fromDevice = run({"measure", "1", device.string()});
+  EXPECT_EQ(fromDevice.status, 1);
+  EXPECT_EQ(fromDevice.err.rfind("error: ", 0), 0u) << fromDevice.err;
+  CurveLedger opened{std::filesystem::path(ledger)};
+  EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_measurements"), 0);
 }
 
 TEST_F(LoopCommands, ChartMeasureAndVerifyCloseTheLoop) {

@@ -246,8 +246,12 @@ TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
 }
 
 TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
-  platform::writeFileAtomically(rig.serverRoot() / "ppd" / "QuadP400.ppd",
-                                "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"QuadToneRIP\"\n*PCFileName: \"QuadP400.ppd\"\n");
+  // Added with lpadmin as another program would: the server writes the PPD, 0640 root:lp.
+  std::string ppd = platform::readFileText(testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd");
+  for (std::size_t at; (at = ppd.find("P800")) != std::string::npos;) ppd.replace(at, 4, "P400");
+  platform::writeFileAtomically(testsupport::temporaryHome() / "QuadP400.ppd", ppd);
+  rig.tool("/usr/sbin/lpadmin", {"-p", "QuadP400", "-v", "file:///dev/null", "-P",
+                                 (testsupport::temporaryHome() / "QuadP400.ppd").string(), "-E"});
   auto* queues = find<QComboBox>(window, "queuePopup");
   EXPECT_FALSE(queues->isEnabled());
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -255,7 +259,7 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   EXPECT_TRUE(queues->isEnabled());
   // Closed, it no longer listens.
   window->window()->close();
-  platform::removeItem(rig.serverRoot() / "ppd" / "QuadP400.ppd");
+  rig.tool("/usr/sbin/lpadmin", {"-x", "QuadP400"});
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(window->model().queues.size(), 1u);
 }
