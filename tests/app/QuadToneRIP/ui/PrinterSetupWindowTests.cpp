@@ -5,6 +5,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
+#include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -257,6 +259,8 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson SureColor P400");
   EXPECT_TRUE(queues->isEnabled());
+  printqueuetest::screenshot(window, ::geteuid() == 0 ? "qtr-setup-added-elsewhere-root.png"
+                                                      : "qtr-setup-added-elsewhere-user.png");
   // Closed, it no longer listens.
   window->window()->close();
   rig.tool("/usr/sbin/lpadmin", {"-x", "QuadP400"});
