@@ -3,8 +3,8 @@
 // behind it, and the pure operations on device URIs that both printer setup
 // windows and the printer search share. No file, process or network access.
 
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #include "VelinorApp/Printers/FinderOrder.hpp"
-#include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "VelinorApp/Printers/QueuePPDText.hpp"
+#include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Error.hpp"
 #include "platform/core/Regex.hpp"

@@ -25,9 +25,9 @@
 
 #include "platform/core/Folders.hpp"
 #include "platform/core/Process.hpp"
+#include "tests/support/CupsRigServer.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
-extern char** environ;
 
 namespace testsupport {
 namespace fs = std::filesystem;
@@ -234,29 +234,9 @@ int CupsRig::spawnServer() {
     }
     return std::atoi(reply.c_str() + 4);
   }
-  std::string program = "/usr/sbin/cupsd";
-  std::string conf = (root_ / "cupsd.conf").string();
-  std::string files = (root_ / "cups-files.conf").string();
-  std::string logFile = (folder_ / "log/cupsd-output").string();
-  std::vector<char*> argv{program.data(), const_cast<char*>("-f"), const_cast<char*>("-c"), conf.data(),
-                          const_cast<char*>("-s"), files.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  pid_t pid = -1;
-  int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  int error = 0;
+  const pid_t pid = spawnCupsd(folder_, error);
+  if (pid < 0) {
     ADD_FAILURE() << "cupsd (cups-daemon) cannot be started: " << std::strerror(error);
     throw std::runtime_error("no cupsd");
   }

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/CupsRigServer.hpp"
 
 namespace {
 
@@ -93,30 +92,9 @@ bool isRigFolder(const std::string& path) {
 
 std::string startServer(const std::string& folder) {
   if (!isRigFolder(folder)) return "error not a rig folder: " + folder;
-  std::string cupsd = "/usr/sbin/cupsd";
-  std::string conf = folder + "/root/cupsd.conf";
-  std::string files = folder + "/root/cups-files.conf";
-  std::string log = folder + "/log/cupsd-output";
-  std::vector<char*> argv{cupsd.data(), const_cast<char*>("-f"), const_cast<char*>("-c"), conf.data(),
-                          const_cast<char*>("-s"), files.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, cupsd.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return std::string("error cupsd cannot be started: ") + std::strerror(error);
+  int error = 0;
+  const pid_t pid = testsupport::spawnCupsd(folder, error);
+  if (pid < 0) return std::string("error cupsd cannot be started: ") + std::strerror(error);
   servers.insert(pid);
   return "pid " + std::to_string(pid);
 }

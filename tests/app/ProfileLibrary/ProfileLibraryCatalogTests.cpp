@@ -1,6 +1,7 @@
 #include "VelinorApp/ProfileLibrary/ProfileLibraryCatalog.hpp"
 
 #include "tests/app/ProfileLibrary/LibraryFixture.hpp"
+#include "tests/support/FifoWatchdog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <fcntl.h>
@@ -8,9 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 
 namespace {
@@ -195,21 +193,10 @@ TEST(ProfileLibraryCatalog, FilesThatAreNotFilesArePassedBy) {
     ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
     ::close(fd);
   }
-  // Should the reader block on the FIFO, a writer that opens and closes it
-  // lets the test end, and the test fails.
-  std::atomic<bool> done{false}, unblocked{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (done) return;
-    unblocked = true;
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) ::close(fd);
-  });
+  testsupport::FifoWatchdog watchdog(fifo);
   ProfileLibraryCatalog catalog;
   catalog.reload();
-  done = true;
-  watchdog.join();
-  EXPECT_FALSE(unblocked) << "the library waited on a FIFO";
+  EXPECT_FALSE(watchdog.unblocked()) << "the library waited on a FIFO";
   EXPECT_EQ(titles(catalog), (std::vector<std::string>{"# Toner Presets \u2014 epson 3880", "Real"}));
 }
 

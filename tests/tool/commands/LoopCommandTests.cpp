@@ -8,6 +8,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/database/SorvaneDatabase.hpp"
+#include "tests/support/FifoWatchdog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <fcntl.h>
@@ -15,10 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace tool {
 namespace {
@@ -151,18 +149,9 @@ TEST_F(LoopCommands, MeasureRefusesFilesThatAreNotFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto device = testsupport::temporaryHome() / "zero.ti3";
   std::filesystem::create_symlink("/dev/zero", device);
-  std::atomic<bool> done{false}, unblocked{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (done) return;
-    unblocked = true;
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) ::close(fd);
-  });
+  testsupport::FifoWatchdog watchdog(fifo);
   const auto fromFIFO = run({"measure", "1", fifo.string()});
-  done = true;
-  watchdog.join();
-  EXPECT_FALSE(unblocked) << "measure waited on a FIFO";
+  EXPECT_FALSE(watchdog.unblocked()) << "measure waited on a FIFO";
   EXPECT_EQ(fromFIFO.status, 1);
   EXPECT_EQ(fromFIFO.err.rfind("error: ", 0), 0u) << fromFIFO.err;
   const auto fromDevice = run({"measure", "1", device.string()});
