@@ -28,7 +28,6 @@
 #include "tests/support/CupsRigServer.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
-
 namespace testsupport {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
