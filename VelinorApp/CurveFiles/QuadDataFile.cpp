@@ -72,7 +72,7 @@ std::vector<std::string> QuadDataFile::linesOfText(const std::string& text) {
 std::shared_ptr<QuadDataFile> QuadDataFile::load(const std::filesystem::path& file) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::readFile(file);
+    bytes = platform::readFile(file, platform::fileKinds::curve);
   } catch (const platform::FileError&) {
     return nullptr;
   }

@@ -3,9 +3,11 @@
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/CurveFiles/QuadToneRIPSettings.hpp"
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/QueuePPDs.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -329,9 +331,13 @@ std::optional<std::vector<std::string>> QuadDataFile::inkListFromPPD(const std::
 std::optional<std::vector<std::string>> QuadDataFile::readPrinterPPD(const std::string& queue) {
   if (!isPlainComponent(queue) || contains(queue, "..")) return std::nullopt;
   try {
-    const auto bytes = platform::readFile(QuadToneRIPSettings::ppdFolder() / (queue + ".ppd"));
-    return inkListFromPPD(platform::decodeLatin1(bytes));
-  } catch (const platform::FileError&) {
+    // Through the print layer: the PPD file itself is for root and lp only.
+    const auto ppd = platform::ppdForQueue(queue);
+    if (!ppd) return std::nullopt;
+    const auto text = QueuePPDText::textBytes(ppd->bytes, platform::maximumPPDBytes);
+    if (!text) return std::nullopt;
+    return inkListFromPPD(platform::decodeLatin1(*text));
+  } catch (const platform::Error&) {
     return std::nullopt;
   }
 }

@@ -50,7 +50,7 @@ std::optional<MeasurementFile> loadMeasurementFile(const std::filesystem::path& 
                                                    const MeasurementAlerts& alerts) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::readFile(path);
+    bytes = platform::readFile(path, platform::fileKinds::measurement);
   } catch (const std::exception&) {
     alerts.showMeasurementDataAlertBox();
     return std::nullopt;

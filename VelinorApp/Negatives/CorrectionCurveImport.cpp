@@ -3,22 +3,22 @@
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "platform/core/Error.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/formats/SDNProcessFile.hpp"
 
-#include <fstream>
-#include <iterator>
 
 namespace app {
 
 namespace {
 
 std::optional<std::string> readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return text;
+  try {
+    return platform::readFileText(file, lowercasedExtension(file) == "sdn" ? platform::fileKinds::processFile
+                                                                          : platform::fileKinds::curve);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
 }
 
 

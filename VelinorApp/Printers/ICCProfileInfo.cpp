@@ -1,13 +1,14 @@
 #include "VelinorApp/Printers/ICCProfileInfo.hpp"
 
 #include "platform/core/DriverRoots.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/formats/UnicodeText.hpp"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -29,11 +30,13 @@ std::string profileKey(const ICCProfileInfo& profile) {
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isPrinterRGBHeader(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  char header[20];
-  if (!in.read(header, sizeof header)) return false;
-  return std::string_view(header + 12, 4) == "prtr" && std::string_view(header + 16, 4) == "RGB ";
+  std::string header;
+  try {
+    header = platform::readFileHead(file, 20);
+  } catch (const platform::Error&) {
+    return false;
+  }
+  return header.size() == 20 && header.substr(12, 4) == "prtr" && header.substr(16, 4) == "RGB ";
 }
 
 }  // namespace

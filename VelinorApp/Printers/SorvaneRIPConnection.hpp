@@ -3,8 +3,10 @@
 // behind it, and the pure operations on device URIs that both printer setup
 // windows and the printer search share. No file, process or network access.
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ class SorvaneRIPConnections {
   static std::vector<QueueDevice> parseQueueDevices(const std::string& text);
   // *ModelName, else *NickName, of the first 16384 bytes of the queue's PPD.
   static std::optional<std::string> ppdModelName(const std::string& queue);
+  // The *ModelName (else *NickName) value in the first 16384 bytes of a PPD's text (gzip or plain).
+  static std::optional<std::string> ppdModelNameFromPPD(std::span<const std::uint8_t> ppd);
   static std::optional<std::string> modelNumber(const std::string& model);
   static std::vector<std::string> drivers(const std::string& modelNumber, const std::vector<PrinterModel>& models);
   static std::vector<SorvaneRIPConnection> search(const std::vector<SorvaneRIPConnection>& found,

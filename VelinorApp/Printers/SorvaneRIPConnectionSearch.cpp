@@ -1,11 +1,13 @@
 #include "VelinorApp/Printers/FinderOrder.hpp"
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "platform/core/DriverRoots.hpp"
+#include "platform/core/Error.hpp"
 #include "platform/core/Regex.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/QueuePPDs.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -118,13 +120,17 @@ std::vector<Connections::QueueDevice> Connections::parseQueueDevices(const std::
 
 std::optional<std::string> Connections::ppdModelName(const std::string& queue) {
   if (queue.empty() || queue == "." || queue == ".." || queue.find('/') != std::string::npos) return std::nullopt;
-  std::ifstream in(platform::DriverRoots::current().cupsPPDFolder / (queue + ".ppd"), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(16384, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  const auto view = platform::asBytes(bytes);
-  const std::string text = platform::decodeUTF8(view).value_or(platform::decodeLatin1(view));
+  try {
+    if (const auto ppd = platform::ppdForQueue(queue)) return ppdModelNameFromPPD(ppd->bytes);
+  } catch (const platform::Error&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Connections::ppdModelNameFromPPD(std::span<const std::uint8_t> ppd) {
+  const auto head = QueuePPDText::textBytes(ppd, 16384);
+  if (!head) return std::nullopt;
+  const std::string text = platform::decodeUTF8(*head).value_or(platform::decodeLatin1(*head));
   for (const char* keyword : {"*ModelName", "*NickName"}) {
     const std::string search = "\n" + std::string(keyword) + ": \"";
     const auto at = text.find(search);

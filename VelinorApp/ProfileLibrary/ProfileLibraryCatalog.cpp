@@ -21,7 +21,7 @@ using json = nlohmann::json;
 
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
   try {
-    return platform::readFile(file);
+    return platform::readFile(file, platform::fileKinds::profile);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -6,6 +6,8 @@
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Text.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -31,6 +33,13 @@ std::string modelKey(const std::string& model) {
 // The download site the not-installed texts name.
 constexpr const char* downloadSiteName = "the QuadToneRIP download site";
 
+// The same file or folder reached by two paths (a symbolic link on the way).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 // ---- installation and queues
@@ -52,7 +61,7 @@ void PrinterSetupModel::reloadQueues(const std::optional<std::string>& selecting
   if (!name) {
     if (const auto* queue = selectedQueue()) name = queue->name;
   }
-  queues = Installation::queues(platform::DriverRoots::current().cupsPPDFolder);
+  queues = Installation::queues();
   queueTag = queues.empty() ? -1 : 0;
   if (name) {
     for (std::size_t i = 0; i < queues.size(); ++i)
@@ -466,7 +475,8 @@ CurveAddition PrinterSetupModel::checkCurveFiles(const std::vector<std::filesyst
       addition.problems.push_back(fileName + ": not a .quad file");
       continue;
     }
-    if (folder && file.parent_path().lexically_normal() == folder->lexically_normal()) {
+    if (folder && (file.parent_path().lexically_normal() == folder->lexically_normal() ||
+                   sameFile(file.parent_path(), *folder) || sameFile(file, *folder / file.filename()))) {
       addition.problems.push_back(fileName + ": already in " + queue.name);
       continue;
     }

@@ -1,16 +1,17 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 
 #include "VelinorApp/Printers/FinderOrder.hpp"
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/QueuePPDs.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,28 +58,13 @@ std::optional<std::vector<std::string>> entryNames(const std::filesystem::path& 
 
 void sortPlain(std::vector<std::string>& names) { std::sort(names.begin(), names.end()); }
 
-// At most `limit` bytes of the file, decoded as UTF-8, else ISO Latin 1. A
-// read cut off inside a UTF-8 sequence keeps the complete characters.
+// At most `limit` bytes of the file, decoded as UTF-8, else ISO Latin 1.
 std::optional<std::string> decodedPrefix(const std::filesystem::path& file, std::size_t limit) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::string bytes(limit, '\0');
-  stream.read(bytes.data(), static_cast<std::streamsize>(limit));
-  if (stream.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(stream.gcount()));
-  if (auto text = platform::decodeUTF8(platform::asBytes(bytes))) return text;
-  if (bytes.size() == limit) {
-    for (std::size_t cut = 1; cut <= 3 && cut < bytes.size(); ++cut) {
-      const auto lead = static_cast<unsigned char>(bytes[bytes.size() - cut]);
-      if ((lead & 0xC0) == 0x80) continue;  // continuation byte: look further back
-      if (lead >= 0xC0) {
-        if (auto text = platform::decodeUTF8(platform::asBytes(std::string_view(bytes).substr(0, bytes.size() - cut))))
-          return text;
-      }
-      break;
-    }
+  try {
+    return QueuePPDText::decodedHead(platform::asBytes(platform::readFileHead(file, limit)), limit);
+  } catch (const platform::Error&) {
+    return std::nullopt;
   }
-  return platform::decodeLatin1(platform::asBytes(bytes));
 }
 
 const std::map<std::string, std::size_t, std::less<>>& channelSlots() {
@@ -341,15 +327,18 @@ std::optional<QuadToneRIPQueue> QuadToneRIPInstallation::queue(std::string_view 
   return queue;
 }
 
-std::vector<QuadToneRIPQueue> QuadToneRIPInstallation::queues(const std::filesystem::path& ppdFolder) {
+std::optional<QuadToneRIPQueue> QuadToneRIPInstallation::queueFromPPD(std::span<const std::uint8_t> ppd,
+                                                                      std::string_view name) {
+  constexpr std::size_t headBytes = 16384;
+  const auto head = QueuePPDText::textBytes(ppd, headBytes);
+  if (!head) return std::nullopt;
+  return queue(QueuePPDText::decodedHead(*head, headBytes), name);
+}
+
+std::vector<QuadToneRIPQueue> QuadToneRIPInstallation::queues() {
   std::vector<QuadToneRIPQueue> found;
-  for (const std::string& fileName : entryNames(ppdFolder).value_or(std::vector<std::string>{})) {
-    if (!fileName.ends_with(".ppd") || fileName.size() <= 4) continue;
-    const auto text = decodedPrefix(ppdFolder / fileName, 16384);
-    if (!text) continue;
-    if (auto parsed = queue(*text, std::string_view(fileName).substr(0, fileName.size() - 4)))
-      found.push_back(std::move(*parsed));
-  }
+  for (const platform::QueuePPD& ppd : platform::ppdsOfListedQueues())
+    if (auto parsed = queueFromPPD(ppd.bytes, ppd.queue)) found.push_back(std::move(*parsed));
   std::stable_sort(found.begin(), found.end(), [](const QuadToneRIPQueue& a, const QuadToneRIPQueue& b) {
     return finderCompare(a.name, b.name) < 0;
   });
@@ -428,17 +417,14 @@ QuadToneRIPInstallation::CopyResult QuadToneRIPInstallation::copyCurves(
     const std::string fileName = source.filename().string();
     const std::filesystem::path destination = folder / source.filename();
     try {
-      std::error_code error;
-      if (std::filesystem::symlink_status(destination, error).type() != std::filesystem::file_type::not_found &&
-          !error)
-        platform::removeItem(destination);
-      platform::copyItem(source, destination);
-      struct stat info {};
-      if (::stat(destination.string().c_str(), &info) != 0)
-        throw platform::FileError::fromErrno("inspect", destination, errno);
+      // Written beside the destination and renamed over it: a copy that fails
+      // (the source gone, a full disk, the source being the installed file
+      // itself) leaves the installed curve as it was.
+      struct stat sourceInfo {};
+      if (::stat(source.c_str(), &sourceInfo) != 0) throw platform::FileError::fromErrno("copy", source, errno);
+      platform::writeFileAtomically(destination, platform::readFile(source, platform::fileKinds::curve));
       const mode_t readable = S_IRUSR | S_IRGRP | S_IROTH;
-      if ((info.st_mode & readable) != readable &&
-          ::chmod(destination.string().c_str(), (info.st_mode & 07777) | readable) != 0)
+      if (::chmod(destination.c_str(), (sourceInfo.st_mode & 0777) | readable) != 0)
         throw platform::FileError::fromErrno("write", destination, errno);
       result.copied.push_back(destination);
     } catch (const std::exception& error) {

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,7 +89,12 @@ class QuadToneRIPInstallation {
                                                  const std::vector<std::string>& ppdModels);
   static std::string displayName(std::string_view model);
 
-  static std::vector<QuadToneRIPQueue> queues(const std::filesystem::path& ppdFolder);
+  // The queues of the PPD files in DriverRoots::cupsPPDFolder, their PPDs
+  // read through the print layer (a file this user may not read comes from
+  // the server).
+  static std::vector<QuadToneRIPQueue> queues();
+  // The queue of a PPD as stored (gzip or plain): its first 16384 bytes of text.
+  static std::optional<QuadToneRIPQueue> queueFromPPD(std::span<const std::uint8_t> ppd, std::string_view name);
   static std::optional<QuadToneRIPQueue> queue(std::string_view ppdText, std::string_view name);
   static std::optional<std::string> ppdValue(std::string_view key, std::string_view ppdText);
   static std::vector<std::string> inks(std::string_view ppdText);

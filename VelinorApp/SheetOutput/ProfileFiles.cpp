@@ -68,7 +68,7 @@ std::optional<VLNInkComponent> readInkComponent(const fs::path& file) {
 
 std::optional<shared::SDNProcessFile> readProcessFile(const fs::path& file) {
   try {
-    return shared::SDNProcessFile::decode(platform::readFile(file));
+    return shared::SDNProcessFile::decode(platform::readFile(file, platform::fileKinds::processFile));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -11,8 +11,6 @@
 #include <plist/plist.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace app {
@@ -29,10 +27,11 @@ bool pathExists(const fs::path& path) {
 }
 
 std::optional<std::string> readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  return platform::decodeUTF8(platform::asBytes(bytes));
+  try {
+    return platform::decodeUTF8(platform::asBytes(platform::readFileText(file)));
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
 }
 
 void alert(platform::AlertPresenter& alerts, platform::AlertStyle style, std::string message, std::string text) {
@@ -167,10 +166,13 @@ void LightroomPluginInstaller::install() {
 }
 
 std::optional<std::string> LightroomPluginInstaller::handAddedPluginWarning() {
-  std::ifstream in(platform::DriverRoots::current().lightroomPreferences, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  if (bytes.empty() || bytes.size() > (16u << 20)) return std::nullopt;
+  std::string bytes;
+  try {
+    bytes = platform::readFileText(platform::DriverRoots::current().lightroomPreferences, platform::fileKinds::settings);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+  if (bytes.empty()) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;

@@ -9,8 +9,6 @@
 #include "platform/core/UserDefaults.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace app {
 
@@ -54,8 +52,11 @@ fs::path resolved(const fs::path& path) {
 bool sameBytes(const fs::path& a, const fs::path& b) {
   std::error_code error;
   if (fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
-  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
-  return std::equal(std::istreambuf_iterator<char>(left), {}, std::istreambuf_iterator<char>(right), {});
+  try {
+    return platform::readFile(a) == platform::readFile(b);
+  } catch (const platform::Error&) {
+    return false;
+  }
 }
 
 // Copied beside the destination and renamed over it, so the destination is

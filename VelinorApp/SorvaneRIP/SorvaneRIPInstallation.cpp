@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -42,13 +40,13 @@ std::string asciiLower(std::string text) {
 }
 
 std::optional<std::string> readSmallFile(const fs::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
   std::string bytes;
-  bytes.resize(limit + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) > limit) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  try {
+    bytes = platform::readFileHead(path, limit + 1);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+  if (bytes.size() > limit) return std::nullopt;
   return bytes;
 }
 

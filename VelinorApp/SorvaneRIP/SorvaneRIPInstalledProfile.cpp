@@ -1,12 +1,12 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstalledProfile.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/formats/SorvaneChromeProfile.hpp"
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -33,9 +33,12 @@ double seconds(const struct stat& info) {
 
 std::map<std::string, Refusal> refusals(const fs::path& folder) {
   std::map<std::string, Refusal> map;
-  std::ifstream in(folder / ".profiles-skipped", std::ios::binary);
-  if (!in) return map;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string bytes;
+  try {
+    bytes = platform::readFileText(folder / ".profiles-skipped");
+  } catch (const platform::Error&) {
+    return map;
+  }
   const auto text = platform::decodeUTF8(platform::asBytes(bytes));
   if (!text) return map;
   for (const std::string& line : platform::splitLinesLF(*text)) {

@@ -1,5 +1,6 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
 
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Numbers.hpp"
@@ -11,7 +12,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -47,18 +47,8 @@ std::vector<std::string> splitDropping(std::string_view text, char separator) {
   return pieces;
 }
 
-std::string decoded(const std::string& bytes) {
-  const auto view = platform::asBytes(bytes);
-  return platform::decodeUTF8(view).value_or(platform::decodeLatin1(view));
-}
-
-std::optional<std::string> readUpTo(const fs::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+std::string decoded(const std::vector<std::uint8_t>& bytes) {
+  return platform::decodeUTF8(bytes).value_or(platform::decodeLatin1(bytes));
 }
 
 }  // namespace
@@ -128,20 +118,20 @@ std::optional<SorvaneRIPQueue> SorvaneRIPQueue::fromPPDText(std::string_view tex
   return queue;
 }
 
+std::optional<SorvaneRIPQueue> SorvaneRIPQueue::fromPPD(std::span<const std::uint8_t> ppd,
+                                                        const std::string& defaultName) {
+  // Another driver's PPD is told by its head and not read further.
+  const auto head = QueuePPDText::textBytes(ppd, headBytes);
+  if (!head || decoded(*head).find("\n*SorvaneDriverId: \"") == std::string::npos) return std::nullopt;
+  const auto whole = QueuePPDText::textBytes(ppd, platform::maximumPPDBytes);
+  if (!whole) return std::nullopt;
+  return fromPPDText(decoded(*whole), defaultName);
+}
+
 std::vector<SorvaneRIPQueue> SorvaneRIPQueue::installedQueues() {
-  const fs::path folder = platform::DriverRoots::current().cupsPPDFolder;
   std::vector<SorvaneRIPQueue> queues;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string fileName = it->path().filename().string();
-    if (!fileName.ends_with(".ppd")) continue;
-    const auto head = readUpTo(it->path(), headBytes);
-    if (!head || decoded(*head).find("\n*SorvaneDriverId: \"") == std::string::npos) continue;
-    const auto whole = readUpTo(it->path(), platform::maximumPPDBytes);
-    if (!whole) continue;
-    if (auto queue = fromPPDText(decoded(*whole), fileName.substr(0, fileName.size() - 4)))
-      queues.push_back(std::move(*queue));
-  }
+  for (const platform::QueuePPD& ppd : platform::ppdsOfListedQueues())
+    if (auto queue = fromPPD(ppd.bytes, ppd.queue)) queues.push_back(std::move(*queue));
   const shared::unicode::LocalizedCaseInsensitiveOrder order;
   std::stable_sort(queues.begin(), queues.end(),
                    [&](const SorvaneRIPQueue& a, const SorvaneRIPQueue& b) { return order.compare(a.name, b.name) < 0; });

@@ -4,7 +4,9 @@
 // profile files in a queue's folder. Snapshots: nothing is cached.
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,12 @@ struct SorvaneRIPQueue {
   // counts as missing, and so does a curves root that is not absolute, is
   // "/" or has "." or ".." parts: the defaults stand in.
   static std::optional<SorvaneRIPQueue> fromPPDText(std::string_view ppdText, const std::string& defaultName);
-  // Every SorvaneRIP PPD in DriverRoots::cupsPPDFolder, by name.
+  // A PPD as stored (gzip or plain): a SorvaneRIP queue only when its first
+  // 16384 bytes of text hold the driver id.
+  static std::optional<SorvaneRIPQueue> fromPPD(std::span<const std::uint8_t> ppd, const std::string& defaultName);
+  // Every SorvaneRIP queue of the PPD files in DriverRoots::cupsPPDFolder, by
+  // name; the PPDs are read through the print layer, so a file this user may
+  // not read comes from the server.
   static std::vector<SorvaneRIPQueue> installedQueues();
   // The driver's own root, when a PPD names none.
   static std::filesystem::path defaultCurvesRoot();

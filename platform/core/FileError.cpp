@@ -38,11 +38,28 @@ std::string failedVerb(const std::string& operation) {
 
 }  // namespace
 
+namespace {
+
+std::string displayName(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  return name.empty() ? path.string() : name;
+}
+
+}  // namespace
+
+FileError FileError::notARegularFile(const std::filesystem::path& path) {
+  return FileError(Kind::notARegularFile, path, EINVAL,
+                   "The file “" + displayName(path) + "” couldn’t be opened because it is not a regular file.");
+}
+
+FileError FileError::tooLarge(const std::filesystem::path& path, const std::string& limit) {
+  return FileError(Kind::tooLarge, path, EFBIG,
+                   "The file “" + displayName(path) + "” couldn’t be opened because it is larger than " + limit + ".");
+}
+
 FileError FileError::fromErrno(const std::string& operation, const std::filesystem::path& path, int systemError) {
   const Kind kind = kindOf(systemError);
-  std::string name = path.filename().string();
-  if (name.empty()) name = path.string();
-  std::string message = "The file “" + name + "” " + failedVerb(operation);
+  std::string message = "The file “" + displayName(path) + "” " + failedVerb(operation);
   switch (kind) {
     case Kind::notFound: message += " because there is no such file."; break;
     case Kind::permissionDenied: message += " because you don’t have permission to access it."; break;

@@ -24,6 +24,7 @@ class FileDescriptor {
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
@@ -119,30 +120,79 @@ std::string percentEncodePath(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+std::string sizeLimit(const FileKind& kind) {
+  return std::to_string(kind.maximumBytes >> 20) + " MB, the most " + kind.name + " may be";
+}
+
+// Non-blocking, so a FIFO's open returns at once; then only a regular file passes.
+FileDescriptor openRegularFile(const fs::path& path, struct stat& info) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) throw FileError::fromErrno("read", path, errno);
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw FileError::fromErrno("read", path, errno);
   if (S_ISDIR(info.st_mode)) throw FileError::fromErrno("read", path, EISDIR);
-  std::vector<std::uint8_t> bytes;
-  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (!S_ISREG(info.st_mode)) throw FileError::notARegularFile(path);
+  return fd;
+}
+
+// Reads until the end or until more than `limit` bytes came; returns the count read.
+template <typename Sink>
+std::uintmax_t readInto(int fd, const fs::path& path, std::uintmax_t limit, Sink&& sink) {
   std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+  std::uintmax_t total = 0;
+  while (total <= limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - total + 1));
+    const ssize_t count = ::read(fd, buffer, want);
     if (count < 0) {
       if (errno == EINTR) continue;
       throw FileError::fromErrno("read", path, errno);
     }
     if (count == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
+    sink(buffer, static_cast<std::size_t>(count));
+    total += static_cast<std::uintmax_t>(count);
   }
+  return total;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readFile(const fs::path& path, const FileKind& kind) {
+  struct stat info {};
+  FileDescriptor fd = openRegularFile(path, info);
+  if (static_cast<std::uintmax_t>(info.st_size) > kind.maximumBytes) throw FileError::tooLarge(path, sizeLimit(kind));
+  std::vector<std::uint8_t> bytes;
+  // What is on disk, not the size a sparse file claims.
+  const auto allocated = static_cast<std::uintmax_t>(info.st_blocks) * 512;
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), allocated)));
+  const auto total = readInto(fd.get(), path, kind.maximumBytes, [&](const std::uint8_t* data, std::size_t count) {
+    bytes.insert(bytes.end(), data, data + count);
+  });
+  if (total > kind.maximumBytes) throw FileError::tooLarge(path, sizeLimit(kind));
   return bytes;
 }
 
-std::string readFileText(const fs::path& path) {
-  const auto bytes = readFile(path);
+std::string readFileText(const fs::path& path, const FileKind& kind) {
+  const auto bytes = readFile(path, kind);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string readFileHead(const fs::path& path, std::size_t count) {
+  struct stat info {};
+  FileDescriptor fd = openRegularFile(path, info);
+  std::string bytes;
+  if (count == 0) return bytes;
+  readInto(fd.get(), path, count - 1, [&](const std::uint8_t* data, std::size_t n) {
+    bytes.append(reinterpret_cast<const char*>(data), n);
+  });
+  return bytes;
+}
+
+void checkReadableFile(const fs::path& path, const FileKind& kind) {
+  struct stat info {};
+  FileDescriptor fd = openRegularFile(path, info);
+  if (static_cast<std::uintmax_t>(info.st_size) > kind.maximumBytes) throw FileError::tooLarge(path, sizeLimit(kind));
 }
 
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {

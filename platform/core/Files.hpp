@@ -14,9 +14,34 @@
 
 namespace platform {
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// What a reader takes of one kind of file. Reads open without blocking and
+// accept regular files only, so a FIFO or a device under a file's name is
+// refused rather than waited on or read forever; a file above the kind's size
+// is refused with an error that names the limit.
+struct FileKind {
+  const char* name;  // "a process file"
+  std::uintmax_t maximumBytes;
+};
+
+namespace fileKinds {
+inline constexpr FileKind anyFile{"a file", std::uintmax_t{256} << 20};
+inline constexpr FileKind processFile{"a process file", std::uintmax_t{64} << 20};
+inline constexpr FileKind profile{"a profile", std::uintmax_t{64} << 20};
+inline constexpr FileKind measurement{"a measurement file", std::uintmax_t{64} << 20};
+inline constexpr FileKind curve{"a curve file", std::uintmax_t{16} << 20};
+inline constexpr FileKind settings{"a settings file", std::uintmax_t{16} << 20};
+inline constexpr FileKind ppd{"a PPD", std::uintmax_t{16} << 20};
+inline constexpr FileKind image{"an image", std::uintmax_t{4096} << 20};
+}  // namespace fileKinds
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, const FileKind& kind = fileKinds::anyFile);
 // The raw bytes as a string; no decoding.
-std::string readFileText(const std::filesystem::path& path);
+std::string readFileText(const std::filesystem::path& path, const FileKind& kind = fileKinds::anyFile);
+// At most `count` bytes from the start of a regular file; the file's size does not matter.
+std::string readFileHead(const std::filesystem::path& path, std::size_t count);
+// Throws what readFile would for a file that is not a regular file of at most
+// the kind's size; for paths handed to a library that opens them itself.
+void checkReadableFile(const std::filesystem::path& path, const FileKind& kind);
 
 // Writes a temporary file beside the target, syncs it and renames it over the
 // target, so readers see the old file or the new one and a failed write leaves

@@ -1,6 +1,7 @@
 #include "platform/core/Sha256.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <nettle/sha2.h>
 #include <unistd.h>
 
@@ -65,8 +66,18 @@ std::string sha256Hex(std::string_view text) {
 }
 
 std::string sha256HexOfFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open and regular files only, as readFile: a FIFO or a device has no end to hash.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw FileError::fromErrno("read", path, errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int failure = errno;
+    const bool folder = S_ISDIR(info.st_mode);
+    ::close(fd);
+    if (folder) throw FileError::fromErrno("read", path, EISDIR);
+    if (info.st_mode != 0) throw FileError::notARegularFile(path);
+    throw FileError::fromErrno("read", path, failure);
+  }
   Sha256 hasher;
   std::vector<std::uint8_t> buffer(1 << 20);
   for (;;) {

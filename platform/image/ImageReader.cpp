@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -12,6 +11,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include "platform/core/Files.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
@@ -32,11 +32,19 @@ std::string quoted(const fs::path& path) { return "“" + path.filename().string
 // The format from the first bytes; only these formats reach a decoder, so a
 // file can never pick one of the library's other loaders.
 std::string sniff(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ImageError(ImageError::Kind::fileNotReadable, "The file " + quoted(path) + " could not be opened.");
+  std::string head;
+  try {
+    // The decoder opens the path itself: refuse a FIFO or a device before it blocks on one.
+    checkReadableFile(path, fileKinds::image);
+    head = readFileHead(path, 16);
+  } catch (const FileError& error) {
+    const bool named = error.kind() == FileError::Kind::notARegularFile || error.kind() == FileError::Kind::tooLarge;
+    throw ImageError(ImageError::Kind::fileNotReadable,
+                     named ? error.what() : "The file " + quoted(path) + " could not be opened.");
+  }
   std::array<unsigned char, 16> b{};
-  in.read(reinterpret_cast<char*>(b.data()), b.size());
-  const auto n = static_cast<std::size_t>(in.gcount());
+  std::copy(head.begin(), head.end(), b.begin());
+  const std::size_t n = head.size();
   if (n == 0) throw ImageError(ImageError::Kind::emptyImage, "The file " + quoted(path) + " is empty.");
   auto starts = [&](std::initializer_list<unsigned char> magic) {
     if (n < magic.size()) return false;
@@ -107,11 +115,13 @@ int intField(const VImage& image, const char* name, int fallback) {
 }
 
 std::vector<unsigned char> leadingBytes(const fs::path& path, std::size_t count) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes(count);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  std::string head;
+  try {
+    head = readFileHead(path, count);
+  } catch (const FileError&) {
+    return {};
+  }
+  return std::vector<unsigned char>(head.begin(), head.end());
 }
 
 std::uint32_t bigEndian32(const unsigned char* p) {

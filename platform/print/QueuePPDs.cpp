@@ -53,7 +53,7 @@ std::optional<QueuePPD> fromServer(const std::string& queue) {
   }
   std::filesystem::path written(name.data());
   refuseIfTooLarge(written, queue);
-  QueuePPD ppd{queue, readFile(written), written, true};
+  QueuePPD ppd{queue, readFile(written, fileKinds::ppd), written, true};
   return ppd;
 }
 
@@ -66,7 +66,7 @@ std::optional<QueuePPD> ppdForQueue(const std::string& queue) {
   if (std::filesystem::is_regular_file(local, ec) && ::access(local.c_str(), R_OK) == 0) {
     refuseIfTooLarge(local, queue);
     try {
-      return QueuePPD{queue, readFile(local), local, false};
+      return QueuePPD{queue, readFile(local, fileKinds::ppd), local, false};
     } catch (const Error&) {
       // Fall through to the server's copy.
     }
@@ -81,6 +81,26 @@ std::vector<QueuePPD> ppdsOfAllQueues() {
       if (auto ppd = ppdForQueue(printer.queue)) ppds.push_back(std::move(*ppd));
     } catch (const PrintError&) {
       // A queue name the server allows but a path may not hold, or an oversized PPD.
+    }
+  }
+  return ppds;
+}
+
+std::vector<QueuePPD> ppdsOfListedQueues() {
+  std::vector<QueuePPD> ppds;
+  std::vector<std::filesystem::path> entries;
+  try {
+    entries = listDirectory(DriverRoots::current().cupsPPDFolder);
+  } catch (const Error&) {
+    return ppds;
+  }
+  for (const std::filesystem::path& entry : entries) {
+    const std::string fileName = entry.filename().string();
+    if (fileName.size() <= 4 || !fileName.ends_with(".ppd")) continue;
+    try {
+      if (auto ppd = ppdForQueue(fileName.substr(0, fileName.size() - 4))) ppds.push_back(std::move(*ppd));
+    } catch (const Error&) {
+      // Not a queue name, or an oversized PPD: as a file that cannot be read.
     }
   }
   return ppds;

@@ -30,4 +30,10 @@ std::optional<QueuePPD> ppdForQueue(const std::string& queue);
 // queues whose PPD is refused are left out.
 std::vector<QueuePPD> ppdsOfAllQueues();
 
+// The PPDs of the queues named by the files "<queue>.ppd" in
+// DriverRoots::cupsPPDFolder, in name order, each read as ppdForQueue reads
+// it (so a file this user may not read comes from the server). A folder that
+// cannot be listed gives none; queues without a PPD to be had are left out.
+std::vector<QueuePPD> ppdsOfListedQueues();
+
 }  // namespace platform

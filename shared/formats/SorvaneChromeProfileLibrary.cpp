@@ -46,7 +46,7 @@ std::optional<std::filesystem::path> SorvaneChromeProfileLibrary::profilesFolder
 
 std::optional<SorvaneChromeProfile> SorvaneChromeProfileLibrary::load(const std::filesystem::path& file) {
   try {
-    return SorvaneChromeProfile::decode(platform::readFile(file));
+    return SorvaneChromeProfile::decode(platform::readFile(file, platform::fileKinds::profile));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -18,15 +18,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/core/Folders.hpp"
 #include "platform/core/Process.hpp"
+#include "tests/support/CupsRigServer.hpp"
 #include "tests/support/TemporaryHome.hpp"
-
-extern char** environ;
 
 namespace testsupport {
 namespace fs = std::filesystem;
@@ -65,11 +65,36 @@ int freePort() {
   return port;
 }
 
+// Under cups_rig_as_user (tests/support/CupsRigAsUser.cpp) the scheduler is
+// started as root by that process, and this one runs as an ordinary user;
+// -1 otherwise.
+int launcherSocket() {
+  static const int fd = [] {
+    const char* value = std::getenv("VELINOR_RIG_LAUNCHER_FD");
+    return value ? std::atoi(value) : -1;
+  }();
+  return fd;
+}
+
+// One request to the launcher and its answer.
+std::string askLauncher(const std::string& request) {
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  if (::send(launcherSocket(), request.data(), request.size(), MSG_NOSIGNAL) < 0)
+    throw std::runtime_error("the rig launcher is gone");
+  char buffer[4096];
+  const ssize_t got = ::recv(launcherSocket(), buffer, sizeof buffer, 0);
+  if (got <= 0) throw std::runtime_error("the rig launcher is gone");
+  return std::string(buffer, static_cast<std::size_t>(got));
+}
+
+bool serverRunsAsRoot() { return ::geteuid() == 0 || launcherSocket() >= 0; }
+
 // When the scheduler runs as root its filters run as lp, which must reach the
 // spool and the output folder: give "search" to our own folders up to the
 // first shared one (the sticky /tmp).
 void openPathForJobUser(const fs::path& folder) {
-  if (::geteuid() != 0) return;
+  if (!serverRunsAsRoot()) return;
   for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
     struct stat info{};
     if (::stat(p.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_ISVTX)) break;
@@ -145,6 +170,13 @@ CupsRig::~CupsRig() {
     std::cerr << "---- cupsd error_log (" << folder_.string() << ") ----\n" << log << "---- end of error_log ----\n";
   }
   stop();
+  // Whatever the root scheduler wrote goes back to us, so the folder can go.
+  if (launcherSocket() >= 0) {
+    try {
+      askLauncher("own " + folder_.string());
+    } catch (const std::exception&) {
+    }
+  }
   for (Sink* sink : sinks_) {
     sink->stopping = true;
     ::shutdown(sink->listener, SHUT_RDWR);
@@ -191,6 +223,25 @@ void CupsRig::writeConfiguration() {
                 "FileDevice Yes\n");
 }
 
+// The scheduler's process id: spawned here, or by the launcher as root.
+int CupsRig::spawnServer() {
+  if (launcherSocket() >= 0) {
+    const std::string reply = askLauncher("start " + folder_.string());
+    if (!reply.starts_with("pid ")) {
+      ADD_FAILURE() << "the rig launcher could not start cupsd: " << reply;
+      throw std::runtime_error("no cupsd");
+    }
+    return std::atoi(reply.c_str() + 4);
+  }
+  int error = 0;
+  const pid_t pid = spawnCupsd(folder_, error);
+  if (pid < 0) {
+    ADD_FAILURE() << "cupsd (cups-daemon) cannot be started: " << std::strerror(error);
+    throw std::runtime_error("no cupsd");
+  }
+  return pid;
+}
+
 void CupsRig::start() {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = freePort();
@@ -198,34 +249,7 @@ void CupsRig::start() {
     ::setenv("CUPS_SERVER", server().c_str(), 1);
     ::setenv("CUPS_SERVERROOT", root_.c_str(), 1);
     cupsSetServer(server().c_str());
-
-    std::string program = "/usr/sbin/cupsd";
-    std::string conf = (root_ / "cupsd.conf").string();
-    std::string files = (root_ / "cups-files.conf").string();
-    std::string logFile = (folder_ / "log/cupsd-output").string();
-    std::vector<char*> argv{program.data(), const_cast<char*>("-f"), const_cast<char*>("-c"), conf.data(),
-                            const_cast<char*>("-s"), files.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    pid_t pid = -1;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-      ADD_FAILURE() << "cupsd (cups-daemon) cannot be started: " << std::strerror(error);
-      throw std::runtime_error("no cupsd");
-    }
-    pid_ = pid;
+    pid_ = spawnServer();
     try {
       waitUntilReady();
       return;
@@ -249,7 +273,7 @@ void CupsRig::waitUntilReady() {
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (launcherSocket() < 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       throw std::runtime_error("cupsd exited");
     }
@@ -264,6 +288,14 @@ void CupsRig::waitUntilReady() {
 
 void CupsRig::stop() {
   if (pid_ <= 0) return;
+  if (launcherSocket() >= 0) {
+    try {
+      askLauncher("stop " + std::to_string(pid_));
+    } catch (const std::exception&) {
+    }
+    pid_ = -1;
+    return;
+  }
   ::kill(pid_, SIGTERM);
   auto deadline = std::chrono::steady_clock::now() + 10s;
   int status = 0;

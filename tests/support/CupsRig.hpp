@@ -51,6 +51,7 @@ class CupsRig {
  private:
   struct Sink;
   void start();
+  int spawnServer();
   void stop();
   void writeConfiguration();
   void waitUntilReady();

@@ -1,9 +1,14 @@
 #include "VelinorApp/ProfileLibrary/ProfileLibraryCatalog.hpp"
 
 #include "tests/app/ProfileLibrary/LibraryFixture.hpp"
+#include "tests/support/FifoWatchdog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 
 namespace {
@@ -168,6 +173,31 @@ TEST(ProfileLibraryCatalog, ToningPreviewsReadBothLayoutsAndFollowTheFile) {
   platform::writeFileAtomically(plain, R"({"inkComponents": [{"name": "K", "channels": [[0, 2000], [0, 500]]}]})");
   std::filesystem::last_write_time(plain, written + std::chrono::seconds(1));
   EXPECT_EQ(catalog.preview(plain)->kChannels[0][1], 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// Files that are not files under library names: a FIFO nobody writes, a
+// device without end, and a sparse file claiming a terabyte. The library
+// lists its real entries and passes these by, without waiting on the FIFO.
+TEST(ProfileLibraryCatalog, FilesThatAreNotFilesArePassedBy) {
+  lib::chromeProfile("Real", std::string("epson 3880"));
+  const auto fifo = lib::folder() / "x.sch";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", lib::folder() / "x.sdn");
+  {
+    const int fd = ::open((lib::folder() / "big.sdn").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+    ::close(fd);
+  }
+  testsupport::FifoWatchdog watchdog(fifo);
+  ProfileLibraryCatalog catalog;
+  catalog.reload();
+  EXPECT_FALSE(watchdog.unblocked()) << "the library waited on a FIFO";
+  EXPECT_EQ(titles(catalog), (std::vector<std::string>{"# Toner Presets \u2014 epson 3880", "Real"}));
 }
 
 }  // namespace

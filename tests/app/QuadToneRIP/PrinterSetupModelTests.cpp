@@ -310,6 +310,14 @@ TEST(PrinterSetupModel, CurveChecksAndTexts) {
                                         "Own.quad: already in QuadP800",
                                         "Three.quad: names 3 inks; a curve names 4 to 10"}));
 
+  // The printer's own curves reached through links are its own curves too.
+  const auto linkedFolder = testsupport::temporaryHome() / "mycurves";
+  std::filesystem::create_symlink(own.parent_path(), linkedFolder);
+  std::filesystem::create_symlink(own, folder / "Own.quad");
+  const auto linked = model.checkCurveFiles({linkedFolder / "Own.quad", folder / "Own.quad"}, queue);
+  EXPECT_TRUE(linked.accepted.empty());
+  EXPECT_EQ(linked.problems, (Strings{"Own.quad: already in QuadP800", "Own.quad: already in QuadP800"}));
+
   EXPECT_EQ(PrinterSetupModel::addedTitle(2, 2, 1, "a", "Q"), "Added 2 of 3 curves to Q");
   EXPECT_EQ(PrinterSetupModel::addedTitle(1, 1, 0, "Warm", "Q"), "Added “Warm” to Q");
   EXPECT_EQ(PrinterSetupModel::addedTitle(3, 3, 0, "a", "Q"), "Added 3 curves to Q");

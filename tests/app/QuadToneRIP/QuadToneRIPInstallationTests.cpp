@@ -7,7 +7,10 @@
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -158,7 +161,10 @@ TEST(QuadToneRIPInstallation, QueuesFromPPDs) {
   utf8 += std::string(16384 - utf8.size() - 1, 'x') + "\xc3\xa9";
   touch(folder / "cut.ppd", utf8);
 
-  const auto queues = Installation::queues(folder);
+  auto roots = platform::DriverRoots::current();
+  roots.cupsPPDFolder = folder;
+  platform::DriverRoots::setCurrent(roots);
+  const auto queues = Installation::queues();
   ASSERT_EQ(queues.size(), 5u);
   EXPECT_EQ(queues[0].name, "cut");
   EXPECT_EQ(queues[0].version, "4.0");
@@ -171,7 +177,10 @@ TEST(QuadToneRIPInstallation, QueuesFromPPDs) {
   // The nickname on the last line without a line feed is not read; the
   // upper-case QUAD prefix gives no model, so the ModelName decides.
   EXPECT_EQ(queues[4], (QuadToneRIPQueue{"upper", "P400-x", {}, std::nullopt}));
-  EXPECT_TRUE(Installation::queues(folder / "missing").empty());
+  roots.cupsPPDFolder = folder / "missing";
+  platform::DriverRoots::setCurrent(roots);
+  EXPECT_TRUE(Installation::queues().empty());
+  platform::DriverRoots::reset();
 }
 
 TEST(QuadToneRIPInstallation, CurveHeaders) {
@@ -271,6 +280,49 @@ TEST(QuadToneRIPInstallation, CopyingCurvesReplacesAndMakesThemReadable) {
   struct stat info {};
   ASSERT_EQ(::stat((folder / "warm.quad").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// Replacing never deletes: whatever stops the copy, the installed curve stays
+// whole and no partial file is left beside it.
+TEST(QuadToneRIPInstallation, AFailedCopyKeepsTheInstalledCurve) {
+  testsupport::QuadToneRIPFixtureTree tree;
+  const auto folder = tree.curveFolder("QuadP800");
+  const std::string installed = "## QuadToneRIP K,C,M,Y\n" + std::string(4096, '7') + "\n";
+  for (const char* name : {"warm.quad", "gone.quad", "big.quad", "pipe.quad"}) tree.addCurve("QuadP800", name, installed);
+  // The installed file itself, reached through a link to its folder.
+  const auto linked = testsupport::temporaryHome() / "mycurves";
+  std::filesystem::create_symlink(folder, linked);
+  const auto elsewhere = testsupport::temporaryHome() / "new";
+  platform::createDirectories(elsewhere);
+  touch(elsewhere / "big.quad", std::string(1 << 20, '1'));
+  ASSERT_EQ(::mkfifo((elsewhere / "pipe.quad").c_str(), 0600), 0);
+
+  {
+    // A full disk: writes past 64 KiB fail.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 65536;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto full = Installation::copyCurves({elsewhere / "big.quad"}, folder);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(full.copied.empty());
+    ASSERT_EQ(full.failures.size(), 1u);
+    EXPECT_EQ(full.failures[0].first, "big.quad");
+  }
+  const auto result =
+      Installation::copyCurves({linked / "warm.quad", elsewhere / "gone.quad", elsewhere / "pipe.quad"}, folder);
+  EXPECT_EQ(result.copied, (std::vector<std::filesystem::path>{folder / "warm.quad"}));
+  ASSERT_EQ(result.failures.size(), 2u);
+  EXPECT_EQ(result.failures[0].first, "gone.quad");
+  EXPECT_EQ(result.failures[1].first, "pipe.quad");
+  EXPECT_NE(result.failures[1].second.find("not a regular file"), std::string::npos) << result.failures[1].second;
+
+  for (const char* name : {"warm.quad", "gone.quad", "big.quad", "pipe.quad"})
+    EXPECT_EQ(platform::readFileText(folder / name), installed) << name;
+  EXPECT_EQ(platform::listDirectory(folder).size(), 4u);  // no partial file beside them
 }
 
 TEST(QuadToneRIPInstallation, ChannelColours) {

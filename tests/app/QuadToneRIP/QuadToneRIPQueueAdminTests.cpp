@@ -205,7 +205,7 @@ TEST(QuadToneRIPQueueAdmin, CreatesAndRemovesARealQueue) {
   const auto outcome = Admin::run(*commands);
   ASSERT_TRUE(outcome.succeeded) << outcome.output.value_or("") << rig.errorLog();
 
-  const auto queues = QuadToneRIPInstallation::queues(roots.cupsPPDFolder);
+  const auto queues = QuadToneRIPInstallation::queues();
   ASSERT_EQ(queues.size(), 1u);
   EXPECT_EQ(queues[0].name, "QuadP800-DN");
   EXPECT_EQ(queues[0].inks, (Strings{"K", "C", "M", "Y", "LC", "LM", "LK", "LLK"}));
@@ -219,7 +219,7 @@ TEST(QuadToneRIPQueueAdmin, CreatesAndRemovesARealQueue) {
   EXPECT_EQ(tree.calls("quadcurves"), (std::vector<Strings>{{"QuadP800-DN"}}));
 
   ASSERT_TRUE(Admin::run({Admin::removeQueueCommand("QuadP800-DN")}).succeeded);
-  EXPECT_TRUE(QuadToneRIPInstallation::queues(roots.cupsPPDFolder).empty());
+  EXPECT_TRUE(QuadToneRIPInstallation::queues().empty());
 }
 
 }  // namespace

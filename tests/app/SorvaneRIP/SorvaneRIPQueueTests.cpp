@@ -103,7 +103,10 @@ TEST(SorvaneRIPQueue, LargeTruncatedAndBinaryPPDsNeverCrash) {
   const std::string id = "*SorvaneDriverId: \"escp2-p900\"\n";
   {
     std::ofstream big(tree.ppdFolder() / "big.ppd", std::ios::binary);
-    big << head << id << std::string(16u * 1024 * 1024, 'x');
+    big << head << id << std::string(16u * 1024 * 1024 - 1024, 'x');
+    // Above the print layer's 16 MiB, as it refuses such a PPD everywhere.
+    std::ofstream huge(tree.ppdFolder() / "huge.ppd", std::ios::binary);
+    huge << head << id << std::string(16u * 1024 * 1024, 'x');
   }
   std::ofstream(tree.ppdFolder() / "cut.ppd", std::ios::binary) << head << "*SorvaneDriverId: \"escp2-p9";
   std::ofstream(tree.ppdFolder() / "binary.ppd", std::ios::binary) << std::string("\0\xff\n*Sorvane\x80", 13);

@@ -123,6 +123,60 @@ TEST(Files, ErrorsNameTheFileAndTheKind) {
   }
 }
 
+// A FIFO, a device and a sparse file claiming far more than it holds: each is
+// refused at once, without waiting for a writer or reading without end.
+TEST(Files, ReadsTakeRegularFilesOfTheirKindsSizeOnly) {
+  const fs::path fifo = home() / "x.sch";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path device = home() / "x.sdn";
+  fs::create_symlink("/dev/zero", device);
+  const fs::path sparse = home() / "big.sdn";
+  {
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);  // 1 TiB, no blocks
+    ::close(fd);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+    FileError::Kind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fifo", [&] { platform::readFile(fifo); }, FileError::Kind::notARegularFile,
+       "The file “x.sch” couldn’t be opened because it is not a regular file."},
+      {"fifo head", [&] { platform::readFileHead(fifo, 16); }, FileError::Kind::notARegularFile, nullptr},
+      {"device", [&] { platform::readFile(device, platform::fileKinds::processFile); },
+       FileError::Kind::notARegularFile, nullptr},
+      {"device head", [&] { platform::readFileHead(device, 16384); }, FileError::Kind::notARegularFile, nullptr},
+      {"device for a library", [&] { platform::checkReadableFile(device, platform::fileKinds::image); },
+       FileError::Kind::notARegularFile, nullptr},
+      {"sparse", [&] { platform::readFile(sparse, platform::fileKinds::processFile); }, FileError::Kind::tooLarge,
+       "The file “big.sdn” couldn’t be opened because it is larger than 64 MB, the most a process file may be."},
+      {"sparse, any file", [&] { platform::readFileText(sparse); }, FileError::Kind::tooLarge,
+       "The file “big.sdn” couldn’t be opened because it is larger than 256 MB, the most a file may be."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read();
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      if (c.message) {
+        EXPECT_STREQ(error.what(), c.message);
+      }
+    }
+  }
+  // The head of a large file is still there to read; a small file reads whole.
+  EXPECT_EQ(platform::readFileHead(sparse, 4), std::string(4, '\0'));
+  platform::writeFileAtomically(home() / "small.txt", std::string_view("abc"));
+  EXPECT_EQ(platform::readFileHead(home() / "small.txt", 16384), "abc");
+  EXPECT_EQ(platform::readFileText(home() / "small.txt", platform::fileKinds::curve), "abc");
+  EXPECT_NO_THROW(platform::checkReadableFile(home() / "small.txt", platform::fileKinds::image));
+}
+
 TEST(Files, CopyMoveAndRemoveWholeTrees) {
   const fs::path tree = home() / "tree";
   platform::createDirectories(tree / "sub");

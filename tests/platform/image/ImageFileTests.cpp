@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -134,6 +135,17 @@ TEST(ImageFiles, BadInputGivesClearErrors) {
       {write("text.tif", {'h', 'e', 'l', 'l', 'o'}), ImageError::Kind::unsupportedFormat},
       {write("bad.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0}), ImageError::Kind::corrupt},
       {write("half.jpg", half), ImageError::Kind::corrupt},
+      // Not files: the decoder never gets to wait on them.
+      {[&] {
+         ::mkfifo((folder / "pipe.tif").c_str(), 0600);
+         return folder / "pipe.tif";
+       }(),
+       ImageError::Kind::fileNotReadable},
+      {[&] {
+         fs::create_symlink("/dev/zero", folder / "zero.png");
+         return folder / "zero.png";
+       }(),
+       ImageError::Kind::fileNotReadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());

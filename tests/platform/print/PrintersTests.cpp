@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -95,13 +96,14 @@ TEST(Printers, PageFormatValidatesAgainstThePrinterAndRoundTrips) {
 TEST(QueuePPDs, ServerCopyWhenTheFolderIsUnreadableAndLocalFileOtherwise) {
   testsupport::CupsRig rig;
   rig.addFileQueue("keep", "velinor-keep.ppd");
-  // The rig's own folder stands for /etc/cups/ppd: readable here, so read directly.
+  // The rig's own folder stands for /etc/cups/ppd: read directly by root, and
+  // from the server by an ordinary user (the file is 0640 root:lp there too).
   auto roots = platform::DriverRoots::current();
   roots.cupsPPDFolder = rig.serverRoot() / "ppd";
   platform::DriverRoots::setCurrent(roots);
   auto local = platform::ppdForQueue("keep");
   ASSERT_TRUE(local);
-  EXPECT_FALSE(local->fromServer);
+  EXPECT_EQ(local->fromServer, ::access((roots.cupsPPDFolder / "keep.ppd").c_str(), R_OK) != 0);
 
   // A folder without the file: the server's copy, in a private folder.
   roots.cupsPPDFolder = testsupport::temporaryHome() / "no-ppds";

@@ -8,9 +8,13 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/database/SorvaneDatabase.hpp"
+#include "tests/support/FifoWatchdog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -134,6 +138,27 @@ TEST_F(LoopCommands, PreflightReportsTheLedgerAndThePresetsFolder) {
   EXPECT_EQ(measure.status, 1);
   EXPECT_EQ(measure.err.rfind("error: could not open the ledger at " + notADatabase.string() + ": ", 0), 0u);
   EXPECT_TRUE(measure.out.empty());
+}
+
+// A measurement "file" that is a FIFO or a device is refused at once: the
+// command neither waits for a writer nor reads without end.
+TEST_F(LoopCommands, MeasureRefusesFilesThatAreNotFiles) {
+  const auto code = recordCondition({"--name", "Cyan", "--process", "cyanotype", "--negative"});
+  ASSERT_EQ(run({"chart", code, "--out", (testsupport::temporaryHome() / "charts").string()}).status, 0);
+  const auto fifo = testsupport::temporaryHome() / "FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto device = testsupport::temporaryHome() / "zero.ti3";
+  std::filesystem::create_symlink("/dev/zero", device);
+  testsupport::FifoWatchdog watchdog(fifo);
+  const auto fromFIFO = run({"measure", "1", fifo.string()});
+  EXPECT_FALSE(watchdog.unblocked()) << "measure waited on a FIFO";
+  EXPECT_EQ(fromFIFO.status, 1);
+  EXPECT_EQ(fromFIFO.err.rfind("error: ", 0), 0u) << fromFIFO.err;
+  const auto fromDevice = run({"measure", "1", device.string()});
+  EXPECT_EQ(fromDevice.status, 1);
+  EXPECT_EQ(fromDevice.err.rfind("error: ", 0), 0u) << fromDevice.err;
+  CurveLedger opened{std::filesystem::path(ledger)};
+  EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_measurements"), 0);
 }
 
 TEST_F(LoopCommands, ChartMeasureAndVerifyCloseTheLoop) {

@@ -5,6 +5,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
+#include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -246,16 +248,22 @@ TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
 }
 
 TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
-  platform::writeFileAtomically(rig.serverRoot() / "ppd" / "QuadP400.ppd",
-                                "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"QuadToneRIP\"\n*PCFileName: \"QuadP400.ppd\"\n");
+  // Added with lpadmin as another program would: the server writes the PPD, 0640 root:lp.
+  std::string ppd = platform::readFileText(testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd");
+  for (std::size_t at; (at = ppd.find("P800")) != std::string::npos;) ppd.replace(at, 4, "P400");
+  platform::writeFileAtomically(testsupport::temporaryHome() / "QuadP400.ppd", ppd);
+  rig.tool("/usr/sbin/lpadmin", {"-p", "QuadP400", "-v", "file:///dev/null", "-P",
+                                 (testsupport::temporaryHome() / "QuadP400.ppd").string(), "-E"});
   auto* queues = find<QComboBox>(window, "queuePopup");
   EXPECT_FALSE(queues->isEnabled());
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(queues->currentText().toStdString(), "QuadP400 — Epson SureColor P400");
   EXPECT_TRUE(queues->isEnabled());
+  printqueuetest::screenshot(window, ::geteuid() == 0 ? "qtr-setup-added-elsewhere-root.png"
+                                                      : "qtr-setup-added-elsewhere-user.png");
   // Closed, it no longer listens.
   window->window()->close();
-  platform::removeItem(rig.serverRoot() / "ppd" / "QuadP400.ppd");
+  rig.tool("/usr/sbin/lpadmin", {"-x", "QuadP400"});
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(window->model().queues.size(), 1u);
 }
