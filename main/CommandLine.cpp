@@ -10,6 +10,7 @@
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "shared/database/SorvaneDatabaseError.hpp"
 #include "platform/core/Text.hpp"
 
 namespace tool {
@@ -122,7 +123,7 @@ int runCommand(Command& command, std::vector<std::string> arguments, std::ostrea
   } catch (const std::bad_alloc&) {
     return CommandLine::fail(err, "out of memory");
   } catch (const std::exception& error) {
-    return CommandLine::fail(err, error.what());
+    return CommandLine::fail(err, CommandLine::describe(error));
   }
 }
 
@@ -235,6 +236,22 @@ std::optional<CommandLine::ICCProfile> CommandLine::embeddableSRGBProfile() {
     return ICCProfile{std::move(bytes), path.stem().string()};
   }
   return std::nullopt;
+}
+
+std::string CommandLine::describe(const std::exception& error) {
+  const auto* database = dynamic_cast<const shared::SorvaneDatabaseError*>(&error);
+  // SQLite's own text and statement mean nothing to the user; opening and
+  // migrating are told by the ledger's opener.
+  if (!database || database->kind() == shared::SorvaneDatabaseError::Kind::openFailed ||
+      database->kind() == shared::SorvaneDatabaseError::Kind::migrationFailed)
+    return error.what();
+  const auto& message = database->message();
+  if (message.find("database is locked") != std::string::npos || message.find("database is busy") != std::string::npos)
+    return "the ledger is in use by another sorvane-lr run and stayed locked, so this change was not made. Run the "
+           "command again in a moment.";
+  return "the ledger refused a change (" + message +
+         "), so it was not made. Check that the disk has room and that the ledger file can be written, then run "
+         "the command again.";
 }
 
 }  // namespace tool

@@ -33,6 +33,9 @@ class CommandLine {
 
   // "error: " + message + line feed on err; returns 1.
   static int fail(std::ostream& err, std::string_view message);
+  // The error's sentence for the user; a ledger error is told in the user's
+  // terms rather than with SQLite's text and statement.
+  static std::string describe(const std::exception& error);
   // The encoded report and a line feed on out; returns 0.
   static int emitForPlugin(std::ostream& out, const PluginReport::Report& report);
   // With plugin, the failure report on out (status 0); otherwise fail().

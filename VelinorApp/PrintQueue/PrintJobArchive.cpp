@@ -12,6 +12,41 @@ namespace app {
 
 namespace {
 
+// The archive's date text as milliseconds, which hold any year of the
+// format; the clock's nanoseconds reach only from 1677 to 2262.
+std::optional<std::chrono::sys_time<std::chrono::milliseconds>> parseArchiveDate(const std::string& text) {
+  // Exactly "2024-03-05T14:07:09.123+0000": digits where digits belong.
+  constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.ddd+dddd";
+  if (text.size() != shape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = text[i];
+    if (shape[i] == 'd' ? (c < '0' || c > '9') : shape[i] == '+' ? (c != '+' && c != '-') : c != shape[i])
+      return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const std::chrono::year_month_day day{std::chrono::year(number(0, 4)),
+                                        std::chrono::month(static_cast<unsigned>(number(5, 2))),
+                                        std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  const int offsetHours = number(24, 2), offsetMinutes = number(26, 2);
+  if (!day.ok() || hour > 23 || minute > 59 || second > 60 || offsetHours > 23 || offsetMinutes > 59)
+    return std::nullopt;
+  const int sign = text[23] == '-' ? -1 : 1;
+  using namespace std::chrono;
+  const auto local = sys_days(day) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(number(20, 3));
+  return local - sign * (hours(offsetHours) + minutes(offsetMinutes));
+}
+
+bool fitsDate(std::chrono::sys_time<std::chrono::milliseconds> instant) {
+  using namespace std::chrono;
+  const auto range = duration_cast<milliseconds>(PrintJobArchive::Date::duration::max());
+  return instant.time_since_epoch() < range && instant.time_since_epoch() > -range;
+}
+
 using nlohmann::json;
 using platform::DecodingError;
 
@@ -134,11 +169,15 @@ class Reader {
   }
   PrintJobArchive::Date date(const std::string& key) const {
     const auto value = requiredText(key);
-    const auto parsed = PrintJobArchive::parseDate(value);
+    const auto parsed = parseArchiveDate(value);
     if (!parsed)
       throw DecodingError(DecodingError::Kind::dataCorrupted, path(key),
                           "The date \"" + value + "\" of \"" + path(key) + "\" is not in the expected format.");
-    return *parsed;
+    if (!fitsDate(*parsed))
+      throw DecodingError(DecodingError::Kind::dataCorrupted, path(key),
+                          "The date \"" + value + "\" of \"" + path(key) +
+                              "\" lies outside the years 1678 to 2261 that the history can hold.");
+    return std::chrono::time_point_cast<PrintJobArchive::Date::duration>(*parsed);
   }
   const json& array(const std::string& key) const {
     const auto& value = require(key);
@@ -260,30 +299,9 @@ std::string PrintJobArchive::formatDate(Date date) {
 }
 
 std::optional<PrintJobArchive::Date> PrintJobArchive::parseDate(const std::string& text) {
-  // Exactly "2024-03-05T14:07:09.123+0000": digits where digits belong.
-  constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.ddd+dddd";
-  if (text.size() != shape.size()) return std::nullopt;
-  for (std::size_t i = 0; i < shape.size(); ++i) {
-    const char c = text[i];
-    if (shape[i] == 'd' ? (c < '0' || c > '9') : shape[i] == '+' ? (c != '+' && c != '-') : c != shape[i])
-      return std::nullopt;
-  }
-  const auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  const std::chrono::year_month_day day{std::chrono::year(number(0, 4)),
-                                        std::chrono::month(static_cast<unsigned>(number(5, 2))),
-                                        std::chrono::day(static_cast<unsigned>(number(8, 2)))};
-  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  const int offsetHours = number(24, 2), offsetMinutes = number(26, 2);
-  if (!day.ok() || hour > 23 || minute > 59 || second > 60 || offsetHours > 23 || offsetMinutes > 59)
-    return std::nullopt;
-  const int sign = text[23] == '-' ? -1 : 1;
-  using namespace std::chrono;
-  const auto local = sys_days(day) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(number(20, 3));
-  return time_point_cast<system_clock::duration>(local - sign * (hours(offsetHours) + minutes(offsetMinutes)));
+  const auto instant = parseArchiveDate(text);
+  if (!instant || !fitsDate(*instant)) return std::nullopt;
+  return std::chrono::time_point_cast<Date::duration>(*instant);
 }
 
 std::string PrintJobArchive::encoded() const {

@@ -100,6 +100,10 @@ class PrintJobStore {
   // The bodies of the transactional operations, for use inside a transaction.
   void enqueueHere(std::int64_t jobID, bool atFront);
   void saveClientHere(const ClientRecord& card, std::int64_t jobID);
+  // Whether a card of that name (in any letter case) exists.
+  bool clientNamed(const std::string& name);
+  // Sets only the contact fields that are empty on the job's card.
+  void fillEmptyClientFields(const ClientRecord& card, std::int64_t jobID);
   bool isArchivedJobStored(const PrintJobArchive::ArchivedJob& job);
   // roomForAll: sized for every job first, for lists that may hold them all.
   std::vector<PrintJobRecord> jobs(const std::string& sql, const std::vector<shared::SQLValue>& bindings,

@@ -3,6 +3,7 @@
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 
 #include "platform/core/Dates.hpp"
+#include "platform/core/Text.hpp"
 
 #include <cmath>
 #include <limits>
@@ -37,7 +38,33 @@ std::chrono::system_clock::time_point toMilliseconds(std::chrono::system_clock::
   return std::chrono::floor<std::chrono::milliseconds>(date);
 }
 
+shared::SQLValue nonBlankOrNull(const std::optional<std::string>& text) {
+  if (!text || platform::trimWhitespaceAndNewlines(*text).empty()) return {};
+  return *text;
+}
+
 }  // namespace
+
+bool PrintJobStore::clientNamed(const std::string& name) {
+  return !database_->query("SELECT id FROM clients WHERE name = ? COLLATE NOCASE", {name}).empty();
+}
+
+void PrintJobStore::fillEmptyClientFields(const ClientRecord& card, std::int64_t jobID) {
+  std::string assignments;
+  std::vector<shared::SQLValue> values;
+  const std::pair<const char*, const std::optional<std::string>*> fields[] = {
+      {"first_name", &card.firstName}, {"last_name", &card.lastName}, {"business", &card.business},
+      {"email", &card.email},          {"phone", &card.phone},        {"address", &card.address}};
+  for (const auto& [column, value] : fields) {
+    if (!assignments.empty()) assignments += ",\n    ";
+    assignments += std::string(column) + " = CASE WHEN TRIM(COALESCE(" + column + ", '')) = '' THEN COALESCE(?, " +
+                   column + ") ELSE " + column + " END";
+    values.push_back(nonBlankOrNull(*value));
+  }
+  values.emplace_back(jobID);
+  database_->run("UPDATE clients\nSET " + assignments + "\nWHERE id = (SELECT client_id FROM jobs WHERE id = ?)",
+                 values);
+}
 
 PrintJobArchive PrintJobStore::exportArchive(const std::optional<std::string>& matching,
                                              const std::string& exportedBy) {
@@ -146,11 +173,13 @@ PrintJobStore::ImportCounts PrintJobStore::importArchive(const PrintJobArchive& 
     card.address = job.clientAddress;
     // The job and its card together: a failure leaves neither half behind.
     database_->transaction([&] {
+      const bool cardExisted = record.clientName && !record.clientName->empty() && clientNamed(*record.clientName);
       const auto jobID = insertRows(record, rows);
-      if (!card.isBlank()) {
-        card.name = card.displayName();
-        saveClientHere(card, jobID);
-      }
+      if (card.isBlank()) return;
+      // The user's own card keeps what it holds; the archive only fills its gaps.
+      if (cardExisted) return fillEmptyClientFields(card, jobID);
+      card.name = card.displayName();
+      saveClientHere(card, jobID);
     });
     ++current.imported;
   }

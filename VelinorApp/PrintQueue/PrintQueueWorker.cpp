@@ -324,7 +324,26 @@ void PrintQueueWorker::recheck(std::int64_t jobID, const std::shared_ptr<Preflig
   choose(*again, checked);
 }
 
-std::set<std::string> PrintQueueWorker::snapshot() const { return activeRequests().value_or(std::set<std::string>{}); }
+// Held and ended requests together: a request that CUPS ends between two
+// readings is still new in the second, so its end is asked for and not taken
+// for done. None when lpstat could not say.
+std::optional<std::set<std::string>> PrintQueueWorker::snapshot() const {
+  const platform::CupsTools tools(services_.toolPaths, services_.toolTimeouts);
+  auto ids = tools.activeRequestIDs();
+  const auto ended = tools.completedRequestIDs();
+  if (!ids || !ended) return std::nullopt;
+  ids->insert(ended->begin(), ended->end());
+  return ids;
+}
+
+std::set<std::string> PrintQueueWorker::newRequests(const std::optional<std::set<std::string>>& before) const {
+  const auto after = snapshot();
+  std::set<std::string> ids;
+  // Without both readings every request CUPS ever ended would look new.
+  if (!before || !after) return ids;
+  std::set_difference(after->begin(), after->end(), before->begin(), before->end(), std::inserter(ids, ids.end()));
+  return ids;
+}
 
 std::optional<std::set<std::string>> PrintQueueWorker::activeRequests() const {
   return platform::CupsTools(services_.toolPaths, services_.toolTimeouts).activeRequestIDs();
@@ -353,8 +372,7 @@ void PrintQueueWorker::send(std::int64_t jobID, const std::string& name, const P
   if (submitted.requestID) {
     ids = {*submitted.requestID};
   } else {
-    const auto after = snapshot();
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(ids, ids.end()));
+    ids = newRequests(before);
   }
   onMainQueue([this, jobID, name, ids] {
     logDelivered(jobID);
@@ -376,9 +394,7 @@ void PrintQueueWorker::spool(std::int64_t jobID, const std::shared_ptr<Preflight
     logDelivered(jobID);
     notify();
     onWorkQueue([this, jobID, name, before] {
-      const auto after = snapshot();
-      std::set<std::string> ids;
-      std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(ids, ids.end()));
+      const auto ids = newRequests(before);
       onMainQueue([this, jobID, name, ids] { follow(jobID, name, ids); });
     });
   });

@@ -135,7 +135,10 @@ class PrintQueueWorker {
   void fail(std::int64_t jobID, const std::string& title, const std::string& reason);
   void requeue(std::int64_t jobID);
   std::optional<std::set<std::string>> activeRequests() const;
-  std::set<std::string> snapshot() const;
+  // The requests CUPS holds or has ended, for telling which ones a hand-over
+  // made; work queue.
+  std::optional<std::set<std::string>> snapshot() const;
+  std::set<std::string> newRequests(const std::optional<std::set<std::string>>& before) const;
   // Runs on the work queue while the worker lives.
   void onWorkQueue(std::function<void()> work, std::chrono::milliseconds delay = {});
   void onMainQueue(std::function<void()> work);

@@ -370,7 +370,9 @@ PrinterSetupModel::PrinterForm PrinterSetupModel::printerForm() const {
     return form;
   }
   if (!Installation::isValidQueueName(name) || !QuadToneRIPDriver::curveFolder(name)) {
-    form.nameHint = {"Use letters, digits, - _ or . only, with no spaces.", NoteTone::red};
+    form.nameHint = {name.front() == '-' ? "Start the name with a letter or a digit."
+                                         : "Use letters, digits, - _ or . only, with no spaces.",
+                     NoteTone::red};
     return form;
   }
   switch (nameKind()) {

@@ -449,7 +449,9 @@ std::vector<std::string> QuadToneRIPInstallation::replacedCurveNames(const std::
 // ----- queue names
 
 bool QuadToneRIPInstallation::isValidQueueName(std::string_view name) {
-  return !name.empty() && name.size() < 128 && std::all_of(name.begin(), name.end(), [](char c) {
+  // The name is the first argument of quadcurves and lpadmin: a leading "-"
+  // would be read as an option.
+  return !name.empty() && name.size() < 128 && name.front() != '-' && std::all_of(name.begin(), name.end(), [](char c) {
            return isASCIIAlphanumeric(c) || c == '-' || c == '_' || c == '.';
          });
 }

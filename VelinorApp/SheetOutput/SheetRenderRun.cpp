@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/image/ImageError.hpp"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ SheetSaveOutcome saveSheetFile(SheetRenderer& renderer, SheetDocument document, 
     }
     // Written beside the target first, so a cancel or a failure leaves
     // whatever was at path untouched.
+    platform::sweepStalePartialFiles(path.parent_path());
     std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return SheetSaveOutcome::failed;

@@ -15,6 +15,7 @@
 #include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -89,6 +90,7 @@ SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double 
 }
 
 bool SheetRaster::saveAs(const fs::path& path, const std::function<bool()>& mayCommit) const {
+  platform::sweepStalePartialFiles(path.parent_path());
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) saveFailed(path, std::strerror(errno));

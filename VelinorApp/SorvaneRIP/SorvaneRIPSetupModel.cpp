@@ -335,7 +335,9 @@ SorvaneRIPSetupModel::CreateForm SorvaneRIPSetupModel::createForm() const {
     return form;
   }
   if (!QuadToneRIPInstallation::isValidQueueName(name)) {
-    form.nameHint = {"Use letters, digits, - _ or . only, with no spaces.", NoteTone::red};
+    form.nameHint = {name.front() == '-' ? "Start the name with a letter or a digit."
+                                         : "Use letters, digits, - _ or . only, with no spaces.",
+                     NoteTone::red};
     return form;
   }
   std::vector<std::string> ripNames;

@@ -1,5 +1,7 @@
 #include "VelinorApp/Store/SorvaneStore.hpp"
 
+#include <unistd.h>
+
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
 #include "platform/core/SystemLog.hpp"
@@ -45,6 +47,8 @@ void SorvaneStore::migrate(shared::SorvaneDatabase& database) {
     if (step.version <= current) continue;
     try {
       database.transaction([&] {
+        // Another launch may have run this step while this one waited for the lock.
+        if (database.scalarInteger("PRAGMA user_version").value_or(0) >= step.version) return;
         for (const auto& statement : step.statements) database.execute(statement);
         database.execute("PRAGMA user_version = " + std::to_string(step.version));
       });
@@ -73,7 +77,13 @@ void SorvaneStore::configure(const std::string& sourceApp, const std::optional<s
   // A failed step leaves the store without a database; the new connection
   // closes when `database` goes out of scope.
   migrate(*database);
+  isReadOnly_ = ::access(file.c_str(), W_OK) != 0;
   database_ = std::move(database);
+}
+
+bool SorvaneStore::isReadOnly() const {
+  std::lock_guard lock(mutex_);
+  return isReadOnly_;
 }
 
 std::shared_ptr<shared::SorvaneDatabase> SorvaneStore::requireDatabase() const {

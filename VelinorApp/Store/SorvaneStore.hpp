@@ -62,11 +62,15 @@ class SorvaneStore {
   std::shared_ptr<shared::SorvaneDatabase> database() const;
   // Written into the rows other parts create; "Unknown" until configured.
   std::string sourceApp() const;
+  // Whether the open file could not be written by this user when it was
+  // opened: it reads, but every change fails.
+  bool isReadOnly() const;
 
  private:
   mutable std::mutex mutex_;
   std::string sourceApp_ = "Unknown";
   std::shared_ptr<shared::SorvaneDatabase> database_;
+  bool isReadOnly_ = false;
   static std::atomic<bool> isNewerSchema_;
 };
 

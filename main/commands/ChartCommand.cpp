@@ -110,7 +110,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
 
   const auto typed = arguments.positional(0);
   if (!typed) throw CommandFailure("which condition? Run `sorvane-lr history` to see what is on record.");
-  auto ledger = LedgerLocation::openLedger(arguments);
+  auto ledger = LedgerLocation::openLedgerForWriting(arguments);
   std::optional<ConditionRecord> condition;
   try {
     condition = ledger->condition(*typed);
@@ -121,7 +121,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     state = ledger->startLineage(condition->code, ProcessOrientation::positive, std::nullopt);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not read the curve history: ") + error.what());
+    throw CommandFailure("could not read the curve history: " + CommandLine::describe(error));
   }
   try {
     if (auto latest = ledger->latestCurveState(condition->code)) state = std::move(latest);
@@ -153,13 +153,15 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   const auto notePath = folder / (base + "-HOW-TO-PRINT.txt");
   const auto profile = CommandLine::embeddableSRGBProfile();
 
+  // The three files appear only once the export is on record: a run that
+  // fails leaves the files of the earlier export of this version as they were.
+  platform::StagedFiles staged;
   std::vector<std::uint8_t> tiff;
   try {
     tiff = TIFFWriter::rgb(image.rgb(), image.width, image.height, dpi,
                            profile ? std::optional(profile->bytes) : std::nullopt);
-    platform::writeFileAtomically(tiffPath, tiff);
-    platform::writeFileAtomically(
-        sidecarPath, ChartReferenceWriter::json(*chart, image, tiffPath.filename().string(), footer));
+    staged.stage(tiffPath, tiff);
+    staged.stage(sidecarPath, ChartReferenceWriter::json(*chart, image, tiffPath.filename().string(), footer));
   } catch (const std::exception& error) {
     throw CommandFailure(std::string("could not write the chart: ") + error.what());
   }
@@ -174,7 +176,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
                              std::nullopt, std::nullopt, std::nullopt,
                              std::string(AdobeCameraRaw::defaultProcessVersion), footer, false);
   try {
-    platform::writeFileAtomically(presetPath, XMPPresetWriter::xmp(preset, false));
+    staged.stage(presetPath, XMPPresetWriter::xmp(preset, false));
   } catch (const std::exception& error) {
     throw CommandFailure(std::string("could not write the chart's develop preset: ") + error.what());
   }
@@ -182,7 +184,13 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     exportNumber = ledger->recordChartExport(state->id, ContentHash::sha256(tiff), footer, &*chart).id;
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not record the chart export: ") + error.what());
+    throw CommandFailure("could not record the chart export: " + CommandLine::describe(error));
+  }
+  try {
+    staged.commit();
+  } catch (const std::exception& error) {
+    throw CommandFailure("chart export " + std::to_string(exportNumber) + " is recorded, but its files could not " +
+                         "be put in place: " + error.what());
   }
   std::optional<std::string> noteFailure;
   try {

@@ -16,23 +16,37 @@ std::pair<std::int64_t, std::string> ChartExportContext::positionalWords(const A
   return {*number, *second};
 }
 
-void ChartExportContext::open(Arguments& arguments) { ledger = LedgerLocation::openLedger(arguments); }
+void ChartExportContext::open(Arguments& arguments) { ledger = LedgerLocation::openLedgerForWriting(arguments); }
+
+namespace {
+
+// A row that is there but cannot be read is not the same as no row: the user
+// would look for an export that is in fact on record.
+CommandFailure damaged(const std::string& what, const std::exception& error) {
+  return CommandFailure(what + " cannot be read from the ledger (" + error.what() +
+                        "); the ledger may be damaged. Run `sorvane-lr history` to see what can still be read.");
+}
+
+}  // namespace
 
 void ChartExportContext::load(const Messages& messages) {
-  // A ledger error and an absent row say the same: the detail helps nobody here.
+  const std::string exportName = "chart export " + std::to_string(exportNumber);
   try {
     exported = ledger->chartExport(exportNumber);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    throw damaged(exportName, error);
   }
-  if (!exported) throw CommandFailure("chart export " + std::to_string(exportNumber) + " is not on record");
+  if (!exported) throw CommandFailure(exportName + " is not on record");
   try {
     state = ledger->curveState(exported->curveStateID);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    throw damaged("the curve state " + exportName + " was printed with", error);
   }
   if (!state) throw CommandFailure(messages.missingState);
   try {
     condition = ledger->condition(state->conditionCode);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    throw damaged("the condition " + exportName + " belongs to", error);
   }
   if (!condition) throw CommandFailure(messages.missingCondition);
   try {

@@ -33,7 +33,8 @@ struct ChartExportContext {
   // Reads the two positional words (throws CommandFailure before the ledger
   // is opened) and then calls openAndLoad.
   static std::pair<std::int64_t, std::string> positionalWords(const Arguments& arguments, const Messages& messages);
-  // Opens the ledger (its failure always a CommandFailure); then loads.
+  // Opens the ledger for recording (its failure, a newer ledger included,
+  // always a CommandFailure); then loads.
   void open(Arguments& arguments);
   // Throws CommandFailure with the messages.
   void load(const Messages& messages);

@@ -6,10 +6,36 @@
 #include "main/commands/ConditionFieldLines.hpp"
 #include "main/commands/LedgerLocation.hpp"
 #include "main/ledger/PrintConditionBuilder.hpp"
+#include "main/presets/XMPPresetWriter.hpp"
+#include "platform/core/Text.hpp"
 
 #include <ostream>
 
 namespace tool {
+namespace {
+
+// The measure command names each new preset "<name> v<version>.xmp"; with room
+// for a ten-digit version the stem must stay within 255 - 16 bytes.
+constexpr std::size_t longestNameInFileName = 255 - std::string_view(" v4294967295.xmp").size();
+
+// A name travels into prose lines that the plug-in reads as a report, and into
+// file names: it must be one line of printable text that fits a file name.
+void checkName(const std::string& name) {
+  for (const char32_t c : platform::codePoints(name)) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+      throw CommandFailure("the name holds a line break or another control character; give it on one line of plain "
+                           "text.");
+    }
+  }
+  const auto stem = XMPPresetWriter::safeFileName(name).size();
+  if (stem > longestNameInFileName) {
+    throw CommandFailure("the name is " + std::to_string(stem) + " bytes long, and a condition name can have at most " +
+                         std::to_string(longestNameInFileName) +
+                         ", because its presets are files named after it. Choose a shorter name.");
+  }
+}
+
+}  // namespace
 
 int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
   Arguments arguments(std::move(words));
@@ -32,14 +58,15 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   builder.exposureSource = arguments.option("exposure-source");
   builder.exposureTime = arguments.option("exposure-time");
   const bool negative = arguments.flag("negative");
+  checkName(name);
 
-  auto ledger = LedgerLocation::openLedger(arguments);
+  auto ledger = LedgerLocation::openLedgerForWriting(arguments);
   const auto built = builder.build(name);
   ConditionRecord record;
   try {
     record = ledger->record(built.condition);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not record the condition: ") + error.what());
+    throw CommandFailure("could not record the condition: " + CommandLine::describe(error));
   }
   int version = 1;
   try {
@@ -51,7 +78,7 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
     // The condition stays recorded; a footer claiming v1 with no state behind
     // it would be printed on charts that no measurement could be read against.
     throw CommandFailure("condition " + record.code + " is recorded, but its first curve state could not be " +
-                         "started: " + error.what());
+                         "started: " + CommandLine::describe(error));
   }
 
   out << "condition " << record.code << "\n\n";

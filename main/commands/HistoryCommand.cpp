@@ -26,25 +26,36 @@ const char* originText(CurveStateRecord::Origin origin) {
 }
 
 void list(CurveLedger& ledger, std::ostream& out) {
-  std::vector<ConditionRecord> conditions;
+  std::vector<std::string> codes;
   try {
-    conditions = ledger.allConditions();
+    codes = ledger.conditionCodes();
   } catch (const std::exception& error) {
     throw CommandFailure(std::string("could not read the ledger: ") + error.what());
   }
-  if (conditions.empty()) {
+  if (codes.empty()) {
     out << "nothing on record yet. Start with: sorvane-lr condition --name \"…\"\n";
     return;
   }
-  out << conditions.size() << " condition" << TextLayout::plural(static_cast<long long>(conditions.size()))
-      << " on record:\n\n";
-  for (const auto& record : conditions) {
+  out << codes.size() << " condition" << TextLayout::plural(static_cast<long long>(codes.size())) << " on record:\n\n";
+  // One damaged record is shown as such; the others are still listed.
+  for (const auto& code : codes) {
+    std::optional<ConditionRecord> record;
+    try {
+      record = ledger.condition(code);
+    } catch (const std::exception& error) {
+      out << "  " << code << "  this record cannot be read (" << error.what() << ")\n";
+      continue;
+    }
+    if (!record) {
+      out << "  " << code << "  this record cannot be read (a column is missing)\n";
+      continue;
+    }
     std::optional<CurveStateRecord> latest;
     try {
-      latest = ledger.latestCurveState(record.code);
+      latest = ledger.latestCurveState(record->code);
     } catch (const std::exception&) {
     }
-    out << "  " << record.code << "  " << TextLayout::padded(record.name, 32) << " "
+    out << "  " << record->code << "  " << TextLayout::padded(record->name, 32) << " "
         << (latest ? "curve v" + std::to_string(latest->version) : std::string("no curve yet")) << "\n";
   }
 }

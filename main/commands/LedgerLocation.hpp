@@ -19,6 +19,10 @@ std::string defaultLedgerPath();
 // The ledger named by --ledger (taken out of the arguments here) or the
 // default one. Throws CommandFailure "could not open the ledger at ...".
 std::unique_ptr<CurveLedger> openLedger(Arguments& arguments);
+// The same for a command that records: a ledger written by a newer tool is
+// refused before anything is done ("the ledger at ... was written by a newer
+// version of sorvane-lr ..."), so nothing half-done is left behind.
+std::unique_ptr<CurveLedger> openLedgerForWriting(Arguments& arguments);
 
 }  // namespace LedgerLocation
 }  // namespace tool

@@ -73,7 +73,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
 
   std::string prefix;
   if (conditionCode) {
-    auto ledger = LedgerLocation::openLedger(arguments);
+    auto ledger = LedgerLocation::openLedgerForWriting(arguments);
     const auto canonical = ConditionCode::normalize(*conditionCode);
     std::optional<ConditionRecord> record;
     try {
@@ -98,7 +98,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
                                              "converted from " + fileName, orientation);
       prefix = "Condition " + state.conditionCode + " \u00b7 curve v" + std::to_string(state.version) + ". ";
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not record the curve: ") + error.what());
+      throw CommandFailure("could not record the curve: " + CommandLine::describe(error));
     }
   }
 

@@ -40,7 +40,7 @@ int ReadRampCommand::run(std::vector<std::string> words, std::ostream& out, std:
                            std::to_string(components) + " components, " + std::to_string(bits) + " bits). " +
                            "Re-export it as an 8-bit or 16-bit TIFF.");
     }
-    throw CommandFailure("could not read an image from " + absolute.string());
+    throw CommandFailure("could not read an image from " + absolute.string() + ": " + error.what());
   }
   const std::int64_t width = raster.width;
   if (width < bands) {

@@ -38,7 +38,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   try {
     std::tie(context.exportNumber, context.measurementPath) = ChartExportContext::positionalWords(arguments, messages);
   } catch (const std::exception& error) {
-    return CommandLine::failFor(plugin, error.what(), out, err);
+    return CommandLine::failFor(plugin, CommandLine::describe(error), out, err);
   }
   const auto aim = aimFromText(aimText.value_or("lightness"));
   if (!aim) {
@@ -65,7 +65,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     score.emplace(VerificationScorer::score(*measured, *aim, context.state->rangeInLightness,
                                             ProcessTolerance::forProcess(process)));
   } catch (const std::exception& error) {
-    return CommandLine::failFor(plugin, error.what(), out, err);
+    return CommandLine::failFor(plugin, CommandLine::describe(error), out, err);
   }
   try {
     const auto identity = ContentHash::sha256(platform::readFile(context.measurementPath));

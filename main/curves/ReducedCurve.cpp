@@ -15,7 +15,9 @@ std::optional<std::string> ReducedCurve::warning() const {
                         "(the limit in force is " + std::to_string(pointCap) + "). " + "The largest miss is " +
                         F(largestErrorInEightBitSteps) + " steps, near input " + F(worstErrorAtInput * 255.0) +
                         " of 255. " +
-                        "The preset is still usable; expect a small tone error in that part of the range.");
+                        (largestErrorInEightBitSteps <= 2.0
+                             ? "The preset is still usable; expect a small tone error in that part of the range."
+                             : "Prints through this preset will show that tone error in that part of the range."));
     if (1.05 * denseFitErrorInEightBitSteps + 0.05 >= largestErrorInEightBitSteps) {
       // The count of positions follows the grid the points live on.
       sentences.push_back(

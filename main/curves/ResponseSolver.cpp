@@ -11,6 +11,11 @@
 namespace tool {
 
 ResponseSolver::SolveError ResponseSolver::SolveError::noRange(double range) {
+  if (!std::isfinite(range)) {
+    return {Kind::noRange, "the readings hold values that are not numbers, so the sheet's range from paper to full "
+                           "ink cannot be told and no curve can be solved. Check that every patch in the file "
+                           "has an L* reading."};
+  }
   return {Kind::noRange, "the sheet covers only " + platform::formatC("%.1f", range) + " L* from paper to full ink, " +
                              "which is not enough to solve a curve against. Usually the sheet did not develop, " +
                              "or the wrong area was measured."};

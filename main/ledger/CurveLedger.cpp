@@ -151,6 +151,12 @@ double CurveLedger::systemClock() {
 CurveLedger::CurveLedger(std::shared_ptr<shared::SorvaneDatabase> database, Clock now)
     : database_(std::move(database)), now_(std::move(now)) {
   LedgerSchema::migrate(*database_);
+  const auto version = database_->scalarInteger("PRAGMA user_version", {}).value_or(0);
+  if (version > LedgerSchema::currentVersion()) newerSchemaVersion_ = version;
+}
+
+void CurveLedger::requireWritable() const {
+  if (newerSchemaVersion_) throw LedgerError::newerLedger(*newerSchemaVersion_, LedgerSchema::currentVersion());
 }
 
 CurveLedger::CurveLedger(const std::filesystem::path& path, Clock now)
@@ -161,6 +167,7 @@ CurveLedger::~CurveLedger() = default;
 ConditionRecord CurveLedger::record(const PrintCondition& printCondition) {
   const auto code = printCondition.code();
   if (auto existing = condition(code)) return *existing;
+  requireWritable();
   const auto fieldsJSON = PrintCondition::encodeFields(printCondition.fields);
   const double createdAt = now_();
   const auto identity = printCondition.identity();
@@ -181,17 +188,24 @@ std::optional<ConditionRecord> CurveLedger::condition(std::string_view typedCode
   auto name = row.text("name");
   auto createdAt = realOrInteger(row, "created_at");
   auto fields = row.text("fields_json");
-  if (!storedCode || !identity || !name || !createdAt || !fields) return std::nullopt;
+  if (!storedCode || !identity || !name || !createdAt || !fields)
+    throw LedgerError::corruptRow("lightroom_conditions", 0, "the record of " + code + " misses a required column");
   return ConditionRecord{*storedCode, *identity, *name, *createdAt,
                          PrintCondition{*name, PrintCondition::decodeFields(*fields)}};
 }
 
+std::vector<std::string> CurveLedger::conditionCodes() {
+  std::vector<std::string> codes;
+  for (const auto& row : database_->query("SELECT code FROM lightroom_conditions ORDER BY created_at, code", {})) {
+    if (auto code = row.text("code")) codes.push_back(std::move(*code));
+  }
+  return codes;
+}
+
 std::vector<ConditionRecord> CurveLedger::allConditions() {
   std::vector<ConditionRecord> records;
-  for (const auto& row : database_->query("SELECT code FROM lightroom_conditions ORDER BY created_at, code", {})) {
-    auto code = row.text("code");
-    if (!code) continue;
-    if (auto found = condition(*code)) records.push_back(std::move(*found));
+  for (const auto& code : conditionCodes()) {
+    if (auto found = condition(code)) records.push_back(std::move(*found));
   }
   return records;
 }
@@ -211,6 +225,7 @@ std::optional<CurveStateRecord> CurveLedger::curveState(std::int64_t id) {
 
 CurveStateRecord CurveLedger::insertState(const NewState& state,
                                           const std::function<void(std::int64_t)>& alsoInTransaction) {
+  requireWritable();
   const auto samplesJSON = encodeSamples(state.curve);
   const auto pointsJSON = encodePoints(state.points);
   const double createdAt = now_();
@@ -300,6 +315,7 @@ CurveStateRecord CurveLedger::refine(std::int64_t measurementID, const Correctio
 
 ChartExportRecord CurveLedger::recordChartExport(std::int64_t curveStateID, const std::string& chartIdentity,
                                                  const std::string& footer, const StepWedgeChart* chart) {
+  requireWritable();
   if (!curveState(curveStateID)) throw LedgerError::noSuchCurveState(curveStateID);
   const double createdAt = now_();
   ChartExportRecord record{0, curveStateID, createdAt, chartIdentity, footer, std::nullopt, std::nullopt, std::nullopt};
@@ -330,7 +346,9 @@ std::optional<ChartExportRecord> CurveLedger::chartExport(std::int64_t id) {
   auto createdAt = realOrInteger(row, "created_at");
   auto identity = row.text("chart_identity");
   auto footer = row.text("footer");
-  if (!rowID || !stateID || !createdAt || !identity || !footer) return std::nullopt;
+  // A row that is there but unreadable is not an absent one.
+  if (!rowID || !stateID || !createdAt || !identity || !footer)
+    throw LedgerError::corruptRow("lightroom_chart_exports", id, "a required column is missing or has the wrong type");
   ChartExportRecord record{*rowID, *stateID, *createdAt, *identity, *footer, std::nullopt, std::nullopt, std::nullopt};
   record.chartSteps = row.integer("chart_steps");
   record.chartReplicates = row.integer("chart_replicates");
@@ -356,6 +374,7 @@ std::optional<ChartExportRecord> CurveLedger::chartExport(std::int64_t id) {
 
 MeasurementRecord CurveLedger::recordMeasurement(std::int64_t chartExportID, const std::string& measurementIdentity,
                                                  const std::optional<std::string>& note) {
+  requireWritable();
   if (!chartExport(chartExportID)) throw LedgerError::noSuchChartExport(chartExportID);
   const double createdAt = now_();
   database_->run(

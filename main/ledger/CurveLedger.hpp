@@ -47,6 +47,10 @@ class CurveLedger {
   ~CurveLedger();
 
   shared::SorvaneDatabase& database() { return *database_; }
+  // The schema version of a ledger written by a newer tool, which this one
+  // reads but never writes: every recording operation throws
+  // LedgerError newerLedger then.
+  std::optional<std::int64_t> newerSchemaVersion() const { return newerSchemaVersion_; }
 
   // The record on file for the condition's code; matched by code alone, so a
   // second record under another name returns the first unchanged.
@@ -54,6 +58,8 @@ class CurveLedger {
   std::optional<ConditionRecord> condition(std::string_view typedCode);
   // Oldest first.
   std::vector<ConditionRecord> allConditions();
+  // The codes alone, oldest first: a list that goes on past a damaged record.
+  std::vector<std::string> conditionCodes();
 
   // The newest state, or the first one (the identity) when there is none.
   CurveStateRecord startLineage(std::string_view typedCode,
@@ -87,8 +93,11 @@ class CurveLedger {
   struct NewState;
   CurveStateRecord insertState(const NewState& state, const std::function<void(std::int64_t)>& alsoInTransaction);
 
+  void requireWritable() const;
+
   std::shared_ptr<shared::SorvaneDatabase> database_;
   Clock now_;
+  std::optional<std::int64_t> newerSchemaVersion_;
 };
 
 }  // namespace tool

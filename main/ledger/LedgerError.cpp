@@ -59,4 +59,14 @@ LedgerError LedgerError::corruptRow(const std::string& table, std::int64_t id, c
   return error;
 }
 
+LedgerError LedgerError::newerLedger(std::int64_t version, std::int64_t known, const std::string& subject) {
+  LedgerError error(Kind::newerLedger, subject + " was written by a newer version of sorvane-lr (schema v" +
+                                           std::to_string(version) + "; this one knows up to v" +
+                                           std::to_string(known) + "). It can still be read, but this version " +
+                                           "changes nothing in it: update sorvane-lr to record into it.");
+  error.id_ = version;
+  error.otherID_ = known;
+  return error;
+}
+
 }  // namespace tool

@@ -16,7 +16,8 @@ class LedgerError : public platform::Error {
     noSuchMeasurement,
     alreadySolved,
     conditionMismatch,
-    corruptRow
+    corruptRow,
+    newerLedger
   };
 
   static LedgerError noSuchCondition(const std::string& code);
@@ -26,6 +27,10 @@ class LedgerError : public platform::Error {
   static LedgerError alreadySolved(std::int64_t measurementID, std::int64_t existingStateID);
   static LedgerError conditionMismatch(const std::string& printed, const std::string& active);
   static LedgerError corruptRow(const std::string& table, std::int64_t id, const std::string& detail);
+  // id: the ledger's schema version; otherID: the newest this tool knows. The
+  // sentence begins with the subject ("the ledger at /path").
+  static LedgerError newerLedger(std::int64_t version, std::int64_t known,
+                                 const std::string& subject = "this ledger");
 
   Kind kind() const { return kind_; }
   // The code (noSuchCondition) or printed code (conditionMismatch), or the table.

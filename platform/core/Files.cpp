@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/Folders.hpp"
@@ -195,10 +197,15 @@ void checkReadableFile(const fs::path& path, const FileKind& kind) {
   if (static_cast<std::uintmax_t>(info.st_size) > kind.maximumBytes) throw FileError::tooLarge(path, sizeLimit(kind));
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Writes the bytes to a new hidden file beside the target, synced, with the
+// target's permissions (or the umask's for a new file). Returns its path.
+fs::path writeTemporaryBeside(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const std::string name = path.filename().string();
   if (name.empty() || name == "." || name == "..") throw FileError::fromErrno("write", path, EINVAL);
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  sweepStalePartialFiles(folder);
 
   mode_t mode = 0666 & ~currentUmask();
   struct stat existing {};
@@ -216,14 +223,85 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
   if (failure == 0 && ::fchmod(fd.get(), mode) != 0) failure = errno;
   if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
   if (const int closeFailure = fd.close(); failure == 0) failure = closeFailure;
-  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
   if (failure != 0) {
     ::unlink(temporary.c_str());
     throw FileError::fromErrno("write", path, failure);
   }
+  return temporary;
+}
+
+void renameOver(const fs::path& temporary, const fs::path& path) {
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(temporary.c_str());
+    throw FileError::fromErrno("write", path, failure);
+  }
   // Make the rename itself durable; a failure here cannot be undone anyway.
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) (void)::fsync(directory.get());
+}
+
+// mkstemp's six characters.
+bool isTemporarySuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+}  // namespace
+
+bool isStalePartialFileName(std::string_view name) {
+  // ".NAME.XXXXXX" where NAME has an extension of its own: every file we
+  // write has one, while a dot file's own backup (".bashrc.backup") has none.
+  if (name.size() < 10 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+  if (!isTemporarySuffix(name.substr(name.size() - 6))) return false;
+  const auto target = name.substr(1, name.size() - 8);
+  const auto dot = target.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < target.size();
+}
+
+void sweepStalePartialFiles(const fs::path& folder, std::chrono::system_clock::time_point now) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  std::error_code error;
+  const auto key = fs::absolute(folder, error).lexically_normal().string();
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(key).second) return;
+  }
+  const auto limit = std::chrono::system_clock::to_time_t(now - std::chrono::hours(24));
+  fs::directory_iterator entries(folder, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const auto path = entries->path();
+    if (!isStalePartialFileName(path.filename().string())) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (info.st_mtime >= limit) continue;  // perhaps a save still running
+    (void)::unlink(path.c_str());
+  }
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  renameOver(writeTemporaryBeside(path, bytes), path);
+}
+
+StagedFiles::~StagedFiles() {
+  for (const auto& file : files_) (void)::unlink(file.temporary.c_str());
+}
+
+void StagedFiles::stage(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  files_.push_back({writeTemporaryBeside(path, bytes), path});
+}
+
+void StagedFiles::stage(const fs::path& path, std::string_view text) { stage(path, bytesOf(text)); }
+
+void StagedFiles::commit() {
+  while (!files_.empty()) {
+    const auto file = files_.front();
+    files_.erase(files_.begin());
+    renameOver(file.temporary, file.target);
+  }
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view text) { writeFileAtomically(path, bytesOf(text)); }

@@ -49,6 +49,34 @@ void checkReadableFile(const std::filesystem::path& path, const FileKind& kind);
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
+// Several files that must appear together, or not at all: each is written
+// beside its target under a hidden temporary name; commit() renames them over
+// their targets in order. Whatever is not committed is removed on destruction.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  ~StagedFiles();
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+  void stage(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+  void stage(const std::filesystem::path& path, std::string_view text);
+  void commit();
+
+ private:
+  struct File {
+    std::filesystem::path temporary;
+    std::filesystem::path target;
+  };
+  std::vector<File> files_;
+};
+
+// The partial files of writes that were killed: ".NAME.XXXXXX" beside their
+// target. Once per folder and process (the first write there does it), those
+// of this user older than a day are removed.
+bool isStalePartialFileName(std::string_view name);
+void sweepStalePartialFiles(const std::filesystem::path& folder,
+                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
 // Truncates and rewrites the file itself (its identity and links stay).
 void writeFileInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void writeFileInPlace(const std::filesystem::path& path, std::string_view text);

@@ -1,5 +1,7 @@
 #include "platform/core/UserDefaults.hpp"
 
+#include <utility>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -107,9 +109,17 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
     std::filesystem::rename(*file_, aside, ignored);
     std::fprintf(stderr, "The settings file %s could not be read and was moved to %s.\n", file_->c_str(),
                  aside.c_str());
+    unreadableNotice_ = "The settings file " + file_->string() +
+                        " could not be read, so every setting is back at its default. The damaged file was kept "
+                        "as " + aside.string() + ".";
     return;
   }
   for (const auto& [key, value] : parsed.items()) values_[key] = fromFile(value);
+}
+
+std::optional<std::string> UserDefaults::takeUnreadableNotice() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(unreadableNotice_, std::nullopt);
 }
 
 std::filesystem::path UserDefaults::standardFile() { return preferencesDirectory() / "Velinor" / "defaults.json"; }

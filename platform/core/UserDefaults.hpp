@@ -64,11 +64,16 @@ class UserDefaults {
 
   std::optional<std::filesystem::path> file() const { return file_; }
 
+  // Once, after the file was moved aside: the sentence that tells the user
+  // their settings started empty and where the old file is. None otherwise.
+  std::optional<std::string> takeUnreadableNotice();
+
  private:
   std::optional<nlohmann::json> lookUp(const std::string& key) const;
   bool store(const std::string& key, std::optional<nlohmann::json> value);
 
   std::optional<std::filesystem::path> file_;
+  std::optional<std::string> unreadableNotice_;
   mutable std::mutex mutex_;
   std::map<std::string, nlohmann::json> values_;
   std::map<std::string, nlohmann::json> registered_;

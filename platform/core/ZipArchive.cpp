@@ -118,12 +118,18 @@ std::vector<std::string> ZipArchive::entryNames(const fs::path& archive) {
   return names;
 }
 
-std::vector<std::uint8_t> ZipArchive::readEntry(const fs::path& archive, const std::string& name) {
+std::vector<std::uint8_t> ZipArchive::readEntry(const fs::path& archive, const std::string& name,
+                                                std::uint64_t maximumBytes) {
   ArchiveHandle handle = openForReading(archive);
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat(handle.get(), name.c_str(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
     throw zipError("read", archive, "it has no entry “" + name + "”");
+  const auto tooLarge = [&] {
+    return zipError("read", archive,
+                    "its entry “" + name + "” inflates to more than " + std::to_string(maximumBytes) + " bytes");
+  };
+  if (info.size > maximumBytes) throw tooLarge();
   zip_file_t* file = zip_fopen(handle.get(), name.c_str(), 0);
   if (!file) throw zipError("read", archive, zip_strerror(handle.get()));
   std::vector<std::uint8_t> bytes;
@@ -136,6 +142,11 @@ std::vector<std::uint8_t> ZipArchive::readEntry(const fs::path& archive, const s
       throw zipError("read", archive, reason);
     }
     if (count == 0) break;
+    // The declared size may lie; what is inflated counts.
+    if (bytes.size() + static_cast<std::uint64_t>(count) > maximumBytes) {
+      zip_fclose(file);
+      throw tooLarge();
+    }
     bytes.insert(bytes.end(), buffer, buffer + count);
   }
   zip_fclose(file);

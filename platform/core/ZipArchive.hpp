@@ -22,8 +22,12 @@ class ZipArchive {
 
   // The entry names of an archive, in archive order.
   static std::vector<std::string> entryNames(const std::filesystem::path& archive);
-  // One entry's bytes. Throws platform::Error when it is missing or damaged.
-  static std::vector<std::uint8_t> readEntry(const std::filesystem::path& archive, const std::string& name);
+  // One entry's bytes, at most maximumBytes of them once inflated (a small
+  // archive can inflate to gigabytes). Throws platform::Error when it is
+  // missing, damaged or larger.
+  static constexpr std::uint64_t defaultMaximumEntryBytes = 64ull << 20;
+  static std::vector<std::uint8_t> readEntry(const std::filesystem::path& archive, const std::string& name,
+                                             std::uint64_t maximumBytes = defaultMaximumEntryBytes);
 };
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "platform/core/Files.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/image/ImageError.hpp"
 
@@ -353,6 +354,7 @@ class TemporaryBeside {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") writeFailed(target, "the name is not a file name");
+    sweepStalePartialFiles(folder);
     std::string pattern = (folder / ("." + name.substr(0, 200) + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) writeFailed(target, std::strerror(errno));

@@ -7,11 +7,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <system_error>
 
 namespace platform {
@@ -29,13 +36,7 @@ bool dbusShowItems(const std::vector<std::string>& uris) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool startProcess(const std::string& program, const std::vector<std::string>& arguments) {
-  QStringList args;
-  for (const auto& a : arguments) args << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program), args);
-}
-
-Workspace::Seams defaultSeams() { return {dbusShowItems, startProcess}; }
+Workspace::Seams defaultSeams() { return {dbusShowItems, Workspace::runOpener}; }
 
 Workspace::Seams& seams() {
   static Workspace::Seams current = defaultSeams();
@@ -54,6 +55,40 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool Workspace::runOpener(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // No pipes: a file manager the opener starts may keep them open for as
+  // long as it runs.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failure = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) return false;
+  // xdg-open hands the item over and exits; its status says whether a
+  // handler took it. One that does not finish in time is not counted.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::thread([pid] {
+    int ignored = 0;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return false;
+}
+
 void Workspace::setSeams(Seams replacement) { seams() = std::move(replacement); }
 void Workspace::resetSeams() { seams() = defaultSeams(); }
 
@@ -66,17 +101,17 @@ bool Workspace::revealFile(const std::filesystem::path& file) {
 }
 
 bool Workspace::openPath(const std::filesystem::path& path) {
-  if (path.empty() || !seams().startDetached) return false;
+  if (path.empty() || !seams().runOpener) return false;
   const auto full = absolutePath(path);
   if (full.empty()) return false;
   // A file:// URL can never be taken for an option of xdg-open.
-  return seams().startDetached("xdg-open", std::vector<std::string>{fileURL(full)});
+  return seams().runOpener("xdg-open", std::vector<std::string>{fileURL(full)});
 }
 
 bool Workspace::openURL(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.isRelative() || parsed.scheme().isEmpty() || !seams().startDetached) return false;
-  return seams().startDetached("xdg-open", std::vector<std::string>{parsed.toString(QUrl::FullyEncoded).toStdString()});
+  if (!parsed.isValid() || parsed.isRelative() || parsed.scheme().isEmpty() || !seams().runOpener) return false;
+  return seams().runOpener("xdg-open", std::vector<std::string>{parsed.toString(QUrl::FullyEncoded).toStdString()});
 }
 
 void Workspace::moveToTrash(const std::filesystem::path& item, TrashCompletion completion) {

@@ -18,17 +18,22 @@ class Workspace {
     // Asks the file manager to show and select the items (file:// URLs);
     // false when no file manager answered.
     std::function<bool(const std::vector<std::string>& uris)> showItems;
-    // Starts a program detached; false when it could not be started.
-    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> startDetached;
+    // Runs an opener (xdg-open) until it exits; true only when it exited
+    // with status 0, so a reveal that no handler took is not reported as done.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> runOpener;
   };
+  // The default runOpener: the program from PATH, output discarded, up to
+  // ten seconds for its exit status (one still running then counts as failed).
+  static bool runOpener(const std::string& program, const std::vector<std::string>& arguments);
   static void setSeams(Seams seams);
   static void resetSeams();
 
   // Shows the file selected in its folder (org.freedesktop.FileManager1
-  // ShowItems), or else opens the folder that holds it. False when neither
-  // worked or there is no path.
+  // ShowItems answered), or else opens the folder that holds it. False when
+  // neither reported success or there is no path.
   static bool revealFile(const std::filesystem::path& file);
-  // Opens a folder (or any file) with the desktop's handler (xdg-open).
+  // Opens a folder (or any file) with the desktop's handler (xdg-open);
+  // false unless the opener reported success.
   static bool openPath(const std::filesystem::path& path);
   // Opens a web or mail address; false for text that is not an absolute URL.
   static bool openURL(const std::string& url);

@@ -18,7 +18,7 @@ values=$("$tool" read-ramp "$work/probe/probe-ramp-256.tif" 2>&1) || fail "read-
 [ "$(echo "$values" | wc -l)" = 256 ] || fail "read-ramp gave $(echo "$values" | wc -l) values"
 [ "$(echo "$values" | sed -n '1p;128p;256p' | tr '\n' ' ')" = "0 127 255 " ] || fail "read-ramp values: $(echo "$values" | sed -n '1p;128p;256p')"
 bad=$("$tool" read-ramp "$work/probe/probe-reference-curve.txt" 2>&1) && fail "a text file read as an image"
-[ "$bad" = "error: could not read an image from $work/probe/probe-reference-curve.txt" ] || fail "bad file: $bad"
+[ "$bad" = "error: could not read an image from $work/probe/probe-reference-curve.txt: The file “probe-reference-curve.txt” is not an image in a format this system reads (JPEG, PNG, TIFF, HEIC, BMP, GIF or PSD)." ] || fail "bad file: $bad"
 
 mkdir "$work/alone"
 cp "$tool" "$work/alone/"

@@ -352,6 +352,19 @@ fs::path CupsRig::addRawQueue(const std::string& queue) {
   return output_ / (queue + "-1.out");
 }
 
+void CupsRig::addRefusingQueue(const std::string& queue) {
+  // Bound but never listening: every connection is refused, and the port
+  // stays ours while the rig lives.
+  auto* sink = new Sink;
+  sink->listener = bindLoopback(0);
+  sink->port = boundPort(sink->listener);
+  sinks_.push_back(sink);
+  // contimeout: the backend gives up after a second instead of a week, and
+  // the rig's error policy aborts the job.
+  tool("/usr/sbin/lpadmin",
+       {"-p", queue, "-v", "socket://127.0.0.1:" + std::to_string(sink->port) + "/?contimeout=1", "-E"});
+}
+
 bool CupsRig::waitForFile(const fs::path& path, int seconds) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::uintmax_t lastSize = 0;

@@ -38,6 +38,9 @@ class CupsRig {
   // nothing for a raw job on a file: device, where no filter runs.
   std::filesystem::path addRawQueue(const std::string& queue);
 
+  // A raw queue whose device refuses every connection: CUPS aborts its jobs.
+  void addRefusingQueue(const std::string& queue);
+
   // Runs a CUPS tool against the rig (C locale); fails the test on a nonzero
   // exit unless allowed. Returns standard output.
   std::string tool(const std::string& program, const std::vector<std::string>& arguments,

@@ -140,6 +140,11 @@ std::optional<VLN_InkComponent> chooseComponentOrQuadFile(const CurveFilesServic
   const std::string extension = file->extension().string();
   if (extension == ".vlnc") return readComponentFile(*file, services);
   if (extension == ".quad") return readQuadAsComponent(*file, services);
+  // A file typed into the panel is not filtered by it: say which ones count.
+  showCannotOpenAlert("This", "\u201C" + file->filename().string() +
+                                  "\u201D is not a file this window takes. It blends VLN components (.vlnc) and "
+                                  "QuadToneRIP curves (.quad): choose one of those.",
+                      services);
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "VelinorApp/Store/StoreLaunch.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/WindowLauncher.hpp"
@@ -84,7 +86,9 @@ PrintHistoryViewController* PrintHistoryWindowLauncher::showPrintHistory() {
   spec.contentSize = QSize(900, 520);
   spec.frameAutosaveName = "SorvanePrintHistoryWindow";
   spec.title = "Print History";
-  return platform::WindowLauncher::show<PrintHistoryViewController>(spec);
+  auto* window = platform::WindowLauncher::show<PrintHistoryViewController>(spec);
+  tellReadOnlyStoreOnce(platform::defaultAlertPresenter());
+  return window;
 }
 
 void PrintHistoryWindowLauncher::exportHistory(QWidget*, PrintHistoryTransfer::Context context) {

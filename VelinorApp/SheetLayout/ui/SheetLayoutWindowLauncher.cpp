@@ -1,6 +1,8 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/Store/StoreLaunch.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 
@@ -31,7 +33,10 @@ SheetLayoutViewController* SheetLayoutWindowLauncher::showLayoutWindow() {
   // The window comes back where the user left it.
   spec.frameAutosaveName = "SorvanePrintLayoutWindow";
   spec.title = "Print Layout";
-  return platform::WindowLauncher::show<SheetLayoutViewController>(spec);
+  auto* window = platform::WindowLauncher::show<SheetLayoutViewController>(spec);
+  // Printed sheets are recorded in the store.
+  tellReadOnlyStoreOnce(platform::defaultAlertPresenter());
+  return window;
 }
 
 }  // namespace app

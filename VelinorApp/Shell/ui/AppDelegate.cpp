@@ -2,6 +2,8 @@
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/Diagnostics/SettingsNotice.hpp"
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/FileOpenHandlers.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
@@ -141,6 +143,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   ProfileLibraryWindowLauncher::shared().installMenuItem();
   LightroomPluginInstaller::offerInstallIfNeeded(platform::defaultAlertPresenter());
+  SettingsNotice::tellIfUnreadable(platform::UserDefaults::standard(), VLNLog::shared(),
+                                   platform::defaultAlertPresenter());
 }
 
 void AppDelegate::openURLs(const std::vector<fs::path>& files) {

@@ -115,20 +115,27 @@ TEST(SharedFilePanels, ComponentsComeFromVlncOrQuadFiles) {
     p.presenter.answerPanel({write("bad.vlnc", text)});
     EXPECT_FALSE(app::chooseComponentOrQuadFile(p.services));
   }
-  // Capital extensions and other files: nothing, silently.
-  p.presenter.answerPanel({write("K.QUAD", curvefiles_test::quadText({"K"}))});
-  EXPECT_FALSE(app::chooseComponentOrQuadFile(p.services));
   fs::create_directory(testsupport::temporaryHome() / "dir.vlnc");
   p.presenter.answerPanel({testsupport::temporaryHome() / "dir.vlnc"});
   EXPECT_FALSE(app::chooseComponentOrQuadFile(p.services));
+  // Files of another kind (a capital extension is another kind) are refused
+  // with the kinds the window takes.
+  for (const char* name : {"profile.vln", "K.QUAD"}) {
+    p.presenter.answerPanel({write(name, curvefiles_test::quadText({"K"}))});
+    EXPECT_FALSE(app::chooseComponentOrQuadFile(p.services));
+  }
 
   const auto alerts = p.presenter.alertsShown();
-  ASSERT_EQ(alerts.size(), 2u);
-  for (const auto& alert : alerts) {
-    EXPECT_EQ(alert.messageText, "Can't open VLN Component File");
-    EXPECT_EQ(alert.informativeText, "Could not read \u201C" "bad.vlnc" "\u201D. The file may be damaged or saved in a "
-                                     "format this window can't open. Choose a different file.");
+  ASSERT_EQ(alerts.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(alerts[i].messageText, "Can't open VLN Component File");
+    EXPECT_EQ(alerts[i].informativeText, "Could not read \u201C" "bad.vlnc" "\u201D. The file may be damaged or saved "
+                                         "in a format this window can't open. Choose a different file.");
   }
+  EXPECT_EQ(alerts[2].messageText, "Can't open This File");
+  EXPECT_EQ(alerts[2].informativeText, "\u201Cprofile.vln\u201D is not a file this window takes. It blends VLN "
+                                       "components (.vlnc) and QuadToneRIP curves (.quad): choose one of those.");
+  EXPECT_EQ(alerts[3].informativeText.rfind("\u201CK.QUAD\u201D is not a file this window takes.", 0), 0u);
 }
 
 TEST(SharedFilePanels, SaveTextFileWritesOnConfirmAndWarnsWhenItCannot) {

@@ -172,6 +172,36 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
   EXPECT_FALSE(fs::exists(record));
 }
 
+// No file manager on the bus, and xdg-open starts but cannot open the folder:
+// the report was not shown anywhere, so the alert gives its path.
+TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
+  platform::Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, platform::Workspace::runOpener});
+  EnvironmentGuard path("PATH", standIns("mime-bin").string() + ":" + standIns("failing-opener-bin").string());
+  platform::QtAlertPresenter alerts;
+  platform::setDefaultPresenters(&alerts, nullptr);
+  app::MainWindow window;
+  window.show();
+  std::string informative;
+  platform::TestHarness::answerNextDialog([&](QDialog* dialog) {
+    auto* alert = qobject_cast<platform::AlertDialog*>(dialog);
+    ASSERT_NE(alert, nullptr);
+    informative = alert->findChild<QWidget*>("AlertInformative")->property("text").toString().toStdString();
+    if (const char* keep = std::getenv("VELINOR_SCREENSHOTS"))
+      platform::TestHarness::saveScreenshot(dialog, fs::path(keep) / "report-saved-as.png");
+    alert->button(0)->click();
+  });
+  chooseReportAProblem(window);
+  const std::string start =
+      "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
+      "The report has been saved as:\n" + (testsupport::temporaryHome() / "tmp").string() + "/Velinor-Diagnostics-";
+  EXPECT_EQ(informative.rfind(start, 0), 0u) << informative;
+  const auto at = informative.find("saved as:\n") + 10;
+  const fs::path zip = informative.substr(at, informative.find('\n', at) - at);
+  EXPECT_EQ(zip.extension(), ".zip");
+  EXPECT_TRUE(fs::exists(zip)) << zip;
+  EXPECT_TRUE(informative.ends_with("\n\nPlease email it to:\n" + app::SupportReporter::supportAddress()));
+}
+
 TEST_F(ReportProblemMenu, TheAlertTheUserSees) {
   EnvironmentGuard path("PATH", standIns("mime-bin").string());
   platform::QtAlertPresenter alerts;

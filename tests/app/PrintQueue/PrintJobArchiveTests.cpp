@@ -96,6 +96,45 @@ TEST_F(PrintJobArchiveTest, ExportPassesJqAndImportsIntoAnEmptyStoreThenSkips) {
   EXPECT_EQ(storetest::sqlite3(testsupport::temporaryHome() / "other.sqlite", "PRAGMA foreign_key_check;"), "");
 }
 
+TEST_F(PrintJobArchiveTest, ImportKeepsTheUsersCardAndFillsOnlyItsEmptyFields) {
+  fill();
+  auto read = jobs().exportArchive(std::nullopt, "Velinor");
+  // The same client again with no contact fields at all, as an older export has them.
+  auto bare = read.jobs[0];
+  bare.createdAt += std::chrono::seconds(60);
+  bare.clientBusiness = bare.clientEmail = std::nullopt;
+  read.jobs.push_back(bare);
+
+  // Another store whose user keeps the card as "darkroom co", with its own
+  // email and phone and a job of its own linked to it.
+  app::SorvaneStore other;
+  other.configure("Velinor", testsupport::temporaryHome() / "other.sqlite");
+  app::PrintJobStore local(other.requireDatabase());
+  auto mine = job("Mine");
+  mine.createdAt -= std::chrono::hours(24);
+  const auto mineID = *local.insert(mine, {}).id;
+  app::ClientRecord card;
+  card.name = "darkroom co";
+  card.email = "studio@example.org";
+  card.phone = "+44 20 7946 0000";
+  local.saveClient(card, mineID);
+
+  EXPECT_EQ(local.importArchive(read), (app::PrintJobStore::ImportCounts{3, 0}));
+  const auto count = other.requireDatabase()->scalarInteger("SELECT COUNT(*) FROM clients");
+  EXPECT_EQ(count, 1);
+  for (const auto& stored : local.searchJobs(std::nullopt)) {
+    if (!stored.clientName) continue;
+    const auto linked = local.client(*stored.id);
+    ASSERT_TRUE(linked) << stored.jobName.value_or("");
+    EXPECT_EQ(linked->name, "darkroom co");
+    EXPECT_EQ(linked->email, "studio@example.org");
+    EXPECT_EQ(linked->phone, "+44 20 7946 0000");
+    // Empty on the card, so the archive's business fills it.
+    EXPECT_EQ(linked->business, " Darkroom Co ");
+  }
+  EXPECT_EQ(local.job(mineID)->clientName, "darkroom co");
+}
+
 TEST_F(PrintJobArchiveTest, ImportDefaultsDuplicatesAndCards) {
   const auto archive = PrintJobArchive::decode(R"({
     "formatVersion": 1, "exportedAt": "2024-03-05T14:07:09.123+0000", "exportedBy": "Other",
@@ -157,6 +196,24 @@ TEST_F(PrintJobArchiveTest, BadArchivesFailBeforeAnyJob) {
   };
   for (const auto& text : bad) EXPECT_THROW(PrintJobArchive::decode(text), platform::DecodingError) << text;
   EXPECT_NO_THROW(PrintJobArchive::decode(wrap("[" + job + "]")));
+
+  // Dates the history cannot hold are refused, not read as another date.
+  for (const char* date : {"9999-12-31T00:00:00.000+0000", "1600-01-01T00:00:00.000+0000",
+                           "2262-04-12T00:00:00.000+0000", "1677-09-21T00:00:00.000+0000"}) {
+    const std::string createdAt = R"({"createdAt": ")" + std::string(date) + R"(", "sourceApp": "A", "status": "done", "images": []})";
+    try {
+      PrintJobArchive::decode(wrap("[" + createdAt + "]"));
+      ADD_FAILURE() << date << " was read";
+    } catch (const platform::DecodingError& error) {
+      EXPECT_EQ(std::string(error.what()), "The date \"" + std::string(date) +
+                                               "\" of \"jobs[0].createdAt\" lies outside the years 1678 to 2261 "
+                                               "that the history can hold.");
+    }
+  }
+  for (const char* date : {"2261-12-31T23:59:59.999+0000", "1678-01-01T00:00:00.000+0000"}) {
+    const auto read = PrintJobArchive::decode(wrap("[]", date));
+    EXPECT_EQ(PrintJobArchive::formatDate(read.exportedAt), date);
+  }
 }
 
 TEST_F(PrintJobArchiveTest, NewerFormatIsRefusedAndChangesNothing) {

@@ -410,6 +410,34 @@ TEST_F(PrintQueueWorkerTest, StoreFaultsPauseAndLeaveNothingPrinting) {
 
 namespace {
 
+// The normal way of printing gives no request id. A job that CUPS aborts
+// before the worker looks again must still be settled from its end.
+TEST_F(PrintQueueWorkerTest, SpooledJobThatCupsAbortsAtOnceEndsFailed) {
+  rig_.addRefusingQueue("refuse");
+  services_.toolPaths = {};
+  services_.jobStatus = [](const std::string& id) { return platform::jobStatus(id); };
+  platform::writeFileAtomically(home() / "sheet.prn", "\x1b" "sheet");
+  // Hands the sheet to CUPS as a print operation would, and returns only
+  // once CUPS has given up on it.
+  services_.spool = [this](const std::shared_ptr<void>&, const app::SheetDocument&, const platform::PrintInfo&,
+                           const std::string& title) {
+    spooled_.push_back(title);
+    const auto before = rig_.tool("/usr/bin/lpstat", {"-W", "completed", "-o", "refuse"}, true);
+    rig_.tool("/usr/bin/lp", {"-d", "refuse", "-o", "raw", "-t", title, (home() / "sheet.prn").string()});
+    return platform::runMainQueueUntil(
+        [&] { return rig_.tool("/usr/bin/lpstat", {"-W", "completed", "-o", "refuse"}, true) != before; }, 60s);
+  };
+  const auto id = queueJob("Refused");
+  PrintQueueWorker worker(services_);
+  worker.setDelegate(window_);
+  worker.start();
+  ASSERT_TRUE(until([&] { return !worker.isRunning(); }, 90s)) << PrintQueueWorker::stateText(worker.state());
+  EXPECT_EQ(spooled_, std::vector<std::string>{"Refused"});
+  EXPECT_EQ(status(id), "failed");
+  EXPECT_EQ(failure(id).rfind("the print system aborted refuse-", 0), 0u) << failure(id);
+  EXPECT_TRUE(isPaused(worker)) << PrintQueueWorker::stateText(worker.state());
+}
+
 // Real lp, lpstat and CUPS job states on the rig's raw queue.
 TEST_F(PrintQueueWorkerTest, ThreeRawJobsReachThePrinterByteForByte) {
   services_.toolPaths = {};

@@ -237,6 +237,7 @@ TEST(PrinterSetupModel, NameHintsAndButton) {
       {std::string(128, 'Q'), characters, NoteTone::red, false, "Add Printer"},
       {".", characters, NoteTone::red, false, "Add Printer"},
       {"..", characters, NoteTone::red, false, "Add Printer"},
+      {"-QuadP800", "Start the name with a letter or a digit.", NoteTone::red, false, "Add Printer"},
       {"office", "“office” is a printer on this computer with another driver.", NoteTone::red, false, "Add Printer"},
       {"quadp800", "Updates the QuadToneRIP printer “quadp800”", NoteTone::secondary, true, "Update Printer"},
       {"QuadNew", "The printer appears under this name in every Print dialog, and its curves go in " +

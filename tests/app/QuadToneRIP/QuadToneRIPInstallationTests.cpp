@@ -347,7 +347,8 @@ TEST(QuadToneRIPInstallation, QueueNames) {
       {"QuadP800-DN", true},  {"Quad.P800_x", true},     {std::string(127, 'a'), true},
       {std::string(128, 'a'), false}, {"", false},       {"Quad P800", false},
       {"Quad\xc3\xa9", false}, {"a/b", false},           {"a'b", false},
-      {".", true},            {"..", true},
+      {".", true},            {"..", true},              {"-P800", false},
+      {"--help", false},      {"P800-", true},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(Installation::isValidQueueName(name), valid) << name;
 }

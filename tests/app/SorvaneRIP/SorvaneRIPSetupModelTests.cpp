@@ -66,6 +66,7 @@ TEST_F(SetupModelTest, NameHintsAndTheCreateButtonFollowTheNameRules) {
       {"  ", "escp2-p900", "Give the printer a name.", NoteTone::secondary, "Add Printer", false},
       {"My P900", "escp2-p900", "Use letters, digits, - _ or . only, with no spaces.", NoteTone::red, "Add Printer", false},
       {"Café", "escp2-p900", "Use letters, digits, - _ or . only, with no spaces.", NoteTone::red, "Add Printer", false},
+      {"-P900", "escp2-p900", "Start the name with a letter or a digit.", NoteTone::red, "Add Printer", false},
       {std::string(128, 'a'), "escp2-p900", "Use letters, digits, - _ or . only, with no spaces.", NoteTone::red,
        "Add Printer", false},
       {"Studio_P-900.b", "escp2-p900", "The printer appears under this name in every Print dialog.", NoteTone::secondary,

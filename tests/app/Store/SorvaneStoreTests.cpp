@@ -3,13 +3,18 @@
 
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -124,6 +129,105 @@ TEST(SorvaneStore, FailedStepRollsBackAloneAndLeavesNoDatabase) {
   EXPECT_EQ(sqlite3(storeFile(), "SELECT count(*) FROM pragma_table_info('jobs') WHERE name = 'sheet_thumbnail'"),
             "1\n");
   EXPECT_THROW(store.requireDatabase(), shared::SorvaneDatabaseError);
+}
+
+// Run by the test below in a process of its own: opens the store named by
+// VELINOR_TEST_STORE once the file VELINOR_TEST_STORE.go exists.
+TEST(SorvaneStore, DISABLED_OpenedByAnotherLaunch) {
+  const char* file = std::getenv("VELINOR_TEST_STORE");
+  ASSERT_NE(file, nullptr);
+  platform::writeFileAtomically(std::string(file) + ".ready-" + std::to_string(::getpid()), "");
+  SorvaneStore store;
+  store.configure("Velinor", std::filesystem::path(file));
+  EXPECT_EQ(store.database()->scalarInteger("PRAGMA user_version"), 11);
+}
+
+TEST(SorvaneStore, TwoLaunchesMigratingOneFreshFileBothOpenIt) {
+  for (int round = 0; round < 3; ++round) {
+    const auto file = testsupport::temporaryHome() / ("launch-" + std::to_string(round) + ".sqlite");
+    // Holding the write lock lets both launches read version 0 before
+    // either can run a step, as two launches at once do.
+    auto holder = std::make_unique<shared::SorvaneDatabase>(file);
+    holder->execute("BEGIN IMMEDIATE");
+    std::vector<platform::ProcessResult> results(2);
+    std::vector<std::thread> launches;
+    for (auto& result : results) {
+      launches.emplace_back([&result, &file] {
+        platform::ProcessRequest request;
+        request.executable = std::filesystem::read_symlink("/proc/self/exe");
+        request.arguments = {"--gtest_also_run_disabled_tests",
+                             "--gtest_filter=SorvaneStore.DISABLED_OpenedByAnotherLaunch"};
+        request.environmentAdditions = {{"VELINOR_TEST_STORE", file.string()}};
+        request.mergeStderr = true;
+        request.timeout = std::chrono::seconds(60);
+        result = platform::runProcess(request);
+      });
+    }
+    auto ready = [&] {
+      int count = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(testsupport::temporaryHome()))
+        count += entry.path().filename().string().rfind(file.filename().string() + ".ready-", 0) == 0;
+      return count == 2;
+    };
+    for (int i = 0; i < 3000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Both are now past their first read and waiting for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    holder->execute("ROLLBACK");
+    holder.reset();
+    for (auto& launch : launches) launch.join();
+    for (const auto& result : results) EXPECT_EQ(result.exitStatus, 0) << "round " << round << "\n" << result.standardOutput;
+    EXPECT_EQ(sqlite3(file, "PRAGMA user_version"), "11\n");
+    EXPECT_EQ(sqlite3(file, ".schema"),
+              platform::readFileText(testsupport::fixturesDir() / "store" / "schema-v11.sql"));
+  }
+}
+
+// Run by the test below in a process of its own, as a user who cannot write
+// the store file: the launch says so, and the first window that would write
+// tells the user once.
+TEST(SorvaneStore, DISABLED_LaunchWithAStoreTheUserCannotWrite) {
+  {
+    SorvaneStore maker;
+    maker.configure("Velinor", SorvaneStore::dnStoreURL());
+  }
+  ASSERT_EQ(::chmod(SorvaneStore::dnStoreURL().c_str(), 0444), 0);
+  std::ostringstream out;
+  LogCapture log;
+  ASSERT_TRUE(app::openSharedStoreAtLaunch("Velinor", out));
+  const std::string notice = "The print history file " + SorvaneStore::dnStoreURL().string() +
+                             " cannot be written by you, so prints, queued sheets and media presets are not saved. "
+                             "Give yourself write permission to it (chmod u+w on that file), then restart Velinor.";
+  EXPECT_EQ(out.str(), "Shared store is read-only: " + notice + "\n");
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(log.lines().back(), "Shared store is read-only: " + notice);
+  platform::ScriptedPresenter presenter;
+  presenter.answerAlert("OK");
+  EXPECT_TRUE(app::tellReadOnlyStoreOnce(presenter));
+  EXPECT_FALSE(app::tellReadOnlyStoreOnce(presenter));
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Print History Is Read-Only");
+  EXPECT_EQ(presenter.alertsShown()[0].informativeText, notice);
+}
+
+TEST(SorvaneStore, AStoreTheUserCannotWriteIsSaidAtLaunch) {
+  platform::ProcessRequest request;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::vector<std::string> words = {"--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=SorvaneStore.DISABLED_LaunchWithAStoreTheUserCannotWrite"};
+  // Root writes any file; the check is made as an ordinary user.
+  if (::geteuid() == 0) {
+    request.executable = "/usr/bin/setpriv";
+    request.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", self};
+  } else {
+    request.executable = self;
+  }
+  request.arguments.insert(request.arguments.end(), words.begin(), words.end());
+  request.environmentAdditions = {{"TMPDIR", "/tmp"}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(120);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
 }
 
 TEST(SorvaneStore, SecondConfigureOnlyRenamesTheSourceApp) {

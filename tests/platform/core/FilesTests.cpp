@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "platform/core/Folders.hpp"
@@ -69,6 +70,38 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
   }
   EXPECT_EQ(platform::readFileText(file), "old contents");
   EXPECT_EQ(platform::listDirectory(home()), before);
+}
+
+// A save killed half-way leaves ".NAME.XXXXXX" beside its target. The next
+// write into that folder removes those older than a day, and nothing else.
+TEST(Files, StalePartialFilesAreSweptBeforeTheNextWriteThere) {
+  const auto folder = home() / "sheets";
+  fs::create_directories(folder / ".held.tif.Dir123");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const std::vector<std::string> names = {
+      ".Sheet 1.tif.a8Kq2Z",  // ours, old: swept
+      ".curve.quad.Q9x0Lm",   // ours, old: swept
+      ".fresh.tif.b7Jp1Y",    // ours, but perhaps a save still running
+      ".bashrc.backup",       // a dot file's backup has the same shape
+      ".notes.txt.bak",       // not six characters
+      "Sheet 1.tif",          // the targets themselves
+      ".held.tif.Dir123",     // a folder
+  };
+  for (const auto& name : names) {
+    if (name != ".held.tif.Dir123") std::ofstream(folder / name) << "partial";
+    if (name != ".fresh.tif.b7Jp1Y") fs::last_write_time(folder / name, old);
+  }
+  fs::create_symlink(folder / "Sheet 1.tif", folder / ".link.tif.L1nk00");
+  fs::last_write_time(folder / "Sheet 1.tif", old);
+
+  platform::writeFileAtomically(folder / "other.txt", std::string_view("x"));
+  std::vector<std::string> left;
+  for (const auto& entry : platform::listDirectory(folder)) left.push_back(entry.filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{".bashrc.backup", ".fresh.tif.b7Jp1Y", ".held.tif.Dir123",
+                                            ".link.tif.L1nk00", ".notes.txt.bak", "Sheet 1.tif", "other.txt"}));
+  for (const auto* name : {".Sheet 1.tif.a8Kq2Z", ".a.b.XXXXXX"}) EXPECT_TRUE(platform::isStalePartialFileName(name)) << name;
+  for (const auto* name : {".bashrc.backup", ".x.tif.12345", "x.tif.123456", ".tif.123456", ".a..123456"})
+    EXPECT_FALSE(platform::isStalePartialFileName(name)) << name;
 }
 
 TEST(Files, AtomicWriteKeepsPermissionsOfTheFileItReplaces) {

@@ -114,4 +114,20 @@ TEST(ZipArchive, ErrorsAreClear) {
   platform::ZipArchive::zipFolder(home / "empty", home / "empty.zip", false);
   EXPECT_TRUE(platform::ZipArchive::entryNames(home / "empty.zip").empty());
   EXPECT_THROW(platform::ZipArchive::readEntry(home / "empty.zip", "x"), platform::Error);
+
+  // 64 MiB and one byte of zeros deflate to a few kilobytes, and are not inflated.
+  platform::createDirectories(home / "bomb");
+  platform::writeFileAtomically(home / "bomb" / "zeros", std::string_view());
+  std::filesystem::resize_file(home / "bomb" / "zeros", platform::ZipArchive::defaultMaximumEntryBytes + 1);
+  platform::ZipArchive::zipFolder(home / "bomb", home / "bomb.zip", false);
+  EXPECT_LT(std::filesystem::file_size(home / "bomb.zip"), 1u << 20);
+  try {
+    platform::ZipArchive::readEntry(home / "bomb.zip", "zeros");
+    ADD_FAILURE() << "the whole entry was inflated";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The archive “bomb.zip” couldn’t be read: its entry “zeros” inflates to more than 67108864 bytes.");
+  }
+  EXPECT_EQ(platform::ZipArchive::readEntry(home / "bomb.zip", "zeros", 1u << 27).size(),
+            platform::ZipArchive::defaultMaximumEntryBytes + 1);
 }

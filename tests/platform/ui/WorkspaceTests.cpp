@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 using platform::Workspace;
@@ -43,6 +44,31 @@ TEST(Workspace, RevealAsksTheFileManagerOrOpensTheFolder) {
   EXPECT_EQ(desktop.started[0].first, "xdg-open");
   EXPECT_EQ(desktop.started[0].second, (std::vector<std::string>{"file:///data/prints"}));
   EXPECT_FALSE(Workspace::revealFile(""));
+}
+
+// The real opener: only an exit status of 0 counts as shown.
+TEST(Workspace, ARevealCountsOnlyWhenTheOpenerSucceeds) {
+  const auto bin = testsupport::temporaryHome() / "bin";
+  std::filesystem::create_directories(bin);
+  const auto opener = bin / "xdg-open";
+  const char* saved = std::getenv("PATH");
+  const std::string previous = saved ? saved : "";
+  ::setenv("PATH", bin.c_str(), 1);
+  Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, Workspace::runOpener});
+  for (const auto& [status, shown] : {std::pair{3, false}, std::pair{0, true}}) {
+    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" > '" << (bin / "args").string() << "'\nexit " << status << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Workspace::revealFile("/data/prints/curve 1.quad"), shown) << status;
+    EXPECT_EQ(Workspace::openPath("/data/prints"), shown) << status;
+    std::ifstream recorded(bin / "args");
+    std::string line;
+    std::getline(recorded, line);
+    EXPECT_EQ(line, "file:///data/prints");
+  }
+  std::filesystem::remove(opener);
+  EXPECT_FALSE(Workspace::openPath("/data/prints"));  // no opener at all
+  Workspace::resetSeams();
+  ::setenv("PATH", previous.c_str(), 1);
 }
 
 TEST(Workspace, AddressesGoToXdgOpenAsOneArgument) {

@@ -230,6 +230,165 @@ TEST_F(LoopCommands, AnExportWithoutItsShapeCannotBeMeasured) {
   EXPECT_EQ(run({"chart", "zzzzzzzz"}).err, "error: no condition with code ZZZZZZZZ is on record\n");
 }
 
+TEST_F(LoopCommands, ConditionRefusesNamesThatNoPresetFileOrReportCanCarry) {
+  const struct {
+    std::string name;
+    std::string error;
+  } refused[] = {
+      {std::string(273, 'a'),
+       "error: the name is 273 bytes long, and a condition name can have at most 239, because its presets are "
+       "files named after it. Choose a shorter name.\n"},
+      {"Cyan\nstatus=error", "error: the name holds a line break or another control character; give it on one "
+                             "line of plain text.\n"},
+      {"Cyan\tv2", "error: the name holds a line break or another control character; give it on one line of plain "
+                   "text.\n"},
+      {"Cyan\u2028two", "error: the name holds a line break or another control character; give it on one line of "
+                        "plain text.\n"},
+  };
+  for (const auto& [name, error] : refused) {
+    const auto result = run({"condition", "--name", name});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, error) << name;
+    EXPECT_EQ(result.out, "") << name;
+  }
+  // The longest name that fits gives a preset a file system takes.
+  const std::string longest = std::string(236, 'a') + "\u00e9";
+  const auto code = recordCondition({"--name", longest});
+  CurveLedger opened{std::filesystem::path(ledger)};
+  EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_conditions"), 1);
+  const auto folder = testsupport::temporaryHome() / "long";
+  ASSERT_EQ(run({"chart", code, "--out", folder.string()}).status, 0);
+  const auto file = measurement(StepWedgeChart::calibration(longest), 1.6, "long.ti3");
+  const auto measured = run({"measure", "1", file, "--plugin"});
+  ASSERT_EQ(measured.status, 0) << measured.err;
+  EXPECT_TRUE(std::filesystem::exists(PluginReport::decode(measured.out).at(Key::presetPath)));
+}
+
+TEST_F(LoopCommands, ChartThatCannotBeRecordedLeavesTheEarlierFiles) {
+  const auto code = recordCondition({"--name", "Pt"});
+  const auto folder = testsupport::temporaryHome() / "charts";
+  const std::string base = "Chart-" + code + "-v1";
+  const std::vector<std::string> names = {base + ".tif", base + "-reference.json", base + "-develop.xmp",
+                                          base + "-HOW-TO-PRINT.txt"};
+  auto contents = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : platform::listDirectory(folder))
+      files.push_back(entry.filename().string() + "=" + platform::readFileText(entry));
+    return files;
+  };
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON lightroom_chart_exports BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  }
+  // Nothing recorded: nothing written, not even a partial file.
+  const auto first = run({"chart", code, "--out", folder.string()});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err.rfind("error: could not record the chart export: ", 0), 0u) << first.err;
+  EXPECT_TRUE(contents().empty());
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute("DROP TRIGGER refuse");
+  }
+  ASSERT_EQ(run({"chart", code, "--out", folder.string()}).status, 0);
+  const auto earlier = contents();
+  ASSERT_EQ(earlier.size(), 4u);
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON lightroom_chart_exports BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  }
+  // Another resolution would change every byte of the TIFF: the files of
+  // export 1 stay as they were.
+  const auto again = run({"chart", code, "--out", folder.string(), "--dpi", "360", "--cell-pixels", "30"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(contents(), earlier);
+}
+
+TEST_F(LoopCommands, ANewerLedgerIsReadButNeverWritten) {
+  const auto code = recordCondition({"--name", "Gum"});
+  const auto folder = testsupport::temporaryHome() / "charts";
+  ASSERT_EQ(run({"chart", code, "--out", folder.string()}).status, 0);
+  const auto file = measurement(StepWedgeChart::calibration("Gum"), 1.6, "gum.ti3");
+  auto rows = [&] {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    return opened.database().scalarInteger(
+        "SELECT (SELECT COUNT(*) FROM lightroom_conditions) * 1000000 + (SELECT COUNT(*) FROM "
+        "lightroom_curve_states) * 10000 + (SELECT COUNT(*) FROM lightroom_chart_exports) * 100 + (SELECT COUNT(*) "
+        "FROM lightroom_measurements)");
+  };
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().execute("PRAGMA user_version = 7");
+  }
+  const auto before = rows();
+  const std::string refusal = "error: the ledger at " + ledger +
+                              " was written by a newer version of sorvane-lr (schema v7; this one knows up to v4). "
+                              "It can still be read, but this version changes nothing in it: update sorvane-lr to "
+                              "record into it.\n";
+  const std::vector<std::vector<std::string>> writers = {
+      {"condition", "--name", "Other"},
+      {"chart", code, "--out", (testsupport::temporaryHome() / "newer").string()},
+      {"measure", "1", file, "--plugin"},
+      {"verify", "1", file},
+  };
+  for (const auto& words : writers) {
+    const auto result = run(words);
+    EXPECT_EQ(result.status, 1) << words[0];
+    EXPECT_EQ(result.err, refusal) << words[0];
+  }
+  EXPECT_EQ(rows(), before);
+  EXPECT_FALSE(std::filesystem::exists(testsupport::temporaryHome() / "newer"));
+  EXPECT_FALSE(std::filesystem::exists(testsupport::temporaryHome() / "Gum v2.xmp"));
+  const auto history = run({"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find(code + "  Gum"), std::string::npos) << history.out;
+  EXPECT_EQ(run({"history", code}).status, 0);
+  CurveLedger opened{std::filesystem::path(ledger)};
+  EXPECT_EQ(opened.database().scalarInteger("PRAGMA user_version"), 7);
+}
+
+TEST_F(LoopCommands, LedgerFaultsAreToldInTheUsersTerms) {
+  const auto first = recordCondition({"--name", "First"});
+  const auto second = recordCondition({"--name", "Second", "--process", "salt"});
+  const auto folder = testsupport::temporaryHome() / "charts";
+  ASSERT_EQ(run({"chart", second, "--out", folder.string()}).status, 0);
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    opened.database().run("UPDATE lightroom_conditions SET fields_json = '{' WHERE code = ?", {first});
+    opened.database().execute("UPDATE lightroom_chart_exports SET created_at = 'yesterday'");
+  }
+  // One damaged record does not hide the others.
+  const auto history = run({"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find("  " + first + "  this record cannot be read (the field list is not JSON: "),
+            std::string::npos)
+      << history.out;
+  EXPECT_NE(history.out.find("  " + second + "  Second"), std::string::npos) << history.out;
+
+  // A damaged export is not "not on record".
+  const auto file = measurement(StepWedgeChart::calibration("Second"), 1.6, "sheet.ti3");
+  const auto measured = run({"measure", "1", file});
+  EXPECT_EQ(measured.status, 1);
+  EXPECT_EQ(measured.err.rfind("error: chart export 1 cannot be read from the ledger (row 1 in "
+                               "lightroom_chart_exports cannot be read: ",
+                               0),
+            0u)
+      << measured.err;
+  EXPECT_NE(measured.err.find("); the ledger may be damaged. Run `sorvane-lr history` to see what can still be "
+                              "read.\n"),
+            std::string::npos);
+
+  // Another run holding the ledger: said so, without SQLite's text.
+  shared::SorvaneDatabase holder{std::filesystem::path(ledger)};
+  holder.execute("BEGIN IMMEDIATE");
+  const auto locked = run({"condition", "--name", "Third", "--process", "gum"});
+  holder.execute("ROLLBACK");
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "error: could not record the condition: the ledger is in use by another sorvane-lr run and "
+                        "stayed locked, so this change was not made. Run the command again in a moment.\n");
+}
+
 TEST_F(LoopCommands, FailuresAfterTheFirstWriteAreNotReportedAsSuccess) {
   {
     CurveLedger opened{std::filesystem::path(ledger)};

@@ -76,6 +76,11 @@ TEST(CurveReduction, FormatLimitSentenceNamesTheGridPositions) {
   ASSERT_TRUE(reduced.warning());
   EXPECT_TRUE(reduced.isAtFormatLimit());
   EXPECT_NE(reduced.warning()->find("even a control point at every one of the 64 positions"), std::string::npos);
+  // A miss of many steps is not called small.
+  EXPECT_GT(reduced.largestErrorInEightBitSteps, 2.0);
+  EXPECT_EQ(reduced.warning()->find("small tone error"), std::string::npos);
+  EXPECT_NE(reduced.warning()->find("Prints through this preset will show that tone error in that part of the range."),
+            std::string::npos);
 }
 
 TEST(CurveReduction, ClipAndReversalSentences) {

@@ -86,6 +86,15 @@ TEST(ResponseSolver, RangeAndInversionErrors) {
                 0u);
     }
   }
+  // A reading that is not a number leaves no range to name.
+  try {
+    ResponseSolver::solve(stepsOf({{0, 90}, {0.5, std::nan("")}, {1, std::nan("")}}));
+    ADD_FAILURE();
+  } catch (const ResponseSolver::SolveError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "the readings hold values that are not numbers, so the sheet's range from paper to full ink cannot "
+              "be told and no curve can be solved. Check that every patch in the file has an L* reading.");
+  }
   try {
     ResponseSolver::solve(stepsOf({{0, 90}, {0.5, 50}, {0.5, 40}, {1, 10}}));
     FAIL();

@@ -204,6 +204,13 @@ TEST_F(PrinterSetupWindowTest, ARefusedAddGoesThroughTheAdministrator) {
   name->setText("Bob's");
   emit name->textEdited(name->text());
   EXPECT_EQ(text(window, "nameHint"), "Use letters, digits, - _ or . only, with no spaces.");
+  // A leading "-" would reach quadcurves as an option.
+  name->setText("-QuadP800");
+  emit name->textEdited(name->text());
+  EXPECT_EQ(text(window, "nameHint"), "Start the name with a letter or a digit.");
+  EXPECT_FALSE(find<QPushButton>(window, "createButton")->isEnabled());
+  if (const char* keep = std::getenv("VELINOR_SCREENSHOTS"))
+    TestHarness::saveScreenshot(window->window(), std::filesystem::path(keep) / "qtr-setup-leading-dash.png");
   name->setText("QuadP800-DN");
   emit name->textEdited(name->text());
 

@@ -1,0 +1,22 @@
+#include "VelinorApp/Diagnostics/SettingsNotice.hpp"
+
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
+
+namespace app {
+namespace SettingsNotice {
+
+bool tellIfUnreadable(platform::UserDefaults& defaults, VLNLog& log, platform::AlertPresenter& alerts) {
+  const auto notice = defaults.takeUnreadableNotice();
+  if (!notice) return false;
+  log.log(VLNLogLevel::error, VLNLogCategory::app, *notice);
+  platform::AlertRequest request;
+  request.messageText = "Settings Could Not Be Read";
+  request.informativeText = *notice + " Windows, folders and choices you had set will need to be set again.";
+  request.style = platform::AlertStyle::warning;
+  request.buttons = {"OK"};
+  alerts.runModal(request);
+  return true;
+}
+
+}  // namespace SettingsNotice
+}  // namespace app

@@ -1,0 +1,43 @@
+#include "VelinorApp/Diagnostics/SettingsNotice.hpp"
+
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
+#include "platform/core/Files.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
+  const auto file = testsupport::temporaryHome() / "config" / "defaults.json";
+  fs::create_directories(file.parent_path());
+  platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": tru"));
+  const auto logs = testsupport::temporaryHome() / "Logs";
+  fs::create_directories(logs);
+  app::VLNLog log(logs);
+  platform::ScriptedPresenter presenter;
+  presenter.answerAlert("OK");
+
+  platform::UserDefaults defaults(file);
+  EXPECT_TRUE(app::SettingsNotice::tellIfUnreadable(defaults, log, presenter));
+  EXPECT_FALSE(app::SettingsNotice::tellIfUnreadable(defaults, log, presenter));
+  const std::string notice = "The settings file " + file.string() +
+                             " could not be read, so every setting is back at its default. The damaged file was "
+                             "kept as " + file.string() + ".unreadable.";
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Settings Could Not Be Read");
+  EXPECT_EQ(presenter.alertsShown()[0].informativeText,
+            notice + " Windows, folders and choices you had set will need to be set again.");
+  log.waitUntilWritten();
+  const auto written = platform::readFileText(logs / "breadcrumbs.log");
+  EXPECT_NE(written.find(" | ERROR | app | " + notice + "\n"), std::string::npos) << written;
+
+  // A readable file: nothing to tell.
+  platform::UserDefaults sound(file);
+  EXPECT_FALSE(app::SettingsNotice::tellIfUnreadable(sound, log, presenter));
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+}  // namespace
