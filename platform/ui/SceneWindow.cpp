@@ -67,8 +67,12 @@ void SceneWindow::fitOnScreen() {
   // The frame's decorations, when the window system has told them already;
   // move() and pos() place the frame.
   const QSize decorations = frameGeometry().size() - geometry().size();
-  // Not adjustSize(): it keeps a window within two thirds of the screen.
-  if (!testAttribute(Qt::WA_Resized)) resize(sizeHint());
+  // adjustSize() keeps a window within two thirds of the screen; a scene
+  // that asks for more gets it, up to the screen.
+  if (!testAttribute(Qt::WA_Resized)) {
+    adjustSize();
+    if (const QSize hint = sizeHint(); hint.isValid()) resize(size().expandedTo(hint));
+  }
   QSize size = this->size().boundedTo(available.size() - decorations);
   size = size.expandedTo(minimumSize());
   if (size != this->size()) resize(size);

@@ -523,16 +523,16 @@ void ScannedTargetViewController::setGrid(const ChartGrid& grid) {
 }
 
 void ScannedTargetViewController::chartRowsChanged(int rows) {
-  const int columns = sampleArea_->grid ? sampleArea_->grid->columns : chartSizeColumnLabel_->value();
-  if (const auto grid = ChartGrid::fromCounts(rows, columns)) return setGrid(*grid);
-  if (sampleArea_->grid) setGrid(*sampleArea_->grid);  // the field goes back to the count in use
-  showError(ChartGrid::tooManyCellsText());
+  applyGridCounts(rows, sampleArea_->grid ? sampleArea_->grid->columns : chartSizeColumnLabel_->value());
 }
 
 void ScannedTargetViewController::chartColumnsChanged(int columns) {
-  const int rows = sampleArea_->grid ? sampleArea_->grid->rows : chartSizeRowLabel_->value();
+  applyGridCounts(sampleArea_->grid ? sampleArea_->grid->rows : chartSizeRowLabel_->value(), columns);
+}
+
+void ScannedTargetViewController::applyGridCounts(int rows, int columns) {
   if (const auto grid = ChartGrid::fromCounts(rows, columns)) return setGrid(*grid);
-  if (sampleArea_->grid) setGrid(*sampleArea_->grid);
+  if (sampleArea_->grid) setGrid(*sampleArea_->grid);  // the field goes back to the count in use
   showError(ChartGrid::tooManyCellsText());
 }
 

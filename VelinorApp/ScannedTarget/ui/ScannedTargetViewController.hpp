@@ -76,6 +76,7 @@ class ScannedTargetViewController : public QWidget, public VLNExternalFileOpenin
   // follow; the sampling mode stays.
   void chartRowsChanged(int rows);
   void chartColumnsChanged(int columns);
+  void applyGridCounts(int rows, int columns);
   void setGrid(const ChartGrid& grid);
   void runGridConfirmation();
   void updateReadouts(const shared::ColorSample& sample, shared::CIELab& lab);

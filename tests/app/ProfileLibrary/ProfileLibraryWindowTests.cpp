@@ -12,6 +12,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/ProfileLibrary/LibraryFixture.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -312,6 +313,5 @@ TEST_F(ProfileLibraryWindowTest, FileActionsNeedASelectionAndKeepIt) {
   click(controller, "deleteButton");
   EXPECT_EQ(child<QLabel>(controller, "kindLabel")->text(), "No selection");
   for (const char* name : needSelection) EXPECT_FALSE(enabled(name)) << name;
-  TestHarness::saveScreenshot(platform::SceneWindow::containing(controller),
-                              testsupport::temporaryHome() / "library-no-selection.png");
+  curveeditors_test::screenshot(platform::SceneWindow::containing(controller), "library-no-selection");
 }

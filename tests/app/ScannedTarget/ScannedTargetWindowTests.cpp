@@ -21,6 +21,7 @@
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "shared/measurement/LabValueConvertion.hpp"
+#include "platform/ui/AlertDialog.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
@@ -590,6 +591,11 @@ TEST_F(ScannedTargetWindowTest, GridCountFieldsAndTheCellLimit) {
   EXPECT_EQ(dialog.textFields[0].initialValue, "");
   EXPECT_EQ(dialog.textFields[1].initialValue, "");
   EXPECT_EQ(dialog.textFields[0].placeholder, "e.g. 21");
+  {
+    platform::AlertDialog shown(dialog);  // as the user sees it
+    shown.show();
+    curveeditors_test::screenshot(&shown, "scanned-chart-grid-dialog");
+  }
   EXPECT_EQ(presenter_.alertsShown()[1].informativeText,
             "A chart grid can have at most 10000 patches. Enter fewer rows or columns.");
   EXPECT_EQ(view->model.sampleMode, shared::SampleMode::eyedropper);
