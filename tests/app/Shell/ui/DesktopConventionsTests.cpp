@@ -196,7 +196,7 @@ TEST_F(DesktopConventionsTest, WindowsAreListedTitledAndOnScreen) {
   EXPECT_GE(negative->height(), std::min(600, available.height() - 80)) << negative->height();
   curveeditors_test::screenshot(negativeWindow, "digital-negative-window");
 
-  // The Window menu lists the three, the front one checked.
+  // The Window menu lists the open windows by title, the front one checked.
   ASSERT_TRUE(activate(negativeWindow));
   auto* bar = negativeWindow->menuBar();
   QMenu* window = TestHarness::menuAction(bar, {"Window"})->menu();
@@ -210,7 +210,6 @@ TEST_F(DesktopConventionsTest, WindowsAreListedTitledAndOnScreen) {
   EXPECT_EQ(listed, (std::vector<std::string>{"Digital Negative", "Ink Channel Remapping", "Linearization", "Velinor"}));
   EXPECT_TRUE(checkedNegative);
   // Choosing one brings it forward.
-  TestHarness::menuAction(bar, {"Window", "Linearization"});  // the launcher's item comes first
   QAction* listedLinearization = nullptr;
   for (QAction* action : window->actions())
     if (action->objectName() == "openWindowItem" && action->text() == "Linearization") listedLinearization = action;
@@ -219,7 +218,6 @@ TEST_F(DesktopConventionsTest, WindowsAreListedTitledAndOnScreen) {
   EXPECT_TRUE(TestHarness::waitUntil([&] { return QApplication::activeWindow() == linearizationWindow; }));
   // A closed window leaves the list.
   delete negativeWindow;
-  TestHarness::menuAction(linearizationWindow->menuBar(), {"Window"});
   int stillListed = 0;
   for (QAction* action : TestHarness::menuAction(linearizationWindow->menuBar(), {"Window"})->menu()->actions())
     stillListed += action->objectName() == "openWindowItem" && action->text() == "Digital Negative";
