@@ -4,6 +4,7 @@
 #include "VelinorApp/Store/SorvaneCurveSetWriter.hpp"
 #include "platform/core/Dates.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Text.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -70,7 +71,32 @@ std::string linearizedQuadNotes(const std::string& notesText, const std::string&
          "and input quad file: " + quadName;
 }
 
-std::string suggestedQuadName(const std::string& quadName) { return quadName + "-"; }
+// A bare trailing dash reads as a name cut short.
+std::string suggestedQuadName(const std::string& quadName) {
+  std::string stem = quadName;
+  if (stem.size() > 5 && platform::lowercased(stem.substr(stem.size() - 5)) == ".quad") stem.resize(stem.size() - 5);
+  return stem.empty() ? std::string("linearized") : stem + "-linearized";
+}
+
+std::string notesWithoutHeaderEcho(const std::string& notes, const std::string& headerLine) {
+  std::string echo = headerLine;
+  removeEvery(echo, "# ");
+  std::string kept;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= notes.size()) {
+    const auto end = std::min(notes.find('\n', start), notes.size());
+    std::string line = notes.substr(start, end - start);
+    std::string bare = line;
+    removeEvery(bare, "# ");
+    if (line != headerLine && bare != echo) {
+      kept += (first ? "" : "\n") + line;
+      first = false;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
 
 shared::SorvaneChromeProfile makeChromeProfile(const ChromeProfileSource& source) {
   shared::SorvaneChromeProfile profile;

@@ -63,8 +63,11 @@ std::string processBaseName(const std::string& measurementName);
 // The notes of a saved linearized .quad, rebuilt from the notes text.
 std::string linearizedQuadNotes(const std::string& notesText, const std::string& measurementName,
                                 const std::string& quadName);
-// The .quad name followed by "-".
+// The .quad name, without its extension, followed by "-linearized".
 std::string suggestedQuadName(const std::string& quadName);
+// A loaded .quad's notes without the echo of its header line, which the
+// file writes before the notes anyway (else it repeats as "# #QuadToneRIP …").
+std::string notesWithoutHeaderEcho(const std::string& notes, const std::string& headerLine);
 
 // What the chrome profile is made from.
 struct ChromeProfileSource {

@@ -12,6 +12,7 @@
 #include "shared/measurement/SpyderPrintMeasurementFile.hpp"
 #include "shared/measurement/VLNMeasurementFile.hpp"
 
+#include <atomic>
 #include <set>
 
 namespace app {
@@ -91,6 +92,14 @@ void route(MeasurementWindowRouter* router, MeasurementScreen screen, const Meas
 
 }  // namespace
 
+namespace {
+// Processors are made on the linearization model's queue too.
+std::atomic<MeasurementWindowRouter*> applicationRouter{nullptr};
+}  // namespace
+
+MeasurementWindowRouter* MeasurementWindowRouter::application() { return applicationRouter.load(); }
+void MeasurementWindowRouter::setApplication(MeasurementWindowRouter* router) { applicationRouter.store(router); }
+
 std::string measurementScreenName(MeasurementScreen screen) {
   switch (screen) {
     case MeasurementScreen::singleChannelLinearization: return "Single-Channel Linearization";
@@ -137,7 +146,9 @@ bool MeasurementDataFileProcessor::passesScreenCheck(const MeasurementFile& file
     const auto expectation = expectationOf(usage);
     const MeasurementScreen screen = screenOf(shape);
     if (!expectation || expectation->accepted.count(screen)) return true;
-    switch (alerts_.confirmMeasurementForScreen(shape.summary(), expectation->expects, measurementScreenName(screen))) {
+    // Without a window for that screen the button would only drop the reading.
+    const auto other = router_ && router_->opensScreen(screen) ? std::optional(measurementScreenName(screen)) : std::nullopt;
+    switch (alerts_.confirmMeasurementForScreen(shape.summary(), expectation->expects, other)) {
       case MeasurementScreenChoice::loadAnyway: return true;
       case MeasurementScreenChoice::openInOtherScreen: route(router_, screen, file); return false;
       case MeasurementScreenChoice::cancel: return false;

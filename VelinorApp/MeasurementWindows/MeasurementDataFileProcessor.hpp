@@ -26,10 +26,17 @@ enum class MeasurementScreen {
 // The name on the "Open in …" button.
 std::string measurementScreenName(MeasurementScreen screen);
 
-// What opens a file in another screen; the application may install one.
+// What opens a file in another screen; the application installs one.
 class MeasurementWindowRouter {
  public:
   virtual ~MeasurementWindowRouter() = default;
+  // The router processors use unless given another; null when none is
+  // installed. Set at launch; read from any thread.
+  static MeasurementWindowRouter* application();
+  static void setApplication(MeasurementWindowRouter* router);
+  // Whether the screen has a window to open the file in; the wrong-screen
+  // alert offers "Open in …" only then.
+  virtual bool opensScreen(MeasurementScreen) const { return true; }
   virtual void openInMultiChannelLinearization(const MeasurementFile& file) = 0;
   virtual void openInAdvancedTonerProfileCreation(const MeasurementFile& file) = 0;
   virtual void openInCustomCurveCreation(const MeasurementFile& file) = 0;
@@ -47,7 +54,7 @@ struct CalibrationTargetReader {
 class MeasurementDataFileProcessor : public MeasurementFileProcessing {
  public:
   explicit MeasurementDataFileProcessor(MeasurementAlerts alerts = MeasurementAlerts(),
-                                        MeasurementWindowRouter* router = nullptr)
+                                        MeasurementWindowRouter* router = MeasurementWindowRouter::application())
       : alerts_(alerts), router_(router) {}
 
   bool requiresReferenceSelection = false;

@@ -240,6 +240,12 @@ std::optional<ProfileLibraryCatalog::Entry> ProfileLibraryCatalog::entryAt(std::
   return rows_[static_cast<std::size_t>(row)].entry;
 }
 
+std::optional<std::ptrdiff_t> ProfileLibraryCatalog::rowOf(const std::filesystem::path& file) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].entry && rows_[i].entry->url == file) return static_cast<std::ptrdiff_t>(i);
+  return std::nullopt;
+}
+
 std::optional<ProfileLibraryCatalog::VLNPreview> ProfileLibraryCatalog::preview(const std::filesystem::path& file) {
   std::optional<platform::FileAttributes> attributes;
   try {
@@ -274,6 +280,7 @@ ProfileLibraryCatalog::Detail ProfileLibraryCatalog::detail(const std::optional<
   const Entry& entry = *selected;
   detail.name = entry.displayName();
   detail.useInLayoutEnabled = canUseInLayout(entry);
+  detail.fileActionsEnabled = true;
   std::vector<std::string> lines;
   switch (entry.kind) {
     case EntryKind::toningProfile: {

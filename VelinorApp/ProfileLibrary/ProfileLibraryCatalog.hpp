@@ -60,6 +60,8 @@ class ProfileLibraryCatalog {
     std::vector<std::vector<double>> quad;
     std::vector<std::string> quadInks;
     bool useInLayoutEnabled = false;
+    // Export, Duplicate, Rename and Move to Trash need an entry.
+    bool fileActionsEnabled = false;
   };
 
   static constexpr const char* noPrinterKey = "No printer assigned";
@@ -74,6 +76,8 @@ class ProfileLibraryCatalog {
   const std::vector<Row>& rows() const { return rows_; }
   // The entry of a row; none for a group row or an index outside the rows.
   std::optional<Entry> entryAt(std::ptrdiff_t row) const;
+  // The row of the entry read from that file, or none.
+  std::optional<std::ptrdiff_t> rowOf(const std::filesystem::path& file) const;
 
   // The panel for the selected entry, or the empty state for none.
   Detail detail(const std::optional<Entry>& selected);

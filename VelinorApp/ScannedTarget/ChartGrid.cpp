@@ -1,23 +1,44 @@
 #include "VelinorApp/ScannedTarget/ChartGrid.hpp"
 
-#include <limits>
+#include <utility>
 
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 
 namespace app {
 
+std::string ChartGrid::tooManyCellsText() {
+  return "A chart grid can have at most " + std::to_string(maximumCells) +
+         " patches. Enter fewer rows or columns.";
+}
+
+bool ChartGrid::exceedsMaximum(long long rows, long long columns) {
+  return rows >= 1 && columns >= 1 && (rows > maximumCells || columns > maximumCells || rows * columns > maximumCells);
+}
+
 std::optional<ChartGrid> ChartGrid::fromCounts(long long rows, long long columns) {
-  constexpr long long most = std::numeric_limits<int>::max();
-  if (rows < 1 || columns < 1 || rows > most || columns > most || rows > most / columns) return std::nullopt;
+  if (rows < 1 || columns < 1 || exceedsMaximum(rows, columns)) return std::nullopt;
   return ChartGrid{static_cast<int>(rows), static_cast<int>(columns)};
 }
 
-std::optional<ChartGrid> ChartGrid::fromTexts(const std::string& rows, const std::string& columns) {
+namespace {
+std::optional<std::pair<long long, long long>> parseCounts(const std::string& rows, const std::string& columns) {
   const auto r = platform::parseInteger(platform::trimWhitespaceAndNewlines(rows));
   const auto c = platform::parseInteger(platform::trimWhitespaceAndNewlines(columns));
   if (!r || !c) return std::nullopt;
-  return fromCounts(*r, *c);
+  return std::pair<long long, long long>{*r, *c};
+}
+}  // namespace
+
+std::optional<ChartGrid> ChartGrid::fromTexts(const std::string& rows, const std::string& columns) {
+  const auto counts = parseCounts(rows, columns);
+  if (!counts) return std::nullopt;
+  return fromCounts(counts->first, counts->second);
+}
+
+bool ChartGrid::textsExceedMaximum(const std::string& rows, const std::string& columns) {
+  const auto counts = parseCounts(rows, columns);
+  return counts && exceedsMaximum(counts->first, counts->second);
 }
 
 std::vector<platform::Rect> ChartGrid::sampleBoxes(const platform::Rect& area) const {

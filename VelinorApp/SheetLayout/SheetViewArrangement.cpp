@@ -70,6 +70,12 @@ void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries
   }
   redrawAll();
   tellChanged();
+  // Selecting sets the status line afresh, so the notes come after it.
+  for (auto it = document_.images.rbegin(); it != document_.images.rend(); ++it)
+    if (context.newIDs.contains(it->id())) {
+      setSelection({it->id()}, it->id());
+      break;
+    }
   if (note && delegate) delegate->appendStatusNote(*note);
   // Without a word the image would simply vanish from the sheet.
   if (!unreadable.empty() && delegate) {
@@ -77,11 +83,6 @@ void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries
     for (std::size_t i = 1; i < unreadable.size(); ++i) names += ", " + unreadable[i];
     delegate->appendStatusNote("Could not read " + names + " — removed from the sheet");
   }
-  for (auto it = document_.images.rbegin(); it != document_.images.rend(); ++it)
-    if (context.newIDs.contains(it->id())) {
-      setSelection({it->id()}, it->id());
-      break;
-    }
   if (!entries.empty() && imagesDecoded) {
     std::vector<std::filesystem::path> decoded;
     for (const auto& url : context.urls)

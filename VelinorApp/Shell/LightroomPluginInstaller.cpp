@@ -212,7 +212,8 @@ void LightroomPluginInstaller::runInstall(bool interactive, platform::AlertPrese
   if (const auto* incomplete = std::get_if<AppBuildIncomplete>(&current)) {
     alert(alerts, platform::AlertStyle::warning, "This build cannot install the plug-in",
           "It is missing " + incomplete->missing +
-              ". This is a build-setup problem, not something you can fix here — see the integration checklist.");
+              ". Build Velinor with both of its programs (scripts/run does) or install it with cmake --install, "
+              "which puts sorvane-lr beside velinor, then choose Install Lightroom Plug-in… again.");
     return;
   }
   if (std::holds_alternative<LightroomNotFound>(current)) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,8 +17,12 @@ namespace platform {
 enum class AlertStyle { warning, informational, critical };
 
 struct AlertTextField {
+  AlertTextField(std::string placeholder = {}, std::string initialValue = {}, std::string label = {})
+      : placeholder(std::move(placeholder)), initialValue(std::move(initialValue)), label(std::move(label)) {}
   std::string placeholder;
   std::string initialValue;
+  // Shown before the field when not empty ("Rows:").
+  std::string label;
 };
 
 struct AlertRequest {

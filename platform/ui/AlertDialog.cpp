@@ -54,7 +54,18 @@ AlertDialog::AlertDialog(const AlertRequest& request, QWidget* parent) : QDialog
     auto* field = new QLineEdit(QString::fromStdString(request.textFields[i].initialValue), this);
     field->setObjectName(QString("AlertTextField%1").arg(i));
     field->setPlaceholderText(QString::fromStdString(request.textFields[i].placeholder));
-    column->addWidget(field);
+    if (request.textFields[i].label.empty()) {
+      column->addWidget(field);
+    } else {
+      auto* row = new QHBoxLayout;
+      auto* label = new QLabel(QString::fromStdString(request.textFields[i].label), this);
+      label->setObjectName(QString("AlertTextFieldLabel%1").arg(i));
+      label->setMinimumWidth(70);
+      label->setBuddy(field);
+      row->addWidget(label);
+      row->addWidget(field, 1);
+      column->addLayout(row);
+    }
     fields_.push_back(field);
   }
   if (request.checkBoxTitle) {

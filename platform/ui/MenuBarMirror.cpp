@@ -39,9 +39,10 @@ class MenuBinding : public QObject {
   std::function<void(QMenu*, const std::shared_ptr<Menu>&, bool)> fill_;
 };
 
-QString titleOf(const MenuItem& item) {
-  return QString::fromStdString(item.titleProvider ? item.titleProvider() : item.title);
-}
+// Titles are shown as written: an ampersand is no mnemonic marker here.
+QString shownTitle(const std::string& title) { return QString::fromStdString(title).replace('&', "&&"); }
+
+QString titleOf(const MenuItem& item) { return shownTitle(item.titleProvider ? item.titleProvider() : item.title); }
 
 }  // namespace
 
@@ -63,7 +64,7 @@ void MenuBarMirror::rebuild() {
   bar_->clear();
   for (const auto& item : model_.root().items()) {
     if (!item->submenu) continue;
-    QMenu* qmenu = bar_->addMenu(QString::fromStdString(item->title));
+    QMenu* qmenu = bar_->addMenu(shownTitle(item->title));
     qmenu->setObjectName(QString::fromStdString(item->title) + "Menu");
     fill(qmenu, item->submenu, false);
   }

@@ -5,6 +5,9 @@
 #include "platform/ui/MenuBarMirror.hpp"
 
 #include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace platform {
 
@@ -18,7 +21,12 @@ SceneWindow::SceneWindow(std::unique_ptr<QWidget> controller, MainMenu& menu, QW
     if (objectName().isEmpty() && !controller->objectName().isEmpty()) {
       setObjectName(controller->objectName() + "Window");
     }
-    setCentralWidget(controller.release());
+    QWidget* content = controller.release();
+    setCentralWidget(content);
+    if (!content->windowTitle().isEmpty()) setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+      if (!title.isEmpty()) setWindowTitle(title);
+    });
   }
   new MenuBarMirror(menuBar(), menu);
 }
@@ -41,6 +49,41 @@ void SceneWindow::setContentSize(QSize size) {
 }
 
 void SceneWindow::setFrameAutosaveName(const QString& name) { FrameAutosave::attach(this, name); }
+
+void SceneWindow::showEvent(QShowEvent* event) {
+  if (!placed_ && !event->spontaneous()) {
+    placed_ = true;
+    fitOnScreen();
+    // Once more when the window system has put its frame around it.
+    QTimer::singleShot(0, this, [this] { fitOnScreen(); });
+  }
+  QMainWindow::showEvent(event);
+}
+
+void SceneWindow::fitOnScreen() {
+  QScreen* where = screen();
+  if (where == nullptr) return;
+  const QRect available = where->availableGeometry();
+  // The frame's decorations, when the window system has told them already;
+  // move() and pos() place the frame.
+  const QSize decorations = frameGeometry().size() - geometry().size();
+  // adjustSize() keeps a window within two thirds of the screen; a scene
+  // that asks for more gets it, up to the screen.
+  if (!testAttribute(Qt::WA_Resized)) {
+    adjustSize();
+    if (const QSize hint = sizeHint(); hint.isValid()) resize(size().expandedTo(hint));
+  }
+  QSize size = this->size().boundedTo(available.size() - decorations);
+  size = size.expandedTo(minimumSize());
+  if (size != this->size()) resize(size);
+  QRect placed(pos(), size + decorations);
+  if (!testAttribute(Qt::WA_Moved)) placed.moveCenter(available.center());
+  if (placed.right() > available.right()) placed.moveRight(available.right());
+  if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+  if (placed.left() < available.left()) placed.moveLeft(available.left());
+  if (placed.top() < available.top()) placed.moveTop(available.top());
+  move(placed.topLeft());
+}
 
 void SceneWindow::bringToFront() {
   if (isMinimized()) showNormal();

@@ -12,8 +12,10 @@ class MainMenu;
 
 // The window every scene is shown in: its controller widget as the central
 // widget, the application's menu model mirrored into its menu bar, and its
-// own undo manager. A window is destroyed when closed unless it was told to
-// hide instead (the single shared panels).
+// own undo manager. It takes the controller's window title (and its later
+// changes) and opens within its screen's available area. A window is
+// destroyed when closed unless it was told to hide instead (the single
+// shared panels).
 class SceneWindow : public QMainWindow, public UndoManagerOwner {
   Q_OBJECT
  public:
@@ -40,9 +42,16 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
   // Shows, raises and activates the window.
   void bringToFront();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Shrinks and moves the window so its frame lies in the screen's available
+  // area; a window nothing has placed is centred there.
+  void fitOnScreen();
   UndoManager undo_;
   bool hidesOnClose_ = false;
+  bool placed_ = false;
 };
 
 }  // namespace platform

@@ -3,9 +3,13 @@
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/ResponderChain.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/UndoManager.hpp"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -23,6 +27,38 @@ std::string undoTitle(bool undo) {
   UndoManager* manager = undoManagerFor(ResponderChain::defaultStart());
   if (manager == nullptr) return undo ? "Undo" : "Redo";
   return (undo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle()).toStdString();
+}
+
+constexpr const char* openWindowItemName = "openWindowItem";
+
+// The Window menu ends with the open windows, by title; the front one is
+// checked and choosing one brings it forward. Rebuilt each time it opens.
+void listOpenWindows(Menu& menu) {
+  for (auto items = menu.items(); const auto& item : items)
+    if (item->objectName == openWindowItemName) menu.removeItem(item);
+  std::vector<SceneWindow*> windows;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<SceneWindow*>(top); window && window->isVisible() && !window->windowTitle().isEmpty())
+      windows.push_back(window);
+  std::sort(windows.begin(), windows.end(), [](SceneWindow* a, SceneWindow* b) {
+    return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
+  });
+  for (SceneWindow* window : windows) {
+    MenuItem item;
+    item.title = window->windowTitle().toStdString();
+    item.objectName = openWindowItemName;
+    QPointer<SceneWindow> guard(window);
+    item.action = [guard] {
+      if (guard) guard->bringToFront();
+    };
+    item.checked = [guard] { return guard && guard->isActiveWindow(); };
+    if (menu.items().empty() || menu.items().back()->objectName != openWindowItemName) {
+      MenuItem separator = MenuItem::makeSeparator();
+      separator.objectName = openWindowItemName;
+      menu.addItem(std::move(separator));
+    }
+    menu.addItem(std::move(item));
+  }
 }
 
 }  // namespace
@@ -59,6 +95,7 @@ void installStandardMenus(MainMenu& menu) {
 
   auto window = menu.addMenu("Window");
   window->addItem(selectorItem("Minimize", "performMiniaturize:", "Ctrl+M"));
+  window->needsUpdate = [](Menu& m) { listOpenWindows(m); };
 
   menu.addMenu("Help");
   menu.notifyChanged();

@@ -175,7 +175,8 @@ QAction* TestHarness::menuAction(QMenuBar* bar, const std::vector<QString>& titl
   for (const QString& title : titles) {
     found = nullptr;
     for (QAction* action : actions) {
-      if (action->text() == title) {
+      // Menus show their titles' ampersands doubled (no mnemonics).
+      if (QString(action->text()).replace("&&", "&") == title) {
         found = action;
         break;
       }

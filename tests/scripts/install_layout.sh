@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install rules put the programs, the desktop entry and the file types
 # into a prefix: the entry validates, the MIME database knows the six
-# patterns and the desktop database maps them to velinor.desktop.
+# patterns and the desktop database maps them to velinor.desktop, and a file
+# of every type the file-open router takes is offered to velinor.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -18,5 +19,14 @@ for pattern in quad sch sdn vlnc ti3 cube; do
   grep -q ":\*\.$pattern$" "$prefix/share/mime/globs2" || fail "globs2 lacks *.$pattern"
   type=application/x-velinor-$pattern
   grep -q "^$type=velinor.desktop;" "$prefix/share/applications/mimeinfo.cache" || fail "$type is not mapped to velinor"
+done
+# What a file manager asks: the file's type, then the applications for it.
+export XDG_DATA_DIRS=$prefix/share:/usr/share
+for extension in jpg jpeg tif tiff png gif bmp psd sch vlnc cube sdn txt csv ti3 quad; do
+  file=$prefix/sample.$extension
+  printf 'x\001\002' >"$file"
+  type=$(gio info -a standard::content-type "$file" | sed -n 's/^ *standard::content-type: //p')
+  [ -n "$type" ] || fail "no type for .$extension"
+  grep -q "^$type=.*velinor.desktop;" "$prefix/share/applications/mimeinfo.cache" || fail ".$extension ($type) is not offered to velinor"
 done
 echo "installed with a valid desktop entry and six file types"

@@ -184,6 +184,7 @@ void v3LinearizationViewController::registerScene() {
 
 v3LinearizationViewController::v3LinearizationViewController(QWidget* parent) : QWidget(parent) {
   setObjectName("Linearization");
+  setWindowTitle("Linearization");
   colorSamplePanel_ = std::make_unique<InkSampleViewPanelController>();
   buildControls();
 
@@ -725,7 +726,8 @@ void v3LinearizationViewController::loadQuad(std::shared_ptr<QuadDataFile> quad)
     setMainSmoothingRange(orEmpty(raw).size(), false);
   }
   quadFileNameTextField_->setText(QString::fromStdString(quad->fileName));
-  quadNotesTextView_->setPlainText(QString::fromStdString(quad->quadNotes.value_or("")));
+  quadNotesTextView_->setPlainText(
+      QString::fromStdString(notesWithoutHeaderEcho(quad->quadNotes.value_or(""), quad->printerInfo)));
   model_->withLock([&](SingleChannelLinearizationModel& m) { m.inputQuadValues = channels; });
   quadCurveGraph_->inkList = quad->inkList;
   quadCurveGraph_->ogQuadCurve = channels;

@@ -36,6 +36,8 @@ class DigitalNegativeViewController : public QWidget, public DigitalNegativeCurv
   static void registerScene();
 
   explicit DigitalNegativeViewController(QWidget* parent = nullptr);
+  // The window's first size: room for a preview, not just the controls.
+  QSize sizeHint() const override { return {960, 720}; }
   // Tests hand their presenters in; otherwise the application's.
   void setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels);
 

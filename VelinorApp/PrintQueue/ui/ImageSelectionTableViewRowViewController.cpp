@@ -17,10 +17,14 @@ ImageSelectionTableViewRowViewController::ImageSelectionTableViewRowViewControll
   thumbnailImageView_->setAlignment(Qt::AlignCenter);
   fileNameLabel_ = new QLabel(this);
   fileNameLabel_->setObjectName("fileNameLabel");
+  // A long file name gives way; the buttons keep their whole titles.
+  fileNameLabel_->setMinimumWidth(0);
+  fileNameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   assignProfileButton_ = new QPushButton("Assign Profile\xE2\x80\xA6", this);
   assignProfileButton_->setObjectName("assignProfileButton");
   editButton_ = new QPushButton("Edit", this);
   editButton_->setObjectName("editButton");
+  for (auto* button : {assignProfileButton_, editButton_}) button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(thumbnailImageView_);

@@ -112,6 +112,10 @@ ProfileLibraryViewController::ProfileLibraryViewController(QWidget* parent) : QW
     auto* b = button(title, name, this);
     connect(b, &QPushButton::clicked, this, [this, action = action] { (this->*action)(); });
     actions->addWidget(b);
+    // Import works on the folder and Show in File Manager opens the folder
+    // without a selection; the others need one.
+    if (action != &ProfileLibraryViewController::importProfiles && action != &ProfileLibraryViewController::revealSelected)
+      fileActionButtons_.push_back(b);
   }
   actions->addStretch(1);
   auto* refresh = button("Refresh", "refreshButton", this);
@@ -152,6 +156,11 @@ void ProfileLibraryViewController::showEvent(QShowEvent* event) {
 }
 
 void ProfileLibraryViewController::reloadLibrary() {
+  const auto selected = selectedEntry();
+  reloadSelecting(selected ? std::optional(selected->url) : std::nullopt);
+}
+
+void ProfileLibraryViewController::reloadSelecting(const std::optional<std::filesystem::path>& file) {
   catalog_.reload();
   const auto& rows = catalog_.rows();
   const QSignalBlocker blocker(tableView_);
@@ -179,6 +188,10 @@ void ProfileLibraryViewController::reloadLibrary() {
     tableView_->setItem(static_cast<int>(i), 0, item);
   }
   tableView_->resizeRowsToContents();
+  if (const auto row = file ? catalog_.rowOf(*file) : std::nullopt) {
+    tableView_->selectRow(static_cast<int>(*row));
+    lastSelectedRow_ = static_cast<int>(*row);
+  }
   updateDetail();
 }
 
@@ -216,6 +229,7 @@ void ProfileLibraryViewController::updateDetail() {
   curvePreviewView_->quadInks = detail.quadInks;
   curvePreviewView_->update();
   useInLayoutButton_->setEnabled(detail.useInLayoutEnabled);
+  for (auto* b : fileActionButtons_) b->setEnabled(detail.fileActionsEnabled);
 }
 
 void ProfileLibraryViewController::showFailureAlert(const std::string& title, const std::string& message) {
@@ -305,12 +319,13 @@ void ProfileLibraryViewController::renameSelected() {
     const auto name =
         ProfileLibraryFiles::renamedName(response.textFieldValues.empty() ? "" : response.textFieldValues.front(), current);
     if (!name) return;
+    std::filesystem::path renamed = file;
     try {
-      ProfileLibraryFiles::rename(file, *name);
+      renamed = ProfileLibraryFiles::rename(file, *name);
     } catch (const std::exception& error) {
       self->showFailureAlert("Rename failed", error.what());
     }
-    self->reloadLibrary();
+    self->reloadSelecting(renamed);
   });
 }
 

@@ -40,6 +40,8 @@ class ProfileLibraryViewController : public QWidget {
   using PrintLayoutLink = std::function<void(const std::filesystem::path& profile)>;
   static void setPrintLayoutLink(PrintLayoutLink link);
 
+  // Reads the folder again, keeping the selected entry selected while its
+  // file is still there.
   void reloadLibrary();
   std::optional<Entry> selectedEntry() const;
   void updateDetail();
@@ -60,6 +62,8 @@ class ProfileLibraryViewController : public QWidget {
 
  private:
   void selectionChanged();
+  // Reloads and selects the entry of that file, when it is listed.
+  void reloadSelecting(const std::optional<std::filesystem::path>& file);
   platform::AlertPresenter& alerts() const;
   platform::FilePanelPresenter& panels() const;
   // Shows the failure alerts one after another.
@@ -79,6 +83,8 @@ class ProfileLibraryViewController : public QWidget {
   CurvePreviewThumbView* curvePreviewView_;
   QPushButton* useInLayoutButton_;
   int lastSelectedRow_ = -1;
+  // Export, Duplicate, Rename, Move to Trash: enabled with a selection.
+  std::vector<QPushButton*> fileActionButtons_;
 };
 
 }  // namespace app

@@ -40,11 +40,11 @@ void SampleAreaView::configureImageDrop(std::vector<std::string> extensions,
   setAcceptDrops(true);
 }
 
-// One local file of an accepted type; anything else is refused.
+// The first local file of an accepted type, in the drag's order.
 std::optional<std::filesystem::path> SampleAreaView::acceptedDrop(const QMimeData* data) const {
-  const auto files = platform::FileDrag::files(data);
-  if (files.size() != 1 || !platform::FileDrag::allAccepted(files, acceptedDropExtensions_)) return std::nullopt;
-  return files.front();
+  for (const auto& file : platform::FileDrag::files(data))
+    if (platform::FileDrag::anyAccepted({file}, acceptedDropExtensions_)) return file;
+  return std::nullopt;
 }
 
 void SampleAreaView::dragEnterEvent(QDragEnterEvent* event) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,9 +12,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 #include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
@@ -118,13 +121,59 @@ ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWid
   sampleModePopUp_->setObjectName("sampleModePopUp");
   sampleModePopUp_->addItems({"Eyedropper", "Rectangle", "Chart Grid"});
   side->addWidget(sampleModePopUp_);
-  gridLabel_ = new QLabel(this);
-  gridLabel_->setObjectName("nPatchesLabel");
-  gridLabel_->hide();
-  side->addWidget(gridLabel_);
-  readout_ = new QLabel(this);
-  readout_->setObjectName("readout");
-  side->addWidget(readout_);
+  // The grid's counts, shown while the grid is the sampling mode.
+  gridFields_ = new QWidget(this);
+  gridFields_->setObjectName("AutoMeasureSampleSizeStackView");
+  auto* gridRow = new QHBoxLayout(gridFields_);
+  gridRow->setContentsMargins(0, 0, 0, 0);
+  const auto countField = [this](const char* name) {
+    auto* field = new QSpinBox(gridFields_);
+    field->setObjectName(name);
+    field->setRange(1, ChartGrid::maximumCells);
+    field->setKeyboardTracking(false);
+    return field;
+  };
+  chartSizeRowLabel_ = countField("chartSizeRowLabel");
+  chartSizeColumnLabel_ = countField("chartSizeColumnLabel");
+  nPatchesLabel_ = new QLabel(gridFields_);
+  nPatchesLabel_->setObjectName("nPatchesLabel");
+  gridRow->addWidget(new QLabel("Rows:", gridFields_));
+  gridRow->addWidget(chartSizeRowLabel_);
+  gridRow->addWidget(new QLabel("Columns:", gridFields_));
+  gridRow->addWidget(chartSizeColumnLabel_);
+  gridRow->addWidget(new QLabel("Patches:", gridFields_));
+  gridRow->addWidget(nPatchesLabel_);
+  gridRow->addStretch(1);
+  gridFields_->hide();
+  side->addWidget(gridFields_);
+
+  // The last reading: its R, G, B (0 to 1), L*, a*, b* and its colour.
+  auto* readouts = new QGridLayout;
+  const char* rgbNames[] = {"sampledR", "sampledG", "sampledB"};
+  const char* labNames[] = {"sampledLabL", "sampledLabA", "sampledLabB"};
+  const char* rgbTitles[] = {"R:", "G:", "B:"};
+  const char* labTitles[] = {"L*:", "a*:", "b*:"};
+  for (int i = 0; i < 3; ++i) {
+    sampledRGB_[i] = new QLabel(this);
+    sampledRGB_[i]->setObjectName(rgbNames[i]);
+    sampledLab_[i] = new QLabel(this);
+    sampledLab_[i]->setObjectName(labNames[i]);
+    for (auto* field : {sampledRGB_[i], sampledLab_[i]}) {
+      field->setMinimumWidth(60);
+      field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    readouts->addWidget(new QLabel(rgbTitles[i], this), 0, 2 * i);
+    readouts->addWidget(sampledRGB_[i], 0, 2 * i + 1);
+    readouts->addWidget(new QLabel(labTitles[i], this), 1, 2 * i);
+    readouts->addWidget(sampledLab_[i], 1, 2 * i + 1);
+  }
+  sampledColorWell_ = new QLabel(this);
+  sampledColorWell_->setObjectName("sampledColorWell");
+  sampledColorWell_->setFixedSize(40, 40);
+  sampledColorWell_->setAutoFillBackground(true);
+  sampledColorWell_->setFrameShape(QFrame::Box);
+  readouts->addWidget(sampledColorWell_, 0, 6, 2, 1);
+  side->addLayout(readouts);
 
   table_ = new QTableWidget(0, 4, this);
   table_->setObjectName("ogMeasurementTableView");
@@ -195,6 +244,8 @@ ScannedTargetViewController::ScannedTargetViewController(QWidget* parent) : QWid
   });
   connect(deSkew, &QPushButton::clicked, this, [this] { startDeSkew(); });
   connect(sampleModePopUp_, &QComboBox::activated, this, [this](int index) { sampleModeChanged(index); });
+  connect(chartSizeRowLabel_, &QSpinBox::valueChanged, this, [this](int rows) { chartRowsChanged(rows); });
+  connect(chartSizeColumnLabel_, &QSpinBox::valueChanged, this, [this](int columns) { chartColumnsChanged(columns); });
   sampleArea_->configureImageDrop(imageFileExtensions(), [guard = QPointer(this)](const std::filesystem::path& file) {
     if (guard) guard->openImage(file);
   });
@@ -394,8 +445,16 @@ void ScannedTargetViewController::updateReadouts(const shared::ColorSample& samp
   if (converted) lab = *converted;
   const auto& rgb = sample.RGB;
   if (rgb.size() < 3) return;
-  readout_->setText(QString::fromStdString(platform::formatC("R %.3f  G %.3f  B %.3f   L* %.2f  a* %.2f  b* %.2f",
-                                                             rgb[0], rgb[1], rgb[2], lab.L, lab.a, lab.b)));
+  const double labValues[] = {lab.L, lab.a, lab.b};
+  for (int i = 0; i < 3; ++i) {
+    sampledRGB_[i]->setText(QString::fromStdString(platform::formatC("%.3f", rgb[static_cast<std::size_t>(i)])));
+    sampledLab_[i]->setText(QString::fromStdString(platform::formatC("%.2f", labValues[i])));
+  }
+  QPalette palette = sampledColorWell_->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgbF(static_cast<float>(std::clamp(rgb[0], 0.0, 1.0)),
+                                                      static_cast<float>(std::clamp(rgb[1], 0.0, 1.0)),
+                                                      static_cast<float>(std::clamp(rgb[2], 0.0, 1.0))));
+  sampledColorWell_->setPalette(palette);
 }
 
 void ScannedTargetViewController::handlePatchSample(const platform::Notification& n) {
@@ -419,7 +478,7 @@ void ScannedTargetViewController::handlePatchSample(const platform::Notification
 
 void ScannedTargetViewController::sampleModeChanged(int index) {
   if (index == 2) return chooseGrid();
-  gridLabel_->hide();
+  gridFields_->hide();
   sampleArea_->setSampleMode(index == 0 ? SampleMode::eyedropper : SampleMode::manual);
 }
 
@@ -429,9 +488,10 @@ void ScannedTargetViewController::chooseGrid() {
   request.messageText = "Set Chart Grid Size";
   request.informativeText = "Enter the number of rows and columns in the scanned target chart.";
   request.buttons = {"OK", "Cancel"};
+  // Empty until a grid is set, so the placeholders show which count is which.
   const auto& grid = sampleArea_->grid;
-  request.textFields = {{"e.g. 21", grid ? std::to_string(grid->rows) : "0"},
-                        {"e.g. 1", grid ? std::to_string(grid->columns) : "0"}};
+  request.textFields = {{"e.g. 21", grid ? std::to_string(grid->rows) : "", "Rows:"},
+                        {"e.g. 1", grid ? std::to_string(grid->columns) : "", "Columns:"}};
   platform::Sheets::beginAlert(
       alerts_ ? *alerts_ : platform::defaultAlertPresenter(), request, window(),
       [guard = QPointer(this)](platform::AlertResponse r) {
@@ -443,15 +503,37 @@ void ScannedTargetViewController::chooseGrid() {
         const auto grid = ChartGrid::fromTexts(r.textFieldValues[0], r.textFieldValues[1]);
         if (!grid) {
           self->sampleModePopUp_->setCurrentIndex(back);
-          return self->showError("Rows and columns must be whole numbers of at least 1.");
+          return self->showError(ChartGrid::textsExceedMaximum(r.textFieldValues[0], r.textFieldValues[1])
+                                     ? ChartGrid::tooManyCellsText()
+                                     : "Rows and columns must be whole numbers of at least 1.");
         }
-        self->sampleArea_->grid = grid;
-        self->gridLabel_->setText(QString::fromStdString(platform::formatC(
-            "%d × %d = %d patches", grid->rows, grid->columns, grid->totalSamples())));
-        self->gridLabel_->show();
+        self->setGrid(*grid);
+        self->gridFields_->show();
         self->sampleModePopUp_->setCurrentIndex(2);
         self->sampleArea_->setSampleMode(SampleMode::automatic);
       });
+}
+
+void ScannedTargetViewController::setGrid(const ChartGrid& grid) {
+  sampleArea_->grid = grid;
+  const QSignalBlocker rows(chartSizeRowLabel_), columns(chartSizeColumnLabel_);
+  chartSizeRowLabel_->setValue(grid.rows);
+  chartSizeColumnLabel_->setValue(grid.columns);
+  nPatchesLabel_->setText(QString::number(grid.totalSamples()));
+}
+
+void ScannedTargetViewController::chartRowsChanged(int rows) {
+  applyGridCounts(rows, sampleArea_->grid ? sampleArea_->grid->columns : chartSizeColumnLabel_->value());
+}
+
+void ScannedTargetViewController::chartColumnsChanged(int columns) {
+  applyGridCounts(sampleArea_->grid ? sampleArea_->grid->rows : chartSizeRowLabel_->value(), columns);
+}
+
+void ScannedTargetViewController::applyGridCounts(int rows, int columns) {
+  if (const auto grid = ChartGrid::fromCounts(rows, columns)) return setGrid(*grid);
+  if (sampleArea_->grid) setGrid(*sampleArea_->grid);  // the field goes back to the count in use
+  showError(ChartGrid::tooManyCellsText());
 }
 
 void ScannedTargetViewController::runGridConfirmation() {

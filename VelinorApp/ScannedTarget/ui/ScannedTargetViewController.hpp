@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "VelinorApp/ScannedTarget/ChartGrid.hpp"
 #include "VelinorApp/ScannedTarget/ScannedTargetSession.hpp"
 #include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/NotificationCenter.hpp"
@@ -17,6 +18,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace app {
@@ -70,6 +72,12 @@ class ScannedTargetViewController : public QWidget, public VLNExternalFileOpenin
   void reloadTable();
   void sampleModeChanged(int index);
   void chooseGrid();
+  // The grid fields' edits: the new count, the cell count and the samples
+  // follow; the sampling mode stays.
+  void chartRowsChanged(int rows);
+  void chartColumnsChanged(int columns);
+  void applyGridCounts(int rows, int columns);
+  void setGrid(const ChartGrid& grid);
   void runGridConfirmation();
   void updateReadouts(const shared::ColorSample& sample, shared::CIELab& lab);
   void handlePatchSample(const platform::Notification& n);
@@ -91,9 +99,14 @@ class ScannedTargetViewController : public QWidget, public VLNExternalFileOpenin
   SampleAreaView* sampleArea_ = nullptr;
   QComboBox* sampleModePopUp_ = nullptr;
   QDoubleSpinBox* fineRotation_ = nullptr;
-  QLabel* gridLabel_ = nullptr;
+  QWidget* gridFields_ = nullptr;
+  QSpinBox* chartSizeRowLabel_ = nullptr;
+  QSpinBox* chartSizeColumnLabel_ = nullptr;
+  QLabel* nPatchesLabel_ = nullptr;
   QTableWidget* table_ = nullptr;
-  QLabel* readout_ = nullptr;
+  QLabel* sampledRGB_[3] = {};
+  QLabel* sampledLab_[3] = {};
+  QLabel* sampledColorWell_ = nullptr;
   QLabel* calibrationStatusLabel_ = nullptr;
   QLineEdit* knownL_[3] = {};
   QLabel* measuredL_[3] = {};

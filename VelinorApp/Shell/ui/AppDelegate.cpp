@@ -4,6 +4,8 @@
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/Diagnostics/SettingsNotice.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/FileOpenHandlers.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
@@ -20,17 +22,21 @@
 #include "VelinorApp/Shell/ui/TestChartMenuController.hpp"
 #include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 #include "VelinorApp/Store/StoreLaunch.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
+#include "platform/ui/ResponderChain.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/Sheets.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "shared/calibration/VLNCalibrationTargetReference.hpp"
 
 #include <QApplication>
 
 #include <iostream>
+#include <set>
 
 namespace app {
 
@@ -97,12 +103,34 @@ void installMenus() {
   menu.notifyChanged();
 }
 
+// File ▸ Open… at the top of the File menu, sent down the responder chain:
+// the layout window adds images; otherwise the application asks for files.
+void installOpenItem() {
+  auto file = platform::MainMenu::shared().menu("File");
+  if (!file || file->itemWithTitle("Open…")) return;
+  platform::MenuItem open;
+  open.title = "Open…";
+  open.objectName = "openDocument";
+  open.selector = "openDocument:";
+  open.keyEquivalent = "Ctrl+O";
+  file->insertItem(std::move(open), 0);
+  platform::MainMenu::shared().notifyChanged();
+}
+
 }  // namespace
 
 platform::RecentDocuments& AppDelegate::dc() { return platform::RecentDocuments::shared(); }
 
+AppDelegate& AppDelegate::shared() {
+  static AppDelegate delegate;
+  return delegate;
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
   SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
+  MeasurementWindowRouter::setApplication(&shared());
+  platform::ResponderChain::setApplicationResponder(&shared());
+  installOpenItem();
   const SorvaneFeatureSet features = SorvaneFeatureSet::current();
   PrintHistoryWindowLauncher::setFeatures({features.jobHistory, features.batchQueue});
 
@@ -186,27 +214,72 @@ void AppDelegate::showPrinterModelMigration() { QuadPrinterMigrationWindowLaunch
 void AppDelegate::showQuadToneRIPPrinterSetup() { QuadToneRIPPrinterSetupLauncher::showPrinterSetup(); }
 void AppDelegate::showSorvaneRIPPrinterSetup() { SorvaneRIPPrinterSetupLauncher::showPrinterSetup(); }
 
-bool openLinearization(const fs::path& file) {
+namespace {
+
+// The open linearization window brought forward, else a new one.
+QWidget* frontLinearizationController() {
   const std::string scene = std::string(linearizationScene) + "/" + linearizationIdentifier;
-  QWidget* controller = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<platform::SceneWindow*>(top);
     if (!window || (!window->isVisible() && !window->hidesOnClose())) continue;
     if (platform::SceneRegistry::sceneOf(window->controller()) == scene) {
-      controller = window->controller();
       window->bringToFront();
-      break;
+      return window->controller();
     }
   }
-  if (!controller) {
-    auto made = platform::SceneRegistry::shared().instantiate(linearizationScene, linearizationIdentifier);
-    if (!made) return false;
-    controller = made.get();
-    auto* window = new platform::SceneWindow(std::move(made));
-    window->bringToFront();
-  }
-  auto* opener = dynamic_cast<VLNExternalFileOpening*>(controller);
+  auto made = platform::SceneRegistry::shared().instantiate(linearizationScene, linearizationIdentifier);
+  if (!made) return nullptr;
+  QWidget* controller = made.get();
+  auto* window = new platform::SceneWindow(std::move(made));
+  window->bringToFront();
+  return controller;
+}
+
+}  // namespace
+
+bool openLinearization(const fs::path& file) {
+  auto* opener = dynamic_cast<VLNExternalFileOpening*>(frontLinearizationController());
   return opener != nullptr && opener->openFile(file);
+}
+
+void AppDelegate::perform(std::string_view selector) {
+  if (selector != "openDocument:") return;
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::open;
+  request.title = "Open";
+  request.allowsMultipleSelection = true;
+  std::set<std::string> types;
+  for (const auto& destination : FileOpenDestination::registry().destinations())
+    types.insert(destination.extensions.begin(), destination.extensions.end());
+  request.allowedTypes.assign(types.begin(), types.end());
+  platform::Sheets::beginPanel(platform::defaultFilePanelPresenter(), request, QApplication::activeWindow(),
+                               [](platform::FilePanelResponse response) {
+                                 if (response.confirmed) openURLs(response.paths);
+                               });
+}
+
+bool AppDelegate::opensScreen(MeasurementScreen screen) const {
+  return screen == MeasurementScreen::singleChannelLinearization || screen == MeasurementScreen::customCurveCreation;
+}
+
+// The reading that raised the alert may still be running (on the main thread
+// or on the linearization model's queue), so the other window takes the file
+// on the main queue afterwards.
+void AppDelegate::openInSingleChannelLinearization(const MeasurementFile& file) {
+  platform::mainQueue().async([file] {
+    auto* linearization = dynamic_cast<v3LinearizationViewController*>(frontLinearizationController());
+    if (!linearization || linearization->offerCalibrationTargetReading(file)) return;
+    linearization->loadMeasurements(file);
+    linearization->askHowToGroupMeasurements(file);
+  });
+}
+
+void AppDelegate::openInCustomCurveCreation(const MeasurementFile& file) {
+  platform::mainQueue().async([file] {
+    if (auto* window = platform::WindowLauncher::show<v2CustomCurveCreationViewController>(
+            v2CustomCurveCreationViewController::windowSpec()))
+      window->loadChannels(file);
+  });
 }
 
 std::vector<fs::path> launchFiles(const QStringList& arguments) {

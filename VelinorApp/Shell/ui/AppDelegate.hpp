@@ -3,7 +3,9 @@
 // note their files in, the launch sequence, the menu actions that open the
 // tool windows, and files handed to the application (command line, a later
 // launch, the desktop's Open With). Main thread only.
+#include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "VelinorApp/Shell/FileOpenDestination.hpp"
+#include "platform/ui/Responder.hpp"
 
 #include <QStringList>
 
@@ -16,8 +18,11 @@ class RecentDocuments;
 
 namespace app {
 
-class AppDelegate {
+class AppDelegate : public MeasurementWindowRouter, public platform::Responder {
  public:
+  // The instance that routes measurement files between screens.
+  static AppDelegate& shared();
+
   // The build's edition code.
   static constexpr const char* productName = "Studio";
   static platform::RecentDocuments& dc();
@@ -44,6 +49,21 @@ class AppDelegate {
   // direct child) adopting VLNExternalFileOpening, the choice alert through
   // the installed presenter, and Open Recent.
   static FileOpenDestination::Environment routingEnvironment();
+
+  // "Open in …" of the wrong-screen alert: the screens with a window here
+  // are single-channel linearization and custom curve creation. Each opens
+  // the file once the alert's reading has ended.
+  bool opensScreen(MeasurementScreen screen) const override;
+
+  // The last link of the responder chain: File ▸ Open… ("openDocument:")
+  // that no window took asks for files of the types the file-open router
+  // takes and routes each, as files opened from the desktop are.
+  bool respondsTo(std::string_view selector) const override { return selector == "openDocument:"; }
+  void perform(std::string_view selector) override;
+  void openInMultiChannelLinearization(const MeasurementFile&) override {}
+  void openInAdvancedTonerProfileCreation(const MeasurementFile&) override {}
+  void openInCustomCurveCreation(const MeasurementFile& file) override;
+  void openInSingleChannelLinearization(const MeasurementFile& file) override;
 };
 
 // The "Linearization" destination: the open linearization window, else a new

@@ -120,7 +120,11 @@ TEST(LinearizationSaving, NamesNotesAndTags) {
   EXPECT_EQ(measurementDataFileName("Wedge.TXT"), "Wedge.TXT-VLN");
   EXPECT_EQ(processBaseName(""), "Process");
   EXPECT_EQ(processBaseName("w.ti3"), "w.ti3");
-  EXPECT_EQ(suggestedQuadName("P800-warm"), "P800-warm-");
+  EXPECT_EQ(suggestedQuadName("P800-warm"), "P800-warm-linearized");
+  EXPECT_EQ(suggestedQuadName("seven-ink.QUAD"), "seven-ink-linearized");
+  EXPECT_EQ(suggestedQuadName(""), "linearized");
+  EXPECT_EQ(notesWithoutHeaderEcho("#QuadToneRIP K,C\nhand-made\n# kept", "## QuadToneRIP K,C"), "hand-made\n# kept");
+  EXPECT_EQ(notesWithoutHeaderEcho("no echo", "## QuadToneRIP K"), "no echo");
   const auto notes = linearizedQuadNotes("warm tone", "w.ti3", "P800-warm");
   EXPECT_EQ(notes, "warm tone\nLinearized from measurement file: w.ti3\nand input quad file: P800-warm");
   EXPECT_EQ(linearizedQuadNotes("warm tone", "w.ti3", "P800-warm"), notes);  // rebuilt, not grown

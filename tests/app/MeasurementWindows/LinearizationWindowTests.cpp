@@ -13,6 +13,7 @@
 
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/ui/DropOverlay.hpp"
@@ -624,7 +625,14 @@ TEST(LinearizationWindow, SavesLinearizedQuadAndGutenprintCurves) {
   const auto saved = QuadDataFile::read(out / "linearized.quad");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->inputQuadCurveArray->size(), w.controller->quadData()->inkList.size());
-  EXPECT_EQ(w.presenter.panelsShown().back().suggestedName, "seven-ink.quad-");
+  EXPECT_EQ(w.presenter.panelsShown().back().suggestedName, "seven-ink-linearized");
+  // The header stands once, at the top; the notes follow it.
+  const auto bytes = platform::readFile(out / "linearized.quad");
+  const auto lines = platform::splitLinesLF(std::string(bytes.begin(), bytes.end()));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "## QuadToneRIP K,C,M,Y,LC,LM,LK");
+  EXPECT_EQ(lines[1], "# hand-made 7-ink curve for the linearization tests");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("QuadToneRIP") != std::string::npos; }), 1);
   const auto notes = w.controller->quadData()->quadNotes.value_or("");
   EXPECT_NE(notes.find("\nLinearized from measurement file: wedge21x2.ti3\nand input quad file: seven-ink.quad"),
             std::string::npos);

@@ -12,6 +12,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/ProfileLibrary/LibraryFixture.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -276,3 +277,41 @@ TEST_F(ProfileLibraryWindowTest, RevealAndUseInLayoutGoThroughTheirSeams) {
 }
 
 }  // namespace
+
+// The file actions wait for a selection, and the profile acted on stays
+// selected: the original after a duplicate, the file under its new name
+// after a rename, the same file after a refresh.
+TEST_F(ProfileLibraryWindowTest, FileActionsNeedASelectionAndKeepIt) {
+  lib::process("Night.sdn");
+  lib::process("Dawn.sdn");
+  auto* controller = open();
+  ASSERT_NE(controller, nullptr);
+  const char* needSelection[] = {"exportButton", "duplicateButton", "renameButton", "deleteButton"};
+  const auto enabled = [&](const char* name) { return child<QPushButton>(controller, name)->isEnabled(); };
+  for (const char* name : needSelection) EXPECT_FALSE(enabled(name)) << name;
+  // Without a selection these work on the folder.
+  EXPECT_TRUE(enabled("importButton"));
+  EXPECT_TRUE(enabled("revealButton"));
+
+  select(controller, "Night");
+  for (const char* name : needSelection) EXPECT_TRUE(enabled(name)) << name;
+  click(controller, "duplicateButton");
+  ASSERT_EQ(rows(controller).size(), 4u);
+  EXPECT_EQ(child<QLabel>(controller, "nameLabel")->text(), "Night");
+  for (const char* name : needSelection) EXPECT_TRUE(enabled(name)) << name;
+
+  presenter_.answerAlert("Rename", false, {"Dusk"});
+  click(controller, "renameButton");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return child<QLabel>(controller, "nameLabel")->text() == "Dusk"; }));
+  auto* table = child<QTableWidget>(controller, "tableView");
+  ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(table->item(table->selectionModel()->selectedRows().front().row(), 0)->text(), "Dusk");
+
+  click(controller, "refreshButton");
+  EXPECT_EQ(child<QLabel>(controller, "nameLabel")->text(), "Dusk");
+
+  click(controller, "deleteButton");
+  EXPECT_EQ(child<QLabel>(controller, "kindLabel")->text(), "No selection");
+  for (const char* name : needSelection) EXPECT_FALSE(enabled(name)) << name;
+  curveeditors_test::screenshot(platform::SceneWindow::containing(controller), "library-no-selection");
+}

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -20,6 +21,7 @@
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "shared/measurement/LabValueConvertion.hpp"
+#include "platform/ui/AlertDialog.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
@@ -552,7 +554,7 @@ TEST_F(ScannedTargetWindowTest, ZoomKeysAndTurnButtons) {
   const QPointF over = view->widgetPoint(view->model.viewPoint({50, 50}));
   QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view, &move);
-  EXPECT_TRUE(child<QLabel>(controller_, "readout")->text().contains("L* 9")) << child<QLabel>(controller_, "readout")->text().toStdString();
+  EXPECT_EQ(child<QLabel>(controller_, "sampledLabL")->text().left(1), "9") << child<QLabel>(controller_, "sampledLabL")->text().toStdString();
   EXPECT_EQ(controller_->session().measurements.size(), 1u);
 
   // Each turn and flip button shows the desktop's icon or its glyph.
@@ -560,5 +562,122 @@ TEST_F(ScannedTargetWindowTest, ZoomKeysAndTurnButtons) {
     auto* b = child<QPushButton>(controller_, name);
     EXPECT_TRUE(!b->icon().isNull() || !b->text().isEmpty()) << name;
   }
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// The grid's counts beside the grid label: the dialog's labelled, empty
+// fields, edits that recompute the cells without changing the mode, and
+// grids too large to sample refused with a message instead of a crash.
+TEST_F(ScannedTargetWindowTest, GridCountFieldsAndTheCellLimit) {
+  ASSERT_TRUE(openTestChart());
+  auto& session = controller_->session();
+  auto* view = controller_->sampleArea();
+  auto* popUp = child<QComboBox>(controller_, "sampleModePopUp");
+  auto* rows = child<QSpinBox>(controller_, "chartSizeRowLabel");
+  auto* columns = child<QSpinBox>(controller_, "chartSizeColumnLabel");
+  auto* patches = child<QLabel>(controller_, "nPatchesLabel");
+  ASSERT_TRUE(rows && columns && patches);
+  EXPECT_FALSE(child<QWidget>(controller_, "AutoMeasureSampleSizeStackView")->isVisible());
+
+  // 50000 × 40000 fits an int and used to exhaust memory laying out the cells.
+  presenter_.answerAlert("OK", false, {"50000", "40000"});
+  presenter_.answerAlert("OK");
+  emit popUp->activated(2);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == 2; }));
+  const auto dialog = presenter_.alertsShown()[0];
+  ASSERT_EQ(dialog.textFields.size(), 2u);
+  EXPECT_EQ(dialog.textFields[0].label, "Rows:");
+  EXPECT_EQ(dialog.textFields[1].label, "Columns:");
+  EXPECT_EQ(dialog.textFields[0].initialValue, "");
+  EXPECT_EQ(dialog.textFields[1].initialValue, "");
+  EXPECT_EQ(dialog.textFields[0].placeholder, "e.g. 21");
+  {
+    platform::AlertDialog shown(dialog);  // as the user sees it
+    shown.show();
+    curveeditors_test::screenshot(&shown, "scanned-chart-grid-dialog");
+  }
+  EXPECT_EQ(presenter_.alertsShown()[1].informativeText,
+            "A chart grid can have at most 10000 patches. Enter fewer rows or columns.");
+  EXPECT_EQ(view->model.sampleMode, shared::SampleMode::eyedropper);
+  EXPECT_EQ(popUp->currentIndex(), 0);
+  EXPECT_FALSE(view->grid);
+
+  // 7 × 1, then the columns field to 3: 21 patches, still the grid.
+  presenter_.answerAlert("OK", false, {"7", "1"});
+  emit popUp->activated(2);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return view->model.sampleMode == shared::SampleMode::automatic; }));
+  EXPECT_TRUE(child<QWidget>(controller_, "AutoMeasureSampleSizeStackView")->isVisible());
+  EXPECT_EQ(rows->value(), 7);
+  EXPECT_EQ(patches->text(), "7");
+  columns->setValue(3);
+  EXPECT_EQ(patches->text(), "21");
+  EXPECT_EQ(view->model.sampleMode, shared::SampleMode::automatic);
+  // The dialog now starts from the counts in use.
+  presenter_.answerAlert("Cancel");
+  const auto shownBefore = presenter_.alertsShown().size();
+  emit popUp->activated(2);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter_.alertsShown().size() == shownBefore + 1; }));
+  EXPECT_EQ(presenter_.alertsShown().back().textFields[0].initialValue, "7");
+  EXPECT_EQ(presenter_.alertsShown().back().textFields[1].initialValue, "3");
+  EXPECT_EQ(popUp->currentIndex(), 2);
+  // One row of three over the chart gives its three patches in order.
+  rows->setValue(1);
+  EXPECT_EQ(patches->text(), "3");
+  presenter_.answerAlert("OK");  // Getting measurements for 3 steps
+  mouse(view, QEvent::MouseButtonPress, {1, 99});
+  mouse(view, QEvent::MouseMove, {150, 50});
+  mouse(view, QEvent::MouseButtonRelease, {299, 1});
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return session.measurements.size() == 3; }));
+  EXPECT_EQ(presenter_.alertsShown().back().informativeText, "Getting measurements for 3 steps");
+  EXPECT_GT(session.measurements[0].L, session.measurements[1].L);
+  EXPECT_GT(session.measurements[1].L, session.measurements[2].L);
+
+  // A count whose grid would pass the limit is refused and the field goes back.
+  presenter_.answerAlert("OK");
+  rows->setValue(5000);
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    return presenter_.alertsShown().back().informativeText ==
+           "A chart grid can have at most 10000 patches. Enter fewer rows or columns.";
+  }));
+  EXPECT_EQ(rows->value(), 1);
+  EXPECT_EQ(patches->text(), "3");
+  EXPECT_EQ(view->grid->totalSamples(), 3);
+  curveeditors_test::screenshot(window_, "scanned-grid-fields");
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// A reading shows its R, G, B and L*, a*, b* each in its field and its
+// colour in the swatch; a drop of several files opens the first scan.
+TEST_F(ScannedTargetWindowTest, ReadoutFieldsSwatchAndDropOfSeveralFiles) {
+  const auto home = testsupport::temporaryHome();
+  ASSERT_TRUE(openTestChart());
+  auto* view = controller_->sampleArea();
+  mouse(view, QEvent::MouseButtonPress, {250, 50});  // the dark patch, 35 of 255
+  const auto text = [&](const char* name) { return child<QLabel>(controller_, name)->text().toStdString(); };
+  ASSERT_EQ(controller_->session().measurements.size(), 1u);
+  const auto& lab = controller_->session().measurements[0];
+  // An eyedropper click keeps the readouts; the next pointer move shows them.
+  const QPointF over = view->widgetPoint(view->model.viewPoint({250, 50}));
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  for (const char* name : {"sampledR", "sampledG", "sampledB"}) EXPECT_EQ(text(name), "0.137") << name;
+  EXPECT_EQ(text("sampledLabL"), platform::formatC("%.2f", lab.L));
+  EXPECT_EQ(text("sampledLabA"), platform::formatC("%.2f", lab.a));
+  EXPECT_EQ(text("sampledLabB"), platform::formatC("%.2f", lab.b));
+  const QColor swatch = child<QLabel>(controller_, "sampledColorWell")->palette().color(QPalette::Window);
+  EXPECT_EQ(swatch.red(), 35);
+  EXPECT_EQ(swatch.green(), 35);
+  EXPECT_EQ(swatch.blue(), 35);
+  curveeditors_test::screenshot(window_, "scanned-readouts");
+
+  // Several files: the first one of an accepted type opens.
+  const auto notes = home / "notes.txt";
+  platform::writeFileAtomically(notes, std::string_view("x"));
+  std::filesystem::copy_file(home / "Chart.png", home / "Second.png");
+  EXPECT_TRUE(TestHarness::dragFiles(view, QPoint(100, 100), {notes, home / "Second.png", home / "Chart.png"}));
+  EXPECT_TRUE(TestHarness::dropFiles(view, QPoint(100, 100), {notes, home / "Second.png", home / "Chart.png"}));
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return controller_->session().fileName == "Second" && !controller_->session().isProcessing; }));
+  EXPECT_FALSE(TestHarness::dragFiles(view, QPoint(100, 100), {notes}));
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }

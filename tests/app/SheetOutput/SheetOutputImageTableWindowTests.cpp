@@ -7,6 +7,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QItemSelectionModel>
@@ -121,6 +122,24 @@ TEST_F(ImageTableTest, RowsShowFileThumbnailAndProfile) {
   EXPECT_EQ(controller->rowControllers().size(), 3u);
   EXPECT_NE(row(0), first);
   EXPECT_EQ(row(0)->imageID, model().document().images[0].id());
+}
+
+// A long file name gives way in its row; the buttons keep their whole titles.
+TEST_F(ImageTableTest, ALongFileNameLeavesTheButtonsWhole) {
+  const auto long_ = sheettest::grayImage("Selenium toned baryta, second proof after the new curve.tif", 60, 40);
+  model().addImages({long_}, false);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->imageQueueTableView->count() == 5 && row(4); }));
+  controller->resize(1000, 760);
+  TestHarness::pump();
+  for (int i : {0, 4}) {
+    for (QPushButton* button : {row(i)->assignProfileButton(), row(i)->findChild<QPushButton*>("editButton")}) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << i << " " << button->text().toStdString();
+      EXPECT_GE(button->mapTo(row(i), QPoint(0, 0)).x(), 0);
+      EXPECT_LE(button->mapTo(row(i), QPoint(button->width(), 0)).x(), row(i)->width());
+    }
+  }
+  EXPECT_EQ(row(4)->assignProfileButton()->text(), "Assign Profile\u2026");
+  curveeditors_test::screenshot(controller.get(), "image-table-long-name");
 }
 
 TEST_F(ImageTableTest, SelectionFollowsBothWays) {

@@ -136,6 +136,10 @@ TEST_F(LightroomTest, TheMenuPathInstallsUpdatesAndExplains) {
   alerts.answerAlert("OK");
   LightroomPluginInstaller::runInstall(true, alerts);
   EXPECT_EQ(lastTitle(), "This build cannot install the plug-in");
+  EXPECT_EQ(alerts.alertsShown().back().informativeText,
+            "It is missing the sorvane-lr helper beside the application. Build Velinor with both of its programs "
+            "(scripts/run does) or install it with cmake --install, which puts sorvane-lr beside velinor, then choose "
+            "Install Lightroom Plug-in… again.");
   EXPECT_THROW(LightroomPluginInstaller::install(), LightroomPluginInstaller::InstallError);
 }
 

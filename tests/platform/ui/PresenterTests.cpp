@@ -70,7 +70,7 @@ TEST(AlertDialog, ShowsTheRequestWithTheFirstButtonAsDefault) {
   request.style = AlertStyle::critical;
   request.buttons = {"Replace", "Cancel", "Keep Both"};
   request.checkBoxTitle = "Don't show this again";
-  request.textFields = {{"Name", "Gray 1"}};
+  request.textFields = {{"Name", "Gray 1"}, {"e.g. 21", "", "Rows:"}};
   platform::AlertDialog dialog(request);
   EXPECT_EQ(child<QLabel>(&dialog, "AlertMessage")->text(), "Failed to Load Measurement Data");
   EXPECT_EQ(child<QLabel>(&dialog, "AlertInformative")->text(), "The file could not be read.");
@@ -78,7 +78,14 @@ TEST(AlertDialog, ShowsTheRequestWithTheFirstButtonAsDefault) {
   EXPECT_FALSE(dialog.button(1)->isDefault());
   EXPECT_EQ(child<QLineEdit>(&dialog, "AlertTextField0")->text(), "Gray 1");
   EXPECT_EQ(child<QLineEdit>(&dialog, "AlertTextField0")->placeholderText(), "Name");
+  // A labelled field says what it holds beside it.
+  EXPECT_EQ(child<QLabel>(&dialog, "AlertTextFieldLabel0"), nullptr);
+  auto* label = child<QLabel>(&dialog, "AlertTextFieldLabel1");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Rows:");
+  EXPECT_EQ(label->buddy(), child<QLineEdit>(&dialog, "AlertTextField1"));
   dialog.show();
+  EXPECT_LT(label->mapTo(&dialog, QPoint()).x(), child<QLineEdit>(&dialog, "AlertTextField1")->mapTo(&dialog, QPoint()).x());
   // The first button stands rightmost.
   EXPECT_GT(dialog.button(0)->x(), dialog.button(2)->x());
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 using platform::SceneRegistry;
 using platform::SceneWindow;
 using platform::TestHarness;
@@ -74,8 +76,13 @@ TEST(WindowLauncher, BringsTheOpenWindowForwardInsteadOfMakingASecond) {
   SceneWindow* window = SceneWindow::containing(first);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Print Layout");
-  EXPECT_EQ(window->centralWidget()->size(), QSize(1000, 760));
   EXPECT_TRUE(window->isVisible());
+  // The spec's 1000 × 760, narrowed to the screen when it is narrower (the
+  // offscreen platform's is 800 × 800).
+  const QRect available = window->screen()->availableGeometry();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return available.contains(window->frameGeometry()); }));
+  const int decorations = window->frameGeometry().width() - window->geometry().width();
+  EXPECT_EQ(window->centralWidget()->size(), QSize(std::min(1000, available.width() - decorations), 760));
 
   EXPECT_EQ(WindowLauncher::show<LayoutController>(layoutSpec()), first);
   EXPECT_EQ(sceneWindowCount(), 1);

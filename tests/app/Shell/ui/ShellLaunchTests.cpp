@@ -219,8 +219,9 @@ TEST_F(ShellLaunchTest, TheLaunchFillsTheMenusAndEachActionOpensItsWindow) {
             (std::vector<std::string>{"-", "Print Layout…", "Profile Library…"}));
   EXPECT_NE(std::find(window.begin(), window.end(), "Print History…"), window.end());
   const auto file = titles(*platform::MainMenu::shared().menu("File"));
-  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 4),
-            (std::vector<std::string>{"Open Recent", "Load Test Chart", "Import Print History…", "Export Print History…"}));
+  EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 5),
+            (std::vector<std::string>{"Open…", "Open Recent", "Load Test Chart", "Import Print History…",
+                                      "Export Print History…"}));
   // Print… goes down the responder chain; the layout window takes it while it is key.
   const auto print = item("File", "Print…");
   ASSERT_TRUE(print);

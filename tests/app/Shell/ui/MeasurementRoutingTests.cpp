@@ -1,0 +1,128 @@
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/Shell/ui/AppDelegate.hpp"
+#include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "platform/ui/WindowLauncher.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TestHarness;
+
+// A CGATS wedge of `inks` ink ramps of 21 steps, each ink 9 L* darker than
+// the one before at every step.
+fs::path inkWedge(const fs::path& folder, int inks) {
+  std::string text = "CGATS.17\nNUMBER_OF_FIELDS\t5\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tGRAY\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n";
+  text += "NUMBER_OF_SETS\t" + std::to_string(inks * 21) + "\nBEGIN_DATA\n";
+  int id = 0;
+  for (int ink = 0; ink < inks; ++ink)
+    for (int step = 0; step < 21; ++step)
+      text += std::to_string(++id) + "\t" + std::to_string(step * 5) + "\t" +
+              platform::formatC("%.2f", 95 - step * 2.5 - ink * 9) + "\t0.00\t0.00\n";
+  text += "END_DATA\n";
+  const auto file = folder / (std::to_string(inks) + "-ink-wedge.txt");
+  std::ofstream(file) << text;
+  return file;
+}
+
+class MeasurementRoutingTest : public ::testing::Test {
+ protected:
+  platform::ScriptedPresenter presenter;
+  void SetUp() override {
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    platform::setDefaultPresenters(&presenter, &presenter);
+    // main.cpp's scenes, then its launch.
+    v2CustomCurveCreationViewController::registerScene();
+    v3LinearizationViewController::registerScene();
+    AppDelegate::applicationDidFinishLaunching();
+  }
+  void TearDown() override {
+    std::vector<QPointer<platform::SceneWindow>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<platform::SceneWindow*>(top)) windows.emplace_back(window);
+    for (const auto& window : windows) delete window.data();
+    MeasurementWindowRouter::setApplication(nullptr);
+    platform::SceneRegistry::shared().removeAll();
+    platform::setDefaultPresenters(nullptr, nullptr);
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+  }
+  // The screen-warning alert's buttons as last shown.
+  std::vector<std::string> lastWarningButtons() const {
+    const auto shown = presenter.alertsShown();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+      if (it->messageText == "Measurement File May Be for a Different Screen") return it->buttons;
+    return {};
+  }
+};
+
+// The wrong-screen alert's "Open in …" opens the file in the screens this
+// application has, and is not offered for those it has not.
+TEST_F(MeasurementRoutingTest, OpenInOtherScreenReachesTheWindowsThatExist) {
+  const fs::path folder = testsupport::temporaryHome();
+  platform::SceneWindow* main = new platform::SceneWindow(std::make_unique<QWidget>());
+  main->show();
+
+  // Custom curve creation, from the Window menu, given a single-ink wedge.
+  QAction* custom = TestHarness::menuAction(main->menuBar(), {"Window", "Custom Curve Creation"});
+  ASSERT_NE(custom, nullptr);
+  custom->trigger();
+  auto* curves = platform::WindowLauncher::openWindowOf<v2CustomCurveCreationViewController>();
+  ASSERT_NE(curves, nullptr);
+  presenter.answerPanel({inkWedge(folder, 1)});
+  presenter.answerAlert("Open in Single-Channel Linearization");
+  curves->findChild<QPushButton*>("openMeasurementData")->click();
+  EXPECT_EQ(lastWarningButtons(),
+            (std::vector<std::string>{"Open in Single-Channel Linearization", "Cancel", "Load Anyway"}));
+  EXPECT_EQ(curves->session().channelCount(), 0u);
+  // The linearization window opens with the wedge read.
+  v3LinearizationViewController* linearization = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+    if (linearization && linearization->model()) linearization->model()->waitUntilIdle();
+    return linearization && linearization->model();
+  }));
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    return linearization->model()->withLock([](auto& m) { return m.originalMeasurements && m.originalMeasurements->size() == 21; });
+  }));
+
+  // A four-ink wedge belongs to multi-channel linearization, which has no
+  // window here: only Cancel and Load Anyway.
+  presenter.answerPanel({inkWedge(folder, 4)});
+  presenter.answerAlert("Cancel");
+  linearization->findChild<QPushButton*>("openMeasurementsButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return lastWarningButtons().size() == 2; }));
+  EXPECT_EQ(lastWarningButtons(), (std::vector<std::string>{"Cancel", "Load Anyway"}));
+
+  // A six-ink wedge goes on to custom curve creation and fills its rows.
+  presenter.answerPanel({inkWedge(folder, 6)});
+  presenter.answerAlert("Open in Custom Curve Creation");
+  linearization->findChild<QPushButton*>("openMeasurementsButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return curves->session().channelCount() == 6; }));
+  EXPECT_EQ(lastWarningButtons(), (std::vector<std::string>{"Open in Custom Curve Creation", "Cancel", "Load Anyway"}));
+  EXPECT_TRUE(platform::SceneWindow::containing(curves)->isVisible());
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+}  // namespace
+}  // namespace app
