@@ -175,7 +175,7 @@ class SheetLayoutViewController : public QWidget,
   // Controls, by the names the window's parts use.
   QLabel* statusLabel = nullptr;
   QListWidget* imageQueueTableView = nullptr;
-  QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr,
+  QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr, *saveSheetButton = nullptr,
               *rotateButton = nullptr, *centerButton = nullptr, *centerHorizontalButton = nullptr,
               *centerVerticalButton = nullptr, *printButton = nullptr;
   QComboBox *printerPopUp = nullptr, *mediaPresetPopUp = nullptr, *colorModePopUp = nullptr,
