@@ -28,6 +28,8 @@ DNCurveContainerViewController* DNCurveContainerViewController::showWindow() {
   spec.scene = sceneName;
   spec.identifier = identifier;
   spec.title = title;
+  // Room for the three buttons and the menu bar.
+  spec.contentSize = QSize(380, 150);
   return platform::WindowLauncher::show<DNCurveContainerViewController>(spec);
 }
 

@@ -149,6 +149,7 @@ InkDescriptorReaderViewController* InkDescriptorReaderViewController::showWindow
   spec.scene = sceneName;
   spec.identifier = identifier;
   spec.title = "Ink Descriptor";
+  spec.contentSize = QSize(600, 480);
   return platform::WindowLauncher::show<InkDescriptorReaderViewController>(spec);
 }
 

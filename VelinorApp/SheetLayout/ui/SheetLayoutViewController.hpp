@@ -175,9 +175,9 @@ class SheetLayoutViewController : public QWidget,
   // Controls, by the names the window's parts use.
   QLabel* statusLabel = nullptr;
   QListWidget* imageQueueTableView = nullptr;
-  QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr, *saveSheetButton = nullptr,
-              *rotateButton = nullptr, *centerButton = nullptr, *centerHorizontalButton = nullptr,
-              *centerVerticalButton = nullptr, *printButton = nullptr;
+  QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr,
+              *saveSheetButton = nullptr, *rotateButton = nullptr, *centerButton = nullptr,
+              *centerHorizontalButton = nullptr, *centerVerticalButton = nullptr, *printButton = nullptr;
   QComboBox *printerPopUp = nullptr, *mediaPresetPopUp = nullptr, *colorModePopUp = nullptr,
             *colorIntentPopUp = nullptr, *newImagePlacementPopUp = nullptr;
   QLineEdit *widthField = nullptr, *heightField = nullptr, *scaleField = nullptr, *ppiField = nullptr,

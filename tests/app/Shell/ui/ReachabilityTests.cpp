@@ -26,7 +26,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -123,8 +126,21 @@ class Reachability : public ::testing::Test {
         reached_.try_emplace(scene, road);
       }
       const std::string kind = windowScene + "|" + window->windowTitle().toStdString();
-      if (walked_.insert(kind).second) queue_.push_back({window, road});
+      if (!walked_.insert(kind).second) continue;
+      queue_.push_back({window, road});
+      keepScreenshot(window, window->windowTitle().toStdString());
     }
+  }
+
+  // With VELINOR_KEEP_SCREENSHOTS set, each kind of window as the walk first met it.
+  void keepScreenshot(QWidget* widget, std::string name) {
+    const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS");
+    if (!folder) return;
+    for (auto& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    TestHarness::saveScreenshot(widget, std::filesystem::path(folder) /
+                                            ("reach-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                                             std::to_string(++screenshots_) + "-" + name + ".png"));
   }
 
   std::vector<QPointer<QAbstractButton>> buttons(QWidget* window) const {
@@ -227,6 +243,7 @@ class Reachability : public ::testing::Test {
   std::map<std::string, std::string> reached_;
   std::map<std::string, std::set<std::string>> answers_;
   std::set<std::string> walked_;
+  int screenshots_ = 0;
   std::set<Path> disabledAtLaunch_;
   std::deque<std::pair<QPointer<QWidget>, std::string>> queue_;
 };
@@ -274,6 +291,14 @@ TEST_F(Reachability, EveryCommandHasAButtonAndAMenuItem) {
   } commands[] = {
       {"Save Sheet", "Nothing to save", "Print Layout… ▸ Save Sheet…", "File ▸ Save Sheet…"},
   };
+  platform::SceneWindow* layout = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<platform::SceneWindow*>(top); window && window->windowTitle() == "Print Layout")
+      layout = window;
+  if (QAction* file = layout ? TestHarness::menuAction(layout->menuBar(), {"File"}) : nullptr; file && file->menu()) {
+    file->menu()->adjustSize();
+    keepScreenshot(file->menu(), "Print-Layout-File-menu");
+  }
   for (const auto& c : commands) {
     const auto& roads = answers_[c.answer];
     EXPECT_TRUE(std::any_of(roads.begin(), roads.end(),
