@@ -2,6 +2,7 @@
 
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/ResponderChain.hpp"
+#include "platform/ui/SceneWindow.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,10 @@ QWidget* MenuBarMirror::chainStart() const {
   QWidget* window = bar_->window();
   QWidget* focus = QApplication::focusWidget();
   if (focus != nullptr && focus->window() == window) return focus;
+  // With nothing focused yet the chain still starts at the window's controller,
+  // so a freshly opened window answers its menu items and key equivalents.
+  if (auto* scene = qobject_cast<SceneWindow*>(window); scene != nullptr && scene->controller() != nullptr)
+    return scene->controller();
   return window;
 }
 

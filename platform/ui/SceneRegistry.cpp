@@ -17,6 +17,12 @@ bool SceneRegistry::contains(const std::string& scene, const std::string& identi
   return factories_.count({scene, identifier}) != 0;
 }
 
+std::vector<std::string> SceneRegistry::registeredScenes() const {
+  std::vector<std::string> scenes;
+  for (const auto& entry : factories_) scenes.push_back(entry.first.first + "/" + entry.first.second);
+  return scenes;
+}
+
 std::string SceneRegistry::sceneOf(const QWidget* controller) {
   return controller ? controller->property(sceneProperty).toString().toStdString() : std::string();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -27,6 +28,8 @@ class SceneRegistry {
   // Replaces an earlier factory of the same name and identifier.
   void registerScene(const std::string& scene, const std::string& identifier, Factory factory);
   bool contains(const std::string& scene, const std::string& identifier) const;
+  // Every registered scene as "scene/identifier", sorted.
+  std::vector<std::string> registeredScenes() const;
   // A new controller, or null when nothing is registered or the factory gave
   // nothing (the callers then show nothing).
   std::unique_ptr<QWidget> instantiate(const std::string& scene, const std::string& identifier) const;

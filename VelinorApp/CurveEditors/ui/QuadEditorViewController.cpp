@@ -220,6 +220,13 @@ void QuadEditorViewController::buildControls() {
     l->setContentsMargins(0, 0, 0, 0);
     l->addRow("Printer Model:", printerModelPopupMenu_);
     l->addRow("Process:", processCurvePopupMenu_);
+    // The shipped curves are not measured; the user should know before printing with one.
+    auto* note = named(new QLabel("The starter, test and open-bite curves shipped with Velinor are generated "
+                                  "ramps, not measured curves: print a test and linearize before relying on one.",
+                                  SCDNStarterCurveStackView_),
+                       "generatedCurvesNote");
+    note->setWordWrap(true);
+    l->addRow(note);
   }
   column->addWidget(SCDNStarterCurveStackView_);
 
@@ -983,6 +990,10 @@ VLNOpenBiteTestViewController* QuadEditorViewController::showOpenBiteTest() {
   }
   if (openBiteWindow_) delete openBiteWindow_.data();
   openBiteWindow_ = new VLNOpenBiteTestViewController(std::move(document), openBite_, this);
+  // Made here with its test curve rather than by the registry, it still is that segue's scene.
+  openBiteWindow_->setProperty(platform::SceneRegistry::sceneProperty,
+                               QString("%1/%2").arg(VLNOpenBiteTestViewController::segueIdentifier,
+                                                    VLNOpenBiteTestViewController::controllerIdentifier));
   openBiteWindow_->setWindowFlag(Qt::Window);
   openBiteWindow_->show();
   return openBiteWindow_;

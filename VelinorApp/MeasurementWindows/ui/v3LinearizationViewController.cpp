@@ -23,6 +23,7 @@
 #include "VelinorApp/MeasurementWindows/ui/InkSampleViewPanelController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridWindowController.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "VelinorApp/SorvaneRIP/ui/SorvaneRIPSavePanelPresenter.hpp"
 #include "VelinorApp/Store/SDNProcessFileBuilder.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
@@ -1490,7 +1491,13 @@ void v3LinearizationViewController::saveChromeProfile() {
     request.requiresPrinter = false;
     request.copyToLibrary = true;
     auto options = SorvaneRIPProfileSaver::makeOptions(request);
-    SorvaneRIPProfileSaver::runSavePanel(request, options, panels(), alerts());
+    if (panelPresenter_) {
+      SorvaneRIPProfileSaver::runSavePanel(request, options, *panelPresenter_, alerts());
+    } else {
+      // The panel carries the printer, resolution and install options.
+      SorvaneRIPSavePanelPresenter savePanel(options);
+      SorvaneRIPProfileSaver::runSavePanel(request, options, savePanel, alerts());
+    }
     return;
   }
 

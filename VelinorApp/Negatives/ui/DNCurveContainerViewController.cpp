@@ -1,9 +1,11 @@
 #include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 
+#include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
+#include "platform/ui/MainMenu.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 
-#include <QMetaProperty>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,11 +14,28 @@ namespace app {
 void DNCurveContainerViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(sceneName, identifier,
                                                   [] { return std::make_unique<DNCurveContainerViewController>(); });
+  platform::MenuItem item;
+  item.title = std::string(title) + "…";
+  item.objectName = "showDNCurveContainer";
+  static const char menuTag = 0;
+  item.target = &menuTag;
+  item.action = [] { showWindow(); };
+  platform::MainMenu::shared().installWindowItem(std::move(item), false);
+}
+
+DNCurveContainerViewController* DNCurveContainerViewController::showWindow() {
+  platform::WindowSpec spec;
+  spec.scene = sceneName;
+  spec.identifier = identifier;
+  spec.title = title;
+  // Room for the three buttons and the menu bar.
+  spec.contentSize = QSize(380, 150);
+  return platform::WindowLauncher::show<DNCurveContainerViewController>(spec);
 }
 
 DNCurveContainerViewController::DNCurveContainerViewController(QWidget* parent) : QWidget(parent) {
   setObjectName("DNCurveContainerViewController");
-  setWindowTitle("Digital Negative Curves");
+  setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   const struct {
     const char* segue;
@@ -35,21 +54,22 @@ DNCurveContainerViewController::DNCurveContainerViewController(QWidget* parent) 
 }
 
 void DNCurveContainerViewController::prepareForSegue(const std::string& segueIdentifier, QWidget* destination) {
-  if (!destination || destination->metaObject()->indexOfProperty("isSCDN") < 0) return;
+  auto* editor = dynamic_cast<QuadEditorViewController*>(destination);
+  if (!editor) return;
   if (segueIdentifier == "DNStarterCurve" || segueIdentifier == "SCDNStarterCurve")
-    destination->setProperty("isSCDN", true);
+    editor->isSCDN = true;
   else if (segueIdentifier == "DNCurveEditor")
-    destination->setProperty("isSCDN", false);
+    editor->isSCDN = false;
 }
 
 QWidget* DNCurveContainerViewController::performSegue(const std::string& segueIdentifier) {
-  auto editor = platform::SceneRegistry::shared().instantiate(editorScene, editorIdentifier);
+  // The editor takes its mode before its view is set up.
+  auto editor = QuadEditorViewController::instantiateForSegue(segueIdentifier);
   if (!editor) return nullptr;
-  prepareForSegue(segueIdentifier, editor.get());
   QWidget* destination = editor.get();
   auto* window = new platform::SceneWindow(std::move(editor));
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
+  window->bringToFront();
   return destination;
 }
 

@@ -3,6 +3,7 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
+#include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
 #include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
 #include "VelinorApp/Sheets/ui/DescendantControl.hpp"
@@ -36,6 +37,9 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   auto* importButton = new QPushButton("Import Curve…", this);
   importButton->setObjectName("importLUTButton");
   setControlAction(importButton, "importLUTPressed:");
+  // Starter curves and the curve editor, beside the curve import.
+  auto* curvesButton = new QPushButton(QString(DNCurveContainerViewController::title) + "…", this);
+  curvesButton->setObjectName("showDNCurveContainerButton");
   mirrorCheckbox_ = new QCheckBox("Mirror", this);
   mirrorCheckbox_->setObjectName("mirrorCheckbox");
   previewControl_ = new SegmentedControl({"Image", "Negative", "Corrected", "Measured Proof", "Corrected Proof"}, this);
@@ -45,6 +49,7 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   setControlAction(saveButton_, "savePressed:");
   bar->addWidget(openButton);
   bar->addWidget(importButton);
+  bar->addWidget(curvesButton);
   bar->addSpacing(12);
   bar->addWidget(previewControl_);
   bar->addWidget(mirrorCheckbox_);
@@ -85,6 +90,7 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   connect(openButton, &QPushButton::clicked, this, [this] { openImagePressed(); });
   connect(openImageIconButton_, &QPushButton::clicked, this, [this] { openImagePressed(); });
   connect(importButton, &QPushButton::clicked, this, [this] { importLUTPressed(); });
+  connect(curvesButton, &QPushButton::clicked, this, [] { DNCurveContainerViewController::showWindow(); });
   connect(saveButton_, &QPushButton::clicked, this, [this] { savePressed(); });
   connect(mirrorCheckbox_, &QCheckBox::toggled, this, [this](bool on) {
     model_.options.mirrorHorizontal = on;

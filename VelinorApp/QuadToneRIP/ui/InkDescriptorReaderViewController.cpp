@@ -1,8 +1,10 @@
 #include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 
+#include "VelinorApp/CurveFiles/QuadToneRIPSettings.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/Sheets.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 #include "platform/ui/Workspace.hpp"
 
 #include <QComboBox>
@@ -30,7 +32,7 @@ void openDownloadPage() {
     std::lock_guard guard(downloadLock);
     page = downloadPage();
   }
-  if (page) platform::Workspace::openURL(*page);
+  platform::Workspace::openURL(page ? *page : QuadToneRIPSettings::downloadPage());
 }
 
 }  // namespace
@@ -138,9 +140,17 @@ void InkDescriptorReaderViewController::showAlerts(std::vector<InkDescriptorInst
 }
 
 void InkDescriptorReaderViewController::registerScene() {
-  // Nothing opens it yet; the scene is there for whoever will.
-  platform::SceneRegistry::shared().registerScene("InkDescriptorReaderScene", "InkDescriptorReaderViewController",
+  platform::SceneRegistry::shared().registerScene(sceneName, identifier,
                                                   [] { return std::make_unique<InkDescriptorReaderViewController>(); });
+}
+
+InkDescriptorReaderViewController* InkDescriptorReaderViewController::showWindow() {
+  platform::WindowSpec spec;
+  spec.scene = sceneName;
+  spec.identifier = identifier;
+  spec.title = "Ink Descriptor";
+  spec.contentSize = QSize(600, 480);
+  return platform::WindowLauncher::show<InkDescriptorReaderViewController>(spec);
 }
 
 }  // namespace app

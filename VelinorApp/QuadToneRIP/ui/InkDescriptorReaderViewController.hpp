@@ -21,12 +21,15 @@ namespace app {
 class InkDescriptorReaderViewController : public QWidget {
   Q_OBJECT
  public:
+  static constexpr const char* sceneName = "InkDescriptorReaderScene";
+  static constexpr const char* identifier = "InkDescriptorReaderViewController";
   explicit InkDescriptorReaderViewController(QWidget* parent = nullptr);
   ~InkDescriptorReaderViewController() override;
 
   void setPresenters(platform::AlertPresenter* alerts, platform::FilePanelPresenter* panels);
   // The page "OK" opens when QuadToneRIP or a printer's description is
-  // missing; none opens nothing.
+  // missing: the setting "QuadToneRIPDownloadPage" (QuadToneRIP's site by
+  // default) unless a page is set here.
   static void setDownloadPage(std::optional<std::string> url);
 
   InkDescriptorInstaller& model() { return model_; }
@@ -37,6 +40,9 @@ class InkDescriptorReaderViewController : public QWidget {
   void installQuadCurves();
 
   static void registerScene();
+  // Brings the window forward, or opens it (the QuadToneRIP setup window's
+  // button and Tools ▸ Ink Descriptor…).
+  static InkDescriptorReaderViewController* showWindow();
 
  private:
   void showAlerts(std::vector<InkDescriptorInstaller::Alert> alerts);

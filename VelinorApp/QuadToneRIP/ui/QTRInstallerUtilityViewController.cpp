@@ -3,6 +3,7 @@
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
+#include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/DropOverlay.hpp"
@@ -121,6 +122,16 @@ void QTRInstallerUtilityViewController::buildLayout() {
   texts.addFilesName = "addCurvesButton";
   texts.filesNoteName = "curvesNote";
   ui_ = buildPrinterSetupLayout(this, texts);
+  // Ink descriptor files are read and installed in a window of their own.
+  if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
+    auto* descriptorRow = new QHBoxLayout;
+    auto* descriptorButton = new QPushButton("Ink Descriptor…", this);
+    descriptorButton->setObjectName("showInkDescriptorButton");
+    connect(descriptorButton, &QPushButton::clicked, this, [] { InkDescriptorReaderViewController::showWindow(); });
+    descriptorRow->addWidget(descriptorButton);
+    descriptorRow->addStretch();
+    root->insertLayout(root->indexOf(ui_.filesNote) + 1, descriptorRow);
+  }
 
   connect(ui_.searchButton, &QPushButton::clicked, this, [this] { refreshConnections(true); });
   connect(ui_.connectionPopup, &QComboBox::activated, this, [this] {

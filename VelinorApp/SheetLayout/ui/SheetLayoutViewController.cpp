@@ -129,6 +129,9 @@ void SheetLayoutViewController::buildControls() {
   exportTileButton = new QPushButton("Export Tile…", this);
   exportTileButton->setObjectName("exportTileButton");
   toolbar->addWidget(exportTileButton);
+  saveSheetButton = new QPushButton("Save Sheet…", this);
+  saveSheetButton->setObjectName("saveSheetButton");
+  toolbar->addWidget(saveSheetButton);
   toolbar->addSpacing(12);
   previewModeSegmentedControl =
       new SegmentedControl({"Original", "Negative", "Corrected", "Softproof"}, this);
@@ -341,6 +344,7 @@ void SheetLayoutViewController::connectActions() {
   });
   connect(calibrationModeCheckbox, &QCheckBox::clicked, this, &SheetLayoutViewController::calibrationModeChanged);
   connect(exportTileButton, &QPushButton::clicked, this, [this] { perform("exportSelectedTile:"); });
+  connect(saveSheetButton, &QPushButton::clicked, this, [this] { perform("saveSheet:"); });
   connect(imageQueueTableView, &QListWidget::itemSelectionChanged, this,
           &SheetLayoutViewController::tableSelectionChanged);
   connect(mediaPresetPopUp, qOverload<int>(&QComboBox::activated), this, &SheetLayoutViewController::mediaPresetSelected);
@@ -1250,6 +1254,7 @@ QPushButton* SheetLayoutViewController::renderCancelControl() {
 
 void SheetLayoutViewController::beginRenderUI() {
   if (printButton) printButton->setEnabled(false);
+  if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
   if (addToQueueButton) addToQueueButton->setEnabled(false);
   if (auto* spinner = renderActivitySpinner()) {
     spinner->show();
@@ -1273,6 +1278,7 @@ void SheetLayoutViewController::endRenderUI() {
   if (fallbackSpinner_) fallbackSpinner_->hide();
   if (printButton) printButton->setEnabled(true);
   if (addToQueueButton) addToQueueButton->setEnabled(true);
+  if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
 }
 
 void SheetLayoutViewController::cancelRender() {

@@ -176,8 +176,8 @@ class SheetLayoutViewController : public QWidget,
   QLabel* statusLabel = nullptr;
   QListWidget* imageQueueTableView = nullptr;
   QPushButton *duplicateButton = nullptr, *deleteButton = nullptr, *exportTileButton = nullptr,
-              *rotateButton = nullptr, *centerButton = nullptr, *centerHorizontalButton = nullptr,
-              *centerVerticalButton = nullptr, *printButton = nullptr;
+              *saveSheetButton = nullptr, *rotateButton = nullptr, *centerButton = nullptr,
+              *centerHorizontalButton = nullptr, *centerVerticalButton = nullptr, *printButton = nullptr;
   QComboBox *printerPopUp = nullptr, *mediaPresetPopUp = nullptr, *colorModePopUp = nullptr,
             *colorIntentPopUp = nullptr, *newImagePlacementPopUp = nullptr;
   QLineEdit *widthField = nullptr, *heightField = nullptr, *scaleField = nullptr, *ppiField = nullptr,

@@ -23,6 +23,27 @@ void SheetLayoutWindowLauncher::installMenuItem() {
   item.action = [] { showLayoutWindow(); };
   // Without a Window menu the item gets a "Layout" menu of its own.
   platform::MainMenu::shared().installWindowItem(std::move(item), true, std::string("Layout"));
+  installSaveSheetItem();
+}
+
+void SheetLayoutWindowLauncher::installSaveSheetItem() {
+  auto file = platform::MainMenu::shared().menu("File");
+  if (!file || file->itemWithTitle("Save Sheet…")) return;
+  // Sent down the responder chain: only the layout window takes it, and only
+  // while no render runs.
+  platform::MenuItem save;
+  save.title = "Save Sheet…";
+  save.objectName = "saveSheet";
+  save.selector = "saveSheet:";
+  save.keyEquivalent = "Ctrl+S";
+  std::size_t at = file->items().size();
+  for (std::size_t i = 0; i < file->items().size(); ++i)
+    if (file->items()[i]->selector == "print:" || file->items()[i]->title == "Close Window") {
+      at = i;
+      break;
+    }
+  file->insertItem(std::move(save), at);
+  platform::MainMenu::shared().notifyChanged();
 }
 
 SheetLayoutViewController* SheetLayoutWindowLauncher::showLayoutWindow() {

@@ -12,6 +12,7 @@
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
@@ -82,6 +83,7 @@ void installMenus() {
   if (!menu.menu("Tools")) {
     auto tools = std::make_shared<platform::Menu>("Tools");
     tools->addItem(actionItem("QuadToneRIP Printer Setup…", "showQuadToneRIPPrinterSetup", &AppDelegate::showQuadToneRIPPrinterSetup));
+    tools->addItem(actionItem("Ink Descriptor…", "showInkDescriptor", +[] { InkDescriptorReaderViewController::showWindow(); }));
     tools->addItem(actionItem("SorvaneRIP Printer Setup…", "showSorvaneRIPPrinterSetup", &AppDelegate::showSorvaneRIPPrinterSetup));
     tools->addSeparator();
     tools->addItem(actionItem("Ink Channel Remapping…", "showInkChannelRemapping", &AppDelegate::showInkChannelRemapping));

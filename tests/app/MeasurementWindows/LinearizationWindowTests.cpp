@@ -27,9 +27,12 @@
 #include "shared/formats/SorvaneChromeProfileLibrary.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
+#include "tests/support/SorvaneDriverTree.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
@@ -740,6 +743,56 @@ TEST(LinearizationWindow, ChromeProfileWithCurvesGoesThroughTheSorvaneRIPSaver) 
   ASSERT_TRUE(profile->quadCurves);
   EXPECT_EQ(profile->quadCurves->size(), w.controller->quadData()->inkList.size());
   EXPECT_TRUE(profile->quadToneRIPText());
+}
+
+// Without a test presenter the real save panel carries the options view: the
+// printer picked there is the one the profile is written for.
+TEST(LinearizationWindow, ChromeProfileNamesThePrinterPickedInTheSavePanel) {
+  testsupport::SorvaneDriverTree tree;
+  fs::copy_file(testsupport::fixturesDir() / "print/ppd/sorvanerip-p900.ppd", tree.ppdFolder() / "SorvaneP900.ppd");
+  Window w;
+  w.controller->setPresenters(&w.presenter, nullptr);
+  ASSERT_TRUE(w.controller->openFile(quadFixture()));
+  ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  w.settle();
+  const fs::path out = testsupport::temporaryHome() / "out";
+  fs::create_directories(out);
+  w.selectExport(13);
+
+  QStringList offered;
+  std::string picked;
+  bool answered = false;
+  platform::TestHarness::answerNextDialog([&](QDialog* panel) {
+    answered = true;
+    auto* popup = panel->findChild<QComboBox*>("printerPopup");
+    ASSERT_NE(popup, nullptr);
+    for (int i = 0; i < popup->count(); ++i) offered << popup->itemText(i);
+    // Not the first item: a registry printer further down.
+    int choice = -1;
+    for (int i = 1; i < popup->count(); ++i)
+      if (popup->itemText(i).contains("(escp2-")) choice = i;
+    ASSERT_GT(choice, 0) << offered.join(" | ").toStdString();
+    popup->setCurrentIndex(choice);
+    const QString title = popup->itemText(choice);
+    const auto open = title.indexOf("(escp2-") + 1;
+    picked = title.mid(open, title.indexOf(',', open) - open).toStdString();
+    if (const char* keep = std::getenv("VELINOR_KEEP_SCREENSHOTS")) {
+      panel->resize(900, 640);
+      platform::TestHarness::saveScreenshot(panel, fs::path(keep) / "linearization-chrome-save-panel.png");
+    }
+    panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString((out / "Warm_Baryta.sch").string()));
+    panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
+  });
+  w.presenter.answerAlert("Save Anyway");  // the inks need not match the registry printer's
+  w.controller->didPressSave();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(offered.front().startsWith("SorvaneP900")) << offered.join(" | ").toStdString();
+  const auto profile = shared::SorvaneChromeProfileLibrary::load(out / "Warm_Baryta.sch");
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(profile->device);
+  EXPECT_EQ(profile->device->driver, picked);
+  EXPECT_NE(profile->device->driver, "escp2-p900");
+  EXPECT_TRUE(tree.queueCalls().empty());  // a registry printer has no queue to install into
 }
 
 // The built-in target printed through a gamma 1.8 dot-gain profile and read

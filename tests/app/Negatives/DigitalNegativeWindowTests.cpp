@@ -1,4 +1,8 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
+#include "VelinorApp/CurveEditors/ui/QuadEditorViewController.hpp"
+#include "VelinorApp/CurveEditors/ui/RangeSlider.hpp"
+#include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
@@ -333,48 +337,79 @@ TEST_F(DigitalNegativeWindowTest, GraySourcesPreviewAsTheySave) {
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 
-// Stands in for the curve editor's controller.
-class QuadEditorStandIn : public QWidget {
-  Q_OBJECT
-  Q_PROPERTY(bool isSCDN MEMBER isSCDN)
- public:
-  bool isSCDN = false;
-};
+template <class Controller>
+Controller* newestWindowOf() {
+  Controller* found = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<platform::SceneWindow*>(top); w && w->isVisible())
+      if (auto* c = dynamic_cast<Controller*>(w->controller())) found = c;
+  return found;
+}
 
 TEST(DNCurveContainer, StarterCurveSeguesMarkTheEditorAndTheCurveEditorClearsIt) {
-  platform::SceneRegistry::shared().registerScene("QuadEditor", "QuadEditorViewController",
-                                                  [] { return std::make_unique<QuadEditorStandIn>(); });
-  app::DNCurveContainerViewController container;
+  app::QuadEditorViewController::registerScene();
+  app::VLNOpenBiteTestViewController::registerScene();
+  app::DNCurveContainerViewController::registerScene();
+  // The digital-negative window's button beside Import Curve opens the container.
+  DigitalNegativeViewController negative;
+  child<QPushButton>(&negative, "showDNCurveContainerButton")->click();
+  auto* container = newestWindowOf<app::DNCurveContainerViewController>();
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->window()->windowTitle(), "Digital Negative Curves");
+
   const struct {
     const char* segue;
-    bool before;
-    bool after;
-  } cases[] = {{"DNStarterCurve", false, true},
-               {"SCDNStarterCurve", false, true},
-               {"DNCurveEditor", true, false},
-               {"showOpenBiteTest", true, true}};
+    bool starter;
+  } cases[] = {{"DNStarterCurve", true}, {"SCDNStarterCurve", true}, {"DNCurveEditor", false}};
   for (const auto& c : cases) {
-    QuadEditorStandIn editor;
-    editor.isSCDN = c.before;
-    app::DNCurveContainerViewController::prepareForSegue(c.segue, &editor);
-    EXPECT_EQ(editor.isSCDN, c.after) << c.segue;
+    child<QPushButton>(container, c.segue)->click();
+    auto* editor = newestWindowOf<app::QuadEditorViewController>();
+    ASSERT_NE(editor, nullptr) << c.segue;
+    EXPECT_EQ(editor->isSCDN, c.starter) << c.segue;
+    // What the user sees: the printer and process pop-ups with the note on
+    // the generated curves, or the open-file button.
+    EXPECT_EQ(editor->printerModelPopupMenu()->isVisible(), c.starter) << c.segue;
+    EXPECT_EQ(child<QLabel>(editor, "generatedCurvesNote")->isVisible(), c.starter) << c.segue;
+    EXPECT_EQ(child<QPushButton>(editor, "openQuadFileButton")->isVisible(), !c.starter) << c.segue;
+    EXPECT_EQ(editor->levelsSlider()->isVisible(), !c.starter) << c.segue;
+    if (c.starter) {
+      EXPECT_EQ(editor->window()->windowTitle(), "Starter Curve Setup");
+      // A photogravure process offers the open-bite test, whose range slider cuts the test curve.
+      auto* process = editor->processCurvePopupMenu();
+      const int gravure = process->findText("DTP Photogravure");
+      process->setCurrentIndex(gravure);
+      emit process->activated(gravure);
+      auto* openBiteButton = child<QPushButton>(editor, "dtpOpenBiteUtility");
+      ASSERT_TRUE(openBiteButton->isVisible());
+      openBiteButton->click();
+      app::VLNOpenBiteTestViewController* openBite = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<app::VLNOpenBiteTestViewController*>(top); w && w->isVisible()) openBite = w;
+      ASSERT_NE(openBite, nullptr);
+      ASSERT_TRUE(openBite->quadFile);
+      EXPECT_EQ(openBite->quadFile->fileName, "gravure-8chan-OpenBite-MK-C.quad");
+      EXPECT_TRUE(openBite->levelsSlider()->isVisible());
+      // Cutting the range rescales the starter curve to the cut test curve's black end.
+      openBite->levelsSlider()->setEnd(0.5);
+      ASSERT_TRUE(TestHarness::waitUntil(
+          [&] { return child<QLineEdit>(editor, "totalInkBoostTextField")->text() != "0"; }));
+      ASSERT_TRUE(editor->openBiteTargetDensity);
+      EXPECT_NEAR(editor->currentBlackReadout(), *editor->openBiteTargetDensity, 1e-9);
+    }
+    delete editor->window();
   }
-  // Through the container's own button, into a window of the editor's.
-  child<QPushButton>(&container, "SCDNStarterCurve")->click();
-  QuadEditorStandIn* shown = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* w = qobject_cast<platform::SceneWindow*>(top))
-      if (auto* e = qobject_cast<QuadEditorStandIn*>(w->controller())) shown = e;
-  ASSERT_NE(shown, nullptr);
-  EXPECT_TRUE(shown->isSCDN);
-  delete shown->window();
-  // Another destination is left alone.
+  // Another segue and another destination are left alone.
+  app::QuadEditorViewController marked;
+  marked.isSCDN = true;
+  app::DNCurveContainerViewController::prepareForSegue("showOpenBiteTest", &marked);
+  EXPECT_TRUE(marked.isSCDN);
+  app::DNCurveContainerViewController::prepareForSegue("DNCurveEditor", &marked);
+  EXPECT_FALSE(marked.isSCDN);
   QWidget plain;
   app::DNCurveContainerViewController::prepareForSegue("DNStarterCurve", &plain);
-  EXPECT_FALSE(plain.property("isSCDN").isValid());
+  delete container->window();
   platform::SceneRegistry::shared().removeAll();
 }
 
 }  // namespace
 
-#include "DigitalNegativeWindowTests.moc"

@@ -10,6 +10,8 @@
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -198,8 +200,24 @@ TEST_F(LayoutWindowTest, ARenderDisablesOutputCommandsAndCancelsWithoutCompletio
 }
 
 TEST_F(LayoutWindowTest, SavesTheSheetAsA720ppiTiffOrSaysItFailed) {
+  auto& menu = platform::MainMenu::shared();
+  menu.reset();
+  menu.addMenu("File");
+  SheetLayoutWindowLauncher::installSaveSheetItem();
   auto* controller = SheetLayoutWindowLauncher::showLayoutWindow();
   ASSERT_TRUE(controller);
+  auto* window = platform::SceneWindow::containing(controller);
+  const auto saveItem = [&] { return TestHarness::menuAction(window->menuBar(), {"File", "Save Sheet…"}); };
+  ASSERT_TRUE(saveItem());
+  EXPECT_EQ(saveItem()->shortcut(), QKeySequence("Ctrl+S"));
+  ASSERT_TRUE(controller->saveSheetButton);
+  EXPECT_EQ(controller->saveSheetButton->text(), "Save Sheet…");
+  // Beside Export Tile….
+  TestHarness::pump();
+  const QRect exportTile = controller->exportTileButton->geometry(), saveSheet = controller->saveSheetButton->geometry();
+  EXPECT_EQ(saveSheet.center().y(), exportTile.center().y());
+  EXPECT_GT(saveSheet.left(), exportTile.right());
+  EXPECT_LT(saveSheet.left(), exportTile.right() + 20);
   const fs::path image = testsupport::temporaryHome() / "gray.png";
   platform::Bitmap b;
   b.width = b.height = 40;
@@ -212,12 +230,17 @@ TEST_F(LayoutWindowTest, SavesTheSheetAsA720ppiTiffOrSaysItFailed) {
 
   const fs::path path = testsupport::temporaryHome() / "VLN sheet.tif";
   presenter.answerPanel({path});
-  controller->perform("saveSheet:");
+  controller->saveSheetButton->click();
   ASSERT_EQ(presenter.panelsShown().size(), 1u);
   EXPECT_EQ(presenter.panelsShown()[0].suggestedName, "VLN sheet");
   EXPECT_EQ(presenter.panelsShown()[0].allowedTypes, (std::vector<std::string>{"tiff", "tif"}));
   EXPECT_TRUE(controller->isRendering());
+  // While it renders neither the button nor the menu item saves again.
+  EXPECT_FALSE(controller->saveSheetButton->isEnabled());
+  EXPECT_FALSE(saveItem()->isEnabled());
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, std::chrono::seconds(120)));
+  EXPECT_TRUE(controller->saveSheetButton->isEnabled());
+  EXPECT_TRUE(saveItem()->isEnabled());
   ASSERT_TRUE(fs::exists(path));
   const auto header = platform::readImageHeader(path);
   EXPECT_EQ(header.dpiX.value_or(0), 720);
@@ -228,7 +251,7 @@ TEST_F(LayoutWindowTest, SavesTheSheetAsA720ppiTiffOrSaysItFailed) {
 
   presenter.answerPanel({testsupport::temporaryHome() / "missing" / "VLN sheet.tif"});
   presenter.answerAlert("OK");
-  controller->perform("saveSheet:");
+  saveItem()->trigger();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, std::chrono::seconds(120)));
   ASSERT_EQ(presenter.alertsShown().size(), 1u);
   EXPECT_EQ(presenter.alertsShown()[0].messageText, "Save failed");
@@ -236,7 +259,9 @@ TEST_F(LayoutWindowTest, SavesTheSheetAsA720ppiTiffOrSaysItFailed) {
 
   // A dismissed panel starts nothing.
   presenter.cancelPanel();
-  controller->perform("saveSheet:");
+  controller->saveSheetButton->click();
   EXPECT_FALSE(controller->isRendering());
+  EXPECT_EQ(presenter.panelsShown().size(), 3u);
   for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
+  menu.reset();
 }

@@ -162,6 +162,24 @@ TEST(ResponderChain, SelectorsGoToTheFirstResponderThatTakesThem) {
   EXPECT_FALSE(platform::ResponderChain::send("frobnicate:", raw));
 }
 
+// A window in which nothing has focus yet (just opened, or only buttons)
+// still answers its menu items through its controller.
+TEST(ResponderChain, AWindowWithoutFocusAnswersThroughItsController) {
+  MainMenu model;
+  platform::installStandardMenus(model);
+  auto view = std::make_unique<SelectionView>();
+  SelectionView* raw = view.get();
+  raw->hasSelection = true;
+  platform::SceneWindow window(std::move(view), model);
+  window.show();
+  ASSERT_EQ(QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == &window, false);
+  QAction* remove = TestHarness::menuAction(window.menuBar(), {"Edit", "Delete"});
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->isEnabled());
+  remove->trigger();
+  EXPECT_EQ(raw->deletes, 1);
+}
+
 TEST(ResponderChain, EditMenuUndoFollowsTheWindowsUndoManager) {
   MainMenu model;
   platform::installStandardMenus(model);

@@ -1,9 +1,14 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
+#include "VelinorApp/CurveFiles/QuadToneRIPSettings.hpp"
+#include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/UserDefaults.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
@@ -234,6 +239,39 @@ TEST_F(PrinterSetupWindowTest, ARefusedAddGoesThroughTheAdministrator) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !window->isBusy(); }));
   TestHarness::pump();
   EXPECT_EQ(fakes.runner->requests.size(), 1u);
+}
+
+// The setup window's button opens the ink descriptor window, whose download
+// offer opens the page of the setting, QuadToneRIP's site by default.
+TEST_F(PrinterSetupWindowTest, OpensTheInkDescriptorWindowAndItsDownloadPage) {
+  rig.addFileQueue("QuadP800", "velinor-keep.ppd");
+  InkDescriptorReaderViewController::registerScene();
+  auto* button = find<QPushButton>(window, "showInkDescriptorButton");
+  EXPECT_EQ(button->text(), "Ink Descriptor…");
+  button->click();
+  InkDescriptorReaderViewController* descriptor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<platform::SceneWindow*>(top); w && w->isVisible())
+      if (auto* c = w->controllerAs<InkDescriptorReaderViewController>()) descriptor = c;
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(descriptor->window()->windowTitle(), "Ink Descriptor");
+  // A second press brings the same window forward.
+  button->click();
+  EXPECT_EQ(platform::WindowLauncher::openWindowOf<InkDescriptorReaderViewController>(), descriptor);
+
+  platform::removeItem(tree.root());
+  auto* install = find<QPushButton>(descriptor, "installQuadCurves");
+  ASSERT_TRUE(install->isEnabled());
+  for (const std::string page : {"", "https://example.org/qtr/"}) {
+    if (!page.empty()) platform::UserDefaults::standard().setString(QuadToneRIPSettings::downloadPageKey, page);
+    presenter.answerAlert("OK");
+    opened.clear();
+    install->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(lastAlert(), "QuadToneRIP has not been installed");
+    EXPECT_TRUE(contains(opened.back(), page.empty() ? "https://www.quadtonerip.com/" : page)) << opened.back();
+  }
+  delete descriptor->window();
 }
 
 TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
