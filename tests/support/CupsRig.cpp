@@ -373,7 +373,11 @@ bool CupsRig::waitForFile(const fs::path& path, int seconds) const {
     std::error_code ec;
     if (fs::exists(path, ec)) {
       auto size = fs::file_size(path, ec);
-      if (!ec && size > 0 && size == lastSize && ++stableTurns >= 3) return true;
+      if (!ec && size > 0 && size == lastSize && ++stableTurns >= 3) {
+        // A root scheduler's output is its own; the tests read it as the user.
+        if (launcherSocket() >= 0 && path.parent_path() == output_) askLauncher("own-output " + folder_.string());
+        return true;
+      }
       if (size != lastSize) stableTurns = 0;
       lastSize = ec ? 0 : size;
     }

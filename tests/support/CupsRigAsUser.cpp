@@ -201,6 +201,12 @@ std::string answer(const std::string& request) {
     return "ok";
   }
   if (request.starts_with("own ")) return handOver(request.substr(4));
+  // What a job printed to a file device: the tests read it, nothing else of the rig.
+  if (request.starts_with("own-output ")) {
+    const std::string folder = request.substr(11);
+    if (!isRigFolder(folder)) return "error not a rig folder: " + folder;
+    return handOver(folder + "/out");
+  }
   return "error unknown request";
 }
 
