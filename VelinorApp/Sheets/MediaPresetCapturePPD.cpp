@@ -172,13 +172,17 @@ void eraseFor(Map& map, const std::string& printerOrQueue) {
 }  // namespace
 
 std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes) {
+  const auto asText = [](const std::vector<std::uint8_t>& plain) {
+    if (auto utf8 = platform::decodeUTF8(plain)) return *utf8;
+    return platform::decodeLatin1(plain);
+  };
+  // One layer only: CUPS compresses a PPD once; what that inflates to is read as text.
   if (bytes.size() >= 3 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
     const auto inflated = gunzip(bytes);
     if (!inflated) return std::nullopt;
-    return ppdTextFromBytes(*inflated);
+    return asText(*inflated);
   }
-  if (auto utf8 = platform::decodeUTF8(bytes)) return utf8;
-  return platform::decodeLatin1(bytes);
+  return asText(bytes);
 }
 
 std::optional<std::string> ppdText(const std::string& printer) { return cachedText(printer).text; }

@@ -165,6 +165,17 @@ TEST(PPDDriverOptions, HandMadeFixturesReadTheSameAsCRLFAndGzipCopies) {
             (Switch{"SorvaneHighBit", "None", "Full"}));
 }
 
+TEST(PPDDriverOptions, CompressedDataIsInflatedOnce) {
+  // 400 gzip layers around qtr-like.ppd. Every layer used to be inflated by
+  // one more nested call with a 64 KiB buffer on the stack; now only the
+  // outer one is, and what it holds is no PPD.
+  const auto nested = ppdTextFromBytes(fixtureBytes("qtr-like-400-layers.ppd.gz"));
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(parseColorModes(*nested), PPDColorModes{});
+  EXPECT_FALSE(parseBitDepthOption(*nested));
+  EXPECT_EQ(parseColorModes(fixtureText("qtr-like.ppd.gz")).calibration, "QTCAL");
+}
+
 TEST(PPDDriverOptions, BrokenBinaryAndHugeInputNeverCrash) {
   std::vector<std::uint8_t> gzipHeaderOnly = {0x1F, 0x8B, 0x08, 0x00, 0x01};
   EXPECT_FALSE(ppdTextFromBytes(gzipHeaderOnly));
