@@ -283,7 +283,11 @@ std::optional<PrintJobArchive::Date> PrintJobArchive::parseDate(const std::strin
   const int sign = text[23] == '-' ? -1 : 1;
   using namespace std::chrono;
   const auto local = sys_days(day) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(number(20, 3));
-  return time_point_cast<system_clock::duration>(local - sign * (hours(offsetHours) + minutes(offsetMinutes)));
+  const auto utc = local - sign * (hours(offsetHours) + minutes(offsetMinutes));
+  // The clock holds about 1677 to 2262; a date outside would wrap to another.
+  const auto limit = duration_cast<milliseconds>(system_clock::duration::max());
+  if (utc.time_since_epoch() >= limit || utc.time_since_epoch() <= -limit) return std::nullopt;
+  return time_point_cast<system_clock::duration>(utc);
 }
 
 std::string PrintJobArchive::encoded() const {

@@ -206,7 +206,9 @@ PPDColorModes parseColorModes(const std::string& text) {
         modes.blackAndWhite = choice;
         continue;
       }
-      if (!modes.calibration && (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
+      // A choice listed twice is still the black-and-white one.
+      if (!modes.calibration && choice != modes.blackAndWhite &&
+          (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
         modes.calibration = choice;
     }
   }
@@ -293,7 +295,9 @@ std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text) {
           break;
         }
       }
-      if (!colorModelOff && defaultModel && isEightBitChoice(*defaultModel)) colorModelOff = defaultModel;
+      // A choice listed twice, once without 16 bits, is still no 8-bit counterpart.
+      if (!colorModelOff && defaultModel && *defaultModel != on && isEightBitChoice(*defaultModel))
+        colorModelOff = defaultModel;
       if (colorModelOff) colorModelOn = on;
     }
   }
