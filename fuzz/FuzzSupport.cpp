@@ -21,6 +21,11 @@ void isolate() {
   std::string pattern = (std::filesystem::temp_directory_path() / "velinor-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) fail("a temporary folder can be made");
   homeFolder() = pattern;
+  // libFuzzer ends a timed run through exit(); a crash keeps the folder.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(homeFolder(), ignored);
+  });
   const auto set = [](const char* name, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     setenv(name, folder.c_str(), 1);

@@ -14,8 +14,8 @@
 namespace fuzz {
 
 // HOME, the XDG folders, TMPDIR and the colour-profile folders point into a
-// fresh temporary folder; the system log and standard output are silenced.
-// Call from LLVMFuzzerInitialize.
+// fresh temporary folder, removed at exit; the system log and standard
+// output are silenced. Call from LLVMFuzzerInitialize.
 void isolate();
 // The private folder made by isolate().
 const std::filesystem::path& home();
