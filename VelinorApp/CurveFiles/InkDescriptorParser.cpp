@@ -10,13 +10,21 @@
 namespace app {
 
 InkDescriptorParser InkDescriptorParser::read(const std::filesystem::path& file) {
-  InkDescriptorParser parser;
-  parser.fileName = file.filename().string();
   try {
-    parser.rawFileContents = platform::decodeTextFile(platform::readFile(file));
+    return read(platform::readFile(file), file.filename().string());
   } catch (const platform::FileError& error) {
+    InkDescriptorParser parser;
+    parser.fileName = file.filename().string();
     parser.rawFileContents = std::string("Error reading file: ") + error.what();
+    parser.settings = parse(*parser.rawFileContents);
+    return parser;
   }
+}
+
+InkDescriptorParser InkDescriptorParser::read(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+  InkDescriptorParser parser;
+  parser.fileName = fileName;
+  parser.rawFileContents = platform::decodeTextFile(bytes);
   parser.settings = parse(*parser.rawFileContents);
   return parser;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class InkDescriptorParser {
   std::optional<std::map<std::string, std::string>> settings;
 
   static InkDescriptorParser read(const std::filesystem::path& file);
+  // The same from bytes already read.
+  static InkDescriptorParser read(std::span<const std::uint8_t> bytes, const std::string& fileName);
   static std::map<std::string, std::string> parse(const std::string& text);
   // A modal open panel for one file of the types; none when cancelled.
   static std::optional<std::filesystem::path> chooseFile(const std::vector<std::string>& allowedTypes,

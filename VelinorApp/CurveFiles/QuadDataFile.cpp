@@ -76,9 +76,13 @@ std::shared_ptr<QuadDataFile> QuadDataFile::load(const std::filesystem::path& fi
   } catch (const platform::FileError&) {
     return nullptr;
   }
+  return load(bytes, file.filename().string());
+}
+
+std::shared_ptr<QuadDataFile> QuadDataFile::load(std::span<const std::uint8_t> bytes, const std::string& fileName) {
   auto document = std::make_shared<QuadDataFile>();
   document->rawQuadData = linesOfText(platform::decodeCurveFileText(bytes));
-  document->fileName = file.filename().string();
+  document->fileName = fileName;
   return document;
 }
 
@@ -123,17 +127,20 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
   notes.push_back(header);
   // A note line that repeats the header is the echo this writer puts there
   // (the header is part of the notes it writes back); taking it again would
-  // add one more line each time a curve is read and saved.
+  // add one more line each time a curve is read and saved. Nor does it count
+  // toward the note lines, so a file with the most notes reads back whole.
   const std::string headerEcho = removingAll(header, "# ");
   bool markerFound = false;
-  for (int i = 0; i < kMaxNoteLines; ++i) {
+  for (int kept = 0; kept < kMaxNoteLines;) {
     if (next >= quadCurveCopy.size()) break;
     if (isFirstChannelMarker(quadCurveCopy[next])) {
       markerFound = true;
       break;
     }
     std::string line = *take();
-    if (removingAll(line, "# ") != headerEcho) notes.push_back(std::move(line));
+    if (removingAll(line, "# ") == headerEcho) continue;
+    notes.push_back(std::move(line));
+    ++kept;
   }
   if (!markerFound && next >= quadCurveCopy.size()) return giveUp("no first channel marker");
 

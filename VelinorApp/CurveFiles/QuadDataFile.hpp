@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,6 +70,8 @@ class QuadDataFile {
   // removed, split at line feeds into rawQuadData; fileName is the last path
   // component. Not parsed. None when the file cannot be read.
   static std::shared_ptr<QuadDataFile> load(const std::filesystem::path& file);
+  // The same from bytes already read.
+  static std::shared_ptr<QuadDataFile> load(std::span<const std::uint8_t> bytes, const std::string& fileName);
   // load followed by parseQuadData.
   static std::shared_ptr<QuadDataFile> read(const std::filesystem::path& file);
   // The lines of decoded .quad text (carriage returns removed, split at line feeds).

@@ -120,8 +120,15 @@ QuadTextResult QuadDataFile::makeQuadText(const QuadCurves& curves) const {
   text.reserve(inkList.size() * 256 * 6 + 256);
   text += printerInfo;
   if (quadNotes) {
-    text += "\n# ";
-    for (char c : *quadNotes) text += c == '\n' ? std::string("\n# ") : std::string(1, c);
+    std::size_t start = 0;
+    while (start <= quadNotes->size()) {
+      const std::size_t end = std::min(quadNotes->find('\n', start), quadNotes->size());
+      const std::string note = quadNotes->substr(start, end - start);
+      // A note such as "K Curve" would read back as the first channel's
+      // marker; "# # " reads back as the same note.
+      text += (isFirstChannelMarker("# " + note) ? "\n# # " : "\n# ") + note;
+      start = end + 1;
+    }
   } else {
     text += "\n# Ashlowe Velinor-DN v3";
   }

@@ -165,7 +165,7 @@ std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::str
     if (startsWithUpper(line, "TITLE") || startsWithUpper(line, "DOMAIN")) return;
     for (const std::string_view piece : splitAtSpace(line)) {
       if (piece.empty()) continue;
-      if (const auto number = cLocaleNumber(piece)) values.push_back(*number * 100);
+      if (const auto number = cLocaleNumber(piece)) values.push_back(*number);
       break;
     }
   };
@@ -182,6 +182,12 @@ std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::str
   if (size < 1 || values.empty()) return std::nullopt;
   // The declared size only ever trims what was read; it never reserves.
   if (static_cast<std::uint64_t>(size) < values.size()) values.resize(static_cast<std::size_t>(size));
+  // A value outside the table's range is no level a curve can give (and a
+  // huge one would turn infinite in percent): the table is refused.
+  for (double& value : values) {
+    if (!(value >= 0 && value <= 1)) return std::nullopt;
+    value *= 100;
+  }
   return values;
 }
 

@@ -35,7 +35,8 @@ class DigitalNegativeRenderer {
 
   // The first column of a 1D (or 3D) .cube table in percent; DOMAIN lines are
   // ignored (the table runs from 0 to 1). None without a positive declared
-  // size or without values. Reads text only: the caller decodes the file.
+  // size, without values, or when a value kept lies outside 0 to 1. Reads
+  // text only: the caller decodes the file.
   static std::optional<std::vector<double>> readCubeLUT(std::string_view text);
 };
 

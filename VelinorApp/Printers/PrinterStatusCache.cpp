@@ -111,7 +111,11 @@ std::optional<std::set<std::string>> PrinterStatusCache::fetchOfflineDisplayName
     std::chrono::duration<double> timeout) {
   const auto body = sendGetPrinters(timeout);
   if (!body) return std::nullopt;
-  const auto groups = parseAttributeGroups(*body);
+  return offlineDisplayNames(*body);
+}
+
+std::optional<std::set<std::string>> PrinterStatusCache::offlineDisplayNames(std::span<const std::uint8_t> body) {
+  const auto groups = parseAttributeGroups(body);
   if (!groups) return std::nullopt;
   std::set<std::string> offline;
   for (const AttributeGroup& group : *groups) {

@@ -41,6 +41,8 @@ class PrinterStatusCache {
   bool isRefreshing() const;
 
   static std::optional<std::set<std::string>> fetchOfflineDisplayNames(std::chrono::duration<double> timeout);
+  // The offline set of an answer's body; none when it does not parse.
+  static std::optional<std::set<std::string>> offlineDisplayNames(std::span<const std::uint8_t> body);
   static std::optional<std::vector<std::uint8_t>> sendGetPrinters(std::chrono::duration<double> timeout);
   static std::optional<std::vector<AttributeGroup>> parseAttributeGroups(std::span<const std::uint8_t> bytes);
   static std::vector<std::uint8_t> encodeAttribute(std::uint8_t tag, const std::string& name, const std::string& value);

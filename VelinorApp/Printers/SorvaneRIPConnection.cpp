@@ -137,7 +137,8 @@ Connections::Kind Connections::kind(const SorvaneRIPConnection& connection) {
 
 std::string Connections::describe(const SorvaneRIPConnection& connection) {
   const auto p = parts(connection.uri);
-  if (!p) return "Unknown connection";
+  // Without a scheme there is nothing to name the connection by.
+  if (!p || p->scheme.empty()) return "Unknown connection";
   const std::string& s = p->scheme;
   if (s == "usb") return "USB";
   if (s == "ippusb") return "USB (AirPrint)";

@@ -157,7 +157,8 @@ bool applyInspectorValue(SheetViewModel& view, InspectorField field, const std::
   if (frames.empty()) return false;
   if (indices.size() > 1) name += "s";
   const auto snapshot = view.document().images;
-  for (const auto& [i, frame] : frames) view.mutateDocument([&](SheetDocument& d) { d.images[i].frame = frame; });
+  for (const auto& moved : frames)
+    view.mutateDocument([&](SheetDocument& d) { d.images[moved.first].frame = moved.second; });
   view.registerSnapshotUndo(name, snapshot);
   return view.document().images != snapshot;
 }

@@ -172,13 +172,17 @@ void eraseFor(Map& map, const std::string& printerOrQueue) {
 }  // namespace
 
 std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes) {
+  const auto asText = [](const std::vector<std::uint8_t>& plain) {
+    if (auto utf8 = platform::decodeUTF8(plain)) return *utf8;
+    return platform::decodeLatin1(plain);
+  };
+  // One layer only: CUPS compresses a PPD once; what that inflates to is read as text.
   if (bytes.size() >= 3 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
     const auto inflated = gunzip(bytes);
     if (!inflated) return std::nullopt;
-    return ppdTextFromBytes(*inflated);
+    return asText(*inflated);
   }
-  if (auto utf8 = platform::decodeUTF8(bytes)) return utf8;
-  return platform::decodeLatin1(bytes);
+  return asText(bytes);
 }
 
 std::optional<std::string> ppdText(const std::string& printer) { return cachedText(printer).text; }
@@ -202,7 +206,9 @@ PPDColorModes parseColorModes(const std::string& text) {
         modes.blackAndWhite = choice;
         continue;
       }
-      if (!modes.calibration && (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
+      // A choice listed twice is still the black-and-white one.
+      if (!modes.calibration && choice != modes.blackAndWhite &&
+          (contains(platform::uppercased(choice), "CAL") || contains(label, "calibrat")))
         modes.calibration = choice;
     }
   }
@@ -289,7 +295,9 @@ std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text) {
           break;
         }
       }
-      if (!colorModelOff && defaultModel && isEightBitChoice(*defaultModel)) colorModelOff = defaultModel;
+      // A choice listed twice, once without 16 bits, is still no 8-bit counterpart.
+      if (!colorModelOff && defaultModel && *defaultModel != on && isEightBitChoice(*defaultModel))
+        colorModelOff = defaultModel;
       if (colorModelOff) colorModelOn = on;
     }
   }

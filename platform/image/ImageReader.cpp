@@ -187,7 +187,9 @@ ImageHeader headerOf(const fs::path& path, const std::string& format, const VIma
   h.pixelHeight = image.height();
   const int orientation = intField(image, VIPS_META_ORIENTATION, 1);
   h.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
-  if (const auto dpi = recordedResolution(path, format, image)) {
+  // Tags that hold 0, or a fraction over 0, record no resolution.
+  const auto usable = [](double dpi) { return std::isfinite(dpi) && dpi > 0; };
+  if (const auto dpi = recordedResolution(path, format, image); dpi && usable(dpi->first) && usable(dpi->second)) {
     h.dpiX = dpi->first;
     h.dpiY = dpi->second;
   }

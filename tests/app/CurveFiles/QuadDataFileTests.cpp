@@ -184,6 +184,21 @@ TEST(QuadDataFile, HeaderEchoInTheNotesIsNotTakenAgain) {
   EXPECT_EQ(document.quadNotes, "#QuadToneRIP K,C,M,Y\nmade by a test");
 }
 
+TEST(QuadDataFile, AFileWithTheMostNotesReadsBackAfterWriting) {
+  // 251 note lines, the most the reader takes: writing adds the header echo
+  // in front of them, which used to count as a note line, so the last note
+  // became the K marker and the file read back without channels.
+  const std::vector<std::string> comments(251, "# note");
+  const auto first = parsed(quadText(kKCMY, comments));
+  ASSERT_EQ(first.numInks, 4);
+  const auto text = std::get<app::QuadText>(first.makeQuadText(*first.outputQuadCurveArray)).text;
+  const auto second = parsed(text);
+  EXPECT_EQ(second.numInks, 4);
+  EXPECT_EQ(second.inkList, first.inkList);
+  EXPECT_EQ(second.quadNotes, first.quadNotes);
+  EXPECT_EQ(second.outputQuadCurveArray, first.outputQuadCurveArray);
+}
+
 TEST(QuadDataFile, MarkerAndHeaderTextFunctions) {
   struct NameCase {
     std::string marker, name;

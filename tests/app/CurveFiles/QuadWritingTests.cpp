@@ -101,6 +101,15 @@ TEST(QuadWriting, NotesBecomeCommentLines) {
             "# Ashlowe Velinor-DN v3");
   document.quadNotes = "";
   EXPECT_EQ(QuadDataFile::linesOfText(std::get<app::QuadText>(document.makeQuadText(ramps(4))).text)[1], "# ");
+
+  // A note that reads like the first marker ("# # K Curve" in a file) used to
+  // be written as "# K Curve", so the saved file read back without channels.
+  document.quadNotes = "#QuadToneRIP K,C,M,Y\nK Curve\nMK CURVE";
+  const auto escaped = std::get<app::QuadText>(document.makeQuadText(ramps(4))).text;
+  EXPECT_EQ(QuadDataFile::linesOfText(escaped)[2], "# # K Curve");
+  const auto back = parsed(escaped);
+  EXPECT_EQ(back.numInks, 4);
+  EXPECT_EQ(back.quadNotes, document.quadNotes);
 }
 
 TEST(QuadWriting, WrittenReadWrittenAgainIsByteIdentical) {

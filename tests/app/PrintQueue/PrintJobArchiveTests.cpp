@@ -184,6 +184,10 @@ TEST_F(PrintJobArchiveTest, BadArchivesFailBeforeAnyJob) {
       wrap("[]", "2024-03-05T14:07:09Z"),
       wrap("[]", "2024-03-05 14:07:09.123+0000"),
       wrap("[]", "2024-02-30T14:07:09.123+0000"),
+      // Outside what the clock holds (about 1677 to 2262): these used to wrap
+      // to a date in 2224.
+      wrap("[]", "1639-12-31T23:59:59.999-0130"),
+      wrap("[]", "9999-12-31T23:59:59.999+0000"),
       wrap(R"([{"createdAt": "2024-03-05T14:07:09.123+0000", "sourceApp": "A", "status": "done"}])"),
       wrap(R"([{"createdAt": "2024-03-05T14:07:09.123+0000", "sourceApp": "A", "status": "done", "images": [],
                "isFavorite": 1}])"),
@@ -260,6 +264,9 @@ TEST(PrintJobArchiveDateTest, MillisecondsInUTCWhateverTheZone) {
   EXPECT_EQ(PrintJobArchive::formatDate(date), "2024-03-05T14:07:09.123+0000");
   EXPECT_EQ(PrintJobArchive::parseDate("2024-03-05T14:07:09.123+0000"),
             std::chrono::floor<std::chrono::milliseconds>(date));
+  // The clock's ends: the first and last whole years it holds read back.
+  for (const char* text : {"1678-01-01T00:00:00.000+0000", "2261-12-31T23:59:59.999+0000"})
+    EXPECT_EQ(PrintJobArchive::formatDate(*PrintJobArchive::parseDate(text)), text);
   if (saved)
     setenv("TZ", previous.c_str(), 1);
   else

@@ -54,6 +54,14 @@ TEST(PPDDriverOptions, ColorModesFindTheDriversModes) {
   EXPECT_EQ(bare.calibration, "CalGray");
   EXPECT_FALSE(bare.defaultChoice);
   EXPECT_EQ(parseColorModes(""), PPDColorModes());
+
+  // The same choice listed again with a calibration label takes no second
+  // role: calibrating would otherwise switch the black-and-white mode on.
+  const PPDColorModes twice = parseColorModes(lines({"*ColorModel CalGray/Advanced B&W: \"\"",
+                                                     "*ColorModel CalGray/Calibration: \"\"",
+                                                     "*ColorModel QTCAL/Calibration: \"\""}));
+  EXPECT_EQ(twice.blackAndWhite, "CalGray");
+  EXPECT_EQ(twice.calibration, "QTCAL");
 }
 
 TEST(PPDDriverOptions, VendorSwitchCases) {
@@ -110,6 +118,8 @@ TEST(PPDDriverOptions, ColourModelPairCases) {
       {"default", lines({"*DefaultColorModel: Gray", "*ColorModel Gray/G: \"\"", rgb16}),
        std::pair<std::string, std::string>{"RGB16", "Gray"}},
       {"default is sixteen", lines({"*DefaultColorModel: RGB16", rgb16}), std::nullopt},
+      {"default listed twice, once without 16 bits",
+       lines({"*DefaultColorModel: RGB16", "*ColorModel RGB16/RGB: \"\"", rgb16}), std::nullopt},
       {"continuation line",
        lines({"*ColorModel RGB16/RGB 16: \"<</cupsColorSpace 1", "/cupsBitsPerColor 16>>setpagedevice\"",
               "*ColorModel RGB8/RGB: \"\""}),
@@ -163,6 +173,17 @@ TEST(PPDDriverOptions, HandMadeFixturesReadTheSameAsCRLFAndGzipCopies) {
   EXPECT_TRUE(sorvane.hasSorvaneCurveSet);
   EXPECT_EQ(parseBitDepthOption(fixtureText("sorvanerip-like-none-off.ppd"))->vendorSwitch,
             (Switch{"SorvaneHighBit", "None", "Full"}));
+}
+
+TEST(PPDDriverOptions, CompressedDataIsInflatedOnce) {
+  // 400 gzip layers around qtr-like.ppd. Every layer used to be inflated by
+  // one more nested call with a 64 KiB buffer on the stack; now only the
+  // outer one is, and what it holds is no PPD.
+  const auto nested = ppdTextFromBytes(fixtureBytes("qtr-like-400-layers.ppd.gz"));
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(parseColorModes(*nested), PPDColorModes{});
+  EXPECT_FALSE(parseBitDepthOption(*nested));
+  EXPECT_EQ(parseColorModes(fixtureText("qtr-like.ppd.gz")).calibration, "QTCAL");
 }
 
 TEST(PPDDriverOptions, BrokenBinaryAndHugeInputNeverCrash) {

@@ -82,6 +82,18 @@ TEST(ImageFiles, ReadsEveryFormatWithItsHeader) {
   }
 }
 
+TEST(ImageFiles, AResolutionOfZeroIsNoResolution) {
+  // A TIFF whose resolution tags are 300/0 and a PNG whose pHYs says 0
+  // pixels per metre: placed images would otherwise get an endless size.
+  for (const std::string name : {"zero-denominator-resolution.tif", "zero-density.png"}) {
+    SCOPED_TRACE(name);
+    const ImageHeader header = readImageHeader(fixture(name));
+    EXPECT_EQ(header.pixelWidth, 2);
+    EXPECT_FALSE(header.dpiX.has_value()) << *header.dpiX;
+    EXPECT_FALSE(header.dpiY.has_value()) << *header.dpiY;
+  }
+}
+
 TEST(ImageFiles, OrientationIsReadAndAppliedWhenAsked) {
   for (const std::string name : {"orientation6.tif", "orientation6.jpg"}) {
     SCOPED_TRACE(name);
