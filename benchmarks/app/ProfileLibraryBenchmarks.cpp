@@ -84,7 +84,8 @@ void BM_ProfileLibraryReload500(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(catalog.rows().size());
 }
-BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond);
+// The files are decoded on the worker pool: the process's CPU time counts them.
+BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SharedStoreOpenFresh(benchmark::State& state) {
   const BenchmarkHome home;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -285,6 +289,144 @@ bool cancelled(const RenderOptions& options) {
   return false;
 }
 
+// Streams an image's rows strip by strip without a pause between strips: the
+// library's disc sink renders on all its threads ahead of the writer into
+// two buffers of its own and hands the rows on in order, on a thread of its
+// own; they are gathered here into strips of the height asked for, which the
+// calling thread takes in order. At most one finished strip waits, so memory
+// stays a few strips whatever the image's height.
+int passRegion(VipsRegion* out, void* seq, void*, void*, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  if (vips_region_prepare(in, &out->valid)) return -1;
+  return vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+}
+
+// A pass-through image of its own, outside the library's operation cache, so
+// the threads, progress and kill set on it never reach another render.
+VImage ownImage(const VImage& input) {
+  VipsImage* out = vips_image_new();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, input.get_image(), nullptr) != 0 ||
+      vips_image_generate(out, vips_start_one, passRegion, vips_stop_one, input.get_image(), nullptr) != 0) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+class StripFeed {
+ public:
+  StripFeed(const VImage& output, const Bitmap& shape, int rowsPerStrip, std::optional<int> maximumThreads,
+            const std::shared_ptr<RenderCancellation>& token)
+      : image_(ownImage(output)), shape_(shape), rows_(rowsPerStrip), height_(output.height()), token_(token) {
+    if (maximumThreads) vips_image_set_int(image_.get_image(), VIPS_META_CONCURRENCY, std::max(1, *maximumThreads));
+    if (token_) {
+      vips_image_set_progress(image_.get_image(), TRUE);
+      watch_ = g_signal_connect(image_.get_image(), "eval", G_CALLBACK(killWhenCancelled), token_.get());
+    }
+    filling_ = fresh(0);
+    worker_ = std::thread([this] { run(); });
+  }
+  StripFeed(const StripFeed&) = delete;
+  StripFeed& operator=(const StripFeed&) = delete;
+  ~StripFeed() {
+    stop();
+    if (watch_) g_signal_handler_disconnect(image_.get_image(), watch_);
+  }
+
+  // The next strip and its first row, in order; none after the last. Throws
+  // the library's error when rendering failed.
+  std::optional<std::pair<Bitmap, int>> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
+    if (!ready_.empty()) {
+      auto strip = std::move(ready_.front());
+      ready_.pop_front();
+      changed_.notify_all();
+      return strip;
+    }
+    if (failed_) throw vips::VError(failure_);
+    return std::nullopt;
+  }
+  // A strip's buffer back for reuse.
+  void recycle(Bitmap&& strip) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(strip.data));
+  }
+  // Stops rendering (the library's threads are told at once) and waits for it.
+  void stop() {
+    bool running;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      running = !finished_;
+    }
+    changed_.notify_all();
+    if (running) vips_image_set_kill(image_.get_image(), TRUE);
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  Bitmap fresh(int top) {
+    Bitmap strip = shape_;
+    strip.height = std::min(rows_, height_ - top);
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        strip.data = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(strip.height));
+    return strip;
+  }
+  void run() {
+    const int result = vips_sink_disc(image_.get_image(), &StripFeed::written, this);
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    if (result != 0 && !stopped_) {
+      failed_ = true;
+      failure_ = vips_error_buffer();
+      vips_error_clear();
+    }
+    changed_.notify_all();
+  }
+  // Called by the sink in order, with a band of whole rows.
+  static int written(VipsRegion* region, VipsRect* area, void* self) { return static_cast<StripFeed*>(self)->take(region, area); }
+  int take(VipsRegion* region, VipsRect* area) {
+    const std::size_t rowBytes = filling_.bytesPerRow();
+    for (int y = area->top; y < area->top + area->height; ++y) {
+      std::memcpy(filling_.row(y - fillingTop_), VIPS_REGION_ADDR(region, 0, y), rowBytes);
+      if (y + 1 - fillingTop_ < filling_.height) continue;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_.empty() || stopped_; });
+        if (stopped_) return -1;
+        ready_.emplace_back(std::move(filling_), fillingTop_);
+      }
+      changed_.notify_all();
+      fillingTop_ = y + 1;
+      if (fillingTop_ < height_) filling_ = fresh(fillingTop_);
+    }
+    return 0;
+  }
+
+  VImage image_;
+  const Bitmap shape_;
+  const int rows_, height_;
+  std::shared_ptr<RenderCancellation> token_;
+  gulong watch_ = 0;
+  // The sink's thread's alone.
+  Bitmap filling_;
+  int fillingTop_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<Bitmap, int>> ready_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // buffers of strips passed on, for reuse
+  bool stopped_ = false, finished_ = false, failed_ = false;
+  std::string failure_;
+  std::thread worker_;  // last: starts once the rest is made
+};
+
 }  // namespace
 
 ImageContext::ImageContext(WorkingSpace workingSpace) : space_(workingSpace) { imagedetail::ensureVips(); }
@@ -386,6 +528,37 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
       whole->data.resize(whole->bytesPerRow() * static_cast<std::size_t>(height));
     }
     const std::shared_ptr<RenderCancellation> token = RenderCancellation::current();
+    if (!direct) {
+      // Strips that are handed on or edited: rendered ahead without a pause
+      // between strips, taken here in order.
+      if (cancelled(options) || (token && token->isCancelled()))
+        throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
+      StripFeed feed(output, strip, rows, options.maximumThreads, token);
+      const ImageError stopped(ImageError::Kind::cancelled, "The render was cancelled.");
+      for (;;) {
+        std::optional<std::pair<Bitmap, int>> next;
+        try {
+          next = feed.next();
+        } catch (const vips::VError&) {
+          // A kill fails the sink.
+          if (token && token->isCancelled()) throw stopped;
+          throw;
+        }
+        if (!next) break;
+        auto& [piece, top] = *next;
+        // A strip that a kill may have left incomplete goes no further.
+        if (token && token->isCancelled()) throw stopped;
+        if (options.editStrip) options.editStrip(piece, top);
+        if (whole) std::memcpy(whole->row(top), piece.data.data(), piece.data.size());
+        else sink(piece, top);
+        const int end = top + piece.height;
+        if (options.progress) options.progress(static_cast<double>(end) / height);
+        feed.recycle(std::move(piece));
+        if (end < height && cancelled(options)) throw stopped;
+      }
+      if (token && token->isCancelled()) throw stopped;
+      return 0;
+    }
     for (int top = 0; top < height; top += rows) {
       if (cancelled(options) || (token && token->isCancelled()))
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
