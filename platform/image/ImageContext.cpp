@@ -289,12 +289,6 @@ bool cancelled(const RenderOptions& options) {
   return false;
 }
 
-// Streams an image's rows strip by strip without a pause between strips: the
-// library's disc sink renders on all its threads ahead of the writer into
-// two buffers of its own and hands the rows on in order, on a thread of its
-// own; they are gathered here into strips of the height asked for, which the
-// calling thread takes in order. At most one finished strip waits, so memory
-// stays a few strips whatever the image's height.
 int passRegion(VipsRegion* out, void* seq, void*, void*, gboolean*) {
   auto* in = static_cast<VipsRegion*>(seq);
   if (vips_region_prepare(in, &out->valid)) return -1;
@@ -313,6 +307,12 @@ VImage ownImage(const VImage& input) {
   return VImage(out);
 }
 
+// Streams an image's rows strip by strip without a pause between strips: the
+// library's disc sink renders on all its threads ahead of the writer into
+// two buffers of its own and hands the rows on in order, on a thread of its
+// own; they are gathered here into strips of the height asked for, which the
+// calling thread takes in order. At most one finished strip waits, so memory
+// stays a few strips whatever the image's height.
 class StripFeed {
  public:
   StripFeed(const VImage& output, const Bitmap& shape, int rowsPerStrip, std::optional<int> maximumThreads,
@@ -386,8 +386,8 @@ class StripFeed {
     if (result != 0 && !stopped_) {
       failed_ = true;
       failure_ = vips_error_buffer();
-      vips_error_clear();
     }
+    if (result != 0) vips_error_clear();
     changed_.notify_all();
   }
   // Called by the sink in order, with a band of whole rows.

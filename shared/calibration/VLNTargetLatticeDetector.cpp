@@ -155,26 +155,23 @@ std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(c
                                                                 e.width * f, e.height * f);
     return renderPixels(working, scaled.extent().integral(), f);
   };
-  auto attempt = [&](const platform::RectangleObservation& candidate) -> std::optional<VLNFiducialDetection> {
+  for (const auto& candidate : candidates) {
     try {
       const platform::Image corrected =
           in.perspectiveCorrected(candidate.topLeft, candidate.topRight, candidate.bottomRight, candidate.bottomLeft);
-      if (corrected.isEmpty()) return std::nullopt;
+      if (corrected.isEmpty()) continue;
       const auto& e = corrected.extent();
       const auto map = VLNPerspectiveMap::fromSourceQuad(
           {{e.minX(), e.maxY()}, {e.maxX(), e.maxY()}, {e.maxX(), e.minY()}, {e.minX(), e.minY()}},
           {candidate.topLeft, candidate.topRight, candidate.bottomRight, candidate.bottomLeft});
-      if (!map) return std::nullopt;
+      if (!map) continue;
       const auto frame = frameOf(correctedWorking(corrected, candidate));
       const auto solution = solveLattice(frame);
       return finish(solution, frame, corrected, true, {kPerspectiveNote}, map, in);
     } catch (const platform::Error&) {
-      // A candidate that does not hold the lattice; the next is tried.
-      return std::nullopt;
+      // A candidate that does not hold the lattice; try the next.
     }
-  };
-  for (const auto& candidate : candidates)
-    if (auto detection = attempt(candidate)) return detection;
+  }
   return std::nullopt;
 }
 
