@@ -298,17 +298,26 @@ double pairEnergy(const VLNTargetLatticeDetector::DarknessFrame& frame, double a
     if (count[k] >= 3) values[k].assign(static_cast<std::size_t>(count[k]), 0.0);
   }
   if (count[0] >= 3 && count[1] >= 3) {
+    // The same arithmetic with everything the loop needs in locals: the
+    // hottest loop of a detection.
+    double* const bins0 = values[0].data();
+    double* const bins1 = values[1].data();
+    const auto count0 = static_cast<std::uint64_t>(count[0]), count1 = static_cast<std::uint64_t>(count[1]);
+    const double ax0 = ax[0], ax1 = ax[1];
+    const std::int64_t width = frame.width;
     for (std::int64_t i = 0; i < frame.height; ++i) {
-      const double start0 = ay[0] * (static_cast<double>(i) + 0.5) + ax[0] * 0.5 - lo[0];
-      const double start1 = ay[1] * (static_cast<double>(i) + 0.5) + ax[1] * 0.5 - lo[1];
-      const double* row = frame.values.data() + i * frame.width;
-      for (std::int64_t j = 0; j < frame.width; ++j) {
+      const double start0 = ay[0] * (static_cast<double>(i) + 0.5) + ax0 * 0.5 - lo[0];
+      const double start1 = ay[1] * (static_cast<double>(i) + 0.5) + ax1 * 0.5 - lo[1];
+      const double* row = frame.values.data() + i * width;
+      for (std::int64_t j = 0; j < width; ++j) {
         const double v = row[j];
         if (v == 0) continue;  // paper adds nothing
-        const auto b0 = static_cast<std::int64_t>(start0 + ax[0] * static_cast<double>(j));
-        const auto b1 = static_cast<std::int64_t>(start1 + ax[1] * static_cast<double>(j));
-        if (b0 >= 0 && b0 < count[0]) values[0][static_cast<std::size_t>(b0)] += v;
-        if (b1 >= 0 && b1 < count[1]) values[1][static_cast<std::size_t>(b1)] += v;
+        const double x = static_cast<double>(j);
+        // Negative bins wrap to large values, so one comparison bounds each.
+        const auto b0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(start0 + ax0 * x));
+        const auto b1 = static_cast<std::uint64_t>(static_cast<std::int64_t>(start1 + ax1 * x));
+        if (b0 < count0) bins0[b0] += v;
+        if (b1 < count1) bins1[b1] += v;
       }
     }
     return energy(values[0]) + energy(values[1]);
