@@ -42,16 +42,58 @@ std::optional<PrintJobStore> PrintHistoryModel::store() const {
 }
 
 void PrintHistoryModel::reload(bool keepingSelection) {
+  ++generation_;
   std::optional<std::int64_t> remembered;
   if (const auto* job = selectedJob()) remembered = job->id;
-  jobs_.clear();
+  std::vector<PrintJobRecord> found;
   if (auto jobs = store()) {
     try {
-      jobs_ = jobs->searchJobs(searchText_);
+      found = jobs->searchJobs(searchText_);
     } catch (const std::exception& error) {
       trace("load failed: ", error);
     }
   }
+  install(std::move(found), remembered, keepingSelection);
+}
+
+PrintHistoryModel::WholeListReader PrintHistoryModel::reloadFirstScreen(bool keepingSelection, std::size_t rows) {
+  ++generation_;
+  std::optional<std::int64_t> remembered;
+  if (const auto* job = selectedJob()) remembered = job->id;
+  std::vector<PrintJobRecord> found;
+  auto jobs = store();
+  if (jobs) {
+    try {
+      found = jobs->searchJobsFirst(searchText_, rows);
+    } catch (const std::exception& error) {
+      trace("load failed: ", error);
+      jobs.reset();
+    }
+  }
+  const bool whole = found.size() < rows;
+  install(std::move(found), remembered, keepingSelection);
+  if (!jobs || whole) return {};
+  return [database = jobs->database(), text = searchText_] {
+    try {
+      return PrintJobStore(database).searchJobs(text);
+    } catch (const std::exception& error) {
+      trace("load failed: ", error);
+      return std::vector<PrintJobRecord>{};
+    }
+  };
+}
+
+bool PrintHistoryModel::showWholeList(std::uint64_t generation, std::vector<PrintJobRecord> jobs) {
+  if (generation != generation_ || jobs.empty()) return false;
+  std::optional<std::int64_t> remembered;
+  if (const auto* job = selectedJob()) remembered = job->id;
+  install(std::move(jobs), remembered, true);
+  return true;
+}
+
+void PrintHistoryModel::install(std::vector<PrintJobRecord> jobs, std::optional<std::int64_t> remembered,
+                                bool keepingSelection) {
+  jobs_ = std::move(jobs);
   if (selectedRow_ && *selectedRow_ >= jobs_.size()) selectedRow_.reset();
   if (keepingSelection && remembered) {
     for (std::size_t row = 0; row < jobs_.size(); ++row) {

@@ -56,6 +56,16 @@ class PrintHistoryModel {
   // The list.
   void setSearchText(std::optional<std::string> text) { searchText_ = std::move(text); }
   void reload(bool keepingSelection);
+  // The list in two steps, for a window that shows its first screen at once:
+  // reloadFirstScreen reads the first `rows` jobs and returns the reader of
+  // the whole list, which may run on any thread (none when the first screen
+  // is all of it). Its jobs go to showWholeList on the main thread, which
+  // keeps the selected job selected and drops a list that a later reload
+  // has overtaken (false then).
+  using WholeListReader = std::function<std::vector<PrintJobRecord>()>;
+  WholeListReader reloadFirstScreen(bool keepingSelection, std::size_t rows);
+  std::uint64_t listGeneration() const { return generation_; }
+  bool showWholeList(std::uint64_t generation, std::vector<PrintJobRecord> jobs);
   const std::vector<PrintJobRecord>& jobs() const { return jobs_; }
   // Index into jobs(), or none.
   std::optional<std::size_t> selectedRow() const { return selectedRow_; }
@@ -97,6 +107,8 @@ class PrintHistoryModel {
  private:
   std::optional<PrintJobStore> store() const;
   void refreshDetail();
+  // Takes a new list, keeping the job with `remembered` selected when asked.
+  void install(std::vector<PrintJobRecord> jobs, std::optional<std::int64_t> remembered, bool keepingSelection);
 
   DatabaseSource database_;
   bool batchQueue_;
@@ -104,6 +116,7 @@ class PrintHistoryModel {
   platform::UserDefaults& defaults_;
   std::optional<std::string> searchText_;
   std::vector<PrintJobRecord> jobs_;
+  std::uint64_t generation_ = 0;
   std::optional<std::size_t> selectedRow_;
   Detail detail_;
   std::vector<PrintJobImage> detailImages_;

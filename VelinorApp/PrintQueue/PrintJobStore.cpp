@@ -252,6 +252,15 @@ std::int64_t PrintJobStore::queuedCount() {
 }
 
 std::vector<PrintJobRecord> PrintJobStore::searchJobs(const std::optional<std::string>& text) {
+  return searchedJobs(text, std::nullopt);
+}
+
+std::vector<PrintJobRecord> PrintJobStore::searchJobsFirst(const std::optional<std::string>& text, std::size_t count) {
+  return searchedJobs(text, count);
+}
+
+std::vector<PrintJobRecord> PrintJobStore::searchedJobs(const std::optional<std::string>& text,
+                                                      std::optional<std::size_t> count) {
   std::string sql = jobQuery;
   std::vector<SQLValue> bindings;
   if (text && !platform::trimWhitespaceAndNewlines(*text).empty()) {
@@ -260,7 +269,11 @@ std::vector<PrintJobRecord> PrintJobStore::searchJobs(const std::optional<std::s
     bindings.assign(10, SQLValue("%" + *text + "%"));
   }
   sql += searchOrder;
-  return jobs(sql, bindings, true);
+  if (count) {
+    sql += "\nLIMIT ?";
+    bindings.emplace_back(static_cast<std::int64_t>(std::min<std::size_t>(*count, std::size_t{1} << 40)));
+  }
+  return jobs(sql, bindings, !count);
 }
 
 void PrintJobStore::setName(const std::optional<std::string>& name, const std::optional<std::string>& notes,

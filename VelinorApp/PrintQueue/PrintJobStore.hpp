@@ -66,6 +66,9 @@ class PrintJobStore {
 
   // History.
   std::vector<PrintJobRecord> searchJobs(const std::optional<std::string>& text);
+  // The first `count` jobs of the same search in the same order: what a
+  // window shows before the whole list has been read.
+  std::vector<PrintJobRecord> searchJobsFirst(const std::optional<std::string>& text, std::size_t count);
   void setName(const std::optional<std::string>& name, const std::optional<std::string>& notes, std::int64_t jobID);
   void setFavorite(bool favorite, std::int64_t jobID);
   void setColorLabel(std::int64_t label, std::int64_t jobID);
@@ -105,6 +108,7 @@ class PrintJobStore {
   // Sets only the contact fields that are empty on the job's card.
   void fillEmptyClientFields(const ClientRecord& card, std::int64_t jobID);
   bool isArchivedJobStored(const PrintJobArchive::ArchivedJob& job);
+  std::vector<PrintJobRecord> searchedJobs(const std::optional<std::string>& text, std::optional<std::size_t> count);
   // roomForAll: sized for every job first, for lists that may hold them all.
   std::vector<PrintJobRecord> jobs(const std::string& sql, const std::vector<shared::SQLValue>& bindings,
                                    bool roomForAll = false);

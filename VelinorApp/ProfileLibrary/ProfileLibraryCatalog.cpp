@@ -12,12 +12,24 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace app {
 namespace {
 
 using Entry = ProfileLibraryCatalog::Entry;
 using EntryKind = ProfileLibraryCatalog::EntryKind;
 using json = nlohmann::json;
+
+// What tells one state of a file from another without reading it; none
+// when the file cannot be inspected.
+std::optional<std::array<std::int64_t, 7>> fileStamp(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return std::array<std::int64_t, 7>{static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+                                     static_cast<std::int64_t>(info.st_size), info.st_mtim.tv_sec,
+                                     info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
 
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
   try {
@@ -167,10 +179,13 @@ void ProfileLibraryCatalog::reload() {
     }
   }
 
-  // One listing serves the chrome profiles and the folder scan alike. The
-  // files are decoded side by side on the worker pool; reload still returns
-  // only when every file was read, and the entries keep the listing's order.
+  // One listing serves the chrome profiles and the folder scan alike. Files
+  // unchanged since the last reload keep their entries; the others are
+  // decoded side by side on the worker pool. reload still returns only when
+  // every file was read, and the entries keep the listing's order.
   std::vector<std::optional<Entry>> decoded(listed.size());
+  std::map<std::filesystem::path, DecodedFile> kept;
+  std::vector<std::pair<std::size_t, std::array<std::int64_t, 7>>> fresh;
   platform::DispatchGroup group;
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const std::string extension = platform::lowercased(listed[i].extension().string());
@@ -180,10 +195,22 @@ void ProfileLibraryCatalog::reload() {
     else if (extension == ".sdn") decode = processEntry;
     else if (extension == ".vln") decode = toningEntry;
     if (!decode) continue;
+    const auto stamp = decode != toningEntry ? fileStamp(listed[i]) : std::nullopt;
+    if (stamp) {
+      const auto cached = decodedCache_.find(listed[i]);
+      if (cached != decodedCache_.end() && cached->second.stamp == *stamp) {
+        decoded[i] = cached->second.entry;
+        kept.insert(decodedCache_.extract(cached));
+        continue;
+      }
+      fresh.emplace_back(i, *stamp);
+    }
     group.async(platform::DispatchQueue::global(platform::QoS::userInitiated),
                 [&decoded, &listed, i, decode] { decoded[i] = decode(listed[i]); });
   }
   group.wait();
+  for (const auto& [i, stamp] : fresh) kept[listed[i]] = DecodedFile{stamp, decoded[i]};
+  decodedCache_ = std::move(kept);
 
   std::map<std::string, std::vector<Entry>> presetsByPrinter;
   std::vector<Entry> toning, processes, components;

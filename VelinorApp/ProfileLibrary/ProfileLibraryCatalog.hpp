@@ -4,6 +4,7 @@
 #include "shared/formats/UnicodeText.hpp"
 #include "shared/measurement/CIELab.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -96,8 +97,17 @@ class ProfileLibraryCatalog {
     VLNPreview preview;
   };
 
+  // A file's entry as last decoded, kept while the file is the same one
+  // (device and inode, so a file replaced whole counts as new) with the same
+  // size, modification and change times, so a reload decodes only what changed.
+  struct DecodedFile {
+    std::array<std::int64_t, 7> stamp;
+    std::optional<Entry> entry;
+  };
+
   std::vector<Row> rows_;
   std::map<std::filesystem::path, CachedPreview> previewCache_;
+  std::map<std::filesystem::path, DecodedFile> decodedCache_;
   // One collator for every sort of every reload.
   shared::unicode::LocalizedCaseInsensitiveOrder order_;
 };

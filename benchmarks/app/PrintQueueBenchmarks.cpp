@@ -1,16 +1,20 @@
-// The history window searches on the main thread, so a search over a large
-// history (10k jobs, 3 images each), decoding included, has to stay under
-// 100 ms; export and re-import of 1k jobs with thumbnails and tickets, and
-// the content hash of a 1 GB file in 1 MiB reads.
+// The history window shows its first screen from the main thread, so what
+// it reads for it over a large history (10k jobs, 3 images each) has to stay
+// under 100 ms; the whole search (which the export uses too) beside the bare
+// SQLite statement; export and re-import of 1k jobs with thumbnails and
+// tickets, and the content hash of a 1 GB file in 1 MiB reads.
 #include "VelinorApp/PrintQueue/FileHasher.hpp"
+#include "VelinorApp/PrintQueue/PrintHistoryModel.hpp"
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Files.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +68,9 @@ void fill(app::PrintJobStore& jobs, int count, std::size_t thumbnailBytes) {
   });
 }
 
+// The window's first screen, as the history window loads it.
+void firstScreen(app::PrintHistoryModel& model) { model.reloadFirstScreen(false, 100); }
+
 void BM_SearchJobs(benchmark::State& state) {
   BenchmarkFolder folder;
   app::SorvaneStore store;
@@ -80,6 +87,89 @@ void BM_SearchJobs(benchmark::State& state) {
   state.counters["jobs"] = static_cast<double>(found);
 }
 BENCHMARK(BM_SearchJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor for BM_SearchJobs: the same statement on the same file through
+// SQLite alone, every column of every row read and nothing decoded.
+void BM_SearchJobsBareSQLite(benchmark::State& state) {
+  BenchmarkFolder folder;
+  const auto file = folder.root() / "store.sqlite";
+  {
+    app::SorvaneStore store;
+    store.configure("Velinor", file);
+    app::PrintJobStore jobs(store.requireDatabase());
+    fill(jobs, 10'000, 0);
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot open the store");
+    return;
+  }
+  std::string sql =
+      "SELECT jobs.*, clients.name AS client_name, clients.email AS client_email,\n"
+      "       clients.first_name AS client_first_name, clients.last_name AS client_last_name,\n"
+      "       (SELECT COUNT(*) FROM job_images WHERE job_images.job_id = jobs.id) AS image_count\n"
+      "FROM jobs LEFT JOIN clients ON clients.id = jobs.client_id";
+  if (state.range(0) != 0)
+    sql +=
+        "\nWHERE jobs.job_name LIKE ?1 OR clients.name LIKE ?1 OR jobs.notes LIKE ?1\n"
+        "   OR jobs.paper_size LIKE ?1 OR jobs.media_name LIKE ?1\n"
+        "   OR clients.first_name LIKE ?1 OR clients.last_name LIKE ?1\n"
+        "   OR clients.business LIKE ?1 OR clients.email LIKE ?1\n"
+        "   OR EXISTS (SELECT 1 FROM job_images WHERE job_images.job_id = jobs.id AND job_images.file_path LIKE ?1)";
+  sql += "\nORDER BY jobs.is_favorite DESC, jobs.created_at DESC";
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    if (state.range(0) != 0) sqlite3_bind_text(statement, 1, "%IMG_2%", -1, SQLITE_STATIC);
+    rows = 0;
+    std::size_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0, n = sqlite3_column_count(statement); c < n; ++c) {
+        if (sqlite3_column_type(statement, c) == SQLITE_BLOB) benchmark::DoNotOptimize(sqlite3_column_blob(statement, c));
+        else benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+      }
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(bytes);
+  }
+  sqlite3_close(db);
+  state.counters["jobs"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SearchJobsBareSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the history window reads before its first screen shows: the list as
+// the window loads it and every column's text of the rows a tall window
+// shows (the detail pane has no selection yet).
+void BM_HistoryWindowFirstScreen(benchmark::State& state) {
+  BenchmarkFolder folder;
+  app::SorvaneStore store;
+  store.configure("Velinor", folder.root() / "store.sqlite");
+  {
+    app::PrintJobStore jobs(store.requireDatabase());
+    fill(jobs, 10'000, 0);
+  }
+  platform::UserDefaults defaults(folder.root() / "defaults.json");
+  app::PrintHistoryModel model([&] { return store.requireDatabase(); }, false, {}, defaults);
+  if (state.range(0) != 0) model.setSearchText("IMG_2");
+  const char* const keys[] = {"date", "job", "client", "email", "paper", "images", "status"};
+  std::size_t characters = 0;
+  for (auto _ : state) {
+    firstScreen(model);
+    characters = 0;
+    const auto& jobs = model.jobs();
+    for (std::size_t row = 0; row < std::min<std::size_t>(jobs.size(), 100); ++row) {
+      for (const char* key : keys) characters += app::PrintHistoryModel::jobText(jobs[row], key).size();
+      characters += jobs[row].sheetThumbnail ? jobs[row].sheetThumbnail->size() : 0;
+      if (const auto tip = model.labelTooltip(jobs[row].colorLabel)) characters += tip->size();
+    }
+    benchmark::DoNotOptimize(characters);
+  }
+  state.counters["rows"] = static_cast<double>(model.jobs().size());
+}
+BENCHMARK(BM_HistoryWindowFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ExportImport1k(benchmark::State& state) {
   BenchmarkFolder folder;

@@ -1,5 +1,6 @@
-// The profile library's reload reads and decodes every listed file on the
-// main thread, so it has to stay well under 100 ms for a full library; the
+// The profile library's reload reads every listed file on the main thread and
+// decodes what changed, so it has to stay well under 100 ms for a full
+// library, and so has the first load, which decodes every file; the
 // shared store opens at every launch, migrations included, under 50 ms.
 #include "VelinorApp/CurveMath/InkProfileCoding.hpp"
 #include "VelinorApp/ProfileLibrary/ProfileLibraryCatalog.hpp"
@@ -84,7 +85,23 @@ void BM_ProfileLibraryReload500(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(catalog.rows().size());
 }
-BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond);
+// The files are decoded on the worker pool: the process's CPU time counts them.
+BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The first load of a window's catalog, which decodes every file.
+void BM_ProfileLibraryFirstLoad500(benchmark::State& state) {
+  const BenchmarkHome home;
+  writeLibrary(125);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    app::ProfileLibraryCatalog catalog;
+    catalog.reload();
+    rows = catalog.rows().size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ProfileLibraryFirstLoad500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SharedStoreOpenFresh(benchmark::State& state) {
   const BenchmarkHome home;

@@ -1173,7 +1173,13 @@ Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRig
   const double w = std::round((length(topLeft, topRight) + length(bottomLeft, bottomRight)) / 2);
   const double h = std::round((length(topLeft, bottomLeft) + length(topRight, bottomRight)) / 2);
   if (!(w >= 1) || !(h >= 1)) return *this;
-  const Rect out{0, 0, w, h};
+  return perspectiveCorrected(topLeft, topRight, bottomRight, bottomLeft, w, h);
+}
+
+Image Image::perspectiveCorrected(Point topLeft, Point topRight, Point bottomRight, Point bottomLeft, double width,
+                                  double height) const {
+  if (isEmpty() || extent().isInfinite() || !(width > 0) || !(height > 0)) return *this;
+  const Rect out{0, 0, width, height};
   const auto map = imagedetail::Homography::through(cornersClockwiseFromTopLeft(out),
                                                     {topLeft, topRight, bottomRight, bottomLeft});
   if (!map) return *this;

@@ -105,6 +105,10 @@ class Image {
   // correspond to topLeft, topRight, bottomRight, bottomLeft.
   Image perspectiveCorrected(Point topLeft, Point topRight, Point bottomRight,
                              Point bottomLeft) const;
+  // The same quadrilateral mapped onto (0, 0, width, height) instead, so a
+  // reduced copy can be corrected straight to the size wanted.
+  Image perspectiveCorrected(Point topLeft, Point topRight, Point bottomRight, Point bottomLeft,
+                             double width, double height) const;
 
   const std::shared_ptr<const imagedetail::Node>& node() const { return node_; }
   explicit Image(std::shared_ptr<const imagedetail::Node> node);

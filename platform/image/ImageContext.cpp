@@ -1,10 +1,15 @@
 #include "platform/image/ImageContext.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/image/ImageError.hpp"
@@ -274,16 +279,161 @@ void sumNarrow(const Narrow& narrow, WorkingSpace space, double sum[4]) {
   });
 }
 
-// A cancelled token also stops the library inside a strip: its threads
-// report progress on the strip being written, and a killed image stops.
-void killWhenCancelled(VipsImage* image, VipsProgress*, gpointer token) {
-  if (static_cast<const RenderCancellation*>(token)->isCancelled()) vips_image_set_kill(image, TRUE);
-}
-
 bool cancelled(const RenderOptions& options) {
   if (options.isCancelled && options.isCancelled()) return true;
   return false;
 }
+
+// When a render stops early, every region still asked for is left as it is
+// and reported done: the strip it belongs to is dropped. The library is never
+// killed or failed mid-way, which its thread pool can answer with an abort
+// (an assertion on its stop flag that the killing thread races).
+struct Skip {
+  const RenderCancellation* token = nullptr;
+  const std::atomic<bool>* stopped = nullptr;
+  bool now() const { return (stopped && stopped->load()) || (token && token->isCancelled()); }
+};
+
+int passRegion(VipsRegion* out, void* seq, void*, void* skip, gboolean*) {
+  if (static_cast<const Skip*>(skip)->now()) return 0;
+  auto* in = static_cast<VipsRegion*>(seq);
+  if (vips_region_prepare(in, &out->valid)) return -1;
+  return vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+}
+
+// A pass-through image of its own, outside the library's operation cache, so
+// the threads set on it never reach another render, that answers a cancelled
+// token or a stop (`skip`, which must outlive it) inside the strip.
+VImage ownImage(const VImage& input, const Skip* skip) {
+  VipsImage* out = vips_image_new();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, input.get_image(), nullptr) != 0 ||
+      vips_image_generate(out, vips_start_one, passRegion, vips_stop_one, input.get_image(),
+                          const_cast<Skip*>(skip)) != 0) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return VImage(out);
+}
+
+// Streams an image's rows strip by strip without a pause between strips: the
+// library's disc sink renders on all its threads ahead of the writer into
+// two buffers of its own and hands the rows on in order, on a thread of its
+// own; they are gathered here into strips of the height asked for, which the
+// calling thread takes in order. At most one finished strip waits, so memory
+// stays a few strips whatever the image's height.
+class StripFeed {
+ public:
+  StripFeed(const VImage& output, const Bitmap& shape, int rowsPerStrip, std::optional<int> maximumThreads,
+            const std::shared_ptr<RenderCancellation>& token)
+      : token_(token),
+        skip_{token_.get(), &skipping_},
+        image_(ownImage(output, &skip_)),
+        shape_(shape),
+        rows_(rowsPerStrip),
+        height_(output.height()) {
+    if (maximumThreads) vips_image_set_int(image_.get_image(), VIPS_META_CONCURRENCY, std::max(1, *maximumThreads));
+    filling_ = fresh(0);
+    worker_ = std::thread([this] { run(); });
+  }
+  StripFeed(const StripFeed&) = delete;
+  StripFeed& operator=(const StripFeed&) = delete;
+  ~StripFeed() { stop(); }
+
+  // The next strip and its first row, in order; none after the last. Throws
+  // the library's error when rendering failed. A strip taken after the token
+  // was cancelled may be incomplete.
+  std::optional<std::pair<Bitmap, int>> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
+    if (!ready_.empty()) {
+      auto strip = std::move(ready_.front());
+      ready_.pop_front();
+      changed_.notify_all();
+      return strip;
+    }
+    if (failed_) throw vips::VError(failure_);
+    return std::nullopt;
+  }
+  // A strip's buffer back for reuse.
+  void recycle(Bitmap&& strip) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(strip.data));
+  }
+  // Stops rendering: the regions still asked for are skipped and the rows
+  // still coming dropped; waits until the library is done.
+  void stop() {
+    skipping_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  Bitmap fresh(int top) {
+    Bitmap strip = shape_;
+    strip.height = std::min(rows_, height_ - top);
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        strip.data = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    strip.data.resize(strip.bytesPerRow() * static_cast<std::size_t>(strip.height));
+    return strip;
+  }
+  void run() {
+    const int result = vips_sink_disc(image_.get_image(), &StripFeed::written, this);
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    if (result != 0) {
+      failed_ = true;
+      failure_ = vips_error_buffer();
+      vips_error_clear();
+    }
+    changed_.notify_all();
+  }
+  // Called by the sink in order, with a band of whole rows.
+  static int written(VipsRegion* region, VipsRect* area, void* self) { return static_cast<StripFeed*>(self)->take(region, area); }
+  int take(VipsRegion* region, VipsRect* area) {
+    if (skipping_) return 0;
+    const std::size_t rowBytes = filling_.bytesPerRow();
+    for (int y = area->top; y < area->top + area->height; ++y) {
+      std::memcpy(filling_.row(y - fillingTop_), VIPS_REGION_ADDR(region, 0, y), rowBytes);
+      if (y + 1 - fillingTop_ < filling_.height) continue;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_.empty() || stopped_; });
+        if (stopped_) return 0;
+        ready_.emplace_back(std::move(filling_), fillingTop_);
+      }
+      changed_.notify_all();
+      fillingTop_ = y + 1;
+      if (fillingTop_ < height_) filling_ = fresh(fillingTop_);
+    }
+    return 0;
+  }
+
+  std::shared_ptr<RenderCancellation> token_;
+  std::atomic<bool> skipping_{false};
+  const Skip skip_;
+  VImage image_;
+  const Bitmap shape_;
+  const int rows_, height_;
+  // The sink's thread's alone.
+  Bitmap filling_;
+  int fillingTop_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<Bitmap, int>> ready_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // buffers of strips passed on, for reuse
+  bool stopped_ = false, finished_ = false, failed_ = false;
+  std::string failure_;
+  std::thread worker_;  // last: starts once the rest is made
+};
 
 }  // namespace
 
@@ -386,42 +536,52 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
       whole->data.resize(whole->bytesPerRow() * static_cast<std::size_t>(height));
     }
     const std::shared_ptr<RenderCancellation> token = RenderCancellation::current();
+    if (!direct) {
+      // Strips that are handed on or edited: rendered ahead without a pause
+      // between strips, taken here in order.
+      if (cancelled(options) || (token && token->isCancelled()))
+        throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
+      StripFeed feed(output, strip, rows, options.maximumThreads, token);
+      const ImageError stopped(ImageError::Kind::cancelled, "The render was cancelled.");
+      for (;;) {
+        std::optional<std::pair<Bitmap, int>> next;
+        try {
+          next = feed.next();
+        } catch (const vips::VError&) {
+          if (token && token->isCancelled()) throw stopped;
+          throw;
+        }
+        if (!next) break;
+        auto& [piece, top] = *next;
+        // A strip that the token may have left incomplete goes no further.
+        if (token && token->isCancelled()) throw stopped;
+        if (options.editStrip) options.editStrip(piece, top);
+        if (whole) std::memcpy(whole->row(top), piece.data.data(), piece.data.size());
+        else sink(piece, top);
+        const int end = top + piece.height;
+        if (options.progress) options.progress(static_cast<double>(end) / height);
+        feed.recycle(std::move(piece));
+        if (end < height && cancelled(options)) throw stopped;
+      }
+      if (token && token->isCancelled()) throw stopped;
+      return 0;
+    }
+    // Written by the library's threads straight into the whole raster's rows.
+    const Skip skip{token.get(), nullptr};
+    const VImage answering = token ? ownImage(output, &skip) : output;
     for (int top = 0; top < height; top += rows) {
       if (cancelled(options) || (token && token->isCancelled()))
         throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
       const int n = std::min(rows, height - top);
-      VImage part = (n == height) ? output : output.extract_area(0, top, width, n);
-      // Written by the library's threads straight into the strip's buffer
-      // (or the whole raster's rows, without a second copy).
+      VImage part = (n == height) ? answering : answering.extract_area(0, top, width, n);
       strip.height = n;
       const std::size_t bytes = strip.bytesPerRow() * static_cast<std::size_t>(n);
-      if (!direct) strip.data.resize(bytes);
-      VImage target = VImage::new_from_memory(direct ? whole->row(top) : strip.data.data(), bytes, width, n,
-                                              part.bands(), part.format());
+      VImage target = VImage::new_from_memory(whole->row(top), bytes, width, n, part.bands(), part.format());
       if (options.maximumThreads)
         vips_image_set_int(target.get_image(), VIPS_META_CONCURRENCY, std::max(1, *options.maximumThreads));
-      gulong watch = 0;
-      if (token) {
-        vips_image_set_progress(target.get_image(), TRUE);
-        watch = g_signal_connect(target.get_image(), "eval", G_CALLBACK(killWhenCancelled), token.get());
-      }
-      try {
-        part.write(target);
-      } catch (const vips::VError&) {
-        if (watch) g_signal_handler_disconnect(target.get_image(), watch);
-        if (!token || !token->isCancelled()) throw;
-        vips_error_clear();
-        watch = 0;
-      }
-      if (watch) g_signal_handler_disconnect(target.get_image(), watch);
-      // A kill fails the write, or, missed on the library's last tile, leaves
-      // a strip that may be incomplete: either way the render stops here.
+      part.write(target);
+      // A cancelled token leaves the strip incomplete: the render stops here.
       if (token && token->isCancelled()) throw ImageError(ImageError::Kind::cancelled, "The render was cancelled.");
-      if (!direct) {
-        if (options.editStrip) options.editStrip(strip, top);
-        if (whole) std::memcpy(whole->row(top), strip.data.data(), bytes);
-        else sink(strip, top);
-      }
       if (options.progress) options.progress(static_cast<double>(top + n) / height);
     }
     return 0;

@@ -541,12 +541,13 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
   const Rect whole = region.integral();
   const BitmapColorSpace space = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;
   const Layout layout = layoutFor(static_cast<int>(whole.width), static_cast<int>(whole.height), format, space, true, options);
-  // Nothing keeps the whole raster here, so strips stay small: about 8 MiB of
-  // output pixels per strip (the library evaluates its own tiles inside).
+  // Nothing keeps the whole raster here, so strips stay small: about 2 MiB of
+  // output pixels per strip (the library renders on ahead of them, so their
+  // size does not limit its threads).
   RenderOptions strips = renderOptions;
   if (!strips.rowsPerStrip)
     strips.rowsPerStrip = static_cast<int>(std::max<long long>(
-        16, (8LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
+        16, (2LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     OverlappedRows rows(encoder, layout, options.type);
     context.renderStrips(image, format, [&](const Bitmap& strip, int) { rows.push(strip); }, strips);

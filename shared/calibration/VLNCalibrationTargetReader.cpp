@@ -1,6 +1,7 @@
 #include "shared/calibration/VLNCalibrationTargetReader.hpp"
 
 #include "platform/core/Numbers.hpp"
+#include "shared/calibration/ParallelIndices.hpp"
 #include "shared/calibration/VLNPerspectiveMap.hpp"
 #include "shared/calibration/VLNQuadGeometry.hpp"
 #include "shared/measurement/LabValueConvertion.hpp"
@@ -57,23 +58,35 @@ VLNCalibrationTargetReadResult VLNCalibrationTargetReader::read(const platform::
 
   // Images from the platform layer are already sRGB, the working colour space.
   const platform::Image& W = image;
+  // The patches are averaged side by side and kept in the reference's order.
+  struct Sampled {
+    std::vector<VLNPoint> corners;
+    VLNRect rect;
+    bool inside = true;
+    std::vector<double> rgb;
+  };
+  std::vector<Sampled> sampled(reference.patches.size());
+  forEachIndexInParallel(sampled.size(), [&](std::size_t i) {
+    const auto& patch = reference.patches[i];
+    Sampled& out = sampled[i];
+    out.corners = map->mapCorners(patch.normalizedRect);
+    const VLNPoint c = map->map(patch.normalizedCentre());
+    const VLNRect R = VLNQuadGeometry::inscribedAxisAlignedRect(out.corners, c).value_or(boundingRect(out.corners));
+    out.rect = R;
+    if (!isFiniteRect(R) || !extent.contains(R)) {
+      out.inside = false;
+      out.rect = isFiniteRect(R) ? extent.intersection(R) : VLNRect{};
+    }
+    out.rgb = averageRGB(context_, W, out.rect);
+  });
   std::int64_t outside = 0;
   std::vector<VLNMeasuredPatch> measured;
   measured.reserve(reference.patches.size());
-  for (const auto& patch : reference.patches) {
-    auto Q = map->mapCorners(patch.normalizedRect);
-    const VLNPoint c = map->map(patch.normalizedCentre());
-    const VLNRect R = VLNQuadGeometry::inscribedAxisAlignedRect(Q, c).value_or(boundingRect(Q));
-    VLNRect S = R;
-    bool inside = true;
-    if (!isFiniteRect(R) || !extent.contains(R)) {
-      ++outside;
-      inside = false;
-      S = isFiniteRect(R) ? extent.intersection(R) : VLNRect{};
-    }
-    auto rgb = averageRGB(context_, W, S);
-    const CIELab lab = *LabValueConvertion(ColorSample{rgb}).cielab;
-    measured.emplace_back(patch, std::move(rgb), lab, S, std::move(Q), inside);
+  for (std::size_t i = 0; i < sampled.size(); ++i) {
+    Sampled& one = sampled[i];
+    if (!one.inside) ++outside;
+    const CIELab lab = *LabValueConvertion(ColorSample{one.rgb}).cielab;
+    measured.emplace_back(reference.patches[i], std::move(one.rgb), lab, one.rect, std::move(one.corners), one.inside);
   }
   if (measured.empty()) throw VLNCalibrationTargetReadError::noPatchesSampled();
 

@@ -4,15 +4,14 @@
 #include "platform/image/ImageError.hpp"
 #include "platform/image/RectangleDetector.hpp"
 #include "shared/calibration/VLNCalibrationStatistics.hpp"
+#include "shared/calibration/ParallelIndices.hpp"
 #include "shared/calibration/VLNCalibrationTargetReader.hpp"
 #include "shared/calibration/VLNQuadGeometry.hpp"
 #include "shared/measurement/LabValueConvertion.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <limits>
-#include <thread>
 
 namespace shared {
 namespace {
@@ -20,22 +19,6 @@ namespace {
 constexpr const char* kBothAxes = "horizontal and vertical";
 constexpr const char* kPerspectiveNote =
     "Found through a perspective stage \u2014 the image is a photograph rather than a flat scan.";
-
-// Runs body(i) for every i below count on up to one thread per processor;
-// each call writes only its own result.
-template <class Body>
-void forEachIndexInParallel(std::size_t count, Body body) {
-  const std::size_t threads =
-      std::min<std::size_t>(count, std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) body(i);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-}
 
 double energy(const std::vector<double>& profile) {
   if (profile.size() < 3) return 0;
@@ -104,18 +87,27 @@ VLNFiducialDetection VLNTargetLatticeDetector::detect(const platform::Image& in,
   const double shortSide = std::min(extent.width, extent.height);
   if (shortSide < static_cast<double>(minimumShortSide))
     throw VLNFiducialDetectionError::imageTooSmall(static_cast<std::int64_t>(std::max(shortSide, 0.0)), minimumShortSide);
+  std::optional<WorkingPixels> working;
   try {
-    const auto frame = renderDarknessMap(in);
+    working = renderWorking(in);
+    const auto frame = frameOf(*working);
     const auto solution = solveLattice(frame);
     return finish(solution, frame, in, false, {}, std::nullopt, std::nullopt);
   } catch (const VLNFiducialDetectionError&) {
-    if (!allowPerspectiveStage) throw;
-    if (auto found = perspectiveStage(in)) return *found;
+    if (!allowPerspectiveStage || !working) throw;
+    if (auto found = perspectiveStage(in, std::move(*working))) return *found;
     throw;
   }
 }
 
-std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(const platform::Image& in) const {
+std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(const platform::Image& in,
+                                                                               WorkingPixels reduced) const {
+  // Input coordinates times the factor are the reduced copy's.
+  const double f0 = reduced.factor;
+  const platform::Image source =
+      platform::Image::fromBitmap(std::move(reduced.bitmap))
+          .transformed(platform::AffineTransform::translation(reduced.bounds.minX(), reduced.bounds.minY()));
+  auto toSource = [f0](VLNPoint p) { return platform::Point{p.x * f0, p.y * f0}; };
   platform::RectangleDetectorOptions options;
   options.minimumAspectRatio = 0.3;
   options.maximumAspectRatio = 1.0;
@@ -123,12 +115,17 @@ std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(c
   options.minimumSize = 0.25;
   options.minimumConfidence = 0;
   options.maximumObservations = 0;
-  platform::RectangleDetector rectangles(in, options);
+  // The search works far below the reduced copy's size, so it sees the same.
+  platform::RectangleDetector rectangles(f0 < 1 ? source : in, options);
   try {
     rectangles.detect();
   } catch (const platform::Error&) {
     return std::nullopt;
   }
+  if (f0 < 1)
+    for (auto& found : rectangles.results)
+      for (platform::Point* p : {&found.topLeft, &found.topRight, &found.bottomRight, &found.bottomLeft})
+        *p = {p->x / f0, p->y / f0};
   // Each rectangle as found, then drawn in by 2 % towards its centre: the
   // detector works at a coarse scale, and a quad that takes in a sliver of a
   // dark table around the sheet gives the bar comb a false first line.
@@ -144,6 +141,20 @@ std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(c
     drawnIn.bottomLeft = inset(found.bottomLeft);
     candidates.push_back(drawnIn);
   }
+  // The corrected candidate at its working size, sampled from the reduced
+  // copy: the same frame as a full-size correction scaled down, without
+  // correcting every pixel of the full image first.
+  auto correctedWorking = [&](const platform::Image& corrected, const platform::RectangleObservation& quad) {
+    const auto& e = corrected.extent();
+    const double m = std::max(e.width, e.height);
+    const double f = m > static_cast<double>(workingMaximumDimension) ? static_cast<double>(workingMaximumDimension) / m : 1.0;
+    const platform::Image scaled = f < 1 ? corrected.lanczosScaled(f, 1.0) : corrected;
+    if (f0 == 1 || f == 1 || scaled.isEmpty()) return renderWorking(corrected);
+    const platform::Image working = source.perspectiveCorrected(toSource(quad.topLeft), toSource(quad.topRight),
+                                                                toSource(quad.bottomRight), toSource(quad.bottomLeft),
+                                                                e.width * f, e.height * f);
+    return renderPixels(working, scaled.extent().integral(), f);
+  };
   for (const auto& candidate : candidates) {
     try {
       const platform::Image corrected =
@@ -154,7 +165,7 @@ std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(c
           {{e.minX(), e.maxY()}, {e.maxX(), e.maxY()}, {e.maxX(), e.minY()}, {e.minX(), e.minY()}},
           {candidate.topLeft, candidate.topRight, candidate.bottomRight, candidate.bottomLeft});
       if (!map) continue;
-      const auto frame = renderDarknessMap(corrected);
+      const auto frame = frameOf(correctedWorking(corrected, candidate));
       const auto solution = solveLattice(frame);
       return finish(solution, frame, corrected, true, {kPerspectiveNote}, map, in);
     } catch (const platform::Error&) {
@@ -165,6 +176,10 @@ std::optional<VLNFiducialDetection> VLNTargetLatticeDetector::perspectiveStage(c
 }
 
 VLNTargetLatticeDetector::DarknessFrame VLNTargetLatticeDetector::renderDarknessMap(const platform::Image& image) const {
+  return frameOf(renderWorking(image));
+}
+
+VLNTargetLatticeDetector::WorkingPixels VLNTargetLatticeDetector::renderWorking(const platform::Image& image) const {
   const auto& extent = image.extent();
   if (!isFiniteRect(extent)) throw VLNFiducialDetectionError::latticeNotFound(kBothAxes, 0);
   const double m = std::max(extent.width, extent.height);
@@ -177,13 +192,23 @@ VLNTargetLatticeDetector::DarknessFrame VLNTargetLatticeDetector::renderDarkness
       f = 1;
     }
   }
-  const VLNRect bounds = working.extent().integral();
+  return renderPixels(working, working.extent().integral(), f);
+}
+
+VLNTargetLatticeDetector::WorkingPixels VLNTargetLatticeDetector::renderPixels(const platform::Image& working,
+                                                                               const VLNRect& bounds, double f) const {
   if (!(bounds.width >= 1) || !(bounds.height >= 1)) throw VLNFiducialDetectionError::imageTooSmall(0, minimumShortSide);
-  const auto width = static_cast<std::int64_t>(bounds.width);
-  const auto height = static_cast<std::int64_t>(bounds.height);
   platform::RenderOptions options;
   options.region = bounds;
-  const platform::Bitmap bitmap = context_.render(working, platform::PixelFormat::rgba8, options);
+  return {context_.render(working, platform::PixelFormat::rgba8, options), bounds, f};
+}
+
+VLNTargetLatticeDetector::DarknessFrame VLNTargetLatticeDetector::frameOf(const WorkingPixels& working) const {
+  const platform::Bitmap& bitmap = working.bitmap;
+  const VLNRect& bounds = working.bounds;
+  const double f = working.factor;
+  const auto width = static_cast<std::int64_t>(bounds.width);
+  const auto height = static_cast<std::int64_t>(bounds.height);
 
   std::array<std::array<std::int64_t, 256>, 3> histograms{};
   const std::size_t pixels = static_cast<std::size_t>(width * height);
@@ -273,17 +298,26 @@ double pairEnergy(const VLNTargetLatticeDetector::DarknessFrame& frame, double a
     if (count[k] >= 3) values[k].assign(static_cast<std::size_t>(count[k]), 0.0);
   }
   if (count[0] >= 3 && count[1] >= 3) {
+    // The same arithmetic with everything the loop needs in locals: the
+    // hottest loop of a detection.
+    double* const bins0 = values[0].data();
+    double* const bins1 = values[1].data();
+    const auto count0 = static_cast<std::uint64_t>(count[0]), count1 = static_cast<std::uint64_t>(count[1]);
+    const double ax0 = ax[0], ax1 = ax[1];
+    const std::int64_t width = frame.width;
     for (std::int64_t i = 0; i < frame.height; ++i) {
-      const double start0 = ay[0] * (static_cast<double>(i) + 0.5) + ax[0] * 0.5 - lo[0];
-      const double start1 = ay[1] * (static_cast<double>(i) + 0.5) + ax[1] * 0.5 - lo[1];
-      const double* row = frame.values.data() + i * frame.width;
-      for (std::int64_t j = 0; j < frame.width; ++j) {
+      const double start0 = ay[0] * (static_cast<double>(i) + 0.5) + ax0 * 0.5 - lo[0];
+      const double start1 = ay[1] * (static_cast<double>(i) + 0.5) + ax1 * 0.5 - lo[1];
+      const double* row = frame.values.data() + i * width;
+      for (std::int64_t j = 0; j < width; ++j) {
         const double v = row[j];
         if (v == 0) continue;  // paper adds nothing
-        const auto b0 = static_cast<std::int64_t>(start0 + ax[0] * static_cast<double>(j));
-        const auto b1 = static_cast<std::int64_t>(start1 + ax[1] * static_cast<double>(j));
-        if (b0 >= 0 && b0 < count[0]) values[0][static_cast<std::size_t>(b0)] += v;
-        if (b1 >= 0 && b1 < count[1]) values[1][static_cast<std::size_t>(b1)] += v;
+        const double x = static_cast<double>(j);
+        // Negative bins wrap to large values, so one comparison bounds each.
+        const auto b0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(start0 + ax0 * x));
+        const auto b1 = static_cast<std::uint64_t>(static_cast<std::int64_t>(start1 + ax1 * x));
+        if (b0 < count0) bins0[b0] += v;
+        if (b1 < count1) bins1[b1] += v;
       }
     }
     return energy(values[0]) + energy(values[1]);

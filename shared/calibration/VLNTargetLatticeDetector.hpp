@@ -85,7 +85,18 @@ class VLNTargetLatticeDetector {
   static std::int64_t orientationRotation(const std::vector<double>& cornerLightness);
 
  private:
-  std::optional<VLNFiducialDetection> perspectiveStage(const platform::Image& in) const;
+  // The working image's pixels as rendered for a darkness map.
+  struct WorkingPixels {
+    platform::Bitmap bitmap;
+    VLNRect bounds;
+    double factor = 1;  // working pixels per image pixel
+  };
+  WorkingPixels renderWorking(const platform::Image& image) const;
+  WorkingPixels renderPixels(const platform::Image& working, const VLNRect& bounds, double factor) const;
+  DarknessFrame frameOf(const WorkingPixels& working) const;
+  // `reduced`: the input's own working pixels, which the rectangle search and
+  // the corrected candidates are made from instead of the full image.
+  std::optional<VLNFiducialDetection> perspectiveStage(const platform::Image& in, WorkingPixels reduced) const;
 
   platform::ImageContext context_;
 };

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,13 +36,25 @@ inline std::string elementPath(const std::string& path, std::size_t index) {
 
 // Decoders: Decode<T>::from(value, path). Records provide
 // `static T fromJSON(const nlohmann::json&, const std::string& path)`.
+// Values and lists of them also have tryFrom(value), which answers without a
+// path (none when the value does not fit): long lists of numbers build no
+// path per element, and from() with its path runs only to throw the error.
 template <class T>
 struct Decode {
   static T from(const nlohmann::json& value, const std::string& path) { return T::fromJSON(value, path); }
 };
 
+template <class T>
+concept QuickDecodable = requires(const nlohmann::json& value) {
+  { Decode<T>::tryFrom(value) } -> std::same_as<std::optional<T>>;
+};
+
 template <>
 struct Decode<std::string> {
+  static std::optional<std::string> tryFrom(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
+  }
   static std::string from(const nlohmann::json& value, const std::string& path) {
     if (!value.is_string()) mismatch(path, "a text");
     return value.get<std::string>();
@@ -50,6 +63,10 @@ struct Decode<std::string> {
 
 template <>
 struct Decode<bool> {
+  static std::optional<bool> tryFrom(const nlohmann::json& value) {
+    if (!value.is_boolean()) return std::nullopt;
+    return value.get<bool>();
+  }
   static bool from(const nlohmann::json& value, const std::string& path) {
     if (!value.is_boolean()) mismatch(path, "true or false");
     return value.get<bool>();
@@ -59,7 +76,7 @@ struct Decode<bool> {
 // A whole number within the 64-bit range; 2.0 counts, 2.5 and 2^63 do not.
 template <>
 struct Decode<std::int64_t> {
-  static std::int64_t from(const nlohmann::json& value, const std::string& path) {
+  static std::optional<std::int64_t> tryFrom(const nlohmann::json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
     if (value.is_number_unsigned()) {
       const auto u = value.get<std::uint64_t>();
@@ -69,12 +86,20 @@ struct Decode<std::int64_t> {
       if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
         return static_cast<std::int64_t>(d);
     }
+    return std::nullopt;
+  }
+  static std::int64_t from(const nlohmann::json& value, const std::string& path) {
+    if (const auto number = tryFrom(value)) return *number;
     mismatch(path, "a whole number");
   }
 };
 
 template <>
 struct Decode<double> {
+  static std::optional<double> tryFrom(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    return value.get<double>();
+  }
   static double from(const nlohmann::json& value, const std::string& path) {
     if (!value.is_number()) mismatch(path, "a number");
     return value.get<double>();
@@ -83,6 +108,18 @@ struct Decode<double> {
 
 template <>
 struct Decode<CIELab> {
+  // What CIELab::fromJSON accepts: a record with numbers under L, a and b.
+  static std::optional<CIELab> tryFrom(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    double lab[3];
+    const char* keys[3] = {"L", "a", "b"};
+    for (int i = 0; i < 3; ++i) {
+      const auto it = value.find(keys[i]);
+      if (it == value.end() || !it->is_number()) return std::nullopt;
+      lab[i] = it->get<double>();
+    }
+    return CIELab(lab[0], lab[1], lab[2]);
+  }
   static CIELab from(const nlohmann::json& value, const std::string& path) {
     try {
       return CIELab::fromJSON(value);
@@ -95,7 +132,23 @@ struct Decode<CIELab> {
 
 template <class T>
 struct Decode<std::vector<T>> {
+  static std::optional<std::vector<T>> tryFrom(const nlohmann::json& value)
+    requires QuickDecodable<T>
+  {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<T> result;
+    result.reserve(value.size());
+    for (const auto& element : value) {
+      auto decoded = Decode<T>::tryFrom(element);
+      if (!decoded) return std::nullopt;
+      result.push_back(std::move(*decoded));
+    }
+    return result;
+  }
   static std::vector<T> from(const nlohmann::json& value, const std::string& path) {
+    if constexpr (QuickDecodable<T>) {
+      if (auto quick = tryFrom(value)) return std::move(*quick);
+    }
     if (!value.is_array()) mismatch(path, "a list");
     std::vector<T> result;
     result.reserve(value.size());
@@ -132,21 +185,30 @@ class ObjectReader {
   std::optional<T> optional(const char* key) const {
     const auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return std::nullopt;
-    return Decode<T>::from(*it, memberPath(path_, key));
+    return decoded<T>(*it, key);
   }
 
   template <class T>
   T required(const char* key) const {
     const auto it = object_.find(key);
-    const std::string path = memberPath(path_, key);
-    if (it == object_.end())
-      throw DecodingError(DecodingError::Kind::keyNotFound, path, "The member \"" + path + "\" is missing.");
-    if (it->is_null())
+    if (it == object_.end() || it->is_null()) {
+      const std::string path = memberPath(path_, key);
+      if (it == object_.end())
+        throw DecodingError(DecodingError::Kind::keyNotFound, path, "The member \"" + path + "\" is missing.");
       throw DecodingError(DecodingError::Kind::valueNotFound, path, "The member \"" + path + "\" is null.");
-    return Decode<T>::from(*it, path);
+    }
+    return decoded<T>(*it, key);
   }
 
  private:
+  template <class T>
+  T decoded(const nlohmann::json& member, const char* key) const {
+    if constexpr (QuickDecodable<T>) {
+      if (auto quick = Decode<T>::tryFrom(member)) return std::move(*quick);
+    }
+    return Decode<T>::from(member, memberPath(path_, key));
+  }
+
   const nlohmann::json& object_;
   std::string path_;
 };

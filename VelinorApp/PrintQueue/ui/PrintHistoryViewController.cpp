@@ -7,6 +7,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/Workspace.hpp"
 
@@ -28,6 +29,9 @@
 namespace app {
 
 namespace {
+
+// More than a tall window shows.
+constexpr std::size_t firstScreenRows = 100;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 std::string std_(const QString& text) { return text.toStdString(); }
@@ -272,8 +276,20 @@ void PrintHistoryViewController::changeEvent(QEvent* event) {
 void PrintHistoryViewController::reload(bool keepingSelection) {
   const auto text = std_(searchField_->text());
   model_->setSearchText(text.empty() ? std::nullopt : std::optional<std::string>(text));
-  model_->reload(keepingSelection);
+  // The rows a window shows at first come at once; the whole list, which a
+  // long history takes a while to read, follows from the background.
+  auto wholeList = model_->reloadFirstScreen(keepingSelection, firstScreenRows);
   showModel();
+  if (!wholeList) return;
+  const std::uint64_t generation = model_->listGeneration();
+  std::weak_ptr<bool> alive = alive_;
+  platform::DispatchQueue::global(platform::QoS::userInitiated).async([this, alive, generation, wholeList] {
+    auto jobs = wholeList();
+    platform::mainQueue().async([this, alive, generation, jobs = std::move(jobs)]() mutable {
+      if (!alive.lock()) return;
+      if (model_->showWholeList(generation, std::move(jobs))) showModel();
+    });
+  });
 }
 
 void PrintHistoryViewController::selectionChanged() {

@@ -52,6 +52,9 @@ class PrintHistoryViewController : public QWidget {
   platform::AlertPresenter& alerts() const;
 
   std::unique_ptr<PrintHistoryModel> model_;
+  // Gone with the window, so a list read in the background is never shown
+  // in a closed one.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   platform::AlertPresenter* alerts_ = nullptr;
   bool showing_ = false;
 

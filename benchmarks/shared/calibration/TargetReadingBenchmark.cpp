@@ -40,7 +40,7 @@ void BM_DetectAndReadInMemory(benchmark::State& state) {
   static const auto target = scan();
   detectAndRead(state, target.image);
 }
-BENCHMARK(BM_DetectAndReadInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectAndReadInMemory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_DetectAndReadTiff16(benchmark::State& state) {
   static const std::filesystem::path path = [] {

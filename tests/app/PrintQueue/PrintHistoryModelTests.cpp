@@ -126,6 +126,51 @@ TEST_F(PrintHistoryModelTest, SearchSelectionAndEdits) {
   EXPECT_EQ(history.deleteConfirmation(), "Delete \xE2\x80\x9Cthis job\xE2\x80\x9D from history?");
 }
 
+// A long history shows its first screen at once and the whole list after:
+// the first rows are the search's first rows in its order, the reader gives
+// every job, the selection survives the swap, and a list that a later search
+// overtook is dropped.
+TEST_F(PrintHistoryModelTest, FirstScreenThenTheWholeList) {
+  std::vector<std::int64_t> newestFirst;
+  for (int i = 0; i < 5; ++i) {
+    auto one = job(i % 2 ? "Forest " + std::to_string(i) : "Harbour " + std::to_string(i));
+    one.createdAt += std::chrono::minutes(i);
+    newestFirst.insert(newestFirst.begin(), *jobs().insert(one, {image("/a.tif")}).id);
+  }
+  auto history = model();
+  auto whole = history.reloadFirstScreen(false, 2);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(history.jobs().size(), 2u);
+  EXPECT_EQ(history.jobs()[0].id, newestFirst[0]);
+  EXPECT_EQ(history.jobs()[1].id, newestFirst[1]);
+  EXPECT_EQ(PrintHistoryModel::jobText(history.jobs()[0], "job"), "Harbour 4");
+  EXPECT_EQ(PrintHistoryModel::jobText(history.jobs()[0], "images"), "1");
+  history.select(1);
+  const auto generation = history.listGeneration();
+
+  EXPECT_TRUE(history.showWholeList(generation, whole()));
+  ASSERT_EQ(history.jobs().size(), 5u);
+  for (std::size_t row = 0; row < 5; ++row) EXPECT_EQ(history.jobs()[row].id, newestFirst[row]);
+  EXPECT_EQ(history.selectedJob()->id, newestFirst[1]);
+  EXPECT_EQ(history.detail().jobName, "Forest 3");
+
+  // Typed on before the whole list came: the older list is not shown.
+  auto stale = history.reloadFirstScreen(true, 2);
+  ASSERT_TRUE(stale);
+  const auto staleGeneration = history.listGeneration();
+  history.setSearchText("forest");
+  const auto forest = history.reloadFirstScreen(true, 2);
+  EXPECT_FALSE(history.showWholeList(staleGeneration, stale()));
+  ASSERT_EQ(history.jobs().size(), 2u);
+  EXPECT_EQ(PrintHistoryModel::jobText(history.jobs()[1], "job"), "Forest 1");
+  EXPECT_EQ(history.selectedJob()->id, newestFirst[1]);
+
+  // A first screen that holds every match needs no second step.
+  history.setSearchText("harbour");
+  EXPECT_FALSE(history.reloadFirstScreen(false, 100));
+  EXPECT_EQ(history.jobs().size(), 3u);
+}
+
 TEST_F(PrintHistoryModelTest, FavouritesLabelsDeleteReopenAndQueue) {
   const auto a = *jobs().insert(job("a"), {image("/a.tif")}).id;
   auto history = model();

@@ -199,6 +199,36 @@ TEST_F(PrintHistoryWindowTest, SearchLabelEditReopenAndDelete) {
   expectSoundFile();
 }
 
+// A history longer than a screen opens with its first rows and fills in the
+// rest from the background; searching while it does shows only the search.
+TEST_F(PrintHistoryWindowTest, LongHistoryShowsTheFirstScreenThenEveryJob) {
+  jobs().database()->transaction([&] {
+    for (int i = 0; i < 250; ++i) {
+      auto one = job((i % 10 == 7 ? "Pier " : "Harbour ") + std::to_string(i));
+      one.createdAt += std::chrono::minutes(i);
+      jobs().insertRows(one, {image("/photos/" + std::to_string(i) + ".tif")});
+    }
+  });
+  auto* controller = PrintHistoryWindowLauncher::showPrintHistory();
+  ASSERT_NE(controller, nullptr);
+  auto* table = child<QTableWidget>(controller, "jobsTableView");
+  EXPECT_EQ(cell(controller, 0, 3), "Harbour 249");  // newest first at once
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 250; }));
+  EXPECT_EQ(cell(controller, 0, 3), "Harbour 249");
+  EXPECT_EQ(cell(controller, 249, 3), "Harbour 0");
+  EXPECT_EQ(cell(controller, 249, 7), "1");
+  table->selectRow(120);
+  EXPECT_EQ(child<QLineEdit>(controller, "jobNameField")->text(), "Harbour 129");
+  screenshot(controller, "history-long.png");
+
+  auto* search = child<QLineEdit>(controller, "searchField");
+  search->setText("Pier");
+  TestHarness::pump();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 25; }));
+  EXPECT_EQ(cell(controller, 0, 3), "Pier 247");
+  EXPECT_EQ(cell(controller, 24, 3), "Pier 7");
+}
+
 TEST_F(PrintHistoryWindowTest, ImportReloadsTheOpenWindowAndReportsCounts) {
   jobs().insert(job("Exported"), {image("/x.tif")});
   const auto file = testsupport::temporaryHome() / "History.sorvanehistory";

@@ -73,6 +73,31 @@ TEST(ProfileLibraryCatalog, GroupsComeInTheirOrderWithEntriesSortedByName) {
   EXPECT_EQ(catalog.entryAt(1000), std::nullopt);
 }
 
+// A reload keeps what it decoded before only while the file stays as it was:
+// a file rewritten, spoilt, removed or added shows as it now is.
+TEST(ProfileLibraryCatalog, ReloadFollowsEveryChangedFile) {
+  lib::chromeProfile("Kept", std::string("Printer A"));
+  lib::chromeProfile("Moved", std::string("Printer A"));
+  lib::process("Spoilt.sdn");
+  lib::process("Gone.sdn");
+  ProfileLibraryCatalog catalog;
+  catalog.reload();
+  catalog.reload();
+  EXPECT_EQ(titles(catalog), (std::vector<std::string>{"# Toner Presets \u2014 Printer A", "Kept", "Moved",
+                                                       "# Linearization Processes (.sdn)", "Gone", "Spoilt"}));
+
+  lib::chromeProfile("Moved", std::string("Printer B"));
+  lib::text("Spoilt.sdn", "{\"version\": 2}");
+  std::filesystem::remove(lib::folder() / "Gone.sdn");
+  lib::component("New.vlnc", 3);
+  catalog.reload();
+  EXPECT_EQ(titles(catalog), (std::vector<std::string>{"# Toner Presets \u2014 Printer A", "Kept",
+                                                       "# Toner Presets \u2014 Printer B", "Moved",
+                                                       "# Components (.vlnc)", "New"}));
+  EXPECT_EQ(entryNamed(catalog, "New").componentQuad.value_or(std::vector<std::vector<double>>{}).size(), 3u);
+  EXPECT_EQ(entryNamed(catalog, "Kept").sch->printer, "Printer A");
+}
+
 TEST(ProfileLibraryCatalog, DetailsFollowTheEntryKind) {
   lib::component("Carbon.vlnc");
   lib::process("Plain.sdn");

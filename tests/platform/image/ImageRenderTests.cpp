@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/image/RenderCancellation.hpp"
@@ -135,5 +137,54 @@ TEST(ImageRender, TheTokenStopsARenderInsideItsStrip) {
     EXPECT_EQ(e.kind(), ImageError::Kind::cancelled) << e.what();
   }
   RenderCancellation::restore(previous);
+  EXPECT_LT(pixels.load(), long(width) * height / 2);
+}
+
+// Streamed strips are rendered ahead of the sink, but only a few strips
+// ahead: a slow sink holds the library back, rows arrive complete and in
+// order, and a token cancelled inside a strip still stops it there.
+TEST(ImageRender, StreamedStripsRunAheadBoundedInOrderAndStopInsideAStrip) {
+  constexpr int width = 64, height = 40000, rows = 1000;
+  std::atomic<long> pixels{0};
+  const Image image = Image::constant({0.5, 0.5, 0.5, 0.5}).cropped({0, 0, width, height}).colorKernel(
+      [&](const float* in, float* out) {
+        pixels.fetch_add(1);
+        for (int c = 0; c < 4; ++c) out[c] = in[c];
+      });
+  RenderOptions options;
+  options.rowsPerStrip = rows;
+  long renderedWhileFirstWaited = 0;
+  int next = 0;
+  ImageContext(WorkingSpace::sRGB).renderStrips(image, PixelFormat::rgba8, [&](const Bitmap& strip, int first) {
+    EXPECT_EQ(first, next);
+    EXPECT_EQ(strip.height, std::min(rows, height - first));
+    EXPECT_EQ(strip.component(3, strip.height - 1, 3), 128);
+    next += strip.height;
+    if (first == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      renderedWhileFirstWaited = pixels.load();
+    }
+  }, options);
+  EXPECT_EQ(next, height);
+  EXPECT_LT(renderedWhileFirstWaited, long(width) * rows * 8);
+
+  auto token = std::make_shared<RenderCancellation>();
+  pixels = 0;
+  const Image cancelling = Image::constant({0.5, 0.5, 0.5, 0.5}).cropped({0, 0, width, height}).colorKernel(
+      [&](const float* in, float* out) {
+        if (pixels.fetch_add(1) == 0) token->cancel();
+        for (int c = 0; c < 4; ++c) out[c] = in[c];
+      });
+  options.rowsPerStrip = height;
+  const auto previous = RenderCancellation::publish(token);
+  int sunk = 0;
+  try {
+    ImageContext().renderStrips(cancelling, PixelFormat::rgba8, [&](const Bitmap&, int) { ++sunk; }, options);
+    ADD_FAILURE() << "the render should have been cancelled";
+  } catch (const ImageError& e) {
+    EXPECT_EQ(e.kind(), ImageError::Kind::cancelled) << e.what();
+  }
+  RenderCancellation::restore(previous);
+  EXPECT_EQ(sunk, 0);
   EXPECT_LT(pixels.load(), long(width) * height / 2);
 }
