@@ -1,9 +1,10 @@
 // A PPD as the print server hands it over, plain or gzip-compressed, read as
 // media-preset capture reads it (colour models, the 16-bit switch, media
 // names), as the driver-kind probe reads its header, and as the QuadToneRIP
-// and SorvaneRIP queue readers parse a queue's text.
+// and SorvaneRIP queue readers take a queue's PPD from the server.
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
@@ -59,6 +60,17 @@ void parse(const std::string& text) {
                  "a SorvaneRIP queue's folder is safe");
 }
 
+// The queue readers' own entry: the bytes the server sent, compressed or not.
+void readQueues(std::span<const std::uint8_t> bytes) {
+  if (const auto queue = app::QuadToneRIPInstallation::queueFromPPD(bytes, "Fuzz"))
+    fuzz::expect(!queue->name.empty(), "a QuadToneRIP queue has a name");
+  if (const auto queue = app::SorvaneRIPQueue::fromPPD(bytes, "Fuzz"))
+    fuzz::expect(app::SorvaneRIPQueue::isSafeQueueFolderName(queue->name) &&
+                     app::SorvaneRIPQueue::isSafeCurvesRoot(queue->curvesRoot),
+                 "a SorvaneRIP queue's folder is safe");
+  (void)app::SorvaneRIPConnections::ppdModelNameFromPPD(bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -73,5 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(text.has_value() || compressed, "plain bytes always give text");
   if (!compressed) fuzz::expect(capture::ppdTextFromBytes(gzipped(bytes)) == text, "a compressed PPD reads as the plain one");
   if (text) parse(*text);
+  readQueues(bytes);
+  if (!compressed) {
+    const auto packed = gzipped(bytes);
+    readQueues(packed);
+    fuzz::expect(app::SorvaneRIPConnections::ppdModelNameFromPPD(packed) ==
+                     app::SorvaneRIPConnections::ppdModelNameFromPPD(bytes),
+                 "a compressed PPD names the same model");
+  }
   return 0;
 }
