@@ -15,6 +15,7 @@
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/Shell/ui/FileReceiver.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -34,20 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::TestHarness;
 
-// A window that takes one kind of file and records what it got.
-class Receiver : public QWidget, public VLNExternalFileOpening {
- public:
-  explicit Receiver(std::set<std::string> extensions) : extensions_(std::move(extensions)) {}
-  std::set<std::string> handledExtensions() const override { return extensions_; }
-  bool openFile(const fs::path& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  std::vector<fs::path> opened;
-
- private:
-  std::set<std::string> extensions_;
-};
+using shell_test::Receiver;
 
 class DesktopConventionsTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/Shell/ui/FileReceiver.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -41,20 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::TestHarness;
 
-// A window that takes one kind of file and records what it got.
-class Receiver : public QWidget, public VLNExternalFileOpening {
- public:
-  explicit Receiver(std::set<std::string> extensions) : extensions_(std::move(extensions)) {}
-  std::set<std::string> handledExtensions() const override { return extensions_; }
-  bool openFile(const fs::path& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  std::vector<fs::path> opened;
-
- private:
-  std::set<std::string> extensions_;
-};
+using shell_test::Receiver;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
