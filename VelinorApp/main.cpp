@@ -28,6 +28,18 @@ void onTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Caught before anything slow starts: a session ending during a loaded
+  // start still gets a clean quit, the byte waits in the pipe for the loop.
+  const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0;
+  if (signalsCaught) {
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velinor");
   QApplication::setOrganizationName("Velinor");
@@ -38,15 +50,9 @@ int main(int argc, char** argv) {
   if (instance.forward(files)) return 0;
   instance.listen([](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); });
 
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+  if (signalsCaught) {
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
   }
 
   platform::MainQueueExecutor::install();

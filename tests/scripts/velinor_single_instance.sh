@@ -15,7 +15,7 @@ socket=$home/run/velinor/instance
 
 "$velinor" >"$home/first.out" 2>&1 &
 first=$!
-for _ in $(seq 1 100); do [ -S "$socket" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -S "$socket" ] && break; sleep 0.1; done
 [ -S "$socket" ] || fail "the first launch made no socket"
 [ "$(stat -c %a "$home/run/velinor")" = 700 ] || fail "the socket folder is not private"
 
@@ -30,7 +30,12 @@ kill -9 "$first"
 wait "$first" 2>/dev/null
 "$velinor" >"$home/again.out" 2>&1 &
 again=$!
-sleep 2
+# Up again once the stale socket is replaced by a live one.
+for _ in $(seq 1 300); do
+  kill -0 "$again" 2>/dev/null || break
+  python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$socket" 2>/dev/null && break
+  sleep 0.1
+done
 kill -0 "$again" 2>/dev/null || fail "a launch over a stale socket ended: $(cat "$home/again.out")"
 kill -TERM "$again"
 wait "$again" || fail "velinor did not quit cleanly"

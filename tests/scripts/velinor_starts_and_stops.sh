@@ -9,11 +9,13 @@ mkdir -p -m 0700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
   "$build/VelinorApp/velinor" &
 pid=$!
-sleep 2
+# Up once it listens for later launches; a loaded machine may take a while.
+for _ in $(seq 1 300); do [ -S "$home/run/velinor/instance" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if ! kill -0 "$pid" 2>/dev/null; then
   echo "velinor exited before it was told to"
   exit 1
 fi
+[ -S "$home/run/velinor/instance" ] || { echo "velinor did not come up in 30 s"; kill -9 "$pid"; exit 1; }
 kill -TERM "$pid"
 wait "$pid"
 status=$?
