@@ -2,7 +2,7 @@
 
 #include "VelinorApp/CurveEditors/QuadToolAlerts.hpp"
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
-#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 namespace app {
 

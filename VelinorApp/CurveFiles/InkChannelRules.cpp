@@ -1,6 +1,6 @@
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 #include "platform/core/Text.hpp"
 
 #include <algorithm>

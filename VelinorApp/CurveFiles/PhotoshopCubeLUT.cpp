@@ -1,8 +1,8 @@
 #include "VelinorApp/CurveFiles/PhotoshopCubeLUT.hpp"
 
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesAlerts.hpp"
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
 #include "platform/core/Numbers.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "VelinorApp/CurveFiles/PhotoshopCurve_UInt16.hpp"
 
-#include "VelinorApp/CurveEditors/ResampleLabPairs.hpp"
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB255.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB255.hpp"
+#include "VelinorApp/CurveMath/ResampleLabPairs.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 

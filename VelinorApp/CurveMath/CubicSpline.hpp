@@ -2,7 +2,7 @@
 // The natural cubic spline through plane points, one cubic segment per pair of
 // neighbouring points, parameter 0 ... 1 over the whole spline.
 
-#include "VelinorApp/CurveEditors/CubicCurve.hpp"
+#include "VelinorApp/Common/CubicCurve.hpp"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "VelinorApp/CurveMath/FinalPartition.hpp"
 
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
+#include "VelinorApp/CurveMath/ScaledCurves.hpp"
 #include "VelinorApp/CurveMath/v1SingleInkSlopePartition.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
-#include "VelinorApp/MeasurementWindows/ScaledCurves.hpp"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 // cross-over value, and each ink's place in the printer's channel list.
 // Balanced curves are lightest ink first; settings are darkest ink first.
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
-#include "VelinorApp/CurveFiles/PrinterModelType.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
+#include "VelinorApp/CurveMath/PrinterModelType.hpp"
 #include "VelinorApp/CurveMath/v1SingleInkSlopePartition.hpp"
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
 

@@ -2,7 +2,7 @@
 // Interleaved ink ramps of one chart cut into one smoothed, resampled Lab ramp
 // per ink, each limited at 100.
 
-#include "VelinorApp/Linearization/ColorInkLimiter.hpp"
+#include "VelinorApp/CurveMath/ColorInkLimiter.hpp"
 #include "shared/measurement/CIELab.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "VelinorApp/CurveMath/v2BinaryLinearization.hpp"
 
-#include "VelinorApp/Linearization/BinarySearch.hpp"
+#include "VelinorApp/Common/BinarySearch.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // One measured ink channel of the multi-ink builder. Shared by reference
 // between the pipeline and its partitions.
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
-#include "VelinorApp/CurveFiles/InksetType.hpp"
-#include "VelinorApp/Linearization/ColorInkLimiter.hpp"
+#include "VelinorApp/CurveMath/ColorInkLimiter.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
+#include "VelinorApp/CurveMath/InksetType.hpp"
 #include "shared/measurement/CIELab.hpp"
 
 #include <memory>

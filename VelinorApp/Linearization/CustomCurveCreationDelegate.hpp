@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelinorApp/CurveFiles/InksetType.hpp"
+#include "VelinorApp/CurveMath/CurveType.hpp"
+#include "VelinorApp/CurveMath/InksetType.hpp"
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
-#include "VelinorApp/Linearization/CurveType.hpp"
 
 #include <memory>
 #include <string>

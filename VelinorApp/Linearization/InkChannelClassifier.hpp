@@ -4,9 +4,9 @@
 // strips become blacks of one or two gray sets split by warmth, chromatic
 // strips cyan, magenta or yellow toners). Pure computation.
 
-#include "VelinorApp/CurveFiles/InksetType.hpp"
+#include "VelinorApp/CurveMath/CurveType.hpp"
+#include "VelinorApp/CurveMath/InksetType.hpp"
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
-#include "VelinorApp/Linearization/CurveType.hpp"
 
 #include <memory>
 #include <optional>

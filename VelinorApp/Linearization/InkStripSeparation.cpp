@@ -2,7 +2,7 @@
 
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
-#include "VelinorApp/Linearization/LabColumns.hpp"
+#include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "platform/core/Numbers.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // What the linearization model needs of the measurement-file processor of
 // the measurement windows: pick a reader, read, hand over the measurements.
 
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "shared/measurement/CIELab.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementDataUsage.hpp"

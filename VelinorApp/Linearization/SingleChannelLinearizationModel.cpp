@@ -1,10 +1,10 @@
 #include "VelinorApp/Linearization/SingleChannelLinearizationModel.hpp"
 
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "VelinorApp/Diagnostics/VLNDiagnosticContext.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
-#include "VelinorApp/Linearization/LabColumns.hpp"
-#include "VelinorApp/MeasurementWindows/ChartOrderDetection.hpp"
+#include "VelinorApp/Linearization/ChartOrderDetection.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"

@@ -9,14 +9,14 @@
 // overlap each other or an edit. The window reads and writes fields (the
 // percents, a rename) inside withManager(), never bare.
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
-#include "VelinorApp/CurveFiles/InksetType.hpp"
-#include "VelinorApp/CurveFiles/PrinterModelType.hpp"
 #include "VelinorApp/CurveMath/CorrectionCurveType.hpp"
+#include "VelinorApp/CurveMath/CurveType.hpp"
 #include "VelinorApp/CurveMath/FinalPartition.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
+#include "VelinorApp/CurveMath/InksetType.hpp"
+#include "VelinorApp/CurveMath/PrinterModelType.hpp"
 #include "VelinorApp/CurveMath/VLN_Profile.hpp"
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
-#include "VelinorApp/Linearization/CurveType.hpp"
 #include "VelinorApp/Linearization/CustomCurveCreationDelegate.hpp"
 #include "VelinorApp/Linearization/InkSeparationLayout.hpp"
 #include "platform/core/DispatchQueue.hpp"

@@ -1,16 +1,16 @@
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
 #include "VelinorApp/CurveMath/AutoCrossOverCalculation.hpp"
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/CurveMath/InkLimits.hpp"
 #include "VelinorApp/CurveMath/Interpolate.hpp"
+#include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "VelinorApp/CurveMath/PositiveCorrectionCurve.hpp"
 #include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
 #include "VelinorApp/CurveMath/v1FinalPartition.hpp"
 #include "VelinorApp/CurveMath/v2BinaryLinearization.hpp"
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
-#include "VelinorApp/Linearization/LabColumns.hpp"
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
 
 #include <algorithm>
 #include <cmath>

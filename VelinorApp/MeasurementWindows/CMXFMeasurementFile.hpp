@@ -2,7 +2,7 @@
 // CxF measurement files (.cmxf): the reflectance spectrum of every measured
 // patch, read under D50 and the 2° observer into Lab.
 
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
 

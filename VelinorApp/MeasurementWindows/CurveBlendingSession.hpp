@@ -6,7 +6,7 @@
 
 #include "VelinorApp/CurveFiles/InkComponentSaveManager.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
-#include "VelinorApp/CurveMath/v2CurveBlendingModel.hpp"
+#include "VelinorApp/MeasurementWindows/v2CurveBlendingModel.hpp"
 
 #include <array>
 #include <memory>

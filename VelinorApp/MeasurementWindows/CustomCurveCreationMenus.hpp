@@ -2,11 +2,11 @@
 // The pop-up contents of the custom curve creation window and the
 // translations between their titles and the builder's values.
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
-#include "VelinorApp/CurveFiles/InksetType.hpp"
-#include "VelinorApp/CurveFiles/PrinterModelType.hpp"
 #include "VelinorApp/CurveFiles/SupportedInksets.hpp"
-#include "VelinorApp/Linearization/CurveType.hpp"
+#include "VelinorApp/CurveMath/CurveType.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
+#include "VelinorApp/CurveMath/InksetType.hpp"
+#include "VelinorApp/CurveMath/PrinterModelType.hpp"
 
 #include <optional>
 #include <string>

@@ -6,9 +6,9 @@
 // without Qt. Main thread.
 
 #include "VelinorApp/Linearization/InkSeparationLayout.hpp"
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
 #include "shared/measurement/LocatedLabSample.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // it takes; the window picks by interface, so a destination that implements
 // none gets nothing.
 
-#include "VelinorApp/Negatives/DigitalNegativeCurveReceiver.hpp"
+#include "VelinorApp/Common/DigitalNegativeCurveReceiver.hpp"
 #include "shared/measurement/CIELab.hpp"
 
 #include <optional>

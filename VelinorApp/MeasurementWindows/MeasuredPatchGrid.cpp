@@ -1,7 +1,7 @@
 #include "VelinorApp/MeasurementWindows/MeasuredPatchGrid.hpp"
 
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/MeasurementWindows/ChartOrderDetection.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Linearization/ChartOrderDetection.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 

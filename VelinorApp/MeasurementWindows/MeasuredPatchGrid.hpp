@@ -3,7 +3,7 @@
 // measurement sits in the grid, the squares of a drawing pass, and the texts
 // of the panel. Plain data; the panel draws and forwards pointer events.
 
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "shared/measurement/LocatedLabSample.hpp"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // label picks the reader, the reading is checked against the screen, and the
 // averaged Lab list, the reader and the failure flag are kept.
 
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "VelinorApp/Linearization/MeasurementFileProcessing.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
 #include "shared/measurement/CalibrationTargetDecoding.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
 

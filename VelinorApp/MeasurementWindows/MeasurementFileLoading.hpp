@@ -1,8 +1,8 @@
 #pragma once
 // Reading a measurement file from disk, with or without the open panel.
 
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "VelinorApp/Negatives/FWGradientMapFilter.hpp"
 
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "VelinorApp/Negatives/GradientStrip.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
 
-#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Text.hpp"
@@ -63,7 +63,7 @@ Cache& cache() {
 PPDFilterProbe::Table buildTable() {
   PPDFilterProbe::Table table;
   for (const platform::QueuePPD& ppd : platform::ppdsOfAllQueues()) {
-    const auto text = MediaPresetCapture::ppdTextFromBytes(ppd.bytes);
+    const auto text = QueuePPDText::ppdTextFromBytes(ppd.bytes);
     if (!text) continue;
     PPDFilterProbe::Header header = PPDFilterProbe::header(*text);
     if (!header.nickName) continue;

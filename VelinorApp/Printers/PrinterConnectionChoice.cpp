@@ -1,6 +1,6 @@
 #include "VelinorApp/Printers/PrinterConnectionChoice.hpp"
 
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
+#include "VelinorApp/Common/JoinedText.hpp"
 
 #include <optional>
 

@@ -20,4 +20,8 @@ std::optional<std::vector<std::uint8_t>> textBytes(std::span<const std::uint8_t>
 // inside a UTF-8 sequence keeps its complete characters.
 std::string decodedHead(std::span<const std::uint8_t> head, std::size_t limit);
 
+// The whole PPD as text (one gzip layer inflated, up to the print layer's
+// ceiling); none when the compressed stream is damaged.
+std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes);
+
 }  // namespace app::QueuePPDText

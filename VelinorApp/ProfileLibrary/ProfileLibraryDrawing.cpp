@@ -1,7 +1,7 @@
 #include "VelinorApp/ProfileLibrary/ProfileLibraryDrawing.hpp"
 
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 
 #include <algorithm>

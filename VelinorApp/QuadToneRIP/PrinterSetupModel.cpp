@@ -1,6 +1,6 @@
 #include "VelinorApp/QuadToneRIP/PrinterSetupModel.hpp"
 
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
+#include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/DriverRoots.hpp"

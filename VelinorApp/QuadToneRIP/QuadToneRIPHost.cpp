@@ -1,7 +1,7 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 
-#include "VelinorApp/SorvaneRIP/SorvaneHeadRegistry.hpp"
-#include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
+#include "VelinorApp/Printers/QueueTools.hpp"
+#include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 #include "platform/print/CupsTools.hpp"
 
 #include <algorithm>
@@ -25,11 +25,11 @@ InstalledHost& installedHost() {
 
 ToolOutcome QuadToneRIPHost::run(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds timeout) {
-  const auto result = SorvaneRIPInstallation::run(tool, arguments, timeout);
+  const auto result = QueueTools::run(tool, arguments, timeout);
   return {result.status, result.output, result.timedOut};
 }
 
-bool QuadToneRIPHost::isAdministrator() { return SorvaneRIPInstallation::isAdministrator(); }
+bool QuadToneRIPHost::isAdministrator() { return QueueTools::isAdministrator(); }
 
 std::optional<std::string> QuadToneRIPHost::printerName(const std::string& driverIdentifier) {
   std::string name = SorvaneHeadRegistry::printerName(driverIdentifier);
@@ -41,7 +41,7 @@ std::vector<std::string> QuadToneRIPHost::allQueueNames(
     const std::vector<std::pair<std::string, std::string>>& queueDevices) {
   std::vector<platform::QueueDevice> devices;
   for (const auto& [queue, uri] : queueDevices) devices.push_back({queue, uri});
-  return SorvaneRIPInstallation::allQueueNames(devices);
+  return QueueTools::allQueueNames(devices);
 }
 
 std::shared_ptr<QuadToneRIPHost> QuadToneRIPHost::current() {

@@ -1,8 +1,8 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 
+#include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/Printers/FinderOrder.hpp"
 #include "VelinorApp/Printers/QueuePPDText.hpp"
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/Files.hpp"

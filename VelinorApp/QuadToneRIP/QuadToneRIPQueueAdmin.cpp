@@ -1,6 +1,6 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPQueueAdmin.hpp"
 
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
+#include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/AdministratorRunner.hpp"

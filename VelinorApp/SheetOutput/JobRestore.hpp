@@ -2,11 +2,11 @@
 // What reopening a recorded job does to the layout window, decided without
 // the window: which ticket it offers, the drift it reports, the output mode it
 // switches to or refuses, the images it places and the files it misses.
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobImage.hpp"
 #include "VelinorApp/PrintQueue/PrintJobRecord.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "VelinorApp/Sheets/SourceImageCache.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/print/PrintInfo.hpp"
 

@@ -1,6 +1,6 @@
 #include "VelinorApp/SheetOutput/SheetColorOptions.hpp"
 
-#include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
+#include "VelinorApp/SheetOutput/SheetLayoutMenus.hpp"
 
 namespace app::SheetColorOptions {
 

@@ -4,6 +4,7 @@
 // named as a print information names them: the print layer's printer name or
 // its queue. Nothing here throws, logs or shows anything: failures give an
 // absent value, an empty record or no change.
+#include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "VelinorApp/Store/MediaPreset.hpp"
 #include "platform/print/PrintInfo.hpp"
 
@@ -45,7 +46,7 @@ struct PPDBitDepthOption {
 // name the print layer refuses, gives none and is not cached.
 std::optional<std::string> ppdText(const std::string& printer);
 // The text of PPD bytes as above; none for broken gzip data.
-std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes);
+using QueuePPDText::ppdTextFromBytes;
 
 // Lines end at LF, with one CR before it dropped.
 PPDColorModes parseColorModes(const std::string& text);

@@ -6,8 +6,6 @@
 #include "platform/print/Printers.hpp"
 #include "platform/print/QueuePPDs.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <mutex>
 #include <string_view>
@@ -64,31 +62,6 @@ HeadParts split(std::string_view head) {
 }
 
 bool beginsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
-
-// ---- Gzip ----
-
-std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& bytes) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  std::uint8_t buffer[64 * 1024];
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = buffer;
-    stream.avail_out = sizeof buffer;
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-    // The same ceiling as a plain PPD: a small file cannot expand without bound.
-    if (out.size() > platform::maximumPPDBytes) status = Z_MEM_ERROR;
-    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) status = Z_DATA_ERROR;
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
-}
 
 // ---- Caches ----
 
@@ -170,20 +143,6 @@ void eraseFor(Map& map, const std::string& printerOrQueue) {
 }
 
 }  // namespace
-
-std::optional<std::string> ppdTextFromBytes(const std::vector<std::uint8_t>& bytes) {
-  const auto asText = [](const std::vector<std::uint8_t>& plain) {
-    if (auto utf8 = platform::decodeUTF8(plain)) return *utf8;
-    return platform::decodeLatin1(plain);
-  };
-  // One layer only: CUPS compresses a PPD once; what that inflates to is read as text.
-  if (bytes.size() >= 3 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
-    const auto inflated = gunzip(bytes);
-    if (!inflated) return std::nullopt;
-    return asText(*inflated);
-  }
-  return asText(bytes);
-}
 
 std::optional<std::string> ppdText(const std::string& printer) { return cachedText(printer).text; }
 

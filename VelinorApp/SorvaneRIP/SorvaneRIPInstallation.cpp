@@ -1,7 +1,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 
 #include "VelinorApp/Printers/FinderOrder.hpp"
-#include "VelinorApp/SorvaneRIP/SorvaneHeadRegistry.hpp"
+#include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 #include "platform/core/AdministratorRunner.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
@@ -30,7 +30,6 @@ namespace {
 
 std::mutex settingsLock;
 platform::AdministratorRunner* injectedRunner = nullptr;
-std::string groupName = "lpadmin";
 std::atomic<uid_t> trustedOwner{0};
 
 std::string asciiLower(std::string text) {
@@ -162,44 +161,10 @@ std::optional<fs::path> SorvaneRIPInstallation::toolURL(const std::string& name)
 SorvaneRIPInstallation::RunResult SorvaneRIPInstallation::run(const fs::path& executable,
                                                               const std::vector<std::string>& arguments,
                                                               std::chrono::milliseconds timeout) {
-  platform::ProcessRequest request;
-  request.executable = executable;
-  request.arguments = arguments;
-  request.environmentAdditions = platform::cLocaleEnvironment();
-  request.mergeStderr = true;
-  request.timeout = timeout;
-  platform::ProcessResult result;
-  try {
-    result = platform::runProcess(request);
-  } catch (const std::exception& error) {
-    return {-1, "could not run " + executable.string() + ": " + error.what(), false};
-  }
-  const auto bytes = platform::asBytes(result.standardOutput);
-  std::string text = platform::decodeUTF8(bytes).value_or(platform::decodeLatin1(bytes));
-  text = platform::trimWhitespaceAndNewlines(text);
-  if (result.timedOut) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-    std::string message = executable.filename().string() + " did not finish within " + std::to_string(seconds) +
-                          (seconds == 1 ? " second." : " seconds.");
-    return {-1, text.empty() ? message : text + "\n" + message, true};
-  }
-  return {result.exitStatus, text, false};
+  return QueueTools::run(executable, arguments, timeout);
 }
 
-bool SorvaneRIPInstallation::isAdministrator() {
-  if (::geteuid() == 0) return true;
-  const std::string group = administratorGroup();
-  const ::group* entry = ::getgrnam(group.c_str());
-  if (!entry) return true;
-  const gid_t wanted = entry->gr_gid;
-  const ::passwd* user = ::getpwuid(::getuid());
-  if (!user) return true;
-  std::vector<gid_t> groups(256);
-  int count = static_cast<int>(groups.size());
-  if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return true;
-  groups.resize(static_cast<std::size_t>(count));
-  return std::find(groups.begin(), groups.end(), wanted) != groups.end();
-}
+bool SorvaneRIPInstallation::isAdministrator() { return QueueTools::isAdministrator(); }
 
 Outcome SorvaneRIPInstallation::classifyRun(int status, const std::string& output, bool isAdministrator) {
   const std::string lower = asciiLower(output);
@@ -311,15 +276,7 @@ Outcome SorvaneRIPInstallation::refreshPPD(const std::string& queue) {
 }
 
 std::vector<std::string> SorvaneRIPInstallation::allQueueNames(const std::vector<platform::QueueDevice>& adding) {
-  std::set<std::string> names;
-  for (const auto& device : adding) names.insert(device.queue);
-  std::error_code error;
-  for (fs::directory_iterator it(platform::DriverRoots::current().cupsPPDFolder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() > 4 && name.ends_with(".ppd")) names.insert(name.substr(0, name.size() - 4));
-  }
-  return {names.begin(), names.end()};
+  return QueueTools::allQueueNames(adding);
 }
 
 void SorvaneRIPInstallation::setAdministratorRunner(platform::AdministratorRunner* runner) {
@@ -327,15 +284,9 @@ void SorvaneRIPInstallation::setAdministratorRunner(platform::AdministratorRunne
   injectedRunner = runner;
 }
 
-void SorvaneRIPInstallation::setAdministratorGroup(std::string group) {
-  std::lock_guard guard(settingsLock);
-  groupName = std::move(group);
-}
+void SorvaneRIPInstallation::setAdministratorGroup(std::string group) { QueueTools::setAdministratorGroup(std::move(group)); }
 
-std::string SorvaneRIPInstallation::administratorGroup() {
-  std::lock_guard guard(settingsLock);
-  return groupName;
-}
+std::string SorvaneRIPInstallation::administratorGroup() { return QueueTools::administratorGroup(); }
 
 void SorvaneRIPInstallation::setTrustedOwner(uid_t owner) { trustedOwner = owner; }
 

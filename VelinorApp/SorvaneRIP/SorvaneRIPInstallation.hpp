@@ -5,6 +5,7 @@
 // with administrator rights, the queue tool's install-curves and refresh-ppd,
 // and the queue names in use. Nothing is cached; nothing throws or logs.
 
+#include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/Printers/SorvaneRIPConnection.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueueAdmin.hpp"
 #include "platform/print/CupsTools.hpp"
@@ -28,11 +29,7 @@ class SorvaneRIPInstallation {
  public:
   using PrinterModel = SorvaneRIPConnections::PrinterModel;
 
-  struct RunResult {
-    int status = 0;
-    std::string output;
-    bool timedOut = false;
-  };
+  using RunResult = QueueTools::RunResult;
 
   static constexpr const char* queueToolName = "sorvane-queue";
   static constexpr const char* toolsMissingText = "The SorvaneRIP tools are not installed on this computer.";
@@ -50,14 +47,11 @@ class SorvaneRIPInstallation {
   // executable file of that name.
   static std::optional<std::filesystem::path> toolURL(const std::string& name);
 
-  // One program by its argument vector under LC_ALL=C and LANG=C, standard
-  // error merged, output UTF-8 else ISO Latin 1, trimmed. Status -1 when it
-  // cannot start or does not end within the timeout.
+  // QueueTools::run, QueueTools::isAdministrator and the group, for the
+  // setup's callers and tests.
   static RunResult run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds timeout = toolTimeout);
 
-  // Root, or a member of administratorGroup() (the group the print system
-  // lets add printers). True when the facts cannot be read.
   static bool isAdministrator();
   static SorvaneRIPQueueAdmin::Outcome classifyRun(int status, const std::string& output, bool isAdministrator);
   static SorvaneRIPQueueAdmin::Outcome classifyRun(const RunResult& run, bool isAdministrator);

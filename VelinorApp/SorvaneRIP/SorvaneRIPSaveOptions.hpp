@@ -4,7 +4,7 @@
 // queue, or none), the resolution it was linearized at, and whether to
 // install it. The Qt view draws these items and forwards the user's edits.
 
-#include "VelinorApp/SorvaneRIP/SorvaneHeadRegistry.hpp"
+#include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPQueue.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPSetupModel.hpp"
 
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
+#include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 #include "platform/core/Text.hpp"

@@ -1,13 +1,13 @@
 // The curve math on the paths that run per user action: resampling, the .quad
 // editor's chain per slider move, and one multi-ink build.
 
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
 #include "VelinorApp/CurveMath/AutoCrossOverCalculation.hpp"
 #include "VelinorApp/CurveMath/CurveLimiter.hpp"
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
 #include "VelinorApp/CurveMath/FinalPartition.hpp"
 #include "VelinorApp/CurveMath/InkLimits.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 #include "VelinorApp/CurveMath/MainBoost.hpp"
 #include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
 #include "VelinorApp/CurveMath/QuadSmoothing.hpp"

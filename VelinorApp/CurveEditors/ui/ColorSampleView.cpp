@@ -1,7 +1,7 @@
 #include "VelinorApp/CurveEditors/ui/ColorSampleView.hpp"
 
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 

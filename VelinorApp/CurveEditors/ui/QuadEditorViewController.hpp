@@ -12,10 +12,10 @@
 //
 // Main thread. The model's reports from other threads hop synchronously to
 // the main queue; they reach the window only while it lives.
+#include "VelinorApp/Common/VLNExternalFileOpening.hpp"
 #include "VelinorApp/CurveEditors/QuadEditorModel.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveMath/VLN_InkComponent.hpp"
-#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // reads "Reset" on an Alt hover over an open curve), and the ways a file
 // comes in. The windows lay the parts out and show their model. Main thread
 // only.
+#include "VelinorApp/Common/VLNExternalFileOpening.hpp"
 #include "VelinorApp/CurveEditors/QuadToolSession.hpp"
-#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 
 #include <QWidget>
 

@@ -9,15 +9,15 @@
 // window is gone or the model is no longer the window's. The model guards
 // its own fields, so the window's edits go through withLock().
 
+#include "VelinorApp/Common/MeasurementFileReceiver.hpp"
+#include "VelinorApp/Common/VLNExternalFileOpening.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "VelinorApp/Linearization/SingleChannelLinearizationModel.hpp"
 #include "VelinorApp/MeasurementWindows/LinearizationSaving.hpp"
 #include "VelinorApp/MeasurementWindows/LinearizationWindowRules.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
-#include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
-#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/Responder.hpp"

@@ -5,7 +5,7 @@
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
-#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/Sheets/ui/DescendantControl.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/Sheets.hpp"

@@ -1,6 +1,6 @@
 #pragma once
+#include "VelinorApp/Common/DigitalNegativeCurveReceiver.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
-#include "VelinorApp/Negatives/DigitalNegativeCurveReceiver.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeModel.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"

@@ -3,7 +3,7 @@
 #include "VelinorApp/CurveEditors/ui/LevelsSlider.hpp"
 #include "VelinorApp/Negatives/ui/HoldToPreviewButton.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorPreviewView.hpp"
-#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/Negatives/ui/ToneCurveEditorView.hpp"
 #include "VelinorApp/Sheets/ui/EyedropperBadgeView.hpp"
 #include "platform/core/Error.hpp"

@@ -4,7 +4,7 @@
 #include "VelinorApp/Negatives/ColorPreviewDrop.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
-#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "platform/core/Error.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/ui/SceneRegistry.hpp"

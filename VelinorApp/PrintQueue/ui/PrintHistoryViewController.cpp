@@ -1,11 +1,10 @@
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 
 #include "VelinorApp/PrintQueue/ColorLabelStore.hpp"
+#include "VelinorApp/PrintQueue/PrintJobReopening.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
-#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
-#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/Sheets.hpp"
@@ -105,7 +104,7 @@ PrintHistoryEnvironment PrintHistoryEnvironment::application() {
   application.revealFile = [](const std::filesystem::path& file) { platform::Workspace::revealFile(file); };
   application.links.showQueue = [] { PrintQueueWindowLauncher::showQueue(); };
   application.links.reopen = [](const PrintJobRecord& job, const std::vector<PrintJobImage>& images) {
-    if (auto* layout = SheetLayoutWindowLauncher::showLayoutWindow()) layout->restoreJob(job, images);
+    PrintJobReopening::reopen(job, images);
   };
   return application;
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "VelinorApp/Common/MeasurementFileReceiver.hpp"
+#include "VelinorApp/Common/VLNExternalFileOpening.hpp"
 #include "VelinorApp/ScannedTarget/ChartGrid.hpp"
 #include "VelinorApp/ScannedTarget/ScannedTargetSession.hpp"
-#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Presenters.hpp"
 
@@ -24,16 +25,6 @@ class QTableWidget;
 namespace app {
 
 class SampleAreaView;
-
-// What a window that takes a saved Lab list offers; the linearization
-// window's controller implements it.
-class MeasurementFileReceiver {
- public:
-  virtual ~MeasurementFileReceiver() = default;
-  virtual bool offerCalibrationTargetReading(const std::filesystem::path& file) = 0;
-  virtual void loadMeasurements(const std::filesystem::path& file) = 0;
-  virtual void askHowToGroupMeasurements(const std::filesystem::path& file) = 0;
-};
 
 // The scanned-target window: a thin view over ScannedTargetSession. Loading,
 // re-rendering and the calibration run on the user-initiated global queue

@@ -1,7 +1,5 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/ImageQueueTable.hpp"
-#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "platform/ui/BitmapImage.hpp"
 #include "platform/ui/FileDrag.hpp"
 
@@ -19,7 +17,7 @@ namespace app {
 std::function<void(SheetLayoutViewController&, ImageSelectionTableViewRowViewController&, const UUID&)>
     SheetLayoutViewController::rowProfileMenuRequested =
         [](SheetLayoutViewController& controller, ImageSelectionTableViewRowViewController& row, const UUID& id) {
-          if (auto* domain = sheetLayoutVLNDomain(controller))
+          if (auto domain = controller.integrationDomain())
             domain->showProfileMenu(id, std::any(static_cast<QWidget*>(row.assignProfileButton())));
         };
 

@@ -1,8 +1,6 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
 #include "VelinorApp/SheetOutput/ProfileFiles.hpp"
-#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 
 namespace app {
 
@@ -20,7 +18,7 @@ bool SheetLayoutViewController::openFile(const std::filesystem::path& file) {
 bool SheetLayoutViewController::openExternalFile(const std::filesystem::path& file,
                                                  const std::optional<UUID>& imageID) {
   loadViewIfNeeded();
-  SheetLayoutVLNDomain* domain = sheetLayoutVLNDomain(*this);
+  const auto domain = integrationDomain();
   return domain && domain->openProfileFile(file, imageID);
 }
 

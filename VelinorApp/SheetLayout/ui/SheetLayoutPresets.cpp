@@ -1,7 +1,7 @@
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/MediaPresetFlow.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Store/MediaPresetStore.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Presenters.hpp"

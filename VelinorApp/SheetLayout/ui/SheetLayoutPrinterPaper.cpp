@@ -2,9 +2,9 @@
 // setup. The print info leads; the layout follows through the sync step.
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/print/Printers.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"

@@ -10,22 +10,20 @@
 
 #include <iostream>
 
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
-#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "VelinorApp/SheetRendering/ui/PrintGuidanceAccessory.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -105,7 +103,7 @@ void SheetLayoutViewController::printSheet() {
   }
   logRasterSize();
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
-  if (sheetLayoutVLNDomain(*this) && document.layout.ripCalibration) {
+  if (integrationDomain() && document.layout.ripCalibration) {
     startRender<std::shared_ptr<platform::Bitmap>>(
         "Rendering calibration sheet (unmanaged)…",
         [](SheetRenderer&, SheetDocument copy, const SheetRenderer::Progress&) -> std::shared_ptr<platform::Bitmap> {
@@ -115,7 +113,7 @@ void SheetLayoutViewController::printSheet() {
         [weak](std::shared_ptr<platform::Bitmap> sheet) {
           auto alive = weak.lock();
           if (!alive || !*alive) return;
-          if (auto* domain = sheetLayoutVLNDomain(**alive))
+          if (auto domain = (*alive)->integrationDomain())
             domain->printCalibrationSheet(sheet ? std::optional(platform::Image::fromBitmap(*sheet)) : std::nullopt);
         });
     return;
@@ -137,11 +135,8 @@ void SheetLayoutViewController::printSheet() {
 
 void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document) {
   if (!viewLoaded_ || !window()->isVisible()) return;
-  auto* domain = sheetLayoutVLNDomain(*this);
-  if (domain) {
-    domain->lastRenderCurvePreset = domain->qtrCurveWasPreset;
-    domain->qtrCurveWasPreset = false;
-  }
+  const auto domain = integrationDomain();
+  if (domain) domain->renderedSheetReturned();
   if (!image) {
     presentWarning("Print failed", "Could not render the sheet.");
     return;
@@ -221,7 +216,7 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
 
 std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuidanceAccessory(
     PixelColorMode pixelColorMode) {
-  auto* domain = sheetLayoutVLNDomain(*this);
+  const auto domain = integrationDomain();
   if (!domain && pixelColorMode != PixelColorMode::appManagedRGB && pixelColorMode != PixelColorMode::unmanagedDeviceRGB)
     return std::nullopt;
   const SheetLayout& layout = sheetView_->model().document().layout;

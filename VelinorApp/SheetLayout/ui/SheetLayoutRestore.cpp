@@ -1,7 +1,7 @@
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/JobRestore.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/core/Presenters.hpp"
 
 namespace app {

@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/Printers/PrinterStatusCache.hpp"
@@ -10,7 +11,6 @@
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Store/MediaPresetStore.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Numbers.hpp"

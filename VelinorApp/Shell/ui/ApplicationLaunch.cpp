@@ -17,13 +17,15 @@
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
+#include "VelinorApp/PrintQueue/PrintJobReopening.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -32,6 +34,12 @@
 #include "shared/measurement/MeasurementDataAlert.hpp"
 
 namespace app {
+
+void installPrintJobReopening() {
+  PrintJobReopening::install([](const PrintJobRecord& job, const std::vector<PrintJobImage>& images) {
+    if (auto* layout = SheetLayoutWindowLauncher::showLayoutWindow()) layout->restoreJob(job, images);
+  });
+}
 
 void launchApplication() {
   platform::installStandardMenus(platform::MainMenu::shared());
@@ -61,6 +69,7 @@ void launchApplication() {
 
   SheetLayoutViewController::registerScene();
   installSheetLayoutDomainFactory();
+  installPrintJobReopening();
   SheetJobRecorder::installSheetThumbnailRendering();
 
   AppDelegate::applicationDidFinishLaunching();

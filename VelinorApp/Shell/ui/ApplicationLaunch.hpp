@@ -8,4 +8,8 @@ namespace app {
 // that walk the application as a user meets it. Main thread, once.
 void launchApplication();
 
+// The print history's "Reopen" opens the job in the layout window (part of
+// launchApplication).
+void installPrintJobReopening();
+
 }  // namespace app

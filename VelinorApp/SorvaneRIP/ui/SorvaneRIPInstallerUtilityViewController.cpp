@@ -1,8 +1,8 @@
 #include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 
+#include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
-#include "VelinorApp/QuadToneRIP/JoinedText.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/UserDefaults.hpp"

@@ -1,6 +1,6 @@
 #include "VelinorApp/CurveEditors/CurveFileText.hpp"
 #include "VelinorApp/CurveEditors/LabRampFunctions.hpp"
-#include "VelinorApp/CurveEditors/ResampleLabPairs.hpp"
+#include "VelinorApp/CurveMath/ResampleLabPairs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
-#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/ui/SceneWindow.hpp"

@@ -1,5 +1,5 @@
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
-#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB255.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/PhotoshopCubeLUT.hpp"
 #include "VelinorApp/CurveFiles/PhotoshopCurve_UInt16.hpp"
-#include "VelinorApp/CurveEditors/ResampleLabPairs.hpp"
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB255.hpp"
+#include "VelinorApp/CurveMath/ResampleLabPairs.hpp"
 
 #include "CurveFilesToolSupport.hpp"
 #include "platform/core/Files.hpp"

@@ -1,7 +1,7 @@
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveFiles/MediaType.hpp"
 #include "VelinorApp/CurveFiles/PrinterModelNames.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 #include <gtest/gtest.h>
 

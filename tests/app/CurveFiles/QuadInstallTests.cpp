@@ -1,6 +1,6 @@
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 #include "QuadTestSupport.hpp"
 #include "platform/core/DriverRoots.hpp"

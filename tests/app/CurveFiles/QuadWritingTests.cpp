@@ -1,5 +1,5 @@
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 #include "QuadTestSupport.hpp"
 #include "platform/core/DispatchQueue.hpp"

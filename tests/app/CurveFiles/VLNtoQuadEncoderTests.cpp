@@ -1,6 +1,6 @@
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/CurveFiles/VLNtoQuadEncoder.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 
 #include <gtest/gtest.h>
 

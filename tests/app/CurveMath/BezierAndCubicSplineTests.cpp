@@ -1,4 +1,4 @@
-#include "VelinorApp/CurveEditors/CubicCurve.hpp"
+#include "VelinorApp/Common/CubicCurve.hpp"
 #include "VelinorApp/CurveMath/BezierQuadInkCurve.hpp"
 #include "VelinorApp/CurveMath/CGCubicCurveAlgorithm.hpp"
 #include "VelinorApp/CurveMath/CubicCurveAlgorithm.hpp"

@@ -1,5 +1,5 @@
-#include "VelinorApp/CurveMath/EmptyInkComponent.hpp"
-#include "VelinorApp/CurveMath/v2CurveBlendingModel.hpp"
+#include "VelinorApp/CurveFiles/EmptyInkComponent.hpp"
+#include "VelinorApp/MeasurementWindows/v2CurveBlendingModel.hpp"
 #include "platform/core/Error.hpp"
 
 #include <gtest/gtest.h>

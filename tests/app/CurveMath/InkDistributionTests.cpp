@@ -1,9 +1,9 @@
-#include "VelinorApp/CurveFiles/InkList.hpp"
 #include "VelinorApp/CurveMath/AutoInkLimitDistributor.hpp"
 #include "VelinorApp/CurveMath/FinalPartition.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
+#include "VelinorApp/CurveMath/ScaledCurves.hpp"
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
-#include "VelinorApp/MeasurementWindows/ScaledCurves.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
+#include "VelinorApp/Common/BinarySearch.hpp"
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/ColorInkLimiter.hpp"
 #include "VelinorApp/CurveMath/CurveLimiter.hpp"
+#include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "VelinorApp/CurveMath/MainBoost.hpp"
 #include "VelinorApp/CurveMath/QuadGammaAdjustD.hpp"
 #include "VelinorApp/CurveMath/SingleChannelCurveLimiter.hpp"
 #include "VelinorApp/CurveMath/v2BinaryLinearization.hpp"
-#include "VelinorApp/Linearization/BinarySearch.hpp"
-#include "VelinorApp/Linearization/ColorInkLimiter.hpp"
-#include "VelinorApp/Linearization/LabColumns.hpp"
 
 #include <gtest/gtest.h>
 

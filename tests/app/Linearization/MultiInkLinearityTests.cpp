@@ -2,8 +2,8 @@
 // builder (classification, partition, linearization), and the ink values of
 // its final curve are printed through the strips they were built from.
 
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
 
 #include <gtest/gtest.h>
 

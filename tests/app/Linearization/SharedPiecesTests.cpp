@@ -1,7 +1,7 @@
-#include "VelinorApp/Linearization/BinarySearch.hpp"
-#include "VelinorApp/Linearization/ColorInkLimiter.hpp"
+#include "VelinorApp/Common/BinarySearch.hpp"
+#include "VelinorApp/CurveMath/ColorInkLimiter.hpp"
+#include "VelinorApp/Linearization/ChartOrderDetection.hpp"
 #include "VelinorApp/Linearization/TargetLightnessAnchors.hpp"
-#include "VelinorApp/MeasurementWindows/ChartOrderDetection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/MeasurementWindows/ChartOrderDetection.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
-#include "VelinorApp/MeasurementWindows/ScaledCurves.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
+#include "VelinorApp/CurveMath/ScaledCurves.hpp"
+#include "VelinorApp/Linearization/ChartOrderDetection.hpp"
 
 #include <gtest/gtest.h>
 

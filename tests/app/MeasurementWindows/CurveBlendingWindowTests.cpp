@@ -2,7 +2,7 @@
 #include "VelinorApp/CurveEditors/ui/MultiCurveControlView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
 #include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
-#include "VelinorApp/CurveFiles/InkList.hpp"
+#include "VelinorApp/CurveMath/InkList.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/ui/TestHarness.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelinorApp/MeasurementWindows/MeasurementFile.hpp"
+#include "VelinorApp/Linearization/MeasurementFile.hpp"
 #include "platform/core/Text.hpp"
 #include "tests/support/TemporaryHome.hpp"
 

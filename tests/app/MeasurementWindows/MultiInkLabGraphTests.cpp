@@ -1,6 +1,6 @@
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/MeasurementWindows/CustomCurveCreationMenus.hpp"
 #include "VelinorApp/MeasurementWindows/CustomCurveCreationSession.hpp"
-#include "VelinorApp/MeasurementWindows/InkChannelIndex.hpp"
 #include "VelinorApp/MeasurementWindows/InkColorForInkName.hpp"
 #include "VelinorApp/MeasurementWindows/LabVisualizationPoints.hpp"
 #include "VelinorApp/MeasurementWindows/MultiCIELabLines.hpp"

@@ -2,7 +2,7 @@
 #include "VelinorApp/Negatives/ui/HoldToPreviewButton.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorPreviewView.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
-#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/Negatives/ui/ToneCurveEditorView.hpp"
 #include "VelinorApp/Sheets/ui/EyedropperBadgeView.hpp"
 #include "platform/ui/SceneRegistry.hpp"

@@ -2,7 +2,7 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
-#include "VelinorApp/SheetLayout/ui/SegmentedControl.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageReader.hpp"

@@ -1,7 +1,7 @@
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "VelinorApp/Negatives/FWGradientMapFilter.hpp"
 #include "VelinorApp/Negatives/ImageEditCube.hpp"
 #include "VelinorApp/Negatives/ToningRecipe.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
 #include "platform/core/Error.hpp"
 #include "platform/image/ImageContext.hpp"
 

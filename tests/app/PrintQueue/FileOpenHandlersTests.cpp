@@ -1,8 +1,8 @@
-#include "VelinorApp/PrintQueue/ui/FileOpenHandlers.hpp"
+#include "VelinorApp/Shell/ui/FileOpenHandlers.hpp"
 
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/ProfileFiles.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/Shell/FileOpenDestination.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "platform/core/Files.hpp"

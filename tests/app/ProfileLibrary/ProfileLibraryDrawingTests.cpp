@@ -1,5 +1,5 @@
-#include "VelinorApp/MeasurementWindows/CIEXYZ.hpp"
-#include "VelinorApp/Negatives/XYZToSRGB.hpp"
+#include "VelinorApp/Common/CIEXYZ.hpp"
+#include "VelinorApp/Common/XYZToSRGB.hpp"
 #include "VelinorApp/ProfileLibrary/ProfileLibraryDrawing.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPInstallation.hpp"
 

@@ -1,5 +1,5 @@
-#include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetOutput/SheetLayoutMenus.hpp"
 #include "VelinorApp/SheetOutput/ui/ICCProfilePickerController.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/TestHarness.hpp"

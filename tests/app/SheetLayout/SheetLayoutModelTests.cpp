@@ -220,7 +220,7 @@ TEST(SheetLayoutInspectorEdits, MarginsAndTrimMarks) {
   EXPECT_EQ(commonValueText({1.8765}, "%.3g").text, "1.88");
 }
 
-#include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
+#include "VelinorApp/SheetOutput/SheetLayoutMenus.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
-#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/RecentDocuments.hpp"

@@ -1,6 +1,6 @@
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"

@@ -2,10 +2,10 @@
 // A layout window on a private CUPS rig: the driver roots point at the rig's
 // PPDs (and a profile folder), alerts are scripted, and what the window's
 // statics keep is put back afterwards.
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"

@@ -1,7 +1,7 @@
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"

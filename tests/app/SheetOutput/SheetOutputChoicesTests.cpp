@@ -1,7 +1,7 @@
 #include "VelinorApp/SheetOutput/ICCProfilePicker.hpp"
 #include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/SheetOutput/SheetColorOptions.hpp"
-#include "VelinorApp/SheetLayout/SheetLayoutMenus.hpp"
+#include "VelinorApp/SheetOutput/SheetLayoutMenus.hpp"
 
 #include <gtest/gtest.h>
 

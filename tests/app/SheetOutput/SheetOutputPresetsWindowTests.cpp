@@ -1,13 +1,15 @@
 // The layout window's media presets and job restore against the shared store
 // and a private print system.
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
+#include "VelinorApp/PrintQueue/PrintJobReopening.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
+#include "VelinorApp/Shell/ui/ApplicationLaunch.hpp"
 #include "VelinorApp/Store/MediaPresetStore.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
-#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
@@ -412,10 +414,12 @@ TEST_F(PresetWindowTest, RestoreWithMatchingForeignOrNoTicket) {
 
 TEST_F(PresetWindowTest, HistoryReopenGoesToTheLayoutWindow) {
   const auto a = sheettest::grayImage("a.tif", 40, 40);
+  installPrintJobReopening();
   auto environment = PrintHistoryEnvironment::application();
   ASSERT_TRUE(environment.links.reopen);
   environment.links.reopen(recordedJob(std::nullopt), {imageRow(a, 36)});
   EXPECT_EQ(SheetLayoutWindowLauncher::showLayoutWindow(), controller);
   EXPECT_EQ(controller->sheetView()->model().document().images.size(), 1u);
+  PrintJobReopening::install(nullptr);
   TestHarness::pump();
 }

@@ -1,9 +1,9 @@
-#include "VelinorApp/SheetRendering/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
-#include "VelinorApp/SheetRendering/ui/SheetLayoutDomainInstall.hpp"
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"

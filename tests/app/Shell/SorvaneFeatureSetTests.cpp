@@ -1,4 +1,4 @@
-#include "VelinorApp/Shell/SorvaneFeatureSet.hpp"
+#include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 
 #include <gtest/gtest.h>
 

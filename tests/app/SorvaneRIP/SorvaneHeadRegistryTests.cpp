@@ -1,4 +1,4 @@
-#include "VelinorApp/SorvaneRIP/SorvaneHeadRegistry.hpp"
+#include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 
 #include <gtest/gtest.h>
 

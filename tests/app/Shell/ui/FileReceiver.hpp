@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelinorApp/Shell/VLNExternalFileOpening.hpp"
+#include "VelinorApp/Common/VLNExternalFileOpening.hpp"
 
 #include <QWidget>
 

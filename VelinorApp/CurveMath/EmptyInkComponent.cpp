@@ -1,7 +1,0 @@
-#include "VelinorApp/CurveMath/EmptyInkComponent.hpp"
-
-namespace app {
-
-EmptyInkComponent::EmptyInkComponent(const nlohmann::json& json, const std::string& path) : InkComponent(json, path) {}
-
-}  // namespace app
