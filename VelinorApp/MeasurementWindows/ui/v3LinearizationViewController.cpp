@@ -68,6 +68,10 @@ using Channels = std::vector<std::vector<double>>;
 
 namespace {
 
+// The drag-and-drop trace lines go to the system log as they are, not
+// through the window's categories.
+void dndTrace(const std::string& line) { platform::SystemLog(VLNLog::logSubsystem, "DND").notice(line); }
+
 constexpr const char* loadSelector = "loadCorrectionToRefine:";
 constexpr const char* clearSelector = "clearCorrectionToRefine:";
 
@@ -198,7 +202,7 @@ v3LinearizationViewController::v3LinearizationViewController(QWidget* parent) : 
   overlay_->operationFor = [this](const QMimeData& data) { return dropOperation(data); };
   overlay_->handleDrop = [this](const QMimeData& data) { return handleDrop(data); };
   overlay_->setActive = [this](bool active) { setOverlayActive(active); };
-  platform::traceLine("[DND] viewDidLoad - drag and drop setup complete. overlay hidden: false");
+  dndTrace("[DND] viewDidLoad - drag and drop setup complete. overlay hidden: false");
 }
 
 v3LinearizationViewController::~v3LinearizationViewController() {
@@ -1153,7 +1157,7 @@ Qt::DropAction v3LinearizationViewController::dropOperation(const QMimeData& dat
   for (const auto& f : files)
     if (!fs::is_directory(f, ec)) regular.push_back(f);
   const auto op = platform::FileDrag::anyAccepted(regular, accepted) ? Qt::CopyAction : Qt::IgnoreAction;
-  platform::traceLine(std::string("[DND Overlay] draggingUpdated -> op: ") + (op == Qt::CopyAction ? "1" : "0"));
+  dndTrace(std::string("[DND Overlay] draggingUpdated -> op: ") + (op == Qt::CopyAction ? "1" : "0"));
   return op;
 }
 
@@ -1161,7 +1165,7 @@ bool v3LinearizationViewController::handleDrop(const QMimeData& data) {
   const auto files = platform::FileDrag::files(&data);
   std::string types;
   for (const auto& format : data.formats()) types += (types.empty() ? "" : ", ") + format.toStdString();
-  platform::traceLine("[DND Overlay] performDragOperation - pasteboard types: [" + types + "]");
+  dndTrace("[DND Overlay] performDragOperation - pasteboard types: [" + types + "]");
   bool processedAny = false;
   std::error_code ec;
   for (const auto& file : files) {
@@ -1176,13 +1180,13 @@ bool v3LinearizationViewController::handleDrop(const QMimeData& data) {
       processedAny = openMeasurementFile(file) || processedAny;
     }
   }
-  platform::traceLine(std::string("[DND Overlay] performDragOperation - processedAny: ") +
+  dndTrace(std::string("[DND Overlay] performDragOperation - processedAny: ") +
                       (processedAny ? "true" : "false"));
   return processedAny;
 }
 
 void v3LinearizationViewController::setOverlayActive(bool active) {
-  platform::traceLine(active ? "[DND Overlay] draggingEntered" : "[DND Overlay] concludeDragOperation");
+  dndTrace(active ? "[DND Overlay] draggingEntered" : "[DND Overlay] concludeDragOperation");
 }
 
 // --- Calibration target -------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/ScannedTarget/ChartGrid.hpp"
 #include "VelinorApp/ScannedTarget/SampleAreaModel.hpp"
 #include "shared/measurement/PatchSampler.hpp"
@@ -27,12 +28,12 @@ namespace app {
 class SampleAreaView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* patchSampleUpdated = "patchSampleUpdated";
-  static constexpr const char* eyedropperLiveReadout = "eyedropperLiveReadout";
-  static constexpr const char* eyedropperSampleTaken = "eyedropperSampleTaken";
-  static constexpr const char* perspectiveCornerClicked = "perspectiveCornerClicked";
-  static constexpr const char* calibrationEscapePressed = "calibrationEscapePressed";
-  static constexpr const char* deSkewEscapePressed = "deSkewEscapePressed";
+  static constexpr const char* patchSampleUpdated = NotificationNames::patchSampleUpdated;
+  static constexpr const char* eyedropperLiveReadout = NotificationNames::eyedropperLiveReadout;
+  static constexpr const char* eyedropperSampleTaken = NotificationNames::eyedropperSampleTaken;
+  static constexpr const char* perspectiveCornerClicked = NotificationNames::perspectiveCornerClicked;
+  static constexpr const char* calibrationEscapePressed = NotificationNames::calibrationEscapePressed;
+  static constexpr const char* deSkewEscapePressed = NotificationNames::deSkewEscapePressed;
 
   explicit SampleAreaView(QWidget* parent = nullptr);
 

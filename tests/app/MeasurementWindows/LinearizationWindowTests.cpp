@@ -16,6 +16,7 @@
 #include "platform/core/Text.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Process.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/ui/DropOverlay.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/Menu.hpp"
@@ -43,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -274,6 +276,37 @@ TEST(LinearizationWindow, DropsLoadCurvesAndMeasurements) {
   EXPECT_EQ(w.find<QLineEdit>("measurementFileNameTextField")->text(), "wedge.txt");
   EXPECT_FALSE(w.controller->quadCurveGraph()->quadCurve.empty());
   w.controller->close();
+}
+
+// The drag-and-drop trace lines are the system log's, whole and tagged, not
+// the window's log categories or standard output.
+TEST(LinearizationWindow, DragAndDropTracesGoToTheSystemLog) {
+  std::mutex lock;
+  std::vector<platform::LogRecord> records;
+  platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) {
+    std::lock_guard guard(lock);
+    records.push_back(record);
+  });
+  {
+    Window w;
+    w.controller->show();
+    ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return w.controller->isVisible(); }));
+    const QPoint middle(w.controller->width() / 2, w.controller->height() / 2);
+    EXPECT_TRUE(platform::TestHarness::dropFiles(w.controller.get(), middle, {wedgeText()}));
+    w.settle();
+    w.controller->close();
+  }
+  platform::SystemLog::captureForTesting(nullptr);
+  std::vector<std::string> dnd;
+  for (const auto& record : records)
+    if (record.message.starts_with("[DND")) {
+      EXPECT_EQ(record.category, "DND") << record.message;
+      EXPECT_EQ(record.level, platform::LogLevel::notice) << record.message;
+      dnd.push_back(record.message);
+    }
+  const auto has = [&](const std::string& line) { return std::find(dnd.begin(), dnd.end(), line) != dnd.end(); };
+  EXPECT_TRUE(has("[DND] viewDidLoad - drag and drop setup complete. overlay hidden: false"));
+  EXPECT_TRUE(has("[DND Overlay] performDragOperation - processedAny: true"));
 }
 
 TEST(LinearizationWindow, ReportsOfAnOldModelOrAGoneWindowAreDropped) {
