@@ -16,11 +16,6 @@ void install(Reopen reopen) {
   installed = std::move(reopen);
 }
 
-bool isInstalled() {
-  std::lock_guard guard(lock);
-  return static_cast<bool>(installed);
-}
-
 void reopen(const PrintJobRecord& job, const std::vector<PrintJobImage>& images) {
   Reopen way;
   {

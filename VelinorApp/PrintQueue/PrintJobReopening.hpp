@@ -14,7 +14,6 @@ using Reopen = std::function<void(const PrintJobRecord& job, const std::vector<P
 
 // Replaces the installed way; an empty one removes it.
 void install(Reopen reopen);
-bool isInstalled();
 // The job in the layout window; nothing when no way is installed.
 void reopen(const PrintJobRecord& job, const std::vector<PrintJobImage>& images);
 

@@ -24,9 +24,8 @@ std::string groupName = "lpadmin";
 
 }  // namespace
 
-QueueTools::RunResult QueueTools::run(const fs::path& executable,
-                                                              const std::vector<std::string>& arguments,
-                                                              std::chrono::milliseconds timeout) {
+QueueTools::RunResult QueueTools::run(const fs::path& executable, const std::vector<std::string>& arguments,
+                                      std::chrono::milliseconds timeout) {
   platform::ProcessRequest request;
   request.executable = executable;
   request.arguments = arguments;
