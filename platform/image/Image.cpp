@@ -135,7 +135,7 @@ class GradientNode : public Node {
   VImage grayRows(const PixelRect& area) const {
     const double dx = end_.x - start_.x, dy = end_.y - start_.y;
     const double d2 = dx * dx + dy * dy;
-    double a = 0, b = 0, c = 0;  // a ramp without length is its start colour, as on the float path
+    double a = 0, b = 0, c = 0;  // a length doubles cannot square: the start colour, as on the float path
     if (d2 > 0 && std::isfinite(d2)) {
       a = dx / d2;
       b = -dy / d2;
