@@ -165,19 +165,12 @@ class TiffEncoder : public Encoder {
     TIFFCleanup(tiff_);
     ::close(fd);
   }
-  // Uncompressed samples in the file's byte order are the strips' bytes as
-  // they come, so whole strips go to the file from the caller's rows without
-  // the library's copy; only a strip split between two calls is gathered.
+  // The file is uncompressed and in the host's byte order, so a strip's
+  // bytes are the rows as they come: whole strips go to the file from the
+  // caller's rows without the library's copy; only a strip split between two
+  // calls is gathered.
   void writeRows(const std::uint8_t* rows, int count) override {
     const std::size_t rowBytes = layout_.rowBytes();
-    if (TIFFIsByteSwapped(tiff_)) {
-      for (int i = 0; i < count; ++i, ++row_) {
-        if (TIFFWriteScanline(tiff_, const_cast<std::uint8_t*>(rows + rowBytes * static_cast<std::size_t>(i)),
-                              static_cast<std::uint32_t>(row_), 0) < 0)
-          writeFailed(shownAs_, tiffMessage);
-      }
-      return;
-    }
     while (count > 0) {
       if (gatheredRows_ == 0 && count >= rowsPerStrip_) {
         writeStrip(rows, rowsPerStrip_);
@@ -217,7 +210,6 @@ class TiffEncoder : public Encoder {
   Layout layout_;
   TIFF* tiff_ = nullptr;
   int rowsPerStrip_ = 1;
-  int row_ = 0;  // rows written by scanline
   std::uint32_t strip_ = 0;
   std::vector<std::uint8_t> gathered_;
   int gatheredRows_ = 0;
