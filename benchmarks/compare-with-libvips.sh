@@ -59,7 +59,8 @@ run() {  # name, command...
 echo "load before: $(uptime)"
 for ((round = 1; round <= rounds; round++)); do
   run reference "$work/vips-letter" "$work/reference.tif"
-  run pipeline "$benchmarks" --benchmark_filter='^BM_ReferenceLetterPipelineToTIFF'
+  # both leave their file, which run removes outside the measurement
+  VELINOR_BENCHMARK_KEEP_OUTPUT=1 run pipeline "$benchmarks" --benchmark_filter='^BM_ReferenceLetterPipelineToTIFF'
   run letter "$benchmarks" --benchmark_filter='^BM_LetterSheet720ppiGray16ToTIFF'
   benchmark_seconds "$work/letter.out" BM_LetterSheet720ppiGray16ToTIFF >>"$work/letter.sheet"
   run renderer "$renderer" --benchmark_filter='^BM_SheetRendererLetter720ppiToTIFF'

@@ -2,7 +2,6 @@
 
 #include <lcms2.h>
 
-#include <mutex>
 #include <stdexcept>
 
 #include "platform/image/internal/ColorManagement.hpp"
@@ -40,27 +39,35 @@ std::vector<std::uint8_t> save(cmsHPROFILE p) {
   return bytes;
 }
 
-struct Transforms {
-  cmsHTRANSFORM toGray16 = nullptr;
-  cmsHTRANSFORM toGray8 = nullptr;
-  cmsHTRANSFORM fromGray = nullptr;
-};
+enum class Direction { toGray, fromGray };
 
-// Transforms without the one-pixel cache may be shared between threads.
-const Transforms& transforms() {
-  static Transforms t;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    cmsHPROFILE srgb = makeSRGB();
-    cmsHPROFILE gray = makeGray();
-    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-    t.toGray16 = cmsCreateTransform(srgb, TYPE_RGBA_16, gray, TYPE_GRAY_16, INTENT_RELATIVE_COLORIMETRIC, flags);
-    t.toGray8 = cmsCreateTransform(srgb, TYPE_RGBA_8, gray, TYPE_GRAY_8, INTENT_RELATIVE_COLORIMETRIC, flags);
-    t.fromGray = cmsCreateTransform(gray, TYPE_GRAY_FLT, srgb, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, flags);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(gray);
-    if (!t.toGray16 || !t.toGray8 || !t.fromGray) throw std::runtime_error("LittleCMS could not build the gray transforms.");
-  });
+// Transforms without the one-pixel cache may be shared between threads. Each
+// is built when first used: building one samples its whole colour table,
+// which costs milliseconds that a process writing only 16-bit gray need not
+// pay three times.
+cmsHTRANSFORM makeTransform(Direction direction, cmsUInt32Number inFormat, cmsUInt32Number outFormat) {
+  cmsHPROFILE srgb = makeSRGB();
+  cmsHPROFILE gray = makeGray();
+  const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+  cmsHTRANSFORM t = direction == Direction::toGray
+                        ? cmsCreateTransform(srgb, inFormat, gray, outFormat, INTENT_RELATIVE_COLORIMETRIC, flags)
+                        : cmsCreateTransform(gray, inFormat, srgb, outFormat, INTENT_RELATIVE_COLORIMETRIC, flags);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(gray);
+  if (!t) throw std::runtime_error("LittleCMS could not build the gray transforms.");
+  return t;
+}
+
+cmsHTRANSFORM toGray16() {
+  static const cmsHTRANSFORM t = makeTransform(Direction::toGray, TYPE_RGBA_16, TYPE_GRAY_16);
+  return t;
+}
+cmsHTRANSFORM toGray8() {
+  static const cmsHTRANSFORM t = makeTransform(Direction::toGray, TYPE_RGBA_8, TYPE_GRAY_8);
+  return t;
+}
+cmsHTRANSFORM fromGray() {
+  static const cmsHTRANSFORM t = makeTransform(Direction::fromGray, TYPE_GRAY_FLT, TYPE_RGB_FLT);
   return t;
 }
 
@@ -100,15 +107,15 @@ std::optional<std::string> iccProfileDescription(std::span<const std::uint8_t> p
 namespace imagedetail {
 
 void convertSRGBToGray16(const std::uint16_t* rgba, std::uint16_t* gray, int count) {
-  cmsDoTransform(transforms().toGray16, rgba, gray, static_cast<cmsUInt32Number>(count));
+  cmsDoTransform(toGray16(), rgba, gray, static_cast<cmsUInt32Number>(count));
 }
 
 void convertSRGBToGray8(const std::uint8_t* rgba, std::uint8_t* gray, int count) {
-  cmsDoTransform(transforms().toGray8, rgba, gray, static_cast<cmsUInt32Number>(count));
+  cmsDoTransform(toGray8(), rgba, gray, static_cast<cmsUInt32Number>(count));
 }
 
 void convertGrayToSRGB(const float* gray, float* rgb, int count) {
-  cmsDoTransform(transforms().fromGray, gray, rgb, static_cast<cmsUInt32Number>(count));
+  cmsDoTransform(fromGray(), gray, rgb, static_cast<cmsUInt32Number>(count));
 }
 
 }  // namespace imagedetail

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -127,26 +129,63 @@ class GradientNode : public Node {
   }
 
  private:
-  // One band of 16-bit samples made row by row: along a row the parameter
-  // grows by a constant step.
+  // One band of 16-bit samples made a block of rows at a time: along a row
+  // the parameter grows by a constant step, a horizontal ramp repeats its
+  // first row and a vertical one fills each row with one sample.
   VImage grayRows(const PixelRect& area) const {
     const double dx = end_.x - start_.x, dy = end_.y - start_.y;
     const double d2 = dx * dx + dy * dy;
-    const double a = dx / d2, b = -dy / d2;
-    const double c = ((static_cast<double>(area.x) + 0.5 - start_.x) * dx +
-                      (static_cast<double>(area.maxY()) - 0.5 - start_.y) * dy) / d2;
+    double a = 0, b = 0, c = 0;  // a length doubles cannot square: the start colour, as on the float path
+    if (d2 > 0 && std::isfinite(d2)) {
+      a = dx / d2;
+      b = -dy / d2;
+      c = ((static_cast<double>(area.x) + 0.5 - start_.x) * dx + (static_cast<double>(area.maxY()) - 0.5 - start_.y) * dy) / d2;
+    }
     const double from = from_.red, span = to_.red - from_.red;
-    return imagedetail::generatedRows(
+    return imagedetail::generatedBlocks(
         static_cast<int>(area.width), static_cast<int>(area.height), 1, VIPS_FORMAT_USHORT,
-        [a, b, c, from, span](int y, int left, int width, void* out) {
-          auto* q = static_cast<std::uint16_t*>(out);
-          const double rowStart = c + b * y;
-          for (int i = 0; i < width; ++i) {
-            double t = rowStart + a * (left + i);
-            t = t < 0 ? 0 : (t > 1 ? 1 : t);
-            q[i] = static_cast<std::uint16_t>(65535.0 * (from + span * t) + 0.5);
+        [a, b, c, from, span](int top, int left, int width, int height, VipsPel* out, std::size_t rowBytes) {
+          for (int y = 0; y < height; ++y) {
+            auto* q = reinterpret_cast<std::uint16_t*>(out + rowBytes * static_cast<std::size_t>(y));
+            if (y > 0 && b == 0) {
+              std::memcpy(q, out, sizeof(std::uint16_t) * static_cast<std::size_t>(width));
+            } else {
+              const double rowStart = c + b * (top + y);
+              if (a == 0) std::fill_n(q, width, rampSample(rowStart, from, span));
+              else rampRow(q, rowStart, a, left, width, from, span);
+            }
           }
         });
+  }
+  static std::uint16_t rampSample(double t, double from, double span) {
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return unclampedSample(t, from, span);
+  }
+  static std::uint16_t unclampedSample(double t, double from, double span) {
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(65535.0 * (from + span * t) + 0.5));
+  }
+  // The parameter is monotone along a row (so is its rounding), so the
+  // columns where it lies inside [0, 1] are one run; outside it the samples
+  // are the two ends' and inside no clamp is needed, which lets the compiler
+  // vectorize the loop.
+  static void rampRow(std::uint16_t* q, double rowStart, double a, int left, int width, double from, double span) {
+    const auto t = [&](int i) { return rowStart + a * static_cast<double>(left + i); };
+    // The first column at or after `low` (within [low, width]) where `past` holds.
+    const auto firstWhere = [&](int low, auto past) {
+      int high = width;
+      while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (past(t(mid))) high = mid;
+        else low = mid + 1;
+      }
+      return low;
+    };
+    const bool rising = a > 0;
+    const int inside = rising ? firstWhere(0, [](double v) { return !(v < 0); }) : firstWhere(0, [](double v) { return !(v > 1); });
+    const int beyond = rising ? firstWhere(inside, [](double v) { return v > 1; }) : firstWhere(inside, [](double v) { return v < 0; });
+    std::fill_n(q, inside, rampSample(rising ? 0 : 1, from, span));
+    for (int i = inside; i < beyond; ++i) q[i] = unclampedSample(t(i), from, span);
+    std::fill_n(q + beyond, width - beyond, rampSample(rising ? 1 : 0, from, span));
   }
   // t = clamp(((p − start) · d) / |d|², 0, 1) at each pixel centre p.
   VImage parameter(const PixelRect& area) const {

@@ -296,9 +296,9 @@ struct Skip {
 
 int passRegion(VipsRegion* out, void* seq, void*, void* skip, gboolean*) {
   if (static_cast<const Skip*>(skip)->now()) return 0;
-  auto* in = static_cast<VipsRegion*>(seq);
-  if (vips_region_prepare(in, &out->valid)) return -1;
-  return vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+  // Computed straight into the memory asked for: pointing `out` at the
+  // input's own region instead would make the library copy every strip.
+  return vips_region_prepare_to(static_cast<VipsRegion*>(seq), out, &out->valid, out->valid.left, out->valid.top);
 }
 
 // A pass-through image of its own, outside the library's operation cache, so
@@ -499,10 +499,15 @@ RGBA ImageContext::areaAverage(const Image& image, const Rect& rect) const {
 
 void ImageContext::renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
                                 const RenderOptions& options) const {
-  renderRows(image, format, sink, options, nullptr);
+  renderRows(image, format, [&](Bitmap& strip, int top) { sink(strip, top); }, options, nullptr);
 }
 
-void ImageContext::renderRows(const Image& image, PixelFormat format, const StripSink& sink,
+void ImageContext::renderStripsHandingOver(const Image& image, PixelFormat format, const StripTaker& take,
+                                           const RenderOptions& options) const {
+  renderRows(image, format, take, options, nullptr);
+}
+
+void ImageContext::renderRows(const Image& image, PixelFormat format, const StripTaker& sink,
                               const RenderOptions& options, Bitmap* whole) const {
   Rect region = options.region ? options.region->standardized() : image.extent();
   if (region.isInfinite())
@@ -556,9 +561,9 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
         // A strip that the token may have left incomplete goes no further.
         if (token && token->isCancelled()) throw stopped;
         if (options.editStrip) options.editStrip(piece, top);
+        const int end = top + piece.height;
         if (whole) std::memcpy(whole->row(top), piece.data.data(), piece.data.size());
         else sink(piece, top);
-        const int end = top + piece.height;
         if (options.progress) options.progress(static_cast<double>(end) / height);
         feed.recycle(std::move(piece));
         if (end < height && cancelled(options)) throw stopped;

@@ -59,6 +59,11 @@ class ImageContext {
   using StripSink = std::function<void(const Bitmap& strip, int firstRow)>;
   void renderStrips(const Image& image, PixelFormat format, const StripSink& sink,
                     const RenderOptions& options = {}) const;
+  // The same for a sink that keeps each strip's pixels past the call: it may
+  // swap the strip's bytes for a buffer of its own, which a later strip fills.
+  using StripTaker = std::function<void(Bitmap& strip, int firstRow)>;
+  void renderStripsHandingOver(const Image& image, PixelFormat format, const StripTaker& take,
+                               const RenderOptions& options = {}) const;
 
   // The default strip height. RGBA: 64 MiB worth of rows while a row holds at
   // most 1 MiB, else 64 rows. Gray (whose strips go through RGBA first): at
@@ -68,7 +73,7 @@ class ImageContext {
  private:
   // The strips of renderStrips; with `whole`, written straight into its rows
   // (the sink then is not called) unless a strip must be edited first.
-  void renderRows(const Image& image, PixelFormat format, const StripSink& sink, const RenderOptions& options,
+  void renderRows(const Image& image, PixelFormat format, const StripTaker& sink, const RenderOptions& options,
                   Bitmap* whole) const;
 
   WorkingSpace space_;

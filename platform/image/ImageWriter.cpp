@@ -147,7 +147,8 @@ class TiffEncoder : public Encoder {
       TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     const std::size_t rowBytes = l.rowBytes();
-    TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(std::max<std::size_t>(1, 65536 / rowBytes)));
+    rowsPerStrip_ = static_cast<int>(std::max<std::size_t>(1, 65536 / rowBytes));
+    TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip_));
     if (l.dpi) {
       TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(*l.dpi));
       TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, static_cast<float>(*l.dpi));
@@ -164,15 +165,29 @@ class TiffEncoder : public Encoder {
     TIFFCleanup(tiff_);
     ::close(fd);
   }
+  // The file is uncompressed and in the host's byte order, so a strip's
+  // bytes are the rows as they come: whole strips go to the file from the
+  // caller's rows without the library's copy; only a strip split between two
+  // calls is gathered.
   void writeRows(const std::uint8_t* rows, int count) override {
     const std::size_t rowBytes = layout_.rowBytes();
-    for (int i = 0; i < count; ++i, ++row_) {
-      if (TIFFWriteScanline(tiff_, const_cast<std::uint8_t*>(rows + rowBytes * static_cast<std::size_t>(i)),
-                            static_cast<std::uint32_t>(row_), 0) < 0)
-        writeFailed(shownAs_, tiffMessage);
+    while (count > 0) {
+      if (gatheredRows_ == 0 && count >= rowsPerStrip_) {
+        writeStrip(rows, rowsPerStrip_);
+        rows += rowBytes * static_cast<std::size_t>(rowsPerStrip_);
+        count -= rowsPerStrip_;
+        continue;
+      }
+      const int n = std::min(count, rowsPerStrip_ - gatheredRows_);
+      gathered_.insert(gathered_.end(), rows, rows + rowBytes * static_cast<std::size_t>(n));
+      gatheredRows_ += n;
+      rows += rowBytes * static_cast<std::size_t>(n);
+      count -= n;
+      if (gatheredRows_ == rowsPerStrip_) writeGathered();
     }
   }
   void finish() override {
+    if (gatheredRows_ > 0) writeGathered();  // the last strip may be shorter
     const bool ok = TIFFFlush(tiff_) == 1;
     TIFFClose(tiff_);
     tiff_ = nullptr;
@@ -180,10 +195,24 @@ class TiffEncoder : public Encoder {
   }
 
  private:
+  void writeStrip(const std::uint8_t* rows, int count) {
+    const auto bytes = static_cast<tmsize_t>(layout_.rowBytes() * static_cast<std::size_t>(count));
+    if (TIFFWriteRawStrip(tiff_, strip_++, const_cast<std::uint8_t*>(rows), bytes) != bytes)
+      writeFailed(shownAs_, tiffMessage);
+  }
+  void writeGathered() {
+    writeStrip(gathered_.data(), gatheredRows_);
+    gathered_.clear();
+    gatheredRows_ = 0;
+  }
+
   fs::path shownAs_;
   Layout layout_;
   TIFF* tiff_ = nullptr;
-  int row_ = 0;
+  int rowsPerStrip_ = 1;
+  std::uint32_t strip_ = 0;
+  std::vector<std::uint8_t> gathered_;
+  int gatheredRows_ = 0;
 };
 
 // ---- PNG -----------------------------------------------------------------
@@ -435,7 +464,8 @@ class OverlappedRows {
   // Left without finish(): the file is given up, a waiting strip with it.
   ~OverlappedRows() { stop(true); }
 
-  void push(const Bitmap& strip) {
+  // Takes the strip's bytes and leaves it those of the strip written last.
+  void push(Bitmap& strip) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !pending_ || failure_; });
     if (failure_) std::rethrow_exception(failure_);
@@ -444,7 +474,7 @@ class OverlappedRows {
     slot_.format = strip.format;
     slot_.colorSpace = strip.colorSpace;
     slot_.premultiplied = strip.premultiplied;
-    slot_.data.assign(strip.data.begin(), strip.data.end());
+    slot_.data.swap(strip.data);
     pending_ = true;
     changed_.notify_all();
   }
@@ -550,7 +580,7 @@ void writeImageFile(const ImageContext& context, const Image& image, PixelFormat
         16, (2LL << 20) / (static_cast<long long>(bytesPerPixel(format)) * std::max(1, layout.width))));
   writeThroughTemporary(path, layout, options, [&](Encoder& encoder) {
     OverlappedRows rows(encoder, layout, options.type);
-    context.renderStrips(image, format, [&](const Bitmap& strip, int) { rows.push(strip); }, strips);
+    context.renderStripsHandingOver(image, format, [&](Bitmap& strip, int) { rows.push(strip); }, strips);
     rows.finish();
   });
 }

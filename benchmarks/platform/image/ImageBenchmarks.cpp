@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -127,7 +128,10 @@ void BM_ReferenceLetterPipelineToTIFF(benchmark::State& state) {
   for (auto _ : state) writeImageFile(context, sheet, PixelFormat::gray16, out, ImageWriteOptions{});
   state.counters["fileMiB"] = static_cast<double>(fs::file_size(out)) / 1048576.0;
   state.counters["peakRSS_MiB"] = peakRSSMiB();
-  fs::remove(out);
+  // The reference program leaves its file to whoever runs it, and removing a
+  // file that was flushed to the disc costs tens of milliseconds on a volume
+  // mounted with discard: the comparison script removes both files itself.
+  if (!std::getenv("VELINOR_BENCHMARK_KEEP_OUTPUT")) fs::remove(out);
 }
 
 void BM_LetterSheet720ppiGray16ToTIFF(benchmark::State& state) { sheetToTIFF(state, 6120, 7920); }

@@ -5,6 +5,7 @@
 #include <vips/vips8>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,10 +145,11 @@ vips::VImage pointOperation(const vips::VImage& in, PixelFunction function);
 // Four floats per pixel in, `bands` samples of `format` per pixel out.
 using OutputFunction = std::function<void(const float* in, void* out, int count)>;
 vips::VImage outputOperation(const vips::VImage& in, int bands, VipsBandFormat format, OutputFunction function);
-// An image without inputs, computed row by row by `row(y, left, width, out)`
-// in its own sample format (y counts from the top).
-using RowFunction = std::function<void(int y, int left, int width, void* out)>;
-vips::VImage generatedRows(int width, int height, int bands, VipsBandFormat format, RowFunction row);
+// An image without inputs, computed a block of rows at a time by
+// `fill(top, left, width, height, out, rowBytes)` in its own sample format
+// (top counts from the top; row y of the block starts at out + y * rowBytes).
+using BlockFunction = std::function<void(int top, int left, int width, int height, VipsPel* out, std::size_t rowBytes)>;
+vips::VImage generatedBlocks(int width, int height, int bands, VipsBandFormat format, BlockFunction fill);
 vips::VImage pointOperation2(const vips::VImage& a, const vips::VImage& b, PixelFunction2 function);
 // Resamples `in` (covering `inArea`) into `outArea`: each output pixel centre
 // is mapped back through `inverse` and sampled bilinearly (or nearest),

@@ -166,25 +166,26 @@ VImage pointOperation2(const VImage& a, const VImage& b, PixelFunction2 function
 
 namespace {
 
-int generateRows(VipsRegion* out, void*, void* a, void*, gboolean*) {
-  const auto* row = static_cast<const RowFunction*>(a);
+int generateBlock(VipsRegion* out, void*, void* a, void*, gboolean*) {
+  const auto* fill = static_cast<const BlockFunction*>(a);
   const VipsRect* r = &out->valid;
-  for (int y = 0; y < r->height; ++y) (*row)(r->top + y, r->left, r->width, VIPS_REGION_ADDR(out, r->left, r->top + y));
+  (*fill)(r->top, r->left, r->width, r->height, VIPS_REGION_ADDR(out, r->left, r->top),
+          static_cast<std::size_t>(VIPS_REGION_LSKIP(out)));
   return 0;
 }
 
-void destroyRowFunction(gpointer data) { delete static_cast<RowFunction*>(data); }
+void destroyBlockFunction(gpointer data) { delete static_cast<BlockFunction*>(data); }
 
 }  // namespace
 
-VImage generatedRows(int width, int height, int bands, VipsBandFormat format, RowFunction row) {
+VImage generatedBlocks(int width, int height, int bands, VipsBandFormat format, BlockFunction fill) {
   ensureVips();
   VipsImage* out = vips_image_new();
-  auto* state = new RowFunction(std::move(row));
-  g_object_set_data_full(G_OBJECT(out), "velinor-state", state, destroyRowFunction);
+  auto* state = new BlockFunction(std::move(fill));
+  g_object_set_data_full(G_OBJECT(out), "velinor-state", state, destroyBlockFunction);
   vips_image_init_fields(out, width, height, bands, format, VIPS_CODING_NONE, VIPS_INTERPRETATION_MULTIBAND, 1.0, 1.0);
   if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_ANY, nullptr) ||
-      vips_image_generate(out, nullptr, generateRows, nullptr, state, nullptr)) {
+      vips_image_generate(out, nullptr, generateBlock, nullptr, state, nullptr)) {
     g_object_unref(out);
     throw vips::VError();
   }
