@@ -13,6 +13,7 @@
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
+#include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
@@ -40,18 +41,9 @@ using shell_test::Receiver;
 class DesktopConventionsTest : public ::testing::Test {
  protected:
   platform::ScriptedPresenter presenter;
+  // No shared store: the launch here must not touch the user's.
+  shell_test::LaunchWithoutSharedStore sandbox{presenter, presenter};
   std::unique_ptr<MainWindow> main;
-  std::string savedDataHome;
-  void SetUp() override {
-    // No shared store: the launch here must not touch the user's.
-    if (const char* data = std::getenv("XDG_DATA_HOME")) savedDataHome = data;
-    const fs::path data = testsupport::temporaryHome() / "data-is-a-file";
-    std::ofstream(data) << "x";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    platform::MainMenu::shared().reset();
-    platform::installStandardMenus(platform::MainMenu::shared());
-    platform::setDefaultPresenters(&presenter, &presenter);
-  }
   void launch() {
     AppDelegate::applicationDidFinishLaunching();
     main = std::make_unique<MainWindow>();
@@ -65,11 +57,7 @@ class DesktopConventionsTest : public ::testing::Test {
     for (const auto& window : windows) delete window.data();
     main.reset();
     platform::SceneRegistry::shared().removeAll();
-    platform::setDefaultPresenters(nullptr, nullptr);
-    platform::MainMenu::shared().reset();
-    platform::installStandardMenus(platform::MainMenu::shared());
     ApplicationBundle::setResourcesFolder(std::nullopt);
-    if (savedDataHome.empty()) ::unsetenv("XDG_DATA_HOME"); else ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
   }
   static QAction* menuItem(QWidget* window, const std::vector<QString>& titles) {
     auto* bar = qobject_cast<platform::SceneWindow*>(window)->menuBar();

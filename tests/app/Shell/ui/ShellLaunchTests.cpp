@@ -20,6 +20,7 @@
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
+#include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 
@@ -165,27 +166,14 @@ TEST(InstanceChannel, ALaterLaunchHandsItsFilesOver) {
 class ShellLaunchTest : public ::testing::Test {
  protected:
   platform::ScriptedPresenter presenter;
-  std::string savedDataHome;
-  void SetUp() override {
-    // The store folder cannot be made: launches here never open the shared store.
-    if (const char* data = std::getenv("XDG_DATA_HOME")) savedDataHome = data;
-    const fs::path data = testsupport::temporaryHome() / "data-is-a-file";
-    std::ofstream(data) << "x";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    platform::MainMenu::shared().reset();
-    platform::installStandardMenus(platform::MainMenu::shared());
-    platform::setDefaultPresenters(&presenter, &presenter);
-    platform::RecentDocuments::shared().clear();
-  }
+  // The store folder cannot be made: launches here never open the shared store.
+  shell_test::LaunchWithoutSharedStore sandbox{presenter, presenter};
+  void SetUp() override { platform::RecentDocuments::shared().clear(); }
   void TearDown() override {
     std::vector<QPointer<platform::SceneWindow>> windows;
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* window = qobject_cast<platform::SceneWindow*>(top)) windows.emplace_back(window);
     for (const auto& window : windows) delete window.data();
-    platform::setDefaultPresenters(nullptr, nullptr);
-    platform::MainMenu::shared().reset();
-    platform::installStandardMenus(platform::MainMenu::shared());
-    if (savedDataHome.empty()) ::unsetenv("XDG_DATA_HOME"); else ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
   }
   static std::vector<std::string> titles(const platform::Menu& menu) {
     std::vector<std::string> out;
