@@ -28,8 +28,9 @@ function(velinor_compile_options target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(VELINOR_FUZZ)
-    # Libraries get coverage instrumentation so the fuzzers can steer into them.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    # Libraries get coverage instrumentation so the fuzzers can steer into them;
+    # undefined behaviour ends the run as in the sanitizer build.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()

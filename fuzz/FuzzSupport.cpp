@@ -64,3 +64,10 @@ platform::AlertResponse RecordingAlerts::runModal(const platform::AlertRequest& 
 }
 
 }  // namespace fuzz
+
+// The targets start in their private home. Weak, so a target that needs a
+// start of its own defines LLVMFuzzerInitialize and replaces this one.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::isolate();
+  return 0;
+}

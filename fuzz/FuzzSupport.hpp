@@ -15,7 +15,8 @@ namespace fuzz {
 
 // HOME, the XDG folders, TMPDIR and the colour-profile folders point into a
 // fresh temporary folder, removed at exit; the system log and standard
-// output are silenced. Call from LLVMFuzzerInitialize.
+// output are silenced. Every target starts with it unless it defines an
+// LLVMFuzzerInitialize of its own.
 void isolate();
 // The private folder made by isolate().
 const std::filesystem::path& home();

@@ -8,11 +8,6 @@
 #include <cstring>
 #include <fstream>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::isolate();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   static const auto folder = app::ICCProfileInfo::profileFolders().back();

@@ -17,11 +17,6 @@ void expectResolution(const std::optional<double>& dpi) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::isolate();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A fresh name each time: the decoding library keeps what it loaded by name.
   static unsigned long count = 0;

@@ -28,11 +28,6 @@ std::vector<std::uint8_t> encoded(const std::vector<Cache::AttributeGroup>& grou
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::isolate();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const auto offline = Cache::offlineDisplayNames(bytes);

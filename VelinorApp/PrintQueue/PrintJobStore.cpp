@@ -259,16 +259,17 @@ std::vector<PrintJobRecord> PrintJobStore::searchJobsFirst(const std::optional<s
   return searchedJobs(text, count);
 }
 
+std::string PrintJobStore::searchSQL(bool matching) {
+  return std::string(jobQuery) + (matching ? searchClause : "") + searchOrder;
+}
+
 std::vector<PrintJobRecord> PrintJobStore::searchedJobs(const std::optional<std::string>& text,
                                                       std::optional<std::size_t> count) {
-  std::string sql = jobQuery;
+  const bool matching = text && !platform::trimWhitespaceAndNewlines(*text).empty();
+  std::string sql = searchSQL(matching);
   std::vector<SQLValue> bindings;
-  if (text && !platform::trimWhitespaceAndNewlines(*text).empty()) {
-    sql += searchClause;
-    // The text as typed: "%" and "_" stay wildcards.
-    bindings.assign(10, SQLValue("%" + *text + "%"));
-  }
-  sql += searchOrder;
+  // The text as typed: "%" and "_" stay wildcards.
+  if (matching) bindings.assign(10, SQLValue("%" + *text + "%"));
   if (count) {
     sql += "\nLIMIT ?";
     bindings.emplace_back(static_cast<std::int64_t>(std::min<std::size_t>(*count, std::size_t{1} << 40)));

@@ -69,6 +69,9 @@ class PrintJobStore {
   // The first `count` jobs of the same search in the same order: what a
   // window shows before the whole list has been read.
   std::vector<PrintJobRecord> searchJobsFirst(const std::optional<std::string>& text, std::size_t count);
+  // The statement of both, without the LIMIT of the first; when matching, each
+  // of its ten parameters takes the same "%text%".
+  static std::string searchSQL(bool matching);
   void setName(const std::optional<std::string>& name, const std::optional<std::string>& notes, std::int64_t jobID);
   void setFavorite(bool favorite, std::int64_t jobID);
   void setColorLabel(std::int64_t label, std::int64_t jobID);

@@ -88,8 +88,8 @@ void BM_SearchJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The floor for BM_SearchJobs: the same statement on the same file through
-// SQLite alone, every column of every row read and nothing decoded.
+// The floor for BM_SearchJobs: the store's statement on the same file
+// through SQLite alone, every column of every row read and nothing decoded.
 void BM_SearchJobsBareSQLite(benchmark::State& state) {
   BenchmarkFolder folder;
   const auto file = folder.root() / "store.sqlite";
@@ -104,24 +104,15 @@ void BM_SearchJobsBareSQLite(benchmark::State& state) {
     state.SkipWithError("cannot open the store");
     return;
   }
-  std::string sql =
-      "SELECT jobs.*, clients.name AS client_name, clients.email AS client_email,\n"
-      "       clients.first_name AS client_first_name, clients.last_name AS client_last_name,\n"
-      "       (SELECT COUNT(*) FROM job_images WHERE job_images.job_id = jobs.id) AS image_count\n"
-      "FROM jobs LEFT JOIN clients ON clients.id = jobs.client_id";
-  if (state.range(0) != 0)
-    sql +=
-        "\nWHERE jobs.job_name LIKE ?1 OR clients.name LIKE ?1 OR jobs.notes LIKE ?1\n"
-        "   OR jobs.paper_size LIKE ?1 OR jobs.media_name LIKE ?1\n"
-        "   OR clients.first_name LIKE ?1 OR clients.last_name LIKE ?1\n"
-        "   OR clients.business LIKE ?1 OR clients.email LIKE ?1\n"
-        "   OR EXISTS (SELECT 1 FROM job_images WHERE job_images.job_id = jobs.id AND job_images.file_path LIKE ?1)";
-  sql += "\nORDER BY jobs.is_favorite DESC, jobs.created_at DESC";
+  const bool matching = state.range(0) != 0;
+  const std::string sql = app::PrintJobStore::searchSQL(matching);
   std::size_t rows = 0;
   for (auto _ : state) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    if (state.range(0) != 0) sqlite3_bind_text(statement, 1, "%IMG_2%", -1, SQLITE_STATIC);
+    if (matching)
+      for (int p = 1, n = sqlite3_bind_parameter_count(statement); p <= n; ++p)
+        sqlite3_bind_text(statement, p, "%IMG_2%", -1, SQLITE_STATIC);
     rows = 0;
     std::size_t bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -140,6 +131,11 @@ void BM_SearchJobsBareSQLite(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchJobsBareSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The history window's search terms: none; one that every job matches, so
+// the first 100 rows read fill the first screen; one that 11 of the 10,000
+// jobs match and one that none matches, both read through the whole history.
+const char* const historySearches[] = {nullptr, "IMG_2", "Job 123", "no such job"};
+
 // What the history window reads before its first screen shows: the list as
 // the window loads it and every column's text of the rows a tall window
 // shows (the detail pane has no selection yet).
@@ -153,7 +149,10 @@ void BM_HistoryWindowFirstScreen(benchmark::State& state) {
   }
   platform::UserDefaults defaults(folder.root() / "defaults.json");
   app::PrintHistoryModel model([&] { return store.requireDatabase(); }, false, {}, defaults);
-  if (state.range(0) != 0) model.setSearchText("IMG_2");
+  if (const char* term = historySearches[state.range(0)]) {
+    model.setSearchText(term);
+    state.SetLabel(term);
+  }
   const char* const keys[] = {"date", "job", "client", "email", "paper", "images", "status"};
   std::size_t characters = 0;
   for (auto _ : state) {
@@ -169,7 +168,7 @@ void BM_HistoryWindowFirstScreen(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(model.jobs().size());
 }
-BENCHMARK(BM_HistoryWindowFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryWindowFirstScreen)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_ExportImport1k(benchmark::State& state) {
   BenchmarkFolder folder;

@@ -43,19 +43,26 @@ std::vector<double> ramp(double top) {
   return values;
 }
 
+// The chrome profile "Toner I.sch", its K curve rising to `top`.
+void writeChromeProfile(int i, double top = 40000) {
+  const std::string n = std::to_string(i);
+  shared::SorvaneChromeProfile profile;
+  profile.profileName = "Profile" + n;
+  profile.printer = "Printer " + std::to_string(i % 5);
+  profile.kind = i % 2 ? shared::SorvaneChromeProfile::Kind::quad : shared::SorvaneChromeProfile::Kind::correction;
+  profile.quadCurves = std::vector<std::vector<double>>{ramp(top), ramp(20000), ramp(9000)};
+  profile.inkList = std::vector<std::string>{"# K Curve", "# LK Curve", "# LLK Curve"};
+  profile.correctionCurve = ramp(100);
+  for (int s = 0; s < 21; ++s) profile.softProofLab.push_back({96.0 - s * 4, 0, 1});
+  shared::SorvaneChromeProfileLibrary::write(
+      profile, *shared::SorvaneChromeProfileLibrary::profilesFolder() / ("Toner " + n + ".sch"));
+}
+
 void writeLibrary(int perKind) {
   const auto folder = *shared::SorvaneChromeProfileLibrary::profilesFolder();
   for (int i = 0; i < perKind; ++i) {
     const std::string n = std::to_string(i);
-    shared::SorvaneChromeProfile profile;
-    profile.profileName = "Profile" + n;
-    profile.printer = "Printer " + std::to_string(i % 5);
-    profile.kind = i % 2 ? shared::SorvaneChromeProfile::Kind::quad : shared::SorvaneChromeProfile::Kind::correction;
-    profile.quadCurves = std::vector<std::vector<double>>{ramp(40000), ramp(20000), ramp(9000)};
-    profile.inkList = std::vector<std::string>{"# K Curve", "# LK Curve", "# LLK Curve"};
-    profile.correctionCurve = ramp(100);
-    for (int s = 0; s < 21; ++s) profile.softProofLab.push_back({96.0 - s * 4, 0, 1});
-    shared::SorvaneChromeProfileLibrary::write(profile, folder / ("Toner " + n + ".sch"));
+    writeChromeProfile(i);
 
     shared::SDNProcessFile sdn;
     sdn.correctionCurveType = "negative";
@@ -75,10 +82,13 @@ void writeLibrary(int perKind) {
   }
 }
 
-void BM_ProfileLibraryReload500(benchmark::State& state) {
+// A reload with no file changed since the last: every entry comes from the
+// cache of unchanged files, each file only looked at.
+void BM_ProfileLibraryReload500CacheHit(benchmark::State& state) {
   const BenchmarkHome home;
   writeLibrary(125);
   app::ProfileLibraryCatalog catalog;
+  catalog.reload();
   for (auto _ : state) {
     catalog.reload();
     benchmark::DoNotOptimize(catalog.rows().size());
@@ -86,7 +96,27 @@ void BM_ProfileLibraryReload500(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(catalog.rows().size());
 }
 // The files are decoded on the worker pool: the process's CPU time counts them.
-BENCHMARK(BM_ProfileLibraryReload500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProfileLibraryReload500CacheHit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A reload after one of the 500 files was saved again with other curves, as
+// after an edit in another window: that file is decoded, the rest come from
+// the cache.
+void BM_ProfileLibraryReload500OneChanged(benchmark::State& state) {
+  const BenchmarkHome home;
+  writeLibrary(125);
+  app::ProfileLibraryCatalog catalog;
+  catalog.reload();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    writeChromeProfile(7, ++round % 2 ? 38000 : 40000);
+    state.ResumeTiming();
+    catalog.reload();
+    benchmark::DoNotOptimize(catalog.rows().size());
+  }
+  state.counters["rows"] = static_cast<double>(catalog.rows().size());
+}
+BENCHMARK(BM_ProfileLibraryReload500OneChanged)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The first load of a window's catalog, which decodes every file.
 void BM_ProfileLibraryFirstLoad500(benchmark::State& state) {

@@ -3,11 +3,16 @@
 // block in open() or read(), the watchdog opens the FIFO for writing after a
 // while and closes it, so the reader sees an end and the test ends and fails
 // on `unblocked()` instead of hanging.
+//
+// The watchdog's own open never blocks: with no reader it fails (ENXIO) and
+// is tried again until a reader appears, the watch ends or a minute passes,
+// so the watchdog itself never hangs when no reader opens the FIFO.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -29,11 +34,20 @@ class FifoWatchdog {
 
  private:
   void watch() {
-    for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (done_) return;
-    unblocked_ = true;
-    const int fd = ::open(fifo_.c_str(), O_WRONLY);
-    if (fd >= 0) ::close(fd);
+    using namespace std::chrono;
+    const auto started = steady_clock::now();
+    // A reader that is not waiting has long finished by then.
+    while (!done_ && steady_clock::now() - started < seconds(10)) std::this_thread::sleep_for(milliseconds(50));
+    while (!done_ && steady_clock::now() - started < seconds(60)) {
+      const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        unblocked_ = true;
+        ::close(fd);
+        return;
+      }
+      if (errno != ENXIO) return;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
   }
   void stop() {
     done_ = true;

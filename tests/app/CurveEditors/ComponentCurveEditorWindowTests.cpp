@@ -162,7 +162,7 @@ TEST(ComponentCurveEditorWindow, OnlyChangedComponentsAreWrittenBack) {
   EXPECT_FALSE(w.curveEditor()->isVisibleTo(&w));
   EXPECT_EQ(w.quadGraph()->quadCurve[1], std::vector<double>(256, 0));
 
-  // Selecting the other component now writes the edited one back.
+  // Selecting the other component writes the edited one back.
   w.componentMenu()->setCurrentIndex(0);
   emit w.componentMenu()->activated(0);
   EXPECT_EQ((*rig.profile->inkComponents[1]->curveArray)[1], std::vector<double>(256, 0));

@@ -186,8 +186,8 @@ TEST(QuadDataFile, HeaderEchoInTheNotesIsNotTakenAgain) {
 
 TEST(QuadDataFile, AFileWithTheMostNotesReadsBackAfterWriting) {
   // 251 note lines, the most the reader takes: writing adds the header echo
-  // in front of them, which used to count as a note line, so the last note
-  // became the K marker and the file read back without channels.
+  // in front of them, which must not count as a note line, or the last note
+  // would become the K marker and the file read back without channels.
   const std::vector<std::string> comments(251, "# note");
   const auto first = parsed(quadText(kKCMY, comments));
   ASSERT_EQ(first.numInks, 4);

@@ -102,8 +102,8 @@ TEST(QuadWriting, NotesBecomeCommentLines) {
   document.quadNotes = "";
   EXPECT_EQ(QuadDataFile::linesOfText(std::get<app::QuadText>(document.makeQuadText(ramps(4))).text)[1], "# ");
 
-  // A note that reads like the first marker ("# # K Curve" in a file) used to
-  // be written as "# K Curve", so the saved file read back without channels.
+  // A note that reads like the first marker is written as "# # K Curve"; as
+  // "# K Curve" the saved file would read back without channels.
   document.quadNotes = "#QuadToneRIP K,C,M,Y\nK Curve\nMK CURVE";
   const auto escaped = std::get<app::QuadText>(document.makeQuadText(ramps(4))).text;
   EXPECT_EQ(QuadDataFile::linesOfText(escaped)[2], "# # K Curve");

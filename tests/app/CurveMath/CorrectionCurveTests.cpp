@@ -42,7 +42,7 @@ TEST(CorrectionCurve, HandCheckedLookups) {
 TEST(CorrectionCurve, ReversedAndLevelResponsesGiveRisingCorrections) {
   // 60 then 64 is a reversal: pooled to 62, 62. A level run is reached at its
   // first step and passed at once, so the correction never steps back (it
-  // used to read 100 on the level segment, or jump between segments).
+  // neither reads 100 on the level segment nor jumps between segments).
   struct Case {
     std::vector<double> measured, target, expected;
   };

@@ -100,7 +100,7 @@ TEST(DTPOpenBiteModel, LimitsStretchTheBandAndBadLimitsAreRefused) {
   EXPECT_NEAR(window->last[0].back(), lastOf(0, 256), 1e-6);
 
   // Reversed, empty, one-step and oversize bands show and store the input
-  // unchanged (one step used to give positions 0 / 0 and not-a-number curves).
+  // unchanged (one step must not give positions 0 / 0 and not-a-number curves).
   for (auto band : {std::pair{200.0, 100.0}, std::pair{50.0, 50.0}, std::pair{10.0, 11.0}, std::pair{10.2, 11.9},
                     std::pair{0.0, 300.0}, std::pair{-5.0, 100.0}}) {
     model.applyLimits(band.first, band.second);

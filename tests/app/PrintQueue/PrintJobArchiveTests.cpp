@@ -184,8 +184,8 @@ TEST_F(PrintJobArchiveTest, BadArchivesFailBeforeAnyJob) {
       wrap("[]", "2024-03-05T14:07:09Z"),
       wrap("[]", "2024-03-05 14:07:09.123+0000"),
       wrap("[]", "2024-02-30T14:07:09.123+0000"),
-      // Outside what the clock holds (about 1677 to 2262): these used to wrap
-      // to a date in 2224.
+      // Outside what the clock holds (about 1677 to 2262): refused, never
+      // wrapped to a date in 2224.
       wrap("[]", "1639-12-31T23:59:59.999-0130"),
       wrap("[]", "9999-12-31T23:59:59.999+0000"),
       wrap(R"([{"createdAt": "2024-03-05T14:07:09.123+0000", "sourceApp": "A", "status": "done"}])"),

@@ -50,7 +50,7 @@ TEST(SorvaneRIPConnections, KindsAndDescriptions) {
       {"dnssd://EPSON._printer._tcp.local._ipp/", Kind::network, "Network (Bonjour)"},
       {"smb://server/printer", Kind::unknown, "smb"},
       {"EPSON SC-P900", Kind::unknown, "Unknown connection"},
-      // No scheme before "://": the menu used to show an empty description.
+      // No scheme before "://": the menu shows no empty description.
       {"://EPSON/P900", Kind::unknown, "Unknown connection"},
       // A password in the address never shows.
       {"socket://admin:secret@10.0.0.5:9100", Kind::network, "Network, 10.0.0.5"},

@@ -579,7 +579,7 @@ TEST_F(ScannedTargetWindowTest, GridCountFieldsAndTheCellLimit) {
   ASSERT_TRUE(rows && columns && patches);
   EXPECT_FALSE(child<QWidget>(controller_, "AutoMeasureSampleSizeStackView")->isVisible());
 
-  // 50000 × 40000 fits an int and used to exhaust memory laying out the cells.
+  // 50000 × 40000 fits an int, and laying out its cells would exhaust memory.
   presenter_.answerAlert("OK", false, {"50000", "40000"});
   presenter_.answerAlert("OK");
   emit popUp->activated(2);

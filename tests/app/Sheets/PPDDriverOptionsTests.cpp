@@ -176,9 +176,9 @@ TEST(PPDDriverOptions, HandMadeFixturesReadTheSameAsCRLFAndGzipCopies) {
 }
 
 TEST(PPDDriverOptions, CompressedDataIsInflatedOnce) {
-  // 400 gzip layers around qtr-like.ppd. Every layer used to be inflated by
-  // one more nested call with a 64 KiB buffer on the stack; now only the
-  // outer one is, and what it holds is no PPD.
+  // 400 gzip layers around qtr-like.ppd. Only the outer layer is inflated (a
+  // nested call per layer, each with a 64 KiB buffer on the stack, would run
+  // out of stack), and what it holds is no PPD.
   const auto nested = ppdTextFromBytes(fixtureBytes("qtr-like-400-layers.ppd.gz"));
   ASSERT_TRUE(nested);
   EXPECT_EQ(parseColorModes(*nested), PPDColorModes{});

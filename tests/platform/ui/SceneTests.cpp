@@ -77,8 +77,8 @@ TEST(WindowLauncher, BringsTheOpenWindowForwardInsteadOfMakingASecond) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Print Layout");
   EXPECT_TRUE(window->isVisible());
-  // The spec's 1000 × 760, narrowed to the screen when it is narrower (the
-  // offscreen platform's is 800 × 800).
+  // layoutSpec()'s content size, 1000 × 760, narrowed to the screen when it is
+  // narrower (the offscreen platform's is 800 × 800).
   const QRect available = window->screen()->availableGeometry();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return available.contains(window->frameGeometry()); }));
   const int decorations = window->frameGeometry().width() - window->geometry().width();
