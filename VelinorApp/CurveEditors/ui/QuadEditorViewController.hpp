@@ -178,6 +178,7 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void storeOutput(const std::vector<std::vector<double>>& curves);
   void writeLimitFields();
   void setGlobalControlsEnabled(bool enabled);
+  void showNeutralAdjustments();
   void endChannelEdit();
   void applyBoostFlags();
   void recompute();

@@ -566,8 +566,9 @@ Curves untouchedAt(const fs::path& file, double boostPercent) {
 }
 
 // Cancel and accept leave the whole-curve adjustments applied once: a
-// cancelled channel is an untouched one, an accepted drawing is scaled by
-// the next boost change alone.
+// cancelled channel is an untouched one; an accepted drawing keeps the boost
+// it was drawn under in the curve, the control shows 0, and the next boost
+// change scales the drawing and every other channel alike.
 TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   Rig rig("DNCurveEditor");
   Window& w = rig.w();
@@ -586,8 +587,8 @@ TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   EXPECT_EQ(cancelled, untouchedAt(file, 30));
   EXPECT_LE(*std::max_element(cancelled[0].begin(), cancelled[0].end()), 65535);
 
-  // M, its middle dragged down and accepted: shown as drawn, then the next
-  // boost scales the drawing by 1.4 / 1.3, not by 1.4.
+  // M, its middle dragged down and accepted: shown as drawn, the boost
+  // control back at 0; the next boost of 10 % scales everything by 1.1.
   rig.choose(w.inkChannelSelectionMenu(), 2);
   app::QuadCurveEditorView* editor = w.quadCurveEditor();
   const QPointF middle = editor->inputCurveValues[editor->inputCurveValues.size() / 2];
@@ -596,11 +597,13 @@ TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   rig.child<QPushButton>("acceptInkChannelButton")->click();
   const std::vector<double> drawn = (*w.model()->outputQuadCurve)[2];
   EXPECT_LT(drawn[128], cancelled[2][128] - 1000);
-  boost->setValue(40);
+  EXPECT_EQ(boost->value(), 0);
+  EXPECT_EQ(rig.child<QLineEdit>("totalInkBoostTextField")->text(), "0");
+  boost->setValue(10);
   const Curves after = *w.model()->outputQuadCurve;
-  for (std::size_t s = 1; s < 256; ++s) EXPECT_NEAR(after[2][s], drawn[s] * 1.4 / 1.3, 1) << s;
-  const Curves untouched = untouchedAt(file, 40);
-  for (std::size_t c : {0, 1, 3, 9}) EXPECT_EQ(after[c], untouched[c]) << c;
+  for (std::size_t s = 1; s < 256; ++s) EXPECT_NEAR(after[2][s], drawn[s] * 1.1, 1) << s;
+  for (std::size_t c : {0, 1, 9})
+    for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(after[c][s], cancelled[c][s] * 1.1, 1e-6) << c << " " << s;
   EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-accepted-then-boosted"));
 }
 
