@@ -11,28 +11,44 @@ namespace {
 
 constexpr int kSteps = 256;
 
-CGPoint bezier(const CGPoint& p0, const CGPoint& c1, const CGPoint& c2, const CGPoint& p1, double t) {
-  const double s = 1 - t;
-  return s * s * s * p0 + 3 * t * s * s * c1 + 3 * t * t * s * c2 + t * t * t * p1;
+double slope(const CGPoint& from, const CGPoint& to, double fallback) {
+  const double dx = to.x - from.x;
+  const double s = (to.y - from.y) / dx;
+  return dx != 0 && std::isfinite(s) ? s : fallback;
 }
 
-// The fit's value at x within one segment, from samples fine enough that
-// reading between two of them is well below one .quad unit.
-double segmentValue(const CGPoint& p0, const CGPoint& c1, const CGPoint& c2, const CGPoint& p1, double x) {
-  const int samples = 16 + 32 * int(std::ceil(p1.x - p0.x));
-  CGPoint previous = p0;
-  for (int k = 1; k <= samples; ++k) {
-    const CGPoint next = bezier(p0, c1, c2, p1, double(k) / samples);
-    const double lo = std::min(previous.x, next.x), hi = std::max(previous.x, next.x);
-    if (x >= lo && x <= hi) {
-      if (hi == lo) return next.y;
-      const double f = (x - previous.x) / (next.x - previous.x);
-      return previous.y + f * (next.y - previous.y);
-    }
-    previous = next;
+// The fit's slope at every point, limited as Fritsch and Carlson do: none at
+// a turn or beside a flat run, none against the way a segment runs, and at
+// most three times a segment's own slope.
+std::vector<double> limitedSlopes(const std::vector<CGPoint>& points) {
+  const std::size_t n = points.size();
+  std::vector<double> secant(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) secant[i] = slope(points[i], points[i + 1], 0);
+  const auto segments = CGCubicCurveAlgorithm().controlPoints(points);
+  std::vector<double> m(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && i < segments.size())
+      m[i] = slope(points[i], segments[i].controlPoint1, secant[i]);
+    else
+      m[i] = slope(segments.back().controlPoint2, points[i], secant[n - 2]);
   }
-  // A segment whose x turns back past x: the straight line between its ends.
-  return p0.y + (x - p0.x) / (p1.x - p0.x) * (p1.y - p0.y);
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    if (secant[i - 1] * secant[i] <= 0) m[i] = 0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (secant[k] == 0) {
+      m[k] = m[k + 1] = 0;
+      continue;
+    }
+    if (m[k] * secant[k] < 0) m[k] = 0;
+    if (m[k + 1] * secant[k] < 0) m[k + 1] = 0;
+    const double a = m[k] / secant[k], b = m[k + 1] / secant[k];
+    if (a * a + b * b > 9) {
+      const double t = 3 / std::sqrt(a * a + b * b);
+      m[k] = t * a * secant[k];
+      m[k + 1] = t * b * secant[k];
+    }
+  }
+  return m;
 }
 
 }  // namespace
@@ -51,23 +67,19 @@ std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vecto
     if (double(j) >= points.back().x) channel[std::size_t(j)] = points.back().y;
 
   if (points.size() >= 2) {
-    std::vector<CGCubicCurveSegment> segments;
-    if (points.size() >= 3) segments = CGCubicCurveAlgorithm().controlPoints(points);
+    const std::vector<double> m = points.size() >= 3 ? limitedSlopes(points) : std::vector<double>(2, slope(points[0], points[1], 0));
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
       const CGPoint p0 = points[i], p1 = points[i + 1];
+      const double h = p1.x - p0.x;
       const int first = std::max(0, int(std::ceil(p0.x)));
       const int last = std::min(kSteps - 1, int(std::floor(p1.x)));
-      const double low = std::min(p0.y, p1.y), high = std::max(p0.y, p1.y);
-      double reached = p0.y;  // the value the segment has run to so far
       for (int j = first; j <= last; ++j) {
-        double v = i < segments.size()
-                       ? segmentValue(p0, segments[i].controlPoint1, segments[i].controlPoint2, p1, double(j))
-                       : p0.y + (double(j) - p0.x) / (p1.x - p0.x) * (p1.y - p0.y);
-        if (double(j) == p0.x) v = p0.y;
-        if (double(j) == p1.x) v = p1.y;
-        v = std::clamp(v, low, high);
-        reached = p1.y >= p0.y ? std::max(reached, v) : std::min(reached, v);
-        channel[std::size_t(j)] = reached;
+        const double t = (double(j) - p0.x) / h;
+        const double t2 = t * t, t3 = t2 * t;
+        const double v = (2 * t3 - 3 * t2 + 1) * p0.y + (t3 - 2 * t2 + t) * h * m[i] + (-2 * t3 + 3 * t2) * p1.y +
+                         (t3 - t2) * h * m[i + 1];
+        // Rounding in the sum must not step past either end.
+        channel[std::size_t(j)] = std::clamp(v, std::min(p0.y, p1.y), std::max(p0.y, p1.y));
       }
     }
   }

@@ -1,9 +1,11 @@
 #pragma once
 // The 256 values of a .quad channel drawn as control points in the hand
-// editor: the same Bezier fit the editor draws, read at every input step by
-// its x. Between two neighbouring points the channel stays within their two
-// values and runs from one to the other without turning back, so the fit's
-// overshoot never adds ink to a flat run or a fall to a rising one.
+// editor, read at every input step by its x: a piecewise cubic through the
+// points with the slopes of the editor's Bezier fit, each limited so that
+// between two neighbouring points the channel runs from one value to the
+// other without turning back (monotone cubic interpolation). A run of equal
+// points stays flat and a rising drawing never falls, where the plain fit
+// would overshoot and put ink into a flat run.
 #include <vector>
 
 namespace app {
