@@ -49,8 +49,19 @@ TEST(DrawnChannel, PassesThroughThePointsWithoutOvershoot) {
   // The run without ink stays without ink, and the rise never falls.
   for (std::size_t s = 0; s <= 84; ++s) EXPECT_EQ(drawn[s], 0) << s;
   EXPECT_EQ(falls(drawn), 0);
+  // Where the points climb it climbs at every step: no flat run is cut in.
+  for (std::size_t s = 86; s < 256; ++s) EXPECT_GT(drawn[s], drawn[s - 1]) << s;
   // Between the points it keeps close to the channel they came from.
   for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(drawn[s], k[s], 400) << s;
+
+  // A steep rise that turns gentle keeps rising through the turn.
+  Points knee;
+  for (int k = 0; k <= 10; ++k) {
+    knee.xs.push_back(12.0 * k);
+    knee.ys.push_back(k == 0 ? 0 : 40000 + 2000.0 * k);
+  }
+  const std::vector<double> turned = app::drawnChannel(knee.xs, knee.ys);
+  for (std::size_t s = 1; s <= 120; ++s) EXPECT_GT(turned[s], turned[s - 1]) << s;
 
   // A peak drawn with one point tops out at that point.
   Points peak = loaded;
