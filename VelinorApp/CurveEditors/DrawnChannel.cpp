@@ -53,7 +53,24 @@ std::vector<double> limitedSlopes(const std::vector<CGPoint>& points) {
 
 }  // namespace
 
-std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vector<double>& ys) {
+namespace {
+
+// Where each drawn point stands in the loaded list, or -1 when it moved.
+std::vector<long> placesInLoaded(const std::vector<CGPoint>& points, const LoadedChannel& loaded) {
+  std::vector<long> places;
+  for (const CGPoint& p : points) {
+    long place = -1;
+    for (std::size_t k = 0; k < loaded.xs.size() && k < loaded.ys.size(); ++k)
+      if (loaded.xs[k] == p.x && loaded.ys[k] == p.y) place = long(k);
+    places.push_back(place);
+  }
+  return places;
+}
+
+}  // namespace
+
+std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vector<double>& ys,
+                                 const LoadedChannel* loaded) {
   std::vector<CGPoint> points;
   for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
     if (std::isfinite(xs[i]) && std::isfinite(ys[i])) points.push_back({xs[i], ys[i]});
@@ -82,6 +99,18 @@ std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vecto
         channel[std::size_t(j)] = std::clamp(v, std::min(p0.y, p1.y), std::max(p0.y, p1.y));
       }
     }
+  }
+  if (loaded && loaded->values.size() == std::size_t(kSteps)) {
+    const std::vector<long> places = placesInLoaded(points, *loaded);
+    const auto keep = [&](double from, double to) {
+      for (int j = std::max(0, int(std::floor(from))); j <= std::min(kSteps - 1, int(std::ceil(to))); ++j)
+        if (double(j) > from && double(j) < to) channel[std::size_t(j)] = loaded->values[std::size_t(j)];
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+      if (places[i] >= 0 && places[i + 1] == places[i] + 1) keep(points[i].x, points[i + 1].x);
+    // The ends beyond the first and last points, when those are the loaded ones.
+    if (places.front() == 0) keep(-1, points.front().x);
+    if (places.back() == long(loaded->xs.size()) - 1) keep(points.back().x, kSteps);
   }
   for (double& v : channel) v = std::clamp(std::round(v), 0.0, 65535.0);
   return channel;

@@ -10,11 +10,21 @@
 
 namespace app {
 
+// A channel and the points it was loaded as (in the same units as the drawn
+// points): where two neighbouring loaded points are both still in place, the
+// steps between them keep the channel's own values, so only what was drawn
+// changes.
+struct LoadedChannel {
+  std::vector<double> values;
+  std::vector<double> xs, ys;
+};
+
 // xs are input steps (0 ... 255), ys .quad values, one pair per point in any
 // order (a point dragged past its neighbour is taken in x order; of two with
 // the same x the first counts). Steps before the first point or after the
 // last hold its value. Values are rounded (halves away from zero) and kept
 // within 0 ... 65535. No points give no channel.
-std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vector<double>& ys);
+std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vector<double>& ys,
+                                 const LoadedChannel* loaded = nullptr);
 
 }  // namespace app

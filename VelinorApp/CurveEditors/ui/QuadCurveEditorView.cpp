@@ -42,12 +42,18 @@ void QuadCurveEditorView::commitEdits() {
 
 std::vector<double> QuadCurveEditorView::drawnValues() const {
   if (width() <= 0 || height() <= 0) return {};
+  const auto inCurveUnits = [&](const std::vector<QPointF>& points, std::vector<double>& xs, std::vector<double>& ys) {
+    for (const QPointF& p : points) {
+      xs.push_back(p.x() / width() * 255);
+      ys.push_back(p.y() / height() * 65535);
+    }
+  };
   std::vector<double> xs, ys;
-  for (const QPointF& p : inputCurveValues) {
-    xs.push_back(p.x() / width() * 255);
-    ys.push_back(p.y() / height() * 65535);
-  }
-  return drawnChannel(xs, ys);
+  inCurveUnits(inputCurveValues, xs, ys);
+  if (loadedValues.empty() || originalCurveValues.empty()) return drawnChannel(xs, ys);
+  LoadedChannel loaded{loadedValues, {}, {}};
+  inCurveUnits(originalCurveValues, loaded.xs, loaded.ys);
+  return drawnChannel(xs, ys, &loaded);
 }
 
 void QuadCurveEditorView::resizeEvent(QResizeEvent* event) {

@@ -38,6 +38,9 @@ class QuadCurveEditorView : public QWidget {
   void smoothControlPoints();
   void zeroControlPoints();
 
+  // The channel originalCurveValues were loaded from, when the owner keeps
+  // it: between two of those points still in place it is kept as it is.
+  std::vector<double> loadedValues;
   // The channel the points stand for, as the owners' Accept stores it and
   // as the view draws it (drawnChannel of the points in curve units).
   std::vector<double> drawnValues() const;

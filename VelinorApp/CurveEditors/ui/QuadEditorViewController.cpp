@@ -841,6 +841,7 @@ void QuadEditorViewController::didSelectInkChannel() {
   if (dropView_->layout()) dropView_->layout()->activate();
   quadCurveEditor_->originalCurveValues = quadCurveEditor_->load(*preEditChannelData);
   quadCurveEditor_->inputCurveValues = quadCurveEditor_->load(*preEditChannelData);
+  quadCurveEditor_->loadedValues = *preEditChannelData;
   // A new edit starts on the first point, not where the last one ended.
   quadCurveEditor_->editingCurrentPoint = 0;
   quadCurveEditor_->activePoint =

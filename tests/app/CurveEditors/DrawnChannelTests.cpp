@@ -73,6 +73,52 @@ TEST(DrawnChannel, PassesThroughThePointsWithoutOvershoot) {
   for (std::size_t s = 121; s <= 132; ++s) EXPECT_LE(bump[s], bump[s - 1]) << s;
 }
 
+// With the channel the points came from, only the stretches next to a moved,
+// added or removed point are drawn anew; the rest keeps its own values.
+TEST(DrawnChannel, OnlyWhatWasDrawnChanges) {
+  std::vector<double> k = lateK();
+  for (std::size_t s = 0; s < 256; ++s) k[s] += 0.4 * double(s % 5);  // detail between the points
+  const Points loadedPoints = pointsOf(k);
+  const app::LoadedChannel loaded{k, loadedPoints.xs, loadedPoints.ys};
+  const auto rounded = [](double v) { return std::round(v); };
+
+  struct Case {
+    const char* name;
+    std::function<void(Points&)> draw;
+    int from, to;  // the steps drawn anew lie strictly between
+  };
+  const Case cases[] = {
+      {"nothing", [](Points&) {}, 0, 0},
+      {"the point at 120 raised", [](Points& p) { p.ys[10] += 3000; }, 108, 132},
+      {"the point at 120 removed", [](Points& p) {
+         p.xs.erase(p.xs.begin() + 10);
+         p.ys.erase(p.ys.begin() + 10);
+       }, 108, 132},
+      {"a point added at 150", [](Points& p) {
+         p.xs.push_back(150);
+         p.ys.push_back(30000);
+       }, 144, 156},
+      {"the last point lowered", [](Points& p) { p.ys.back() -= 2000; }, 252, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Points drawing = loadedPoints;
+    c.draw(drawing);
+    const std::vector<double> drawn = app::drawnChannel(drawing.xs, drawing.ys, &loaded);
+    ASSERT_EQ(drawn.size(), 256u);
+    int changed = 0;
+    for (int s = 0; s < 256; ++s) {
+      if (s > c.from && s < c.to)
+        changed += drawn[std::size_t(s)] != rounded(k[std::size_t(s)]);
+      else
+        EXPECT_EQ(drawn[std::size_t(s)], rounded(k[std::size_t(s)])) << s;
+    }
+    if (c.to > c.from) {
+      EXPECT_GT(changed, 0);
+    }
+  }
+}
+
 TEST(DrawnChannel, EdgeCasesOfThePointList) {
   struct Case {
     const char* name;

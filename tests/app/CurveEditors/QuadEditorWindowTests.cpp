@@ -753,6 +753,11 @@ TEST(QuadEditorWindow, AcceptSavesTheChannelAsDrawnUnderEveryAdjustment) {
         EXPECT_NEAR(after[0][std::size_t(s)], before[0][std::size_t(s)], 1) << s;
       }
     EXPECT_NEAR(after[0][255], before[0][255], 1);
+    // Only the two stretches beside the raised point are drawn anew.
+    for (std::size_t s = 0; s < 256; ++s)
+      if (s <= 228 || s >= 252) {
+        EXPECT_NEAR(after[0][s], before[0][s], 1) << s;
+      }
     EXPECT_NEAR(after[0][240], released, 65535.0 / editor->height() + 1);
     EXPECT_GT(after[0][240], before[0][240]);
     for (int s = 0; s + 12 <= 252; s += 12)
