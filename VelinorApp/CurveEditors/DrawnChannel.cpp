@@ -51,10 +51,6 @@ std::vector<double> limitedSlopes(const std::vector<CGPoint>& points) {
   return m;
 }
 
-}  // namespace
-
-namespace {
-
 // Where each drawn point stands in the loaded list, or -1 when it moved.
 std::vector<long> placesInLoaded(const std::vector<CGPoint>& points, const LoadedChannel& loaded) {
   std::vector<long> places;
