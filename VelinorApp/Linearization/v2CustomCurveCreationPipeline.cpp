@@ -297,6 +297,12 @@ std::optional<Curves> v2CustomCurveCreationManager::makeFinalQuad() {
     addWeighted(tonerCurve1Partition, result, toner1Percent);
     addWeighted(tonerCurve2Partition, result, toner2Percent);
     addWeighted(tonerCurve3Partition, result, toner3Percent);
+    // Curves that share a slot (two gray curves' blacks in positive work, a
+    // gray ink named like a toner) never ask for more than a .quad value
+    // holds.
+    if (result)
+      for (auto& curve : *result)
+        for (double& v : curve) v = clippedToQuadRange(v);
     return result;
   });
 }
