@@ -211,10 +211,13 @@ void InkChannelClassifier::classifyByColour(const Strips& strips) {
     const auto& m = strips[i]->measurements;
     if (m.empty()) continue;
     const auto best = mostChromatic(m);
+    // The dark half: the later readings, or the earlier ones of a strip
+    // that runs dark to light (negatives).
+    const bool rising = m.back().L > m.front().L;
     double sum = 0;
     std::size_t count = 0;
     for (std::size_t k = m.size() / 2 + 1; k < m.size(); ++k) {
-      sum += inkOwnColour(m[k], paper).b;
+      sum += inkOwnColour(m[rising ? m.size() - 1 - k : k], paper).b;
       ++count;
     }
     meanB[i] = count > 0 ? sum / static_cast<double>(count) : best.b;
