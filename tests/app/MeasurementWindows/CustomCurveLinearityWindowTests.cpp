@@ -8,6 +8,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/Linearization/PrintedLinearity.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace app;
+using linearization_test::largestDistanceFromLinear;
 
 namespace {
 
@@ -89,15 +91,6 @@ std::vector<double> printed(const std::vector<std::vector<double>>& quad, const 
     lightness.push_back(printedL(inks, amounts, mixing));
   }
   return lightness;
-}
-
-double largestDistanceFromLinear(const std::vector<double>& lightness) {
-  double distance = 0;
-  for (std::size_t j = 0; j < lightness.size(); ++j) {
-    const double linear = lightness.front() + (lightness.back() - lightness.front()) * double(j) / 255;
-    distance = std::max(distance, std::fabs(lightness[j] - linear));
-  }
-  return distance;
 }
 
 // A Velinor measurement file: one 21-step strip per ink, strip after strip,
