@@ -9,14 +9,14 @@ namespace ProcessFileInput {
 shared::SDNProcessFile read(const std::string& path, const std::string& notUnderstood) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::readFile(path);
-  } catch (const std::exception&) {
-    throw CommandFailure("could not read " + path);
+    bytes = platform::readFile(path, platform::fileKinds::processFile);
+  } catch (const std::exception& error) {
+    throw CommandFailure("could not read " + path + ": " + error.what());
   }
   try {
     return shared::SDNProcessFile::decode(bytes);
-  } catch (const std::exception&) {
-    throw CommandFailure(std::filesystem::path(path).filename().string() + notUnderstood);
+  } catch (const std::exception& error) {
+    throw CommandFailure(std::filesystem::path(path).filename().string() + notUnderstood + " (" + error.what() + ")");
   }
 }
 
