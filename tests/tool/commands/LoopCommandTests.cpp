@@ -328,6 +328,8 @@ TEST_F(LoopCommands, UnreadableInputsAreToldWithTheirReason) {
   }
   const auto latin1 = home / "latin1.sdn";
   platform::writeFileAtomically(latin1, std::string_view("{\"processName\": \"caf\xe9\"}"));
+  const auto wide = home / "wide.sdn";
+  platform::writeFileAtomically(wide, std::string_view("\xff\xfe{\0}\0", 6));
   const std::string noFile = "couldn’t be opened because it is not a regular file.";
   const struct {
     std::vector<std::string> words;
@@ -338,7 +340,12 @@ TEST_F(LoopCommands, UnreadableInputsAreToldWithTheirReason) {
       {{"preset", sparse.string()}, "could not read " + sparse.string() + ": The file “sparse.sdn” couldn’t be opened "
                                     "because it is larger than 64 MB, the most a process file may be."},
       {{"import", sparse.string()}, "larger than 64 MB, the most a process file may be."},
-      {{"preset", latin1.string()}, "latin1.sdn is not a process file this version understands ("},
+      {{"preset", latin1.string()},
+       "error: latin1.sdn is not a process file this version understands (it is not UTF-8 text; a process file is "
+       "UTF-8)\n"},
+      {{"import", wide.string()},
+       "error: wide.sdn is not a SorvaneDN process file this version understands (it is UTF-16 text; a process file "
+       "is UTF-8)\n"},
       {{"identify", "probe", fifo.string()}, "could not read " + fifo.string() + ": The file “pipe.sdn” " + noFile},
       {{"identify", "probe", device.string()}, noFile},
       {{"identify", "probe", sparse.string()}, "larger than 64 MB, the most a measurement file may be."},
@@ -357,9 +364,9 @@ TEST_F(LoopCommands, UnreadableInputsAreToldWithTheirReason) {
   platform::writeFileAtomically(ramp, std::string_view("# r\xe9sultat\n10\n20\n30\n"));
   EXPECT_EQ(run({"identify", "probe", ramp.string()}).err,
             "error: found only 3 numbers in ramp.txt; expected one per input level\n");
-  const auto wide = home / "wide.txt";
-  platform::writeFileAtomically(wide, std::string_view("\xff\xfe" "1\0" "0\0\n\0" "2\0" "0\0\n\0", 14));
-  EXPECT_EQ(run({"identify", "probe", wide.string()}).err,
+  const auto wideRamp = home / "wide.txt";
+  platform::writeFileAtomically(wideRamp, std::string_view("\xff\xfe" "1\0" "0\0\n\0" "2\0" "0\0\n\0", 14));
+  EXPECT_EQ(run({"identify", "probe", wideRamp.string()}).err,
             "error: found only 2 numbers in wide.txt; expected one per input level\n");
 }
 
