@@ -485,6 +485,7 @@ void QuadEditorViewController::loadQuadFile(const fs::path& file) {
   leaveComponentMode();
   quadFileNameLabel_->setText(qs(name));
   makeModel(std::move(document));
+  platform::RecentDocuments::shared().noteNewRecentDocument(file);
 }
 
 bool QuadEditorViewController::loadComponentFile(const fs::path& file) {
@@ -520,6 +521,7 @@ bool QuadEditorViewController::loadComponentFile(const fs::path& file) {
   quadFileNameLabel_->setText(qs(name));
   makeModel(std::move(document));
   enterComponentMode();
+  platform::RecentDocuments::shared().noteNewRecentDocument(file);
   return true;
 }
 

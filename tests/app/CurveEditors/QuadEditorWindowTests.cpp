@@ -11,6 +11,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 #include "tests/app/CurveEditors/RecordingDesktop.hpp"
@@ -503,13 +504,15 @@ TEST(QuadEditorWindow, DropsOpenOneFileAndNothingDuringAnEdit) {
   EXPECT_EQ(*w.model()->outputQuadCurve, before);
   EXPECT_TRUE(w.saveQuadButton()->isEnabled());
 
-  // The open panel's request.
+  // The open panel's request; what it read is listed under Open Recent.
+  platform::RecentDocuments::shared().clear();
   rig.presenter.answerPanel({b});
-  w.didPressOpenQuadFile();
+  rig.child<QPushButton>("openQuadFileButton")->click();
   const auto panel = rig.presenter.panelsShown().back();
   EXPECT_EQ(panel.title, "Select a .quad or VLN Component (.vlnc) file");
   EXPECT_EQ(panel.allowedTypes, (std::vector<std::string>{"quad", "vlnc"}));
   EXPECT_EQ(w.quadFileNameLabel()->text(), "b.quad");
+  EXPECT_EQ(platform::RecentDocuments::shared().documents(), std::vector<fs::path>{b});
 }
 
 // Typed limits past the other end push it along; the band may close but
