@@ -89,6 +89,19 @@ void typeInto(QLineEdit* field, const QString& text) {
   emit field->editingFinished();
 }
 
+// The component curve editor sheet Save opens, once it shows; null without one.
+platform::SceneWindow* componentEditorSheet() {
+  platform::SceneWindow* sheet = nullptr;
+  TestHarness::waitUntil([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
+          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
+        sheet = s;
+    return sheet != nullptr;
+  });
+  return sheet;
+}
+
 // The ink separation target the application ships, printed and measured.
 const fs::path shippedTarget =
     fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.ti2";
@@ -484,14 +497,8 @@ TEST(CustomCurveCreationWindow, PatchesAndSaving) {
   const std::size_t alerts = rig.presenter.alertsShown().size();
   w.saveCurves();
   EXPECT_EQ(rig.presenter.alertsShown().size(), alerts);
-  platform::SceneWindow* sheet = nullptr;
-  ASSERT_TRUE(TestHarness::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
-          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
-        sheet = s;
-    return sheet != nullptr;
-  }));
+  platform::SceneWindow* sheet = componentEditorSheet();
+  ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   const auto* editor = sheet->controllerAs<ComponentCurveEditorViewController>();
   ASSERT_TRUE(editor->profile);
@@ -584,14 +591,8 @@ TEST(InkSeparationTarget, MeasuredItLoadsOneRowPerInkAndSavesEveryInkedChannel) 
   ASSERT_EQ(built.size(), labels.size());
   ComponentCurveEditorViewController::registerScene();
   w.saveCurves();
-  platform::SceneWindow* sheet = nullptr;
-  ASSERT_TRUE(TestHarness::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
-          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
-        sheet = s;
-    return sheet != nullptr;
-  }));
+  platform::SceneWindow* sheet = componentEditorSheet();
+  ASSERT_TRUE(sheet);
   auto* editor = sheet->controllerAs<ComponentCurveEditorViewController>();
   const fs::path folder = testsupport::temporaryHome() / "saved";
   fs::create_directories(folder);
