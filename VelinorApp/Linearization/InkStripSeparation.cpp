@@ -209,7 +209,7 @@ InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& s
     if (!lightToDark && !isDN) return refuse("runs from dark to light" + ends);
     if (firstLightToDark && *firstLightToDark != lightToDark)
       return refuse(std::string(lightToDark ? "runs from light to dark" : "runs from dark to light") + ends +
-                    ", the other way from the strip before it");
+                    ", the other way from the strips before it");
     if (!firstLightToDark) firstLightToDark = lightToDark;
     if (const auto back = reversal(patches, lightToDark)) return refuse(*back);
   }

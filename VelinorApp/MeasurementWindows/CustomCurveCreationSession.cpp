@@ -52,10 +52,10 @@ CustomCurveCreationSession::StripReview CustomCurveCreationSession::reviewStrips
   pending.channelCount = pending.measurements.size() / inkStripSteps;
   pending.layoutHint = pending.channelCount > 1 ? std::optional(InkSeparationLayout::rowMajor) : std::nullopt;
   const bool one = review.blankStrips.size() == 1;
-  result.note = std::string(one ? "This strip carries" : "These strips carry") +
-                " no ink, so no channel was made from " + (one ? "it" : "them") + ": " + names +
-                ". Its L* spans less than " + platform::formatC("%.1f", blankStripRange) + ", as on unprinted paper.";
-  if (!one) result.note->replace(result.note->find("Its L*"), 6, "Their L*");
+  result.note = std::string(one ? "This strip carries no ink, so no channel was made from it: "
+                                : "These strips carry no ink, so no channel was made from them: ") +
+                names + (one ? ". Its" : ". Their") + " L* spans less than " +
+                platform::formatC("%.1f", blankStripRange) + ", as on unprinted paper.";
   return result;
 }
 

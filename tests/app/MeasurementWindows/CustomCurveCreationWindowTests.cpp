@@ -648,8 +648,8 @@ TEST(InkSeparationTarget, StripsThatDoNotRunFromLightToDarkAreRefusedWithTheirRe
   const Case cases[] = {
       {"a strip read backwards",
        [&] { return oneReversed(); },
-       "Strip 2 of 10 (patches 22\u201342) runs from dark to light (L* 49.2 to 95.2), the other way from the strip "
-       "before it"},
+       "Strip 2 of 10 (patches 22\u201342) runs from dark to light (L* 49.2 to 95.2), the other way from the "
+       "strips before it"},
       {"a reading that falls and rises",
        [] { return measuredTarget(threeGrays, [](std::size_t n) { return n == 30 ? 9.0 : 0.0; }); },
        "Strip 2 of 10 (patches 22\u201342) falls and rises"},
