@@ -322,3 +322,42 @@ TEST(InkChannelClassifier, WarmAndCoolBlacksOnBrightPaper) {
       });
     }
 }
+
+TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
+  // A 21-step strip from L* `from` to `to`, one reading moved by `bump`.
+  const auto ramp = [](double from, double to, std::size_t at = 0, double bump = 0) {
+    std::vector<shared::CIELab> patches;
+    for (std::size_t k = 0; k < 21; ++k) patches.emplace_back(from + (to - from) * double(k) / 20, 0.3, -1);
+    patches[at].L += bump;
+    return patches;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<shared::CIELab>> strips;
+    bool isDN;
+    std::optional<std::string> refusal;  // the start of the reason
+    std::vector<std::size_t> blank;
+  };
+  const Case cases[] = {
+      {"light to dark", {ramp(95, 20), ramp(95, 50)}, false, std::nullopt, {}},
+      {"a reading back by the noise", {ramp(95, 20, 10, 4.7)}, false, std::nullopt, {}},
+      {"a reading back by more", {ramp(95, 20, 10, 5.2)}, false, "Strip 1 of 1 (patches 1\u201321) falls and rises", {}},
+      {"dark to light in positive work", {ramp(20, 95), ramp(50, 95)}, false,
+       "Strip 1 of 2 (patches 1\u201321) runs from dark to light (L* 20.0 to 95.0).", {}},
+      {"dark to light, all alike, in DN work", {ramp(20, 95), ramp(50, 95)}, true, std::nullopt, {}},
+      {"one the other way in DN work", {ramp(20, 95), ramp(95, 50)}, true,
+       "Strip 2 of 2 (patches 22\u201342) runs from light to dark (L* 95.0 to 50.0), the other way", {}},
+      {"a strip without ink", {ramp(95, 20), ramp(95.2, 94.8), ramp(95, 40)}, true, std::nullopt, {1}},
+      {"no strip with ink", {ramp(95.2, 94.8), ramp(95, 94)}, false, "No strip carries a ramp", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto review = reviewInkStrips(c.strips, InkSeparationLayout::rowMajor, c.isDN);
+    EXPECT_EQ(review.refusal.has_value(), c.refusal.has_value()) << review.refusal.value_or("");
+    if (c.refusal && review.refusal) {
+      EXPECT_EQ(review.refusal->rfind(*c.refusal, 0), 0u) << *review.refusal;
+    }
+    EXPECT_EQ(review.blankStrips, c.blank);
+  }
+  EXPECT_EQ(inkStripName(1, 3, InkSeparationLayout::strided), "strip 2 of 3 (every 3rd patch from patch 2)");
+}
