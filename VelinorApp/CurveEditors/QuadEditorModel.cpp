@@ -72,12 +72,9 @@ QuadEditorModel::Curves QuadEditorModel::adjusted(const Curves& input) const {
     for (auto& channel : curves)
       if (!channel.empty()) channel[0] = 0;
 
-  if (!curves.empty() && !curves[0].empty()) {
-    const int e = followEnd(curves[0].back());
-    if (e > 0 && input.size() > 3 && curves.size() > 3) {
-      const SingleChannelCurveLimiter limiter(input[3], e);
-      if (limiter.outputCurve) curves[3] = *limiter.outputCurve;
-    }
+  if (followsChannelZero(input, curves)) {
+    const SingleChannelCurveLimiter limiter(input[3], followEnd(curves[0].back()));
+    if (limiter.outputCurve) curves[3] = *limiter.outputCurve;
   }
 
   if (gamma != 1.0) {
@@ -88,6 +85,64 @@ QuadEditorModel::Curves QuadEditorModel::adjusted(const Curves& input) const {
     if (adjust.output) curves = *adjust.output;
   }
   return curves;
+}
+
+bool QuadEditorModel::followsChannelZero(const Curves& input, const Curves& result) const {
+  if (result.empty() || result[0].empty() || input.size() <= 3 || result.size() <= 3) return false;
+  return followEnd(result[0].back()) > 0;
+}
+
+std::vector<double> QuadEditorModel::followSourceGiving(const std::vector<double>& wanted, int end,
+                                                        const std::vector<double>& source) {
+  // The follow rule spreads source steps 0 ... kept − 1 over the grid k / 256;
+  // the source at step k is read back from the wanted channel at that time.
+  const std::size_t kept = std::size_t(end > 254 ? 255 : end);
+  if (kept < 2 || wanted.size() != 256 || source.size() < kept) return source;
+  std::vector<double> result = source;
+  for (std::size_t k = 0; k < kept; ++k) {
+    const double at = double(k) / double(kept - 1) * 256;
+    const auto j = std::min<std::size_t>(std::size_t(at), 254);
+    const double f = at - double(j);
+    result[k] = wanted[j] + f * (wanted[j + 1] - wanted[j]);
+  }
+  return result;
+}
+
+bool QuadEditorModel::adjustmentsAreNeutral() const {
+  return mainScale == 1.0 && lowLimit == 0 && highLimit == 255 && mainSmoothing < 12 && mainBoost == 0 && gamma == 1.0;
+}
+
+bool QuadEditorModel::acceptDrawnChannel(int index, const std::vector<double>& drawn) {
+  if (index < 0 || !inputQuadCurve || std::size_t(index) >= inputQuadCurve->size()) return false;
+  const auto i = std::size_t(index);
+  const Curves input = *inputQuadCurve;
+  // What the user sees is what gets kept.
+  Curves shown = outputQuadCurve && outputQuadCurve->size() == input.size() ? *outputQuadCurve : adjusted(input);
+  const bool follow = followsChannelZero(input, shown);
+  Curves folded = shown;
+  // Channel 3 is rebuilt from its own source by the follow rule, so only
+  // gamma, applied after it, is folded into that source.
+  if (follow) folded[3] = gamma == 1.0 ? input[3] : followSourceGiving(shown[3], followEnd(shown[0].back()), input[3]);
+  folded[i] = drawn;
+  mainScale = 1.0;
+  lowLimit = 0;
+  highLimit = 255;
+  mainSmoothing = 0;
+  mainBoost = 0;
+  gamma = 1.0;
+  for (std::size_t c = 0; c < folded.size(); ++c) replaceInputChannel(int(c), folded[c]);
+  // Shown as it was, the drawn channel exactly as drawn; channel 3 follows
+  // a new end of channel 0 at once.
+  Curves result = shown;
+  result[i] = drawn;
+  if (follow && i == 0 && !drawn.empty() && followEnd(drawn.back()) != followEnd(shown[0].back())) {
+    const Curves followed = adjusted(folded);
+    if (followed.size() > 3) result[3] = followed[3];
+  }
+  outputQuadCurve = result;
+  if (quadData) quadData->outputQuadCurveArray = outputQuadCurve;
+  if (auto d = delegate.lock()) d->quadEditorDidUpdate(*outputQuadCurve);
+  return true;
 }
 
 std::vector<double> QuadEditorModel::inputGiving(std::size_t index, const std::vector<double>& wanted) const {

@@ -63,6 +63,17 @@ class QuadEditorModel {
   // they are applied once), the output channel the drawing itself. No
   // recompute. Out-of-range indices are ignored.
   void acceptEditedChannel(int index, const std::vector<double>& edited);
+  // Takes a channel the user drew over the shown curve as that channel. The
+  // adjustments in force (scale, limits, smoothing, boost, gamma) cannot all
+  // be undone exactly, so they are folded into every channel and set back to
+  // neutral: what was shown stays as it was, the drawn channel is exactly
+  // the drawing, and a later change of an adjustment applies once to all of
+  // them. The fourth channel keeps following channel 0 from its own source.
+  // Stores into the model and the document and reports quadEditorDidUpdate;
+  // false (nothing changed) for an index that is not a channel.
+  bool acceptDrawnChannel(int index, const std::vector<double>& drawn);
+  // Every adjustment at the value that leaves a curve as it is.
+  bool adjustmentsAreNeutral() const;
   // Out-of-range indices are ignored. No recompute.
   void replaceInputChannel(int index, const std::vector<double>& channel);
   void restoreInputChannel(int index);
@@ -76,6 +87,12 @@ class QuadEditorModel {
   static std::optional<std::pair<Curves, double>> inkLimited(const Curves& input, bool isP700, double limit);
 
  private:
+  // A source for channel 3 that the follow rule with this end turns (as near
+  // as it can) into the wanted channel; steps it does not read stay.
+  static std::vector<double> followSourceGiving(const std::vector<double>& wanted, int end,
+                                                const std::vector<double>& source);
+  // Whether channel 3 is rebuilt from its input by the follow rule.
+  bool followsChannelZero(const Curves& input, const Curves& result) const;
   // The input channel the current adjustments turn (as near as they can)
   // into the wanted output.
   std::vector<double> inputGiving(std::size_t index, const std::vector<double>& wanted) const;

@@ -3,7 +3,6 @@
 #include "VelinorApp/CurveEditors/CurveColors.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
-#include "VelinorApp/CurveMath/BezierQuadInkCurve.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -325,10 +324,11 @@ void ComponentCurveEditorViewController::refreshAfterModelUpdate() {
 void ComponentCurveEditorViewController::didAcceptChannelEdit() {
   if (!model_ || channelMenu_->currentIndex() < 1) return;
   curveEditor_->commitEdits();
-  auto channel = BezierQuadInkCurve::makeCurve(curveEditor_->outputCurveXs, curveEditor_->outputCurveYs).finalInterpolatedQuadCurve;
-  for (double& v : channel) v = std::round(v);
-  // Drawn over the boosted, smoothed curve: stored so those apply once.
-  model_->acceptEditedChannel(channelIndex, channel);
+  // The channel as the editor draws it, read at every step; with no points
+  // left there is no drawing to take. Drawn over the boosted, smoothed
+  // curve: stored so those apply once.
+  const std::vector<double> channel = curveEditor_->drawnValues();
+  if (!channel.empty()) model_->acceptEditedChannel(channelIndex, channel);
   markEdited();
   channelMenu_->setCurrentIndex(0);
   channelIndex = 0;

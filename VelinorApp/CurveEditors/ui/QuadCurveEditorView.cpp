@@ -1,6 +1,6 @@
 #include "VelinorApp/CurveEditors/ui/QuadCurveEditorView.hpp"
 
-#include "VelinorApp/CurveMath/CGCubicCurveAlgorithm.hpp"
+#include "VelinorApp/CurveEditors/DrawnChannel.hpp"
 #include "VelinorApp/CurveEditors/ui/ControlPointList.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 
@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,35 @@ void QuadCurveEditorView::commitEdits() {
     outputCurveXs.push_back(p.x() / width() * 255);
     outputCurveYs.push_back(p.y() / height() * 65535);
   }
+}
+
+std::vector<double> QuadCurveEditorView::drawnValues() const {
+  if (width() <= 0 || height() <= 0) return {};
+  const auto inCurveUnits = [&](const std::vector<QPointF>& points, std::vector<double>& xs, std::vector<double>& ys) {
+    for (const QPointF& p : points) {
+      xs.push_back(p.x() / width() * 255);
+      ys.push_back(p.y() / height() * 65535);
+    }
+  };
+  std::vector<double> xs, ys;
+  inCurveUnits(inputCurveValues, xs, ys);
+  if (loadedValues.empty() || originalCurveValues.empty()) return drawnChannel(xs, ys);
+  LoadedChannel loaded{loadedValues, {}, {}};
+  inCurveUnits(originalCurveValues, loaded.xs, loaded.ys);
+  return drawnChannel(xs, ys, &loaded);
+}
+
+void QuadCurveEditorView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize from = event->oldSize();
+  // A first or pending resize has no earlier size: the points were laid out
+  // in the present one.
+  if (from.width() <= 0 || from.height() <= 0 || width() <= 0 || height() <= 0) return;
+  const double sx = double(width()) / from.width(), sy = double(height()) / from.height();
+  const auto scale = [&](QPointF& p) { p = QPointF(p.x() * sx, p.y() * sy); };
+  for (QPointF& p : inputCurveValues) scale(p);
+  for (QPointF& p : originalCurveValues) scale(p);
+  scale(activePoint);
 }
 
 void QuadCurveEditorView::smoothControlPoints() {
@@ -163,20 +193,18 @@ void QuadCurveEditorView::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(0, k * H / 10), QPointF(W, k * H / 10));
   }
 
-  QPainterPath path(inputCurveValues.front());
-  if (inputCurveValues.size() < 3) {
-    path.lineTo(inputCurveValues.back());
-  } else {
-    std::vector<CGPoint> points;
-    for (const QPointF& p : inputCurveValues) points.push_back({p.x(), p.y()});
-    const auto segments = CGCubicCurveAlgorithm().controlPoints(points);
-    for (std::size_t i = 0; i + 1 < inputCurveValues.size() && i < segments.size(); ++i) {
-      const QPointF end = inputCurveValues[i + 1];
-      path.cubicTo(QPointF(segments[i].controlPoint1.x, segments[i].controlPoint1.y),
-                   QPointF(segments[i].controlPoint2.x, segments[i].controlPoint2.y), end);
-      path.addEllipse(end, 1, 1);
-      path.moveTo(end);
-    }
+  // The curve as Accept will store it, with a mark on every point after the first.
+  QPainterPath path;
+  const std::vector<double> values = drawnValues();
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const QPointF p(double(j) / 255 * W, values[j] / 65535 * H);
+    if (j == 0)
+      path.moveTo(p);
+    else
+      path.lineTo(p);
+  }
+  for (std::size_t i = 1; i < inputCurveValues.size(); ++i) {
+    path.addEllipse(inputCurveValues[i], 1, 1);
   }
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(lineColor, 2.5));

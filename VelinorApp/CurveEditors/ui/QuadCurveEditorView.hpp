@@ -4,7 +4,8 @@
 // the height) that the user drags, adds (right-button release), removes
 // (Delete, Backspace, or a release outside the view) and nudges with the
 // arrow keys (Shift for 10); Tab and Shift-Tab step through the points.
-// The owner loads a channel and reads the points back in curve units.
+// The owner loads a channel and reads the points back in curve units; the
+// points are in the view's current size, so a resize scales them with it.
 #include <QColor>
 #include <QPointF>
 #include <QWidget>
@@ -37,6 +38,13 @@ class QuadCurveEditorView : public QWidget {
   void smoothControlPoints();
   void zeroControlPoints();
 
+  // The channel originalCurveValues were loaded from, when the owner keeps
+  // it: between two of those points still in place it is kept as it is.
+  std::vector<double> loadedValues;
+  // The channel the points stand for, as the owners' Accept stores it and
+  // as the view draws it (drawnChannel of the points in curve units).
+  std::vector<double> drawnValues() const;
+
   void setControlPoint(int index, double x, double y);
   void addControlPoint(double x, double y);
   void removeRepeatedX();
@@ -45,6 +53,8 @@ class QuadCurveEditorView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The points keep their place on the grid: a new size scales them.
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

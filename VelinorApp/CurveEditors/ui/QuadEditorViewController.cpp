@@ -2,6 +2,7 @@
 
 #include "VelinorApp/CurveEditors/CurveColors.hpp"
 #include "VelinorApp/CurveEditors/CurveFileText.hpp"
+#include "VelinorApp/CurveEditors/DrawnChannel.hpp"
 #include "VelinorApp/CurveEditors/QuadEditorWindowRules.hpp"
 #include "VelinorApp/CurveEditors/QuadToolAlerts.hpp"
 #include "VelinorApp/CurveEditors/StarterCurveTable.hpp"
@@ -13,7 +14,6 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesLog.hpp"
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
-#include "VelinorApp/CurveMath/BezierQuadInkCurve.hpp"
 #include "VelinorApp/CurveMath/InkProfileCoding.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -859,6 +860,11 @@ void QuadEditorViewController::didSelectInkChannel() {
   if (dropView_->layout()) dropView_->layout()->activate();
   quadCurveEditor_->originalCurveValues = quadCurveEditor_->load(*preEditChannelData);
   quadCurveEditor_->inputCurveValues = quadCurveEditor_->load(*preEditChannelData);
+  quadCurveEditor_->loadedValues = *preEditChannelData;
+  // A new edit starts on the first point, not where the last one ended.
+  quadCurveEditor_->editingCurrentPoint = 0;
+  quadCurveEditor_->activePoint =
+      quadCurveEditor_->inputCurveValues.empty() ? QPointF() : quadCurveEditor_->inputCurveValues.front();
   quadCurveEditor_->showOriginalCurve = true;
   const CurveColor color = inkLineColor(inkChannelSelectionMenu_->itemText(index).toStdString());
   quadCurveEditor_->lineColor = QColor::fromRgbF(float(color.rgb.red), float(color.rgb.green), float(color.rgb.blue));
@@ -876,16 +882,36 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
   globalCurveControlsStackView_->show();
   editInkChannelButtonsStackView_->hide();
   quadCurveEditor_->commitEdits();
-  auto channel =
-      BezierQuadInkCurve::makeCurve(quadCurveEditor_->outputCurveXs, quadCurveEditor_->outputCurveYs).finalInterpolatedQuadCurve;
-  for (double& v : channel) v = std::round(v);
-  // Drawn over the adjusted curve: stored so the adjustments apply once.
-  model_->acceptEditedChannel(currentlyEditingCurveIndex, channel);
-  quadGraph_->quadCurve = model_->outputQuadCurve.value_or(Curves{{}});
-  quadGraph_->drawCurves();
+  // Points as they were loaded are no drawing: the channel keeps its values.
+  const bool drawn = quadCurveEditor_->inputCurveValues != quadCurveEditor_->originalCurveValues;
+  const std::vector<double> channel = drawn ? quadCurveEditor_->drawnValues() : std::vector<double>{};
+  if (!channel.empty() && model_->acceptDrawnChannel(currentlyEditingCurveIndex, channel)) showNeutralAdjustments();
+  showGraph(model_->outputQuadCurve.value_or(Curves{}));
   saveQuadButton_->setEnabled(true);
   preEditChannelData.reset();
   endChannelEdit();
+}
+
+// The adjustments went into the curve: their controls show them at rest.
+void QuadEditorViewController::showNeutralAdjustments() {
+  {
+    const QSignalBlocker a(totalInkBoostSlider_), b(blackInkBoostSlider_), c(curveSmoothingSlider_), d(gammaSlider_);
+    totalInkBoostSlider_->setValue(0);
+    blackInkBoostSlider_->setValue(50);
+    curveSmoothingSlider_->setValue(0);
+    gammaSlider_->setValue(int(kGammaSteps));
+  }
+  totalInkBoostTextField_->setText("0");
+  blackInkBoostTextField_->setText("0");
+  curveSmoothingTextField_->setText("0");
+  gammaTextField_->setText(qs(formatted(1)));
+  // The model already has the full band; the knobs only follow it.
+  auto changed = std::exchange(levelsSlider_->onControlChanged, nullptr);
+  levelsSlider_->setStart(levelsSlider_->minValue());
+  levelsSlider_->setEnd(levelsSlider_->maxValue());
+  levelsSlider_->onControlChanged = std::move(changed);
+  levelsSlider_->update();
+  writeLimitFields();
 }
 
 void QuadEditorViewController::didCancelInkChannelEdit() {

@@ -3,7 +3,9 @@
 // component) shown as a graph of its channels, adjusted as a whole through a
 // QuadEditorModel (limits, boosts, smoothing, gamma, zeroed white point) or
 // one channel at a time by control points, and saved as a .quad (installed
-// into QuadToneRIP when asked) or as a new component file.
+// into QuadToneRIP when asked) or as a new component file. Accepting a drawn
+// channel folds the whole-curve adjustments into the curve and shows their
+// controls at rest, so the drawing is saved as drawn.
 //
 // Two modes, fixed before the view is set up: starter-curve mode (isSCDN),
 // in which the user picks a printer model and a process and a shipped
@@ -178,6 +180,7 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void storeOutput(const std::vector<std::vector<double>>& curves);
   void writeLimitFields();
   void setGlobalControlsEnabled(bool enabled);
+  void showNeutralAdjustments();
   void endChannelEdit();
   void applyBoostFlags();
   void recompute();

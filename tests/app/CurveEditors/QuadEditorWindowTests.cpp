@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -690,8 +692,9 @@ Curves untouchedAt(const fs::path& file, double boostPercent) {
 }
 
 // Cancel and accept leave the whole-curve adjustments applied once: a
-// cancelled channel is an untouched one, an accepted drawing is scaled by
-// the next boost change alone.
+// cancelled channel is an untouched one; an accepted drawing keeps the boost
+// it was drawn under in the curve, the control shows 0, and the next boost
+// change scales the drawing and every other channel alike.
 TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   Rig rig("DNCurveEditor");
   Window& w = rig.w();
@@ -710,8 +713,8 @@ TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   EXPECT_EQ(cancelled, untouchedAt(file, 30));
   EXPECT_LE(*std::max_element(cancelled[0].begin(), cancelled[0].end()), 65535);
 
-  // M, its middle dragged down and accepted: shown as drawn, then the next
-  // boost scales the drawing by 1.4 / 1.3, not by 1.4.
+  // M, its middle dragged down and accepted: shown as drawn, the boost
+  // control back at 0; the next boost of 10 % scales everything by 1.1.
   rig.choose(w.inkChannelSelectionMenu(), 2);
   app::QuadCurveEditorView* editor = w.quadCurveEditor();
   const QPointF middle = editor->inputCurveValues[editor->inputCurveValues.size() / 2];
@@ -720,12 +723,251 @@ TEST(QuadEditorWindow, ChannelEditsTakeTheAdjustmentsOnce) {
   rig.child<QPushButton>("acceptInkChannelButton")->click();
   const std::vector<double> drawn = (*w.model()->outputQuadCurve)[2];
   EXPECT_LT(drawn[128], cancelled[2][128] - 1000);
-  boost->setValue(40);
+  EXPECT_EQ(boost->value(), 0);
+  EXPECT_EQ(rig.child<QLineEdit>("totalInkBoostTextField")->text(), "0");
+  boost->setValue(10);
   const Curves after = *w.model()->outputQuadCurve;
-  for (std::size_t s = 1; s < 256; ++s) EXPECT_NEAR(after[2][s], drawn[s] * 1.4 / 1.3, 1) << s;
-  const Curves untouched = untouchedAt(file, 40);
-  for (std::size_t c : {0, 1, 3, 9}) EXPECT_EQ(after[c], untouched[c]) << c;
+  for (std::size_t s = 1; s < 256; ++s) EXPECT_NEAR(after[2][s], drawn[s] * 1.1, 1) << s;
+  for (std::size_t c : {0, 1, 9})
+    for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(after[c][s], cancelled[c][s] * 1.1, 1e-6) << c << " " << s;
   EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-accepted-then-boosted"));
+}
+
+// An eight-ink curve whose K holds no ink up to step 84 and then rises to
+// 46704 (71.3 %); the others are ramps, Y the one that follows K's end.
+const std::vector<std::string> kEight{"K", "C", "M", "Y", "LC", "LM", "LK", "LLK"};
+std::vector<double> lateK() {
+  std::vector<double> k(256, 0);
+  for (int s = 85; s < 256; ++s) k[std::size_t(s)] = std::round(46704 * std::pow((s - 84) / 171.0, 1.25));
+  return k;
+}
+std::string eightChannelQuad() {
+  std::string text = app::QuadDataFile::headerLine(kEight) + "\n# late black\n";
+  for (std::size_t c = 0; c < kEight.size(); ++c) {
+    text += "# " + kEight[c] + " Curve\n";
+    const std::vector<double> k = lateK();
+    for (int s = 0; s < 256; ++s)
+      text += std::to_string(c == 0 ? int(k[std::size_t(s)]) : int((30000 - 3000.0 * double(c)) * s / 255)) + "\n";
+  }
+  return text;
+}
+
+// The values a file holds, channel by channel.
+Curves savedValues(const fs::path& file) {
+  const auto saved = app::QuadDataFile::read(file);
+  EXPECT_TRUE(saved && saved->inputQuadCurveArray) << file;
+  return saved && saved->inputQuadCurveArray ? *saved->inputQuadCurveArray : Curves{};
+}
+
+struct AcceptRig : Rig {
+  int saves = 0;
+  AcceptRig() : Rig("DNCurveEditor") {}
+  void open(const fs::path& file) {
+    presenter.answerPanel({file});
+    child<QPushButton>("openQuadFileButton")->click();
+  }
+  Curves save() {
+    const fs::path file = testsupport::temporaryHome() / "out" / ("saved-" + std::to_string(++saves) + ".quad");
+    platform::createDirectories(file.parent_path());
+    presenter.answerPanel({file});
+    TestHarness::clickAt(window.get(), w().saveQuadButton()->mapTo(window.get(), w().saveQuadButton()->rect().center()));
+    return savedValues(file);
+  }
+  app::QuadCurveEditorView* editK() {
+    choose(w().inkChannelSelectionMenu(), 0);
+    EXPECT_TRUE(w().isEditingInkChannel);
+    return w().quadCurveEditor();
+  }
+  void accept() { child<QPushButton>("acceptInkChannelButton")->click(); }
+};
+
+// Raises the point at step 240 by half the way to the next one with the
+// mouse, so the drawing still rises everywhere; gives the step's new value
+// where the button went up.
+double raisePointAt240(app::QuadCurveEditorView* editor) {
+  const QPointF p = editor->inputCurveValues[20], next = editor->inputCurveValues[21];
+  const int lift = std::max(2, int((next.y() - p.y()) / 2));
+  const QPoint from = platform::YUpCanvas::toWidget(p, editor->height()).toPoint();
+  TestHarness::dragMouse(editor, from, from - QPoint(0, lift));
+  return (editor->height() - (from.y() - lift)) / double(editor->height()) * 65535;
+}
+
+int falls(const std::vector<double>& channel) {
+  int n = 0;
+  for (std::size_t s = 1; s < channel.size(); ++s) n += channel[s] < channel[s - 1];
+  return n;
+}
+
+// Accept in the hand editor, under each whole-curve adjustment: without a
+// drawing the saved file keeps every value; with one, the saved K is the
+// drawing at every step (through every point, no ink where the points hold
+// none, no fall, 0 ... 65535), the other channels are saved as shown, and the
+// controls show the adjustments folded in at rest.
+TEST(QuadEditorWindow, AcceptSavesTheChannelAsDrawnUnderEveryAdjustment) {
+  struct Case {
+    const char* name;
+    std::function<void(AcceptRig&)> adjust;
+    bool resizeWhileEditing = false;
+  };
+  const Case cases[] = {
+      {"no adjustment", [](AcceptRig&) {}},
+      {"window resized during the edit", [](AcceptRig&) {}, true},
+      {"gamma 1.4 and black boost 40",
+       [](AcceptRig& rig) {
+         rig.child<QSlider>("gammaSlider")->setValue(140);
+         rig.child<QSlider>("blackInkBoostSlider")->setValue(40);
+       }},
+      {"ink limits 0-128",
+       [](AcceptRig& rig) {
+         rig.child<QCheckBox>("displayAsPigment")->setChecked(true);
+         rig.type("highLimitTextField", "50.2");
+         EXPECT_EQ(rig.w().model()->highLimit, 128);
+       }},
+      {"low ink limit 24", [](AcceptRig& rig) { rig.type("lowLimitTextField", "230"); }},
+      {"smoothing 20", [](AcceptRig& rig) { rig.child<QSlider>("curveSmoothingSlider")->setValue(20); }},
+      {"total boost 30", [](AcceptRig& rig) { rig.child<QSlider>("totalInkBoostSlider")->setValue(30); }},
+  };
+  const fs::path file = write("late-black.quad", eightChannelQuad());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcceptRig rig;
+    Window& w = rig.w();
+    rig.open(file);
+    ASSERT_TRUE(w.model());
+    c.adjust(rig);
+    const Curves before = rig.save();
+    ASSERT_EQ(before.size(), 8u);
+    if (std::string(c.name) == "no adjustment") {
+      EXPECT_EQ(before[0], lateK());
+    }
+
+    // Accept without drawing: nothing changes, not even the controls.
+    const int gamma = rig.child<QSlider>("gammaSlider")->value();
+    rig.editK();
+    if (c.resizeWhileEditing) {
+      w.resize(w.width() + 40, w.height() + 80);
+      TestHarness::pump();
+    }
+    rig.accept();
+    EXPECT_EQ(rig.save(), before);
+    EXPECT_EQ(rig.child<QSlider>("gammaSlider")->value(), gamma);
+
+    // Drawn and accepted.
+    app::QuadCurveEditorView* editor = rig.editK();
+    const int height = editor->height();
+    if (c.resizeWhileEditing) {
+      w.resize(w.width() + 40, w.height() + 80);
+      TestHarness::pump();
+      ASSERT_NE(editor->height(), height);
+    }
+    const double released = raisePointAt240(editor);
+    const std::vector<double> drawing = editor->drawnValues();
+    if (c.resizeWhileEditing) {
+      w.resize(w.width() - 40, w.height() - 80);
+      TestHarness::pump();
+      EXPECT_EQ(editor->height(), height);
+    }
+    rig.accept();
+    const Curves after = rig.save();
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(after[0], drawing);
+    // The points hold the shown values, rounded; the file truncates them.
+    for (int s = 0; s <= 252; s += 12)
+      if (s != 240) {
+        EXPECT_NEAR(after[0][std::size_t(s)], before[0][std::size_t(s)], 1) << s;
+      }
+    EXPECT_NEAR(after[0][255], before[0][255], 1);
+    // Only the two stretches beside the raised point are drawn anew.
+    for (std::size_t s = 0; s < 256; ++s)
+      if (s <= 228 || s >= 252) {
+        EXPECT_NEAR(after[0][s], before[0][s], 1) << s;
+      }
+    EXPECT_NEAR(after[0][240], released, 65535.0 / editor->height() + 1);
+    EXPECT_GT(after[0][240], before[0][240]);
+    for (int s = 0; s + 12 <= 252; s += 12)
+      if (before[0][std::size_t(s)] == 0 && before[0][std::size_t(s + 12)] == 0) {
+        for (int t = s; t <= s + 12; ++t) EXPECT_EQ(after[0][std::size_t(t)], 0) << t;
+      }
+    EXPECT_EQ(falls(after[0]), 0);
+    for (const auto& channel : after)
+      for (double v : channel) {
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, 65535);
+      }
+    for (std::size_t ch = 1; ch < 8; ++ch) EXPECT_EQ(after[ch], before[ch]) << ch;
+
+    // Every adjustment is now in the curve, its control at rest.
+    EXPECT_EQ(rig.child<QSlider>("gammaSlider")->value(), 100);
+    EXPECT_EQ(rig.child<QLineEdit>("gammaTextField")->text(), "1");
+    EXPECT_EQ(rig.child<QSlider>("blackInkBoostSlider")->value(), 50);
+    EXPECT_EQ(rig.child<QSlider>("totalInkBoostSlider")->value(), 0);
+    EXPECT_EQ(rig.child<QSlider>("curveSmoothingSlider")->value(), 0);
+    EXPECT_DOUBLE_EQ(w.levelsSlider()->start(), 0);
+    EXPECT_DOUBLE_EQ(w.levelsSlider()->end(), 1);
+    EXPECT_EQ(w.model()->lowLimit, 0);
+    EXPECT_EQ(w.model()->highLimit, 255);
+  }
+}
+
+// After Accept under gamma and a black boost, moving the boost applies it
+// once to the accepted drawing, as to a file that held the curve as shown.
+TEST(QuadEditorWindow, ALaterBoostAppliesOnceToTheAcceptedChannel) {
+  AcceptRig rig;
+  Window& w = rig.w();
+  rig.open(write("late-black.quad", eightChannelQuad()));
+  rig.child<QSlider>("gammaSlider")->setValue(140);
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(40);
+  raisePointAt240(rig.editK());
+  rig.accept();
+  const fs::path accepted = testsupport::temporaryHome() / "out" / "accepted.quad";
+  platform::createDirectories(accepted.parent_path());
+  rig.presenter.answerPanel({accepted});
+  rig.child<QPushButton>("saveQuadButton")->click();
+  const Curves drawn = savedValues(accepted);
+  ASSERT_EQ(drawn.size(), 8u);
+
+  rig.child<QSlider>("blackInkBoostSlider")->setValue(55);
+  const Curves boosted = rig.save();
+  app::QuadEditorModel reference(app::QuadDataFile::read(accepted), {});
+  reference.mainBoost = 5;
+  reference.boostAll = rig.child<QCheckBox>("boostAllCheckbox")->isChecked();
+  reference.recompute();
+  for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(boosted[0][s], (*reference.outputQuadCurve)[0][s], 1) << s;
+  EXPECT_GT(boosted[0][200], drawn[0][200] + 100);  // the boost is there to see
+  EXPECT_GE(boosted[0][240], drawn[0][240]);
+  EXPECT_EQ(falls(boosted[0]), 0);
+  EXPECT_LE(*std::max_element(boosted[0].begin(), boosted[0].end()), 65535);
+  EXPECT_DOUBLE_EQ(w.model()->gamma, 1);
+}
+
+// Cancel changes nothing, and the next edit, also of the file opened again,
+// starts on the channel's first point rather than where the cancelled drag
+// ended.
+TEST(QuadEditorWindow, CancelLeavesNoPointBehind) {
+  AcceptRig rig;
+  Window& w = rig.w();
+  const fs::path file = write("late-black.quad", eightChannelQuad());
+  rig.open(file);
+  const Curves before = rig.save();
+  app::QuadCurveEditorView* editor = rig.editK();
+  const QPoint from = platform::YUpCanvas::toWidget(editor->inputCurveValues[10], editor->height()).toPoint();
+  TestHarness::dragMouse(editor, from, from + QPoint(30, -80));
+  const QPointF cancelledAt = editor->activePoint;
+  rig.child<QPushButton>("cancelInkChannelButton")->click();
+  EXPECT_EQ(rig.save(), before);
+
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopened" : "same file");
+    if (reopen) rig.open(file);
+    editor = rig.editK();
+    EXPECT_NE(editor->activePoint, cancelledAt);
+    EXPECT_EQ(editor->activePoint, editor->inputCurveValues.front());
+    EXPECT_EQ(editor->editingCurrentPoint, 0);
+    EXPECT_EQ(editor->inputCurveValues, editor->originalCurveValues);
+    EXPECT_TRUE(curveeditors_test::screenshot(&w, reopen ? "quad-editor-edit-after-reopen" : "quad-editor-edit-after-cancel"));
+    rig.child<QPushButton>("cancelInkChannelButton")->click();
+  }
+  EXPECT_EQ(rig.save(), before);
 }
 
 TEST(QuadEditorWindow, AClosedWindowIsNotCalledBack) {

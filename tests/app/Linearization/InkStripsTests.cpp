@@ -264,3 +264,61 @@ TEST(InkChannelClassifier, NeutralInkOnBrightPaperIsTheBlackOfTheGrayCurve) {
     });
   }
 }
+
+TEST(InkChannelClassifier, WarmAndCoolBlacksOnBrightPaper) {
+  // Neutral inks lean warm or cool by a few b* of their own; a bright paper
+  // shows through the light inks more than through the dark ones. The names
+  // and roles follow the inks, whatever the paper, and no .quad slot is
+  // asked for more than a .quad value holds, though in positive work the two
+  // gray curves' blacks add in slot 0.
+  struct Ink {
+    double darkL, a, b;
+  };
+  struct Case {
+    const char* title;
+    std::vector<Ink> inks;
+    bool dual;
+    std::vector<std::string> names;
+    std::vector<CurveType> roles;
+  };
+  using C = CurveType;
+  const Case cases[] = {
+      {"two warm and two cool",
+       {{15, 0, -6}, {50, 0, -5}, {16, 1, 6}, {52, 1, 5}},
+       true,
+       {"Black", "Light Black", "Black", "Light Black"},
+       {C::GrayCurve1, C::GrayCurve1, C::GrayCurve2, C::GrayCurve2}},
+      {"five neutral",
+       {{12, 0, 0}, {18, 0, 0}, {55, 0, 0}, {70, 0, 0}, {80, 0, 0}},
+       false,
+       {"Black", "Light Black", "Light Light Black", "Light Light Light Black", "Light Light Light Light Black"},
+       std::vector<C>(5, C::GrayCurve1)},
+  };
+  for (const auto& c : cases)
+    for (const auto& [paperA, paperB] : {std::pair{0.0, 0.0}, std::pair{-3.0, -18.6}}) {
+      std::vector<std::vector<shared::CIELab>> strips;
+      for (const auto& ink : c.inks) strips.push_back(printedStrip(ink.darkL, ink.a, ink.b, paperA, paperB));
+      v2CustomCurveCreationManager manager;
+      manager.makeInkChannels(strips);
+      manager.withManager([&](auto& m) {
+        const std::string title = std::string(c.title) + " on paper b* " + std::to_string(paperB);
+        EXPECT_EQ(m.inkset == InksetType::Dual, c.dual) << title;
+        std::vector<std::string> names;
+        for (const auto& channel : m.originalInkChannels) names.push_back(channel->inkName.value_or(""));
+        EXPECT_EQ(names, c.names) << title;
+        for (std::size_t i = 0; i < c.roles.size(); ++i) {
+          const auto& list = c.roles[i] == C::GrayCurve1 ? m.grayCurve1InkChannelSettings : m.grayCurve2InkChannelSettings;
+          EXPECT_NE(std::find(list.begin(), list.end(), m.originalInkChannels[i]), list.end()) << title << " " << i;
+        }
+        ASSERT_TRUE(m.finalOutputQuad) << title;
+        const auto& quad = *m.finalOutputQuad;
+        for (const auto& channel : quad)
+          for (double v : channel) ASSERT_LE(v, 65535) << title;
+        // Black ink in K and light black in LK, rising to the end.
+        EXPECT_GT(quad[0][255], 30000) << title;
+        EXPECT_GT(*std::max_element(quad[6].begin(), quad[6].end()), 10000) << title;
+        for (std::size_t slot : {1, 2, 3, 4, 5})
+          EXPECT_EQ(*std::max_element(quad[slot].begin(), quad[slot].end()), 0) << title << " slot " << slot;
+      });
+    }
+}
