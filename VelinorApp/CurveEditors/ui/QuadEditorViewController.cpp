@@ -261,8 +261,6 @@ void QuadEditorViewController::buildControls() {
   highLimitTextField_ = numberField(levelsStackView_, "highLimitTextField");
   lowLimitUnitLabel_ = named(new QLabel(levelsStackView_), "lowLimitUnitLabel");
   highLimitUnitLabel_ = named(new QLabel(levelsStackView_), "highLimitUnitLabel");
-  lowLimitTextField_->setToolTip("Levels run from 255 (paper white) to 0 (full ink).");
-  highLimitTextField_->setToolTip(lowLimitTextField_->toolTip());
   displayAsPigment_ = named(new QCheckBox("Display as Ink Percent", levelsStackView_), "displayAsPigment");
   {
     auto* l = new QGridLayout(levelsStackView_);

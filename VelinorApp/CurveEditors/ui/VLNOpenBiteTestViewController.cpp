@@ -175,7 +175,6 @@ QString VLNOpenBiteTestViewController::refusal(bool low, const QString& typed, d
   const QString range = pigment ? "a percentage from 0 to 100" : "a level from 0 to 255";
   if (typed.isEmpty()) return QString("Type %1.").arg(range);
   if (!std::isfinite(position)) return QString("\u201C%1\u201D is not %2.").arg(typed, range);
-  if (position < 0 || position > 1) return QString("\u201C%1\u201D is not %2.").arg(typed, range);
   const double start = low ? position : levelsSlider_->start();
   const double end = low ? levelsSlider_->end() : position;
   // The test curve needs at least two input steps between the limits.
@@ -194,12 +193,11 @@ void VLNOpenBiteTestViewController::didEditLimitTextField(bool low) {
   const bool pigment = displayAsPigment_->isChecked();
   const QString text = field->text().trimmed();
   const auto typed = platform::parseDouble(text.toStdString());
+  // Not a number of the field's range: no position.
   double position = std::numeric_limits<double>::quiet_NaN();
-  if (typed && std::isfinite(*typed) && *typed >= 0 && *typed <= (pigment ? 100.0 : 255.0)) {
+  if (typed && *typed >= 0 && *typed <= (pigment ? 100.0 : 255.0)) {
     const double fraction = pigment ? *typed / 100 : 1 - *typed / 255;
     position = (fraction - levelsSlider_->minValue()) / (levelsSlider_->maxValue() - levelsSlider_->minValue());
-  } else if (typed && std::isfinite(*typed)) {
-    position = -1;
   }
   if (const QString reason = refusal(low, text, position); !reason.isEmpty()) {
     writeLimitFields();
