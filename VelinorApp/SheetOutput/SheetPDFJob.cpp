@@ -1,9 +1,13 @@
 #include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 
+#include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PrintError.hpp"
 #include "platform/print/RasterPDF.hpp"
+#include "platform/core/Text.hpp"
+
+#include <cmath>
 
 #include <exception>
 #include <system_error>
@@ -11,10 +15,6 @@
 namespace app::SheetPDFJob {
 
 namespace fs = std::filesystem;
-
-bool sendsOwnPDF(const SheetLayout& layout) {
-  return layout.use16BitOutput && layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB;
-}
 
 bool write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper, const fs::path& pdf) {
   const platform::PixelFormat format = sheet.format();
@@ -56,31 +56,50 @@ bool write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize pa
   return platform::writeRasterPDF(pdf, layout, rows);
 }
 
-std::optional<std::string> send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
-                                const std::string& title, std::vector<std::string> options,
-                                const platform::CupsTools& tools) {
+std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
+  std::vector<std::string> options;
+  // The render pool's reading of the settings; its media is a custom size.
+  for (auto& option : PrintRenderPool::mediaOptions(info))
+    if (!option.starts_with("media=") && !option.starts_with("PageSize=") && !option.starts_with("copies="))
+      options.push_back(std::move(option));
+  const bool named = info.paperName && !info.paperName->empty() &&
+                     info.paperName->find_first_of(" \t\"'\\=,") == std::string::npos;
+  if (named) {
+    options.push_back("media=" + *info.paperName);
+    options.push_back("PageSize=" + *info.paperName);
+  } else {
+    options.push_back("media=Custom." + std::to_string(std::lround(info.paperSize.width)) + "x" +
+                      std::to_string(std::lround(info.paperSize.height)));
+  }
+  if (info.copies > 1) options.push_back("copies=" + std::to_string(info.copies));
+  return options;
+}
+
+Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
+                platform::PrintSize sheetPaper, const std::string& title, const platform::CupsTools& tools) {
   // Beside the raster, in its private folder.
   const fs::path pdf = sheet.file().parent_path() / "sheet.pdf";
   std::error_code ignored;
-  if (!write(sheet, mode, info.paperSize, pdf)) {
+  Submission result;
+  if (!write(sheet, mode, sheetPaper, pdf)) {
     fs::remove(pdf, ignored);
-    return "the sheet could not be written as a PDF";
+    result.failure = "the sheet could not be written as a PDF";
+    return result;
   }
-  if (info.copies > 1) options.push_back("copies=" + std::to_string(info.copies));
-  std::optional<std::string> failure;
   try {
-    const auto submission = tools.submitDocument(info.printerName, title, options, pdf);
-    if (!submission.accepted()) {
-      const auto& run = submission.run;
-      failure = !run.started ? run.startError
-                : run.timedOut ? std::string("lp did not answer in time")
-                               : (run.standardError.empty() ? "lp failed" : run.standardError);
-    }
+    const auto submission = tools.submitDocument(info.printerName, title, jobOptions(info), pdf);
+    const auto& run = submission.run;
+    if (!submission.accepted())
+      result.failure = !run.started ? run.startError
+                       : run.timedOut ? std::string("lp did not answer in time")
+                                      : (run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError));
+    else
+      result.requestID = submission.requestID;
   } catch (const platform::PrintError& error) {
-    failure = error.what();
+    result.failure = error.what();
   }
   fs::remove(pdf, ignored);
-  return failure;
+  return result;
 }
 
 }  // namespace app::SheetPDFJob
