@@ -11,13 +11,19 @@ std::optional<std::string> requestFailure(const std::optional<platform::PrintJob
                                           const std::string& requestID) {
   if (!status) return std::nullopt;
   std::string text;
+  platform::PrintJobStatus told = *status;
   switch (status->state) {
     case platform::PrintJobState::aborted: text = "the print system aborted " + requestID; break;
     case platform::PrintJobState::canceled: text = requestID + " was cancelled in the print system"; break;
-    case platform::PrintJobState::stopped: text = "the print system stopped " + requestID; break;
+    case platform::PrintJobState::stopped:
+      text = "the print system stopped " + requestID;
+      // A job stopped on its way to the device keeps "job-printing", which
+      // tells nothing of why.
+      std::erase(told.reasons, "job-printing");
+      break;
     default: return std::nullopt;
   }
-  if (const auto reason = status->reasonText(); !reason.empty()) text += ": " + reason;
+  if (const auto reason = told.reasonText(); !reason.empty()) text += ": " + reason;
   return text;
 }
 
