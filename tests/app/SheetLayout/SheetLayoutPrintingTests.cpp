@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -294,6 +296,78 @@ TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
   }
   EXPECT_TRUE(presenter.alertsShown().empty());
   EXPECT_TRUE(panels.unexpected().empty());
+}
+
+// The combo box of one driver option on the printer properties' option page.
+QComboBox* driverOption(QDialog* properties, const QString& label) {
+  auto* page = properties->findChild<QWidget*>("cupsPropertiesPage");
+  if (!page) return nullptr;
+  for (auto* form : page->findChildren<QFormLayout*>())
+    for (int row = 0; row < form->rowCount(); ++row) {
+      auto* name = form->itemAt(row, QFormLayout::LabelRole);
+      auto* field = form->itemAt(row, QFormLayout::FieldRole);
+      auto* text = name ? qobject_cast<QLabel*>(name->widget()) : nullptr;
+      if (text && field && field->widget() && text->text().startsWith(label))
+        return field->widget()->findChild<QComboBox*>();
+    }
+  return nullptr;
+}
+
+// The same road through the desktop's own page-setup and print panels: A4
+// in Page Setup, then another queue and Grayscale, Draft under Properties.
+TEST_F(PrintingWindow, TheDesktopPanelsPaperAndOptionsReachTheJob) {
+  const fs::path printed = rig.addFileQueue("quality", "velinor-keep-quality.ppd");
+  open();
+  controller->printPanelPresenter = nullptr;
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = false; });
+  TestHarness::answerNextDialog([](QDialog* setup) {
+    auto* sizes = setup->findChild<QComboBox*>("pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    sizes->setCurrentIndex(sizes->findText("A4", Qt::MatchStartsWith));
+    setup->accept();
+  });
+  choose(controller->paperSizePopUp, "Page Setup…");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().layout.paperSize.height == 842; }, 30s));
+
+  TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
+                                                                        controller->printButton->rect().center()));
+  QDialog* panel = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    panel = controller->window()->findChild<QDialog*>("PrintPanel");
+    return panel && panel->isVisible();
+  }, 120s));
+  auto* printers = panel->findChild<QComboBox*>("printers");
+  ASSERT_NE(printers, nullptr);
+  printers->setCurrentIndex(printers->findText("quality"));
+  TestHarness::pump();
+  bool chosen = false;
+  TestHarness::answerNextDialog([&](QDialog* properties) {
+    QComboBox* color = driverOption(properties, "Color Mode");
+    QComboBox* quality = driverOption(properties, "Print Quality");
+    ASSERT_TRUE(color && quality);
+    color->setCurrentIndex(color->findText("Grayscale"));
+    quality->setCurrentIndex(quality->findText("Draft"));
+    chosen = true;
+    properties->accept();
+  });
+  panel->findChild<QPushButton*>("properties")->click();
+  TestHarness::pump();
+  ASSERT_TRUE(chosen);
+  panel->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to quality"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(printed, 60));
+
+  const auto job = rig.jobAttributes(rig.lastRequestID("quality"));
+  EXPECT_EQ(attribute(job, "media"), "A4");
+  EXPECT_EQ(attribute(job, "PageSize"), "A4");
+  EXPECT_EQ(attribute(job, "ColorModel"), "Gray");
+  EXPECT_EQ(attribute(job, "cupsPrintQuality"), "Draft");
+  EXPECT_EQ(pdfPageSize(printed), "595 x 842 pts (A4)");
+  EXPECT_EQ(pdfImages(printed), std::vector<std::string>{"5950 8420 gray 8 720 720"});
+  EXPECT_EQ(model().document().layout.paperSize.height, 842);
+  EXPECT_EQ(controller->printInfo.textSetting("cupsPrintQuality"), "Draft");
+  EXPECT_TRUE(presenter.alertsShown().empty());
 }
 
 // A paper other than the sheet's chosen in the panel: the sheet would be
