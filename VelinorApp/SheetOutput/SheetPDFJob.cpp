@@ -2,13 +2,12 @@
 
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PrintError.hpp"
 #include "platform/print/RasterPDF.hpp"
-#include "platform/core/Text.hpp"
 
 #include <cmath>
-
 #include <exception>
 #include <system_error>
 
@@ -58,10 +57,10 @@ bool write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize pa
 
 std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
   std::vector<std::string> options;
-  // The render pool's reading of the settings; its media is a custom size.
+  // The render pool's reading of the settings (without their paper); its
+  // media is a custom size.
   for (auto& option : PrintRenderPool::mediaOptions(info))
-    if (!option.starts_with("media=") && !option.starts_with("PageSize=") && !option.starts_with("copies="))
-      options.push_back(std::move(option));
+    if (!option.starts_with("media=") && !option.starts_with("copies=")) options.push_back(std::move(option));
   const bool named = info.paperName && !info.paperName->empty() &&
                      info.paperName->find_first_of(" \t\"'\\=,") == std::string::npos;
   if (named) {
