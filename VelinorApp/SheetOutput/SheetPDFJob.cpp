@@ -88,12 +88,14 @@ Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::P
   try {
     const auto submission = tools.submitDocument(info.printerName, title, jobOptions(info), pdf);
     const auto& run = submission.run;
-    if (!submission.accepted())
-      result.failure = !run.started ? run.startError
-                       : run.timedOut ? std::string("lp did not answer in time")
-                                      : (run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError));
-    else
+    if (submission.accepted())
       result.requestID = submission.requestID;
+    else if (!run.started)
+      result.failure = run.startError;
+    else if (run.timedOut)
+      result.failure = "lp did not answer in time";
+    else
+      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
   } catch (const platform::PrintError& error) {
     result.failure = error.what();
   }

@@ -60,8 +60,8 @@ class PaperKeeper : public QObject {
       for (auto* sizes : watched->findChildren<QComboBox*>("pageSizeCombo")) {
         const int index = sizes->findText(paper_.name());
         if (index >= 0 && !picked_) sizes->setCurrentIndex(index);
-        if (!sizes->property("velinorWatched").toBool()) {
-          sizes->setProperty("velinorWatched", true);
+        if (!sizes->property("paperChoiceWatched").toBool()) {
+          sizes->setProperty("paperChoiceWatched", true);
           connect(sizes, &QComboBox::activated, this, [this] { picked_ = true; });
         }
       }

@@ -194,11 +194,11 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   // the panel's options, and a request id to follow. Qt's print engine would
   // send 8 bits on the panel's paper and give no id.
   auto requestID = std::make_shared<std::optional<std::string>>();
-  operation->sender = [image, mode = layout.pixelColorMode, layout, sheetTicket = printInfo,
-                       title = operation->jobTitle(), requestID](const platform::PrintInfo& info) {
+  operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(),
+                       requestID](const platform::PrintInfo& info) {
     if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
-    auto submission =
-        SheetPDFJob::send(*image, mode, info, {layout.paperSize.width, layout.paperSize.height}, title);
+    auto submission = SheetPDFJob::send(*image, layout.pixelColorMode, info,
+                                        {layout.paperSize.width, layout.paperSize.height}, title);
     *requestID = submission.requestID;
     return submission.failure;
   };
@@ -239,7 +239,8 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
   if (!success && !error.empty()) {
     // Refused before or by the server: nothing was printed, nothing is recorded.
     if (statusLabel)
-      statusLabel->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(operationInfo.printerName, error)));
+      statusLabel->setText(
+          QString::fromStdString(SheetPrintAction::printFailedStatus(operationInfo.printerName, error)));
     presentWarning("Print failed", "The sheet was not sent to the printer: " + error);
   }
   if (!success || !pending) return;

@@ -21,15 +21,18 @@ TEST(PrintRequestFollowing, OnlyAnAbortedCancelledOrStoppedJobIsAFailure) {
       {{PrintJobState::completed, {}, ""}, std::nullopt},
       {{PrintJobState::processing, {"job-printing"}, ""}, std::nullopt},
       {{PrintJobState::held, {"job-hold-until-specified"}, ""}, std::nullopt},
-      {{PrintJobState::aborted, {"aborted-by-system"}, "Unable to connect"}, "the print system aborted keep-4: Unable to connect"},
+      {{PrintJobState::aborted, {"aborted-by-system"}, "Unable to connect"},
+       "the print system aborted keep-4: Unable to connect"},
       {{PrintJobState::aborted, {}, ""}, "the print system aborted keep-4"},
-      {{PrintJobState::canceled, {"job-canceled-by-user"}, ""}, "keep-4 was cancelled in the print system: job-canceled-by-user"},
+      {{PrintJobState::canceled, {"job-canceled-by-user"}, ""},
+       "keep-4 was cancelled in the print system: job-canceled-by-user"},
       // A stopped job keeps "job-printing", which says nothing of why.
       {{PrintJobState::stopped, {"job-printing"}, ""}, "the print system stopped keep-4"},
       {{PrintJobState::stopped, {"job-printing", "job-stopped"}, ""}, "the print system stopped keep-4: job-stopped"},
       {{PrintJobState::stopped, {}, "Printer on fire"}, "the print system stopped keep-4: Printer on fire"},
   };
-  for (const auto& c : cases) EXPECT_EQ(requestFailure(c.status, "keep-4"), c.failure) << static_cast<int>(c.status.state);
+  for (const auto& c : cases)
+    EXPECT_EQ(requestFailure(c.status, "keep-4"), c.failure) << static_cast<int>(c.status.state);
   EXPECT_EQ(requestFailure(std::nullopt, "keep-4"), std::nullopt);
 }
 
@@ -66,7 +69,8 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
       {{std::nullopt, PrintJobStatus{PrintJobState::pending, {}, ""}, PrintJobStatus{PrintJobState::processing, {}, ""},
         PrintJobStatus{PrintJobState::completed, {}, ""}},
        std::nullopt},
-      {{PrintJobStatus{PrintJobState::processing, {}, ""}, PrintJobStatus{PrintJobState::stopped, {"job-printing"}, ""}},
+      {{PrintJobStatus{PrintJobState::processing, {}, ""},
+        PrintJobStatus{PrintJobState::stopped, {"job-printing"}, ""}},
        "the print system stopped quality-2"},
   };
   for (const auto& c : cases) {

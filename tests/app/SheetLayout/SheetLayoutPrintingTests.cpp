@@ -15,6 +15,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
+#include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -283,8 +283,10 @@ TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
     EXPECT_EQ(controller->printInfo.textSetting("ColorModel"), "Gray");
     EXPECT_EQ(controller->printInfo.textSetting("cupsPrintQuality"), "Draft");
     EXPECT_EQ(model().document().layout.paperSize.height, c.height);
-    EXPECT_TRUE(controller->printerPopUp->currentText().startsWith("quality")) << controller->printerPopUp->currentText().toStdString();
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs WHERE status = 'done';") != "0\n"; }, 60s));
+    EXPECT_TRUE(controller->printerPopUp->currentText().startsWith("quality"))
+        << controller->printerPopUp->currentText().toStdString();
+    ASSERT_TRUE(
+        TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs WHERE status = 'done';") != "0\n"; }, 60s));
     const auto recorded = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
     const auto ticket = PrintJobCapture::printInfo(recorded);
     ASSERT_TRUE(ticket);
@@ -296,21 +298,6 @@ TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
   }
   EXPECT_TRUE(presenter.alertsShown().empty());
   EXPECT_TRUE(panels.unexpected().empty());
-}
-
-// The combo box of one driver option on the printer properties' option page.
-QComboBox* driverOption(QDialog* properties, const QString& label) {
-  auto* page = properties->findChild<QWidget*>("cupsPropertiesPage");
-  if (!page) return nullptr;
-  for (auto* form : page->findChildren<QFormLayout*>())
-    for (int row = 0; row < form->rowCount(); ++row) {
-      auto* name = form->itemAt(row, QFormLayout::LabelRole);
-      auto* field = form->itemAt(row, QFormLayout::FieldRole);
-      auto* text = name ? qobject_cast<QLabel*>(name->widget()) : nullptr;
-      if (text && field && field->widget() && text->text().startsWith(label))
-        return field->widget()->findChild<QComboBox*>();
-    }
-  return nullptr;
 }
 
 // The same road through the desktop's own page-setup and print panels: A4
@@ -343,8 +330,8 @@ TEST_F(PrintingWindow, TheDesktopPanelsPaperAndOptionsReachTheJob) {
   TestHarness::pump();
   bool chosen = false;
   TestHarness::answerNextDialog([&](QDialog* properties) {
-    QComboBox* color = driverOption(properties, "Color Mode");
-    QComboBox* quality = driverOption(properties, "Print Quality");
+    QComboBox* color = testsupport::driverOption(properties, "Color Mode");
+    QComboBox* quality = testsupport::driverOption(properties, "Print Quality");
     ASSERT_TRUE(color && quality);
     color->setCurrentIndex(color->findText("Grayscale"));
     quality->setCurrentIndex(quality->findText("Draft"));

@@ -161,9 +161,9 @@ TEST(SheetPrintAction, APanelPaperOtherThanTheSheetsIsRefusedNamingBoth) {
   };
   EXPECT_EQ(SheetPrintAction::paperRefusal(layout, sheet, chosen(612.8, 791.2)), std::nullopt);
   EXPECT_EQ(SheetPrintAction::paperRefusal(layout, sheet, chosen(595, 842, "A4")),
-            "the sheet is laid out on US Letter \u00b7 8.5 \u00d7 11 in, but the print panel chose A4 \u00b7 8.264 "
-            "\u00d7 11.69 in. Choose US Letter in the print panel, or change the sheet's paper first (Paper \u25b8 Page "
-            "Setup\u2026) and print again.");
+            "the sheet is laid out on US Letter \u00b7 8.5 \u00d7 11 in, but the print panel chose A4 \u00b7 "
+            "8.264 \u00d7 11.69 in. Choose US Letter in the print panel, or change the sheet's paper first "
+            "(Paper \u25b8 Page Setup\u2026) and print again.");
   // Turned: the same paper, another page.
   EXPECT_NE(SheetPrintAction::paperRefusal(layout, sheet, chosen(792, 612, "US Letter")), std::nullopt);
 }

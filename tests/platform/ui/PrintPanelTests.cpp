@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -20,6 +19,7 @@
 #include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -280,21 +280,6 @@ TEST(PrintPanels, QtPageLayoutAndPrintPanelsReturnTheRigsQueueAndPaper) {
   EXPECT_EQ(cancelled->printInfo, request.printInfo);
 }
 
-// The combo box of one driver option on the printer properties' option page.
-QComboBox* driverOption(QDialog* properties, const QString& label) {
-  auto* page = properties->findChild<QWidget*>("cupsPropertiesPage");
-  if (!page) return nullptr;
-  for (auto* form : page->findChildren<QFormLayout*>())
-    for (int row = 0; row < form->rowCount(); ++row) {
-      auto* name = form->itemAt(row, QFormLayout::LabelRole);
-      auto* field = form->itemAt(row, QFormLayout::FieldRole);
-      auto* text = name ? qobject_cast<QLabel*>(name->widget()) : nullptr;
-      if (text && field && field->widget() && text->text().startsWith(label))
-        return field->widget()->findChild<QComboBox*>();
-    }
-  return nullptr;
-}
-
 // Driver options picked under the panel's Properties come back with the
 // panel's answer, and the paper stays the one the panel was opened with.
 TEST(PrintPanels, TheQtPanelHandsBackTheDriverOptionsChosenInIt) {
@@ -317,8 +302,8 @@ TEST(PrintPanels, TheQtPanelHandsBackTheDriverOptionsChosenInIt) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return print->isVisible(); }));
   bool chosen = false;
   TestHarness::answerNextDialog([&](QDialog* properties) {
-    QComboBox* color = driverOption(properties, "Color Mode");
-    QComboBox* quality = driverOption(properties, "Print Quality");
+    QComboBox* color = testsupport::driverOption(properties, "Color Mode");
+    QComboBox* quality = testsupport::driverOption(properties, "Print Quality");
     ASSERT_TRUE(color && quality);
     color->setCurrentIndex(color->findText("Grayscale"));
     quality->setCurrentIndex(quality->findText("Draft"));
