@@ -328,19 +328,7 @@ TEST_F(PrintingWindow, TheDesktopPanelsPaperAndOptionsReachTheJob) {
   ASSERT_NE(printers, nullptr);
   printers->setCurrentIndex(printers->findText("quality"));
   TestHarness::pump();
-  bool chosen = false;
-  TestHarness::answerNextDialog([&](QDialog* properties) {
-    QComboBox* color = testsupport::driverOption(properties, "Color Mode");
-    QComboBox* quality = testsupport::driverOption(properties, "Print Quality");
-    ASSERT_TRUE(color && quality);
-    color->setCurrentIndex(color->findText("Grayscale"));
-    quality->setCurrentIndex(quality->findText("Draft"));
-    chosen = true;
-    properties->accept();
-  });
-  panel->findChild<QPushButton*>("properties")->click();
-  TestHarness::pump();
-  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(testsupport::chooseDriverOptions(panel, {{"Color Mode", "Grayscale"}, {"Print Quality", "Draft"}}));
   panel->accept();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to quality"); }, 120s)) << status();
   ASSERT_TRUE(rig.waitForFile(printed, 60));

@@ -6,6 +6,12 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+#include "platform/ui/TestHarness.hpp"
 
 namespace testsupport {
 
@@ -22,6 +28,27 @@ inline QComboBox* driverOption(QDialog* properties, const QString& label) {
         return field->widget()->findChild<QComboBox*>();
     }
   return nullptr;
+}
+
+// Opens the shown print panel's Properties, picks each driver option's
+// choice by its title, and confirms them. True when every choice was made.
+inline bool chooseDriverOptions(QDialog* panel, const std::vector<std::pair<QString, QString>>& choices) {
+  bool chosen = false;
+  platform::TestHarness::answerNextDialog([&](QDialog* properties) {
+    chosen = true;
+    for (const auto& [option, choice] : choices) {
+      QComboBox* box = driverOption(properties, option);
+      const int index = box ? box->findText(choice) : -1;
+      if (index < 0) chosen = false;
+      else box->setCurrentIndex(index);
+    }
+    properties->accept();
+  });
+  auto* button = panel->findChild<QPushButton*>("properties");
+  if (!button) return false;
+  button->click();
+  platform::TestHarness::pump();
+  return chosen;
 }
 
 }  // namespace testsupport

@@ -300,21 +300,7 @@ TEST(PrintPanels, TheQtPanelHandsBackTheDriverOptionsChosenInIt) {
   QDialog* print = presenter.beginPrintPanel({a4, "Square", {platform::PrintPanelOption::paperSize}, {}}, &window,
                                              [&](platform::PrintPanelResponse r) { panel = r; });
   ASSERT_TRUE(TestHarness::waitUntil([&] { return print->isVisible(); }));
-  bool chosen = false;
-  TestHarness::answerNextDialog([&](QDialog* properties) {
-    QComboBox* color = testsupport::driverOption(properties, "Color Mode");
-    QComboBox* quality = testsupport::driverOption(properties, "Print Quality");
-    ASSERT_TRUE(color && quality);
-    color->setCurrentIndex(color->findText("Grayscale"));
-    quality->setCurrentIndex(quality->findText("Draft"));
-    chosen = color->currentText() == "Grayscale" && quality->currentText() == "Draft";
-    properties->accept();
-  });
-  auto* properties = print->findChild<QPushButton*>("properties");
-  ASSERT_NE(properties, nullptr);
-  properties->click();
-  TestHarness::pump();
-  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(testsupport::chooseDriverOptions(print, {{"Color Mode", "Grayscale"}, {"Print Quality", "Draft"}}));
   print->accept();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.has_value(); }));
   ASSERT_TRUE(panel->confirmed);
