@@ -3,6 +3,7 @@
 #include "VelinorApp/PrintQueue/FileHasher.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
+#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/IdleInhibitor.hpp"
 #include "platform/core/Text.hpp"
@@ -77,20 +78,6 @@ void logDelivered(std::int64_t jobID) {
   std::snprintf(line, sizeof line, "[PrintQueue] job %lld delivered \xE2\x80\x94 memory footprint %.1f MB",
                 static_cast<long long>(jobID), *megabytes);
   std::cout << line << std::endl;
-}
-
-// Why CUPS ended a request without printing it, in CUPS's own words where it
-// gave any; none when it completed or its end cannot be told.
-std::optional<std::string> endedWithout(const std::optional<platform::PrintJobStatus>& status, const std::string& id) {
-  if (!status) return std::nullopt;
-  std::string text;
-  switch (status->state) {
-    case platform::PrintJobState::aborted: text = "the print system aborted " + id; break;
-    case platform::PrintJobState::canceled: text = id + " was cancelled in the print system"; break;
-    default: return std::nullopt;
-  }
-  if (const auto reason = status->reasonText(); !reason.empty()) text += ": " + reason;
-  return text;
 }
 
 }  // namespace
@@ -437,7 +424,7 @@ void PrintQueueWorker::settle(std::int64_t jobID, const std::string& name, Reque
   onWorkQueue([this, jobID, name, original, advance] {
     std::optional<std::string> reason;
     for (const auto& id : *original)
-      if ((reason = endedWithout(services_.jobStatus(id), id))) break;
+      if ((reason = requestFailure(services_.jobStatus(id), id))) break;
     onMainQueue([this, jobID, name, reason, advance] {
       --unsettled_;
       if (reason) {

@@ -1,20 +1,19 @@
 #include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 
+#include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PrintError.hpp"
 #include "platform/print/RasterPDF.hpp"
 
+#include <cmath>
 #include <exception>
 #include <system_error>
 
 namespace app::SheetPDFJob {
 
 namespace fs = std::filesystem;
-
-bool sendsOwnPDF(const SheetLayout& layout) {
-  return layout.use16BitOutput && layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB;
-}
 
 platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
                                 const fs::path& pdf) {
@@ -57,31 +56,52 @@ platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, p
   return platform::writeRasterPDF(pdf, layout, rows);
 }
 
-std::optional<std::string> send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
-                                const std::string& title, std::vector<std::string> options,
-                                const platform::CupsTools& tools) {
+std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
+  std::vector<std::string> options;
+  // The render pool's reading of the settings (without their paper); its
+  // media is a custom size.
+  for (auto& option : PrintRenderPool::mediaOptions(info))
+    if (!option.starts_with("media=") && !option.starts_with("copies=")) options.push_back(std::move(option));
+  const bool named = info.paperName && !info.paperName->empty() &&
+                     info.paperName->find_first_of(" \t\"'\\=,") == std::string::npos;
+  if (named) {
+    options.push_back("media=" + *info.paperName);
+    options.push_back("PageSize=" + *info.paperName);
+  } else {
+    options.push_back("media=Custom." + std::to_string(std::lround(info.paperSize.width)) + "x" +
+                      std::to_string(std::lround(info.paperSize.height)));
+  }
+  if (info.copies > 1) options.push_back("copies=" + std::to_string(info.copies));
+  return options;
+}
+
+Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
+                platform::PrintSize sheetPaper, const std::string& title, const platform::CupsTools& tools) {
   // Beside the raster, in its private folder.
   const fs::path pdf = sheet.file().parent_path() / "sheet.pdf";
   std::error_code ignored;
-  if (const auto written = write(sheet, mode, info.paperSize, pdf); !written) {
+  Submission result;
+  if (const auto written = write(sheet, mode, sheetPaper, pdf); !written) {
     fs::remove(pdf, ignored);
-    return "the sheet could not be written as a PDF: " + written.failure;
+    result.failure = "the sheet could not be written as a PDF: " + written.failure;
+    return result;
   }
-  if (info.copies > 1) options.push_back("copies=" + std::to_string(info.copies));
-  std::optional<std::string> failure;
   try {
-    const auto submission = tools.submitDocument(info.printerName, title, options, pdf);
-    if (!submission.accepted()) {
-      const auto& run = submission.run;
-      failure = !run.started ? run.startError
-                : run.timedOut ? std::string("lp did not answer in time")
-                               : (run.standardError.empty() ? "lp failed" : run.standardError);
-    }
+    const auto submission = tools.submitDocument(info.printerName, title, jobOptions(info), pdf);
+    const auto& run = submission.run;
+    if (submission.accepted())
+      result.requestID = submission.requestID;
+    else if (!run.started)
+      result.failure = run.startError;
+    else if (run.timedOut)
+      result.failure = "lp did not answer in time";
+    else
+      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
   } catch (const platform::PrintError& error) {
-    failure = error.what();
+    result.failure = error.what();
   }
   fs::remove(pdf, ignored);
-  return failure;
+  return result;
 }
 
 }  // namespace app::SheetPDFJob

@@ -1,7 +1,9 @@
 #pragma once
-// A sheet printed at its own bit depth: the rendered raster as a one-page PDF
-// of the paper, sent to the queue the print panel chose with the panel's
-// options. Qt's print engine would flatten a 16-bit sheet to 8 bits.
+// A sheet as it goes to the print server: the rendered raster as a one-page
+// PDF of the sheet's own paper at its own bit depth, sent to the queue the
+// print panel chose with the panel's options. Sent by us rather than through
+// Qt's print engine, which would flatten a 16-bit sheet to 8 bits, gives the
+// job no request id to follow and its paper, not the sheet's.
 #include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "platform/print/CupsTools.hpp"
@@ -15,21 +17,26 @@
 
 namespace app::SheetPDFJob {
 
-// Whether a print of this layout goes out as the sheet's own PDF: 16-bit
-// output asked for, outside unmanaged calibration prints.
-bool sendsOwnPDF(const SheetLayout& layout);
-
 // The raster filling the paper, samples as rendered (alpha left out); gray
 // stays gray, RGB is tagged sRGB when the mode prints it tagged. Not written
 // when the raster cannot be read or the file not written, with the reason.
 platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
                                 const std::filesystem::path& pdf);
 
-// Writes the PDF into a private temporary folder, hands it to lp for
-// info.printerName with the options (and the copies), and removes it. None
-// when the server took the job, else the reason.
-std::optional<std::string> send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
-                                const std::string& title, std::vector<std::string> options,
-                                const platform::CupsTools& tools = platform::CupsTools());
+// The job's options: the panel's driver options (texts and numbers), the
+// paper as media and PageSize (its print-system name, else a custom size)
+// in place of any the settings name, and the copies when more than one.
+std::vector<std::string> jobOptions(const platform::PrintInfo& info);
+
+struct Submission {
+  std::optional<std::string> failure;    // none when the server took the job
+  std::optional<std::string> requestID;  // lp's request id, to follow the job
+};
+
+// Writes the PDF of the sheet's paper beside the raster, hands it to lp for
+// info.printerName with jobOptions(info), and removes it.
+Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
+                platform::PrintSize sheetPaper, const std::string& title,
+                const platform::CupsTools& tools = platform::CupsTools());
 
 }  // namespace app::SheetPDFJob

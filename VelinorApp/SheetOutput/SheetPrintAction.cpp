@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Numbers.hpp"
 
@@ -83,6 +84,22 @@ std::set<platform::PrintPanelOption> printPanelOptions(PixelColorMode mode) {
 std::string sentToStatus(const std::string& printer) {
   return "Sent to " + printer + " — the job is now in that printer's queue (your desktop's printer settings ▸ " +
          printer + " ▸ print queue), where it can be stopped";
+}
+
+std::string printFailedStatus(const std::string& printer, const std::string& reason) {
+  return "Print failed on " + printer + ": " + reason;
+}
+
+std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,
+                                        const platform::PrintInfo& chosen) {
+  if (std::abs(chosen.paperSize.width - layout.paperSize.width) <= 1.0 &&
+      std::abs(chosen.paperSize.height - layout.paperSize.height) <= 1.0)
+    return std::nullopt;
+  platform::PrintInfo sheet = sheetTicket;
+  sheet.paperSize = {layout.paperSize.width, layout.paperSize.height};
+  return "the sheet is laid out on " + PrinterPaperChanges::paperMenuTitle(sheet) + ", but the print panel chose " +
+         PrinterPaperChanges::paperMenuTitle(chosen) + ". Choose " + PrinterPaperChanges::currentPaper(sheet) +
+         " in the print panel, or change the sheet's paper first (Paper ▸ Page Setup…) and print again.";
 }
 
 std::optional<std::string> missingMediaQualityLine(const std::optional<std::string>& mediaName,

@@ -55,6 +55,15 @@ std::set<platform::PrintPanelOption> printPanelOptions(PixelColorMode mode);
 
 // The status line once the print system took the job.
 std::string sentToStatus(const std::string& printer);
+// The status line once the print system refused or ended the job unprinted.
+std::string printFailedStatus(const std::string& printer, const std::string& reason);
+
+// Why the sheet is not sent onto the paper the print panel chose: none when
+// it is the sheet's own paper, as oriented, within a point. A sheet is
+// composed for its paper; on another one it would be stretched or cut off.
+// sheetTicket names the sheet's paper (the ticket the panel opened with).
+std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,
+                                        const platform::PrintInfo& chosen);
 
 // The "[SheetLayout] media/quality missing …" line, or none when the record
 // has both.

@@ -44,22 +44,27 @@ std::string printerNameOfQueue(const std::string& queue) {
   return queue;
 }
 
+std::string optionText(const PrintSettingValue& value) {
+  if (const auto* t = std::get_if<std::string>(&value)) return *t;
+  if (const auto* n = std::get_if<double>(&value)) return shortestDescription(*n);
+  return std::get<bool>(value) ? "true" : "false";
+}
+
+bool isOptionKey(const std::string& key) {
+  try {
+    CupsTools::optionArgument(key, "");
+    return true;
+  } catch (const PrintError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 QStringList cupsJobOptions(const PrintInfo& info) {
   QStringList options;
-  for (const auto& [key, value] : info.printSettings) {
-    try {
-      CupsTools::optionArgument(key, "");
-    } catch (const PrintError&) {
-      continue;
-    }
-    std::string text;
-    if (const auto* t = std::get_if<std::string>(&value)) text = *t;
-    else if (const auto* n = std::get_if<double>(&value)) text = shortestDescription(*n);
-    else text = std::get<bool>(value) ? "true" : "false";
-    options << qt(key) << qt(text);
-  }
+  for (const auto& [key, value] : info.printSettings)
+    if (isOptionKey(key)) options << qt(key) << qt(optionText(value));
   return options;
 }
 
@@ -101,6 +106,17 @@ PrintInfo printInfoFromPrinter(const QPrinter& printer, PrintInfo base) {
                  full.height() - minimum.top() - minimum.bottom()};
   base.imageablePageBounds = area.isEmpty() ? PrintRect{0, 0, full.width(), full.height()} : area;
   base.copies = std::clamp(printer.copyCount(), 1, 9999);
+  // The panel leaves the driver options chosen in it (its Properties ▸
+  // Advanced) among the engine's CUPS options. A setting that reads as it
+  // was keeps its own type.
+  const QStringList options = printer.printEngine()->property(cupsOptionsProperty).toStringList();
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+    const std::string key = options[i].toStdString();
+    const std::string value = options[i + 1].toStdString();
+    if (!isOptionKey(key)) continue;
+    const auto known = base.printSettings.find(key);
+    if (known == base.printSettings.end() || optionText(known->second) != value) base.printSettings[key] = value;
+  }
   return base;
 }
 

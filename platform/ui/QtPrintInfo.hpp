@@ -16,7 +16,8 @@ void configurePrinter(QPrinter& printer, const PrintInfo& info);
 
 // The printer's choices written over `base`: printer name (the printer's
 // name, not its queue), paper names and size, orientation, imageable area
-// (the paper less the printer's minimum margins), copies.
+// (the paper less the printer's minimum margins), copies, and the driver
+// options the print panel left among the engine's CUPS options.
 PrintInfo printInfoFromPrinter(const QPrinter& printer, PrintInfo base);
 
 // Key, value, key, value… for the print engine's CUPS options: texts as

@@ -1,7 +1,10 @@
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,6 +37,42 @@ PrintPanelResponse blocking(Begin begin) {
     return response;
   });
 }
+
+// Qt's printer properties (the panel's Properties) open on the queue's
+// default paper, its PPD's, whatever the printer was given, and hand that
+// back on OK even when they were never opened. The panel is to keep the
+// paper it was opened with unless the user picks another: the properties
+// open showing it, and on OK it is put back unless a paper was picked there.
+class PaperKeeper : public QObject {
+ public:
+  // Watches the application's events while the panel lives: the properties
+  // are made and shown inside Qt's panel, where no signal tells of them.
+  PaperKeeper(QDialog* panel, QPageSize paper) : QObject(panel), panel_(panel), paper_(std::move(paper)) {
+    qApp->installEventFilter(this);
+  }
+  bool picked() const { return picked_; }
+  const QPageSize& paper() const { return paper_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched != panel_ && qobject_cast<QDialog*>(watched) &&
+        watched->parent() == panel_)
+      for (auto* sizes : watched->findChildren<QComboBox*>("pageSizeCombo")) {
+        const int index = sizes->findText(paper_.name());
+        if (index >= 0 && !picked_) sizes->setCurrentIndex(index);
+        if (!sizes->property("paperChoiceWatched").toBool()) {
+          sizes->setProperty("paperChoiceWatched", true);
+          connect(sizes, &QComboBox::activated, this, [this] { picked_ = true; });
+        }
+      }
+    return false;
+  }
+
+ private:
+  QDialog* panel_;
+  QPageSize paper_;
+  bool picked_ = false;
+};
 
 void show(QDialog* dialog, QWidget* window) {
   dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -79,6 +118,7 @@ QDialog* QtPrintPanelPresenter::beginPrintPanel(const PrintPanelRequest& request
   if (!request.jobTitle.empty()) printer->setDocName(QString::fromStdString(request.jobTitle));
   auto* dialog = new QPrintDialog(printer.get(), window);
   dialog->setObjectName("PrintPanel");
+  auto* keeper = new PaperKeeper(dialog, printer->pageLayout().pageSize());
   QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintCollateCopies;
   // Qt's panel shows paper size and orientation together, in its properties.
   if (request.options.count(PrintPanelOption::paperSize) || request.options.count(PrintPanelOption::orientation))
@@ -101,7 +141,8 @@ QDialog* QtPrintPanelPresenter::beginPrintPanel(const PrintPanelRequest& request
     QTimer::singleShot(0, dialog, retitle);
   }
   PrintInfo base = request.printInfo;
-  QObject::connect(dialog, &QDialog::finished, dialog, [printer, base, completion](int result) {
+  QObject::connect(dialog, &QDialog::finished, dialog, [printer, base, completion, keeper](int result) {
+    if (!keeper->picked()) printer->setPageSize(keeper->paper());
     PrintPanelResponse response{result == QDialog::Accepted, base};
     if (response.confirmed) response.printInfo = printInfoFromPrinter(*printer, base);
     if (completion) completion(response);

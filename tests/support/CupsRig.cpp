@@ -365,6 +365,53 @@ void CupsRig::addRefusingQueue(const std::string& queue) {
        {"-p", queue, "-v", "socket://127.0.0.1:" + std::to_string(sink->port) + "/?contimeout=1", "-E"});
 }
 
+void CupsRig::addUnwritableQueue(const std::string& queue, const std::string& fixturePPD) {
+  tool("/usr/sbin/lpadmin", {"-p", queue, "-v", "file://" + (output_ / "missing" / (queue + ".out")).string(), "-P",
+                             (fixturesDir() / "print/ppd" / fixturePPD).string(), "-E"});
+}
+
+std::map<std::string, std::string> CupsRig::jobAttributes(const std::string& requestID) const {
+  std::map<std::string, std::string> attributes;
+  const auto dash = requestID.rfind('-');
+  if (dash == std::string::npos) return attributes;
+  http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+  if (!http) return attributes;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", port_, "/jobs/%s",
+                   requestID.substr(dash + 1).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  if (ipp_t* response = cupsDoRequest(http, request, "/")) {
+    if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE)
+      for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (!ippGetName(a) || ippGetGroupTag(a) != IPP_TAG_JOB) continue;
+        char value[4096];
+        ippAttributeString(a, value, sizeof value);
+        attributes[ippGetName(a)] = value;
+      }
+    ippDelete(response);
+  }
+  httpClose(http);
+  return attributes;
+}
+
+std::string CupsRig::lastRequestID(const std::string& queue) const {
+  const std::string listing = tool("/usr/bin/lpstat", {"-W", "all", "-o", queue}, true);
+  std::string last;
+  int lastNumber = -1;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string id = line.substr(0, line.find(' '));
+    const auto dash = id.rfind('-');
+    if (dash == std::string::npos || id.substr(0, dash) != queue) continue;
+    const int number = std::atoi(id.c_str() + dash + 1);
+    if (number > lastNumber) lastNumber = number, last = id;
+  }
+  return last;
+}
+
 bool CupsRig::waitForFile(const fs::path& path, int seconds) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::uintmax_t lastSize = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,16 @@ class CupsRig {
 
   // A raw queue whose device refuses every connection: CUPS aborts its jobs.
   void addRefusingQueue(const std::string& queue);
+  // A queue with a fixture PPD on a file: device in a folder that does not
+  // exist: the scheduler cannot open it and stops each job.
+  void addUnwritableQueue(const std::string& queue, const std::string& fixturePPD);
+
+  // The job's attributes as the scheduler keeps them (Get-Job-Attributes,
+  // all of them): name to value, several values joined with ",". Empty when
+  // the scheduler knows no such job. requestID as lp gives it ("keep-3").
+  std::map<std::string, std::string> jobAttributes(const std::string& requestID) const;
+  // The request id of the queue's newest job, or empty.
+  std::string lastRequestID(const std::string& queue) const;
 
   // Runs a CUPS tool against the rig (C locale); fails the test on a nonzero
   // exit unless allowed. Returns standard output.

@@ -13,6 +13,7 @@
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
+#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
@@ -189,29 +190,29 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   if (auto accessory = makeGuidanceAccessory(layout.pixelColorMode))
     operation->extras().accessoryTabs.push_back(*accessory);
   view->attach(operation.get());
-  if (SheetPDFJob::sendsOwnPDF(layout)) {
-    // Qt's print engine sends 8 bits per sample: the rendered 16-bit sheet
-    // goes to the chosen queue as its own PDF, with the panel's options.
-    operation->sender = [image, mode = layout.pixelColorMode,
-                         title = operation->jobTitle()](const platform::PrintInfo& info) {
-      auto options = PrintRenderPool::mediaOptions(info);
-      if (info.paperName)
-        for (auto& option : options)
-          if (option.starts_with("media=")) option = "media=" + *info.paperName;
-      return SheetPDFJob::send(*image, mode, info, title, std::move(options));
-    };
-  }
+  // Every sheet goes out as its own PDF: the sheet's paper and bit depth,
+  // the panel's options, and a request id to follow. Qt's print engine would
+  // send 8 bits on the panel's paper and give no id.
+  auto requestID = std::make_shared<std::optional<std::string>>();
+  operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(),
+                       requestID](const platform::PrintInfo& info) {
+    if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
+    auto submission = SheetPDFJob::send(*image, layout.pixelColorMode, info,
+                                        {layout.paperSize.width, layout.paperSize.height}, title);
+    *requestID = submission.requestID;
+    return submission.failure;
+  };
 
   pendingJobCapture_ = document;
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   // The view lives as long as the operation's run.
-  platform::PrintOperation::runModal(operation, window(), panelPresenter(), [weak, view, operation](bool success) {
-    auto alive = weak.lock();
-    if (!alive || !*alive) return;
-    if (!success && operation->sender && !operation->error().empty())
-      (*alive)->presentWarning("Print failed", "The sheet was not sent to the printer: " + operation->error());
-    (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success);
-  });
+  platform::PrintOperation::runModal(operation, window(), panelPresenter(),
+                                     [weak, view, operation, requestID](bool success) {
+                                       auto alive = weak.lock();
+                                       if (!alive || !*alive) return;
+                                       (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success,
+                                                                           operation->error(), *requestID);
+                                     });
 }
 
 std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuidanceAccessory(
@@ -230,14 +231,42 @@ std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuida
   return std::make_pair(accessory->title(), static_cast<QWidget*>(accessory));
 }
 
-void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success) {
+void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success,
+                                                          const std::string& error,
+                                                          const std::optional<std::string>& requestID) {
   auto pending = std::move(pendingJobCapture_);
   pendingJobCapture_.reset();
+  if (!success && !error.empty()) {
+    // Refused before or by the server: nothing was printed, nothing is recorded.
+    if (statusLabel)
+      statusLabel->setText(
+          QString::fromStdString(SheetPrintAction::printFailedStatus(operationInfo.printerName, error)));
+    presentWarning("Print failed", "The sheet was not sent to the printer: " + error);
+  }
   if (!success || !pending) return;
+  const std::string previousPrinter = printInfo.printerName;
   MediaPresetCapture::replacePrintInfo(operationInfo, printInfo);
   syncLayoutWithPrintInfo();
-  recordJob(*pending, operationInfo, "done");
-  if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(operationInfo.printerName)));
+  if (printInfo.printerName != previousPrinter) {
+    // The pop-up lists the printer printed to, also one it had no item for.
+    rebuildPrinterMenu();
+    rebuildColorModeMenu();
+  }
+  const std::string printer = operationInfo.printerName;
+  if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  recordJob(*pending, operationInfo, "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
+    if (!requestID) return;
+    // The server may still abort or stop the job: followed to its end, a
+    // failure goes into the history and onto the status line.
+    followPrintRequest(*requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
+                       [weak, printer](const PrintRequestEnd& end) {
+                         auto alive = weak.lock();
+                         if (!alive || !*alive || !end.failure || !(*alive)->statusLabel) return;
+                         (*alive)->statusLabel->setText(
+                             QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
+                       });
+  });
 }
 
 void SheetLayoutViewController::recordJob(const SheetDocument& document, const platform::PrintInfo& info,

@@ -260,7 +260,9 @@ class SheetLayoutViewController : public QWidget,
   void printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document);
   // The guidance tab of the print panel (title, widget the panel takes), or none.
   std::optional<std::pair<QString, QWidget*>> makeGuidanceAccessory(PixelColorMode pixelColorMode);
-  void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success);
+  // error: why the job was not sent; requestID: the server's id of a sent job.
+  void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success, const std::string& error,
+                                 const std::optional<std::string>& requestID);
   // Returns at once; completion runs once, on the main queue after the write,
   // or at once when nothing can be recorded.
   void recordJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,

@@ -1,4 +1,5 @@
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
+#include "VelinorApp/PrintQueue/PrintHistoryModel.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
@@ -14,6 +15,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
+#include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -175,52 +178,247 @@ TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
-// The bits per component of the images in the PDF the queue was sent, as
-// pdfimages lists them.
-std::vector<std::string> pdfImageDepths(const fs::path& pdf) {
+// The images of the PDF the queue was sent, as pdfimages lists them:
+// "width height color bpc x-ppi y-ppi".
+std::vector<std::string> pdfImages(const fs::path& pdf) {
   const auto run = curvefiles_test::runTool("pdfimages", {"-list", pdf.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-  std::vector<std::string> depths;
+  std::vector<std::string> images;
   std::istringstream lines(run.standardOutput);
   std::string line;
   for (int n = 0; std::getline(lines, line); ++n) {
     if (n < 2) continue;  // the heading and its rule
     std::istringstream words(line);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
     std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-    if (w.size() > 7) depths.push_back(w[3] + " " + w[4] + " " + w[7]);  // page num type width height color comp bpc
+    if (w.size() > 13) images.push_back(w[3] + " " + w[4] + " " + w[5] + " " + w[7] + " " + w[12] + " " + w[13]);
   }
-  return depths;
+  return images;
 }
 
-// "16-bit Output" reaches the print server as 16 bits; without it the print
-// engine's 8. The sheet itself goes to the queue the panel chose, whole.
+// pdfinfo's "Page size:" of the PDF: "595 x 842 pts (A4)".
+std::string pdfPageSize(const fs::path& pdf) {
+  const auto run = curvefiles_test::runTool("pdfinfo", {pdf.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  const auto at = run.standardOutput.find("Page size:");
+  if (at == std::string::npos) return {};
+  const auto value = run.standardOutput.find_first_not_of(' ', at + 10);
+  return run.standardOutput.substr(value, run.standardOutput.find('\n', value) - value);
+}
+
+std::string attribute(const std::map<std::string, std::string>& job, const std::string& name) {
+  const auto found = job.find(name);
+  return found == job.end() ? "(none)" : found->second;
+}
+
+void choose(QComboBox* popUp, const QString& title) {
+  int index = -1;
+  for (int i = 0; i < popUp->count(); ++i)
+    if (popUp->itemText(i).trimmed() == title) index = i;
+  ASSERT_GE(index, 0) << title.toStdString();
+  popUp->setCurrentIndex(index);
+  emit popUp->activated(index);
+}
+
+// A sheet laid out on A4 or Letter (Page Setup…) and printed with File ▸
+// Print… to another queue, with driver options and copies chosen in the
+// panel: the job carries the sheet's paper and every option, the PDF is the
+// sheet's page with the raster at 720 ppi in the output's own bits, and the
+// window keeps the panel's ticket and names the queue printed to.
 TEST_F(PrintingWindow, SixteenBitOutputSendsSixteenBitSamples) {
-  for (const bool sixteen : {true, false}) {
-    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+  const fs::path printed = rig.addFileQueue("quality", "velinor-keep-quality.ppd");
+  struct Case {
+    const char* paper;
+    const char* shown;
+    double width, height;
+    bool sixteen;
+    int copies;
+    std::string pixels, page;
+  };
+  const std::vector<Case> cases{
+      {"A4", "A4", 595, 842, true, 1, "5950 8420", "595 x 842 pts (A4)"},
+      {"A4", "A4", 595, 842, false, 2, "5950 8420", "595 x 842 pts (A4)"},
+      {"Letter", "US Letter", 612, 792, true, 2, "6120 7920", "612 x 792 pts (letter)"},
+      {"Letter", "US Letter", 612, 792, false, 1, "6120 7920", "612 x 792 pts (letter)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + (c.sixteen ? " 16-bit" : " 8-bit"));
     open();
     place(image("Harbour.tif"), {72, 400, 216, 162});
-    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = sixteen; });
-    fs::remove(output);
-    panels.answer();
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = c.sixteen; });
+    panels.answer([&](platform::PrintInfo& info) {
+      info.paperName = c.paper;
+      info.localizedPaperName = c.shown;
+      info.paperSize = {c.width, c.height};
+      info.imageablePageBounds = {18, 36, c.width - 36, c.height - 72};
+    });
+    choose(controller->paperSizePopUp, "Page Setup…");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().layout.paperSize.height == c.height; }));
+    fs::remove(printed);
+    panels.answer([&](platform::PrintInfo& info) {
+      info.printerName = "quality";
+      info.printSettings["ColorModel"] = std::string("Gray");
+      info.printSettings["cupsPrintQuality"] = std::string("Draft");
+      info.copies = c.copies;
+    });
     TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
                                                                           controller->printButton->rect().center()));
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
-    ASSERT_TRUE(rig.waitForFile(output, 60));
-    screenshot(controller.get(), sixteen ? "layout-printed-16bit.png" : "layout-printed-8bit.png");
-    const auto depths = pdfImageDepths(output);
-    ASSERT_FALSE(depths.empty());
-    if (sixteen) {
-      // The whole letter sheet at 720 ppi, one gray image of 16 bits.
-      EXPECT_EQ(depths, std::vector<std::string>{"6120 7920 16"});
-      const auto list = curvefiles_test::runTool("pdfimages", {"-list", output.string()}).standardOutput;
-      EXPECT_NE(list.find("gray"), std::string::npos) << list;
-    } else {
-      for (const auto& d : depths) EXPECT_TRUE(d.ends_with(" 8")) << d;
-    }
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to quality"); }, 120s)) << status();
+    ASSERT_TRUE(rig.waitForFile(printed, 60));
+    // The panel opened on the sheet's paper.
+    EXPECT_EQ(panels.printPanelsShown().back().printInfo.paperName, c.paper);
+    screenshot(controller.get(), std::string("layout-printed-") + c.paper + (c.sixteen ? "-16bit.png" : "-8bit.png"));
+
+    const auto job = rig.jobAttributes(rig.lastRequestID("quality"));
+    EXPECT_EQ(attribute(job, "media"), c.paper);
+    EXPECT_EQ(attribute(job, "PageSize"), c.paper);
+    EXPECT_EQ(attribute(job, "ColorModel"), "Gray");
+    EXPECT_EQ(attribute(job, "cupsPrintQuality"), "Draft");
+    EXPECT_EQ(attribute(job, "copies"), std::to_string(c.copies));
+    EXPECT_EQ(pdfPageSize(printed), c.page);
+    const std::string gray = c.pixels + " gray " + (c.sixteen ? "16" : "8") + " 720 720";
+    EXPECT_EQ(pdfImages(printed), std::vector<std::string>{gray});
+
+    // The ticket kept is the panel's; the pop-up names the queue printed to.
+    EXPECT_EQ(controller->printInfo.textSetting("ColorModel"), "Gray");
+    EXPECT_EQ(controller->printInfo.textSetting("cupsPrintQuality"), "Draft");
+    EXPECT_EQ(model().document().layout.paperSize.height, c.height);
+    EXPECT_TRUE(controller->printerPopUp->currentText().startsWith("quality"))
+        << controller->printerPopUp->currentText().toStdString();
+    ASSERT_TRUE(
+        TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs WHERE status = 'done';") != "0\n"; }, 60s));
+    const auto recorded = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+    const auto ticket = PrintJobCapture::printInfo(recorded);
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->textSetting("ColorModel"), "Gray");
+    EXPECT_EQ(ticket->textSetting("cupsPrintQuality"), "Draft");
+    sql("DELETE FROM job_images; DELETE FROM jobs;");
     controller.reset();
     TestHarness::pump();
   }
   EXPECT_TRUE(presenter.alertsShown().empty());
+  EXPECT_TRUE(panels.unexpected().empty());
+}
+
+// The same road through the desktop's own page-setup and print panels: A4
+// in Page Setup, then another queue and Grayscale, Draft under Properties.
+TEST_F(PrintingWindow, TheDesktopPanelsPaperAndOptionsReachTheJob) {
+  const fs::path printed = rig.addFileQueue("quality", "velinor-keep-quality.ppd");
+  open();
+  controller->printPanelPresenter = nullptr;
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = false; });
+  TestHarness::answerNextDialog([](QDialog* setup) {
+    auto* sizes = setup->findChild<QComboBox*>("pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    sizes->setCurrentIndex(sizes->findText("A4", Qt::MatchStartsWith));
+    setup->accept();
+  });
+  choose(controller->paperSizePopUp, "Page Setup…");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().layout.paperSize.height == 842; }, 30s));
+
+  TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
+                                                                        controller->printButton->rect().center()));
+  QDialog* panel = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    panel = controller->window()->findChild<QDialog*>("PrintPanel");
+    return panel && panel->isVisible();
+  }, 120s));
+  auto* printers = panel->findChild<QComboBox*>("printers");
+  ASSERT_NE(printers, nullptr);
+  printers->setCurrentIndex(printers->findText("quality"));
+  TestHarness::pump();
+  ASSERT_TRUE(testsupport::chooseDriverOptions(panel, {{"Color Mode", "Grayscale"}, {"Print Quality", "Draft"}}));
+  panel->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to quality"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(printed, 60));
+
+  const auto job = rig.jobAttributes(rig.lastRequestID("quality"));
+  EXPECT_EQ(attribute(job, "media"), "A4");
+  EXPECT_EQ(attribute(job, "PageSize"), "A4");
+  EXPECT_EQ(attribute(job, "ColorModel"), "Gray");
+  EXPECT_EQ(attribute(job, "cupsPrintQuality"), "Draft");
+  EXPECT_EQ(pdfPageSize(printed), "595 x 842 pts (A4)");
+  EXPECT_EQ(pdfImages(printed), std::vector<std::string>{"5950 8420 gray 8 720 720"});
+  EXPECT_EQ(model().document().layout.paperSize.height, 842);
+  EXPECT_EQ(controller->printInfo.textSetting("cupsPrintQuality"), "Draft");
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+// A paper other than the sheet's chosen in the panel: the sheet would be
+// stretched or cut off, so nothing is sent and the alert names both papers.
+TEST_F(PrintingWindow, APanelPaperOtherThanTheSheetsSendsNothing) {
+  SorvaneStore::shared().requireDatabase();
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer([](platform::PrintInfo& info) {
+    info.paperName = "A4";
+    info.localizedPaperName = "A4";
+    info.paperSize = {595, 842};
+    info.imageablePageBounds = {18, 36, 559, 770};
+  });
+  presenter.answerAlert("OK");
+  controller->perform("printSheet:");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 1; }, 120s));
+  const auto alert = presenter.alertsShown()[0];
+  EXPECT_EQ(alert.messageText, "Print failed");
+  EXPECT_NE(alert.informativeText.find("laid out on Custom \u00b7 8.5 \u00d7 11 in"), std::string::npos)
+      << alert.informativeText;
+  EXPECT_NE(alert.informativeText.find("the print panel chose A4 \u00b7 8.264 \u00d7 11.69 in"), std::string::npos)
+      << alert.informativeText;
+  TestHarness::pump();
+  EXPECT_TRUE(status().starts_with("Print failed on keep: the sheet is laid out on")) << status();
+  EXPECT_EQ(model().document().layout.paperSize.height, 792);
+  EXPECT_EQ(rig.lastRequestID("keep"), "");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+}
+
+// A queue that rejects jobs, and one whose device cannot be written: neither
+// is told as printed, on either bit depth. The refusal records nothing; the
+// stopped job ends failed with the server's reason.
+TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
+  SorvaneStore::shared().requireDatabase();
+  rig.addFileQueue("closed", "velinor-keep.ppd");
+  rig.tool("/usr/sbin/cupsreject", {"closed"});
+  rig.addUnwritableQueue("broken", "velinor-keep.ppd");
+  for (const bool sixteen : {false, true}) {
+    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+    open();
+    place(image("Harbour.tif"), {72, 400, 216, 162});
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = sixteen; });
+    const auto alerts = presenter.alertsShown().size();
+    presenter.answerAlert("OK");
+    panels.answer([](platform::PrintInfo& info) { info.printerName = "closed"; });
+    controller->perform("printSheet:");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
+    const auto alert = presenter.alertsShown().back();
+    EXPECT_EQ(alert.messageText, "Print failed");
+    EXPECT_NE(alert.informativeText.find("not accepting jobs"), std::string::npos) << alert.informativeText;
+    TestHarness::pump();
+    EXPECT_TRUE(status().starts_with("Print failed on closed: ")) << status();
+    EXPECT_NE(status().find("not accepting jobs"), std::string::npos) << status();
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+
+    panels.answer([](platform::PrintInfo& info) { info.printerName = "broken"; });
+    controller->perform("printSheet:");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on broken: "); }, 120s))
+        << status();
+    const std::string request = rig.lastRequestID("broken");
+    // The server stops the job and gives no words beyond that.
+    EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
+    EXPECT_EQ(status(), "Print failed on broken: the print system stopped " + request);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "failed\n"; }, 60s));
+    const auto job = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+    // Print History's first line for the job.
+    EXPECT_TRUE(PrintHistoryModel::technicalLines(job).front().starts_with(
+        "Failed: the print system stopped " + request + "  \u00b7  "))
+        << PrintHistoryModel::technicalLines(job).front();
+    EXPECT_EQ(presenter.alertsShown().size(), alerts + 1);
+    sql("DELETE FROM job_images; DELETE FROM jobs;");
+    controller.reset();
+    TestHarness::pump();
+  }
+  EXPECT_TRUE(presenter.unexpected().empty());
 }
 
 TEST_F(PrintingWindow, NothingIsRecordedWithoutTheQueueTakingTheJob) {

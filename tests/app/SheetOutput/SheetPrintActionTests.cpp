@@ -1,3 +1,4 @@
+#include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
 
 #include <gtest/gtest.h>
@@ -117,4 +118,52 @@ TEST(SheetPrintAction, TraceLines) {
   EXPECT_EQ(SheetPrintAction::missingMediaQualityLine(std::string("Matte"), std::nullopt, {}),
             "[SheetLayout] media/quality missing from ticket; printSettings keys: []");
   EXPECT_FALSE(SheetPrintAction::missingMediaQualityLine(std::string("Matte"), std::string("720dpi"), info));
+}
+
+// The paper goes out by its own name, in place of any the settings still
+// name; a paper without a usable name goes as its size.
+TEST(SheetPDFJob, TheJobCarriesItsPaperAndThePanelsOptions) {
+  platform::PrintInfo a4;
+  a4.paperName = "A4";
+  a4.paperSize = {595, 842};
+  a4.copies = 2;
+  a4.printSettings = {{"PageSize", std::string("Letter")}, {"media", std::string("Letter")},
+                      {"ColorModel", std::string("Gray")}, {"cupsPrintQuality", std::string("Draft")},
+                      {"Resolution", 720.0}, {"AP_Flag", true}};
+  platform::PrintInfo custom;
+  custom.paperName = "My Paper";
+  custom.paperSize = {595.3, 841.6};
+  const struct {
+    platform::PrintInfo info;
+    std::vector<std::string> options;
+  } cases[] = {
+      {a4, {"ColorModel=Gray", "PageSize=A4", "Resolution=720", "copies=2", "cupsPrintQuality=Draft", "media=A4"}},
+      {custom, {"media=Custom.595x842"}},
+  };
+  for (const auto& c : cases) {
+    auto options = SheetPDFJob::jobOptions(c.info);
+    std::sort(options.begin(), options.end());
+    EXPECT_EQ(options, c.options);
+  }
+}
+
+TEST(SheetPrintAction, APanelPaperOtherThanTheSheetsIsRefusedNamingBoth) {
+  SheetLayout layout;
+  layout.paperSize = {612, 792};
+  platform::PrintInfo sheet;
+  sheet.localizedPaperName = "US Letter";
+  sheet.paperSize = {612, 792};
+  auto chosen = [](double w, double h, std::optional<std::string> name = std::nullopt) {
+    platform::PrintInfo info;
+    info.localizedPaperName = name;
+    info.paperSize = {w, h};
+    return info;
+  };
+  EXPECT_EQ(SheetPrintAction::paperRefusal(layout, sheet, chosen(612.8, 791.2)), std::nullopt);
+  EXPECT_EQ(SheetPrintAction::paperRefusal(layout, sheet, chosen(595, 842, "A4")),
+            "the sheet is laid out on US Letter \u00b7 8.5 \u00d7 11 in, but the print panel chose A4 \u00b7 "
+            "8.264 \u00d7 11.69 in. Choose US Letter in the print panel, or change the sheet's paper first "
+            "(Paper \u25b8 Page Setup\u2026) and print again.");
+  // Turned: the same paper, another page.
+  EXPECT_NE(SheetPrintAction::paperRefusal(layout, sheet, chosen(792, 612, "US Letter")), std::nullopt);
 }

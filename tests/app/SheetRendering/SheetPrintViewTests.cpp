@@ -211,9 +211,9 @@ TEST(SheetPDFJob, AFullDiskIsTheReasonGiven) {
   platform::PrintInfo info;
   info.printerName = "nowhere";
   info.paperSize = {72, 72};
-  const auto failure = SheetPDFJob::send(*sheet, PixelColorMode::grayGamma22, info, "Ramp", {});
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(*failure, "the sheet could not be written as a PDF: The file \u201Csheet.pdf\u201D couldn\u2019t be saved "
+  const auto submission = SheetPDFJob::send(*sheet, PixelColorMode::grayGamma22, info, info.paperSize, "Ramp");
+  ASSERT_TRUE(submission.failure);
+  EXPECT_EQ(*submission.failure, "the sheet could not be written as a PDF: The file \u201Csheet.pdf\u201D couldn\u2019t be saved "
                       "because there isn\u2019t enough space.");
   EXPECT_FALSE(fs::exists(sheet->file().parent_path() / "sheet.pdf"));
 }

@@ -207,7 +207,7 @@ TEST(RasterPDF, AFailedWriteGivesItsCause) {
 }
 
 // A document goes through lp with its options, each one argument; it reaches
-// the queue whole.
+// the queue whole, and the job holds every option as sent.
 TEST(CupsTools, DocumentsGoWithTheirOptions) {
   testsupport::CupsRig rig;
   const fs::path sink = rig.addRawQueue("raw");
@@ -215,11 +215,17 @@ TEST(CupsTools, DocumentsGoWithTheirOptions) {
   const fs::path pdf = testsupport::temporaryHome() / "sheet.pdf";
   ASSERT_TRUE(platform::writeRasterPDF(pdf, layout, patternRows(layout)));
   platform::CupsTools tools;
-  const auto submission = tools.submitDocument("raw", "Sheet", {"media=Custom.72x72", "Resolution=720dpi"}, pdf);
+  const auto submission = tools.submitDocument(
+      "raw", "Sheet", {"media=Custom.72x72", "Resolution=720dpi", "StpQuality=Photo Quality"}, pdf);
   ASSERT_TRUE(submission.accepted()) << submission.run.standardError;
   ASSERT_TRUE(submission.requestID);
   ASSERT_TRUE(rig.waitForFile(sink));
   EXPECT_EQ(platform::readFile(sink), platform::readFile(pdf));
+  const auto job = rig.jobAttributes(*submission.requestID);
+  EXPECT_EQ(job.count("Resolution") ? job.at("Resolution") : "", "720dpi");
+  EXPECT_EQ(job.count("StpQuality") ? job.at("StpQuality") : "", "Photo Quality");
+  EXPECT_EQ(job.count("media") ? job.at("media") : "", "Custom.72x72");
+  EXPECT_EQ(job.count("job-name") ? job.at("job-name") : "", "Sheet");
   EXPECT_THROW(tools.submitDocument("raw", "T", {"bad key=1"}, pdf), platform::PrintError);
   EXPECT_THROW(tools.submitDocument("raw", "T", {}, "relative.pdf"), platform::PrintError);
   EXPECT_FALSE(tools.submitDocument("nosuchqueue", "T", {}, pdf).accepted());

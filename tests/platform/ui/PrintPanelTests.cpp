@@ -19,6 +19,7 @@
 #include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -246,12 +247,17 @@ TEST(PrintPanels, QtPageLayoutAndPrintPanelsReturnTheRigsQueueAndPaper) {
   int other = printers->findText("other");
   ASSERT_GE(other, 0);
   printers->setCurrentIndex(other);
+  TestHarness::pump();
   EXPECT_TRUE(TestHarness::saveScreenshot(print, shots / "print-panel.png"));
   print->accept();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.has_value(); }));
   ASSERT_TRUE(panel->confirmed);
   EXPECT_EQ(panel->printInfo.printerName, "other");
-  EXPECT_EQ(panel->printInfo.printSettings, layout->printInfo.printSettings);
+  // The panel keeps the paper it was opened with and the settings it was given.
+  EXPECT_EQ(panel->printInfo.paperName, "A4");
+  EXPECT_NEAR(panel->printInfo.paperSize.height, 842, 1);
+  for (const auto& [key, value] : layout->printInfo.printSettings)
+    EXPECT_EQ(panel->printInfo.printSettings.at(key), value) << key;
 
   // Cancelling keeps what was asked. A panel may name its own confirming button.
   std::optional<platform::PrintPanelResponse> cancelled;
@@ -272,6 +278,66 @@ TEST(PrintPanels, QtPageLayoutAndPrintPanelsReturnTheRigsQueueAndPaper) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return cancelled.has_value(); }));
   EXPECT_FALSE(cancelled->confirmed);
   EXPECT_EQ(cancelled->printInfo, request.printInfo);
+}
+
+// Driver options picked under the panel's Properties come back with the
+// panel's answer, and the paper stays the one the panel was opened with.
+TEST(PrintPanels, TheQtPanelHandsBackTheDriverOptionsChosenInIt) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("quality", "velinor-keep-quality.ppd");
+  ASSERT_TRUE(TestHarness::waitUntil([] { return QPrinterInfo::availablePrinterNames().contains("quality"); }));
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  platform::QtPrintPanelPresenter presenter;
+  platform::PrintInfo a4 = letterFor("quality");
+  a4.paperName = "A4";
+  a4.paperSize = {595, 842};
+  a4.imageablePageBounds = {18, 36, 559, 770};
+  a4.printSettings = {{"MediaType", std::string("Glossy")}, {"ripGamma", 1.5}};
+
+  std::optional<platform::PrintPanelResponse> panel;
+  QDialog* print = presenter.beginPrintPanel({a4, "Square", {platform::PrintPanelOption::paperSize}, {}}, &window,
+                                             [&](platform::PrintPanelResponse r) { panel = r; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return print->isVisible(); }));
+  ASSERT_TRUE(testsupport::chooseDriverOptions(print, {{"Color Mode", "Grayscale"}, {"Print Quality", "Draft"}}));
+  print->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.has_value(); }));
+  ASSERT_TRUE(panel->confirmed);
+  const auto& settings = panel->printInfo.printSettings;
+  EXPECT_EQ(panel->printInfo.textSetting("ColorModel"), "Gray");
+  EXPECT_EQ(panel->printInfo.textSetting("cupsPrintQuality"), "Draft");
+  EXPECT_EQ(panel->printInfo.textSetting("MediaType"), "Glossy");
+  // A setting the panel handed back as it was keeps its type.
+  ASSERT_TRUE(settings.count("ripGamma"));
+  EXPECT_EQ(settings.at("ripGamma"), platform::PrintSettingValue(1.5));
+  EXPECT_EQ(panel->printInfo.paperName, "A4");
+  EXPECT_NEAR(panel->printInfo.paperSize.width, 595, 1);
+  EXPECT_NEAR(panel->printInfo.paperSize.height, 842, 1);
+
+  // A paper picked there is the panel's answer.
+  panel.reset();
+  print = presenter.beginPrintPanel({a4, "Square", {platform::PrintPanelOption::paperSize}, {}}, &window,
+                                    [&](platform::PrintPanelResponse r) { panel = r; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return print->isVisible(); }));
+  std::string shown;
+  TestHarness::answerNextDialog([&](QDialog* properties) {
+    auto* sizes = properties->findChild<QComboBox*>("pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    shown = sizes->currentText().toStdString();
+    const int letter = sizes->findText("US Letter");
+    ASSERT_GE(letter, 0);
+    sizes->setCurrentIndex(letter);
+    emit sizes->activated(letter);
+    properties->accept();
+  });
+  print->findChild<QPushButton*>("properties")->click();
+  TestHarness::pump();
+  EXPECT_EQ(shown, "A4");  // they open on the panel's paper
+  print->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panel.has_value(); }));
+  EXPECT_EQ(panel->printInfo.paperName, "Letter");
+  EXPECT_NEAR(panel->printInfo.paperSize.height, 792, 1);
 }
 
 TEST(PrintOperation, PdfOfAViewIsOnePageOfItsBounds) {

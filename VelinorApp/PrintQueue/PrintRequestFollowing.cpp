@@ -1,0 +1,74 @@
+#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
+
+#include <cups/cups.h>
+
+#include "VelinorApp/PrintQueue/PrintJobStore.hpp"
+#include "platform/core/DispatchQueue.hpp"
+
+namespace app {
+
+std::optional<std::string> requestFailure(const std::optional<platform::PrintJobStatus>& status,
+                                          const std::string& requestID) {
+  if (!status) return std::nullopt;
+  std::string text;
+  platform::PrintJobStatus told = *status;
+  switch (status->state) {
+    case platform::PrintJobState::aborted: text = "the print system aborted " + requestID; break;
+    case platform::PrintJobState::canceled: text = requestID + " was cancelled in the print system"; break;
+    case platform::PrintJobState::stopped:
+      text = "the print system stopped " + requestID;
+      // A job stopped on its way to the device keeps "job-printing", which
+      // tells nothing of why.
+      std::erase(told.reasons, "job-printing");
+      break;
+    default: return std::nullopt;
+  }
+  if (const auto reason = told.reasonText(); !reason.empty()) text += ": " + reason;
+  return text;
+}
+
+namespace {
+
+struct Follow {
+  std::string requestID;
+  std::shared_ptr<shared::SorvaneDatabase> database;
+  std::optional<std::int64_t> jobID;
+  std::function<void(PrintRequestEnd)> completion;
+  PrintRequestFollowing following;
+  int unanswered = 0;
+};
+
+void poll(std::shared_ptr<Follow> follow) {
+  platform::DispatchQueue::global(platform::QoS::utility).asyncAfter(follow->following.pollInterval, [follow] {
+    // libcups keeps its server per thread and queue threads are shared.
+    cupsSetServer(nullptr);
+    const auto status = follow->following.jobStatus(follow->requestID);
+    if (!status) {
+      if (++follow->unanswered < follow->following.unansweredLimit) poll(follow);
+      return;
+    }
+    follow->unanswered = 0;
+    auto failure = requestFailure(status, follow->requestID);
+    if (!failure && status->state != platform::PrintJobState::completed) return poll(follow);
+    if (failure && follow->database && follow->jobID) try {
+        PrintJobStore(follow->database).markFailed(*follow->jobID, *failure);
+      } catch (...) {
+        // The history keeps its row; the window still tells the failure.
+      }
+    if (follow->completion)
+      platform::mainQueue().async([completion = follow->completion, end = PrintRequestEnd{follow->requestID, failure}] {
+        completion(end);
+      });
+  });
+}
+
+}  // namespace
+
+void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
+                        std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
+                        PrintRequestFollowing following) {
+  poll(std::make_shared<Follow>(
+      Follow{std::move(requestID), std::move(database), jobID, std::move(completion), std::move(following), 0}));
+}
+
+}  // namespace app
