@@ -49,7 +49,7 @@ QSize FlowLayout::minimumSize() const {
 QSize FlowLayout::sizeHint() const {
   int width = 0, height = 0, shown = 0;
   for (QLayoutItem* item : items_) {
-    if (item->isEmpty()) continue;
+    if (item->isEmpty() && !item->spacerItem()) continue;  // a gap counts as empty
     const QSize hint = item->sizeHint();
     width += hint.width() + (shown++ > 0 ? horizontalSpacing_ : 0);
     height = std::max(height, hint.height());
@@ -79,7 +79,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     x = area.x();
   };
   for (QLayoutItem* item : items_) {
-    if (item->isEmpty()) continue;
+    if (item->isEmpty() && !item->spacerItem()) continue;
     const QSize size = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
     const bool gap = item->spacerItem() != nullptr;
     if (!row.empty() && x + size.width() > area.right() + 1) {

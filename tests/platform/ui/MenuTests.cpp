@@ -6,6 +6,8 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/UndoManager.hpp"
+#include "platform/ui/UndoManagerOwner.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -208,6 +210,45 @@ TEST(ResponderChain, EditMenuUndoFollowsTheWindowsUndoManager) {
   EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Redo Add Image"}), nullptr);
   EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"}), nullptr);
   EXPECT_FALSE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"})->isEnabled());
+}
+
+// A controller with a stack of its own inside its scene window: the Edit
+// menu names that stack's step, and its Undo and Redo run it.
+TEST(ResponderChain, EditMenuUndoRunsTheStackItNames) {
+  struct OwnStack : QWidget, platform::UndoManagerOwner {
+    platform::UndoManager stack;
+    platform::UndoManager* undoManager() override { return &stack; }
+  };
+  MainMenu model;
+  platform::installStandardMenus(model);
+  auto content = std::make_unique<OwnStack>();
+  OwnStack* raw = content.get();
+  platform::SceneWindow window(std::move(content), model);
+  int value = 1;
+  std::function<void(int)> set = [&](int v) {
+    const int old = value;
+    value = v;
+    raw->stack.registerUndo(&value, [&set, old] { set(old); });
+    raw->stack.setActionName("Delete Image");
+  };
+  set(2);
+  window.show();
+  raw->setFocusPolicy(Qt::StrongFocus);
+  raw->setFocus();
+  window.activateWindow();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == raw; }));
+
+  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo Delete Image"});
+  ASSERT_NE(undo, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(value, 1);
+  QAction* redo = TestHarness::menuAction(window.menuBar(), {"Edit", "Redo Delete Image"});
+  ASSERT_NE(redo, nullptr);
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(value, 2);
+  EXPECT_FALSE(window.undoManager()->canUndo());
 }
 
 TEST(RecentDocuments, NewestFirstWithoutDuplicatesAndBounded) {
