@@ -11,6 +11,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 
 #include <QAction>
@@ -32,32 +33,6 @@ using platform::TestHarness;
 namespace fs = std::filesystem;
 
 namespace {
-
-void keepScreenshot(QWidget* widget, const std::string& name) {
-  const auto file = testsupport::temporaryHome() / name;
-  EXPECT_TRUE(TestHarness::saveScreenshot(widget, file));
-  if (const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS"))
-    fs::copy_file(file, fs::path(folder) / name, fs::copy_options::overwrite_existing);
-}
-
-// A gray ramp from black at the left edge to white at the right, at 300 ppi.
-fs::path rampImage(const std::string& name, int width, int height) {
-  platform::Bitmap b;
-  b.width = width;
-  b.height = height;
-  b.format = platform::PixelFormat::gray8;
-  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
-  b.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      b.data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(std::lround(255.0 * x / (width - 1)));
-  const auto path = testsupport::temporaryHome() / name;
-  platform::ImageWriteOptions options;
-  options.dpi = 300;
-  platform::writeImageFile(b, path, options);
-  return path;
-}
 
 struct LaunchedLayoutWindow : ::testing::Test {
   platform::ScriptedPresenter presenter;
@@ -176,7 +151,7 @@ TEST_F(LaunchedLayoutWindow, UndoOfADeleteBringsTheImagesBackAndRedoRemovesThem)
 // negative shows, and saves, the mirror of the page the positive shows:
 // inverted, the positive's column at W − x is the negative's column at x.
 TEST_F(LaunchedLayoutWindow, TheNegativeOfAnOverhangingImageIsTheMirroredPositivePage) {
-  const fs::path ramp = rampImage("ramp.tif", 3000, 600);
+  const fs::path ramp = sheettest::rampImage("ramp.tif", 3000, 600, 300);
   ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), {ramp}));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return model().selectedIDs().size() == 1; }));
   ASSERT_EQ(model().document().layout.paperSize, (Size{612, 792}));
@@ -210,7 +185,7 @@ TEST_F(LaunchedLayoutWindow, TheNegativeOfAnOverhangingImageIsTheMirroredPositiv
   controller->previewModeSegmentedControl->button(1)->click();
   ASSERT_EQ(model().previewMode, SheetPreviewMode::negative);
   const auto negative = row();
-  keepScreenshot(window, "layout-overhanging-negative.png");
+  curveeditors_test::screenshot(window, "layout-overhanging-negative");
   for (std::size_t i = 0; i < negative.size(); ++i)
     EXPECT_NEAR(negative[i], 255 - positive[positive.size() - 1 - i], 8) << "sample " << i + 1 << " of 20";
 

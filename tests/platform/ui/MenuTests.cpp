@@ -182,34 +182,45 @@ TEST(ResponderChain, AWindowWithoutFocusAnswersThroughItsController) {
   EXPECT_EQ(raw->deletes, 1);
 }
 
+// A step named `name` on `stack`, with the focus in `focus` of `window`:
+// the Edit menu offers it, its Undo undoes it and its Redo redoes it.
+void undoAndRedoFromTheEditMenu(platform::SceneWindow& window, QWidget* focus, platform::UndoManager& stack,
+                                const QString& name) {
+  int value = 1;
+  std::function<void(int)> set = [&](int v) {
+    const int old = value;
+    value = v;
+    stack.registerUndo(&value, [&set, old] { set(old); });
+    stack.setActionName(name.toStdString());
+  };
+  set(2);
+  window.show();
+  focus->setFocusPolicy(Qt::StrongFocus);
+  focus->setFocus();
+  window.activateWindow();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == focus; }));
+
+  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo " + name});
+  ASSERT_NE(undo, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(value, 1);
+  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"}), nullptr);
+  EXPECT_FALSE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"})->isEnabled());
+  QAction* redo = TestHarness::menuAction(window.menuBar(), {"Edit", "Redo " + name});
+  ASSERT_NE(redo, nullptr);
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(value, 2);
+}
+
 TEST(ResponderChain, EditMenuUndoFollowsTheWindowsUndoManager) {
   MainMenu model;
   platform::installStandardMenus(model);
   auto content = std::make_unique<QWidget>();
   QWidget* raw = content.get();
   platform::SceneWindow window(std::move(content), model);
-  int value = 1;
-  std::function<void(int)> set = [&](int v) {
-    const int old = value;
-    value = v;
-    window.undoManager()->registerUndo(&value, [&set, old] { set(old); });
-    window.undoManager()->setActionName("Add Image");
-  };
-  set(2);
-  window.show();
-  raw->setFocusPolicy(Qt::StrongFocus);
-  raw->setFocus();
-  window.activateWindow();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == raw; }));
-
-  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo Add Image"});
-  ASSERT_NE(undo, nullptr);
-  EXPECT_TRUE(undo->isEnabled());
-  undo->trigger();
-  EXPECT_EQ(value, 1);
-  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Redo Add Image"}), nullptr);
-  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"}), nullptr);
-  EXPECT_FALSE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"})->isEnabled());
+  undoAndRedoFromTheEditMenu(window, raw, *window.undoManager(), "Add Image");
 }
 
 // A controller with a stack of its own inside its scene window: the Edit
@@ -224,30 +235,7 @@ TEST(ResponderChain, EditMenuUndoRunsTheStackItNames) {
   auto content = std::make_unique<OwnStack>();
   OwnStack* raw = content.get();
   platform::SceneWindow window(std::move(content), model);
-  int value = 1;
-  std::function<void(int)> set = [&](int v) {
-    const int old = value;
-    value = v;
-    raw->stack.registerUndo(&value, [&set, old] { set(old); });
-    raw->stack.setActionName("Delete Image");
-  };
-  set(2);
-  window.show();
-  raw->setFocusPolicy(Qt::StrongFocus);
-  raw->setFocus();
-  window.activateWindow();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == raw; }));
-
-  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo Delete Image"});
-  ASSERT_NE(undo, nullptr);
-  EXPECT_TRUE(undo->isEnabled());
-  undo->trigger();
-  EXPECT_EQ(value, 1);
-  QAction* redo = TestHarness::menuAction(window.menuBar(), {"Edit", "Redo Delete Image"});
-  ASSERT_NE(redo, nullptr);
-  EXPECT_TRUE(redo->isEnabled());
-  redo->trigger();
-  EXPECT_EQ(value, 2);
+  undoAndRedoFromTheEditMenu(window, raw, raw->stack, "Delete Image");
   EXPECT_FALSE(window.undoManager()->canUndo());
 }
 
