@@ -15,6 +15,10 @@ constexpr const char* downloadInformative =
     "Please download and run the latest version of the QuadToneRIP istaller .pkg file.\n\nClick OK to go to the "
     "QuadToneRIP Downloads page and then download and run the .pkg file";
 
+constexpr const char* noPrinterText =
+    "Only print queues whose names begin with \u201cQuad\u201d are QuadToneRIP printers, and this computer has none. "
+    "Add one with Tools \u25b8 QuadToneRIP Printer Setup\u2026, then choose it here.";
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -73,6 +77,18 @@ bool InkDescriptorInstaller::isReportableCurveName(const std::string& name) {
 
 InkDescriptorInstaller::Alert InkDescriptorInstaller::notInstalledAlert() {
   return {"QuadToneRIP has not been installed", downloadInformative, true, {"OK", "Cancel"}, true};
+}
+
+InkDescriptorInstaller::Alert InkDescriptorInstaller::noPrinterAlert() {
+  return {"There is no QuadToneRIP printer to install curves for.", noPrinterText, true, {}, false};
+}
+
+std::optional<std::string> InkDescriptorInstaller::unavailableNote() const {
+  if (!isQuadToneRIPInstalled())
+    return "QuadToneRIP is not installed: its folder " + QuadToneRIPDriver::rootFolder().string() +
+           " is missing. Install Curves tells where to get it.";
+  if (quadPrinterNames.empty()) return std::string("No QuadToneRIP printer. ") + noPrinterText;
+  return std::nullopt;
 }
 
 InkDescriptorInstaller::Run InkDescriptorInstaller::runQuadinstall(const std::string& printer,

@@ -18,7 +18,7 @@ class InkDescriptorInstaller {
   std::vector<std::string> allPrinterNames;
   std::vector<std::string> quadPrinterNames;
   std::vector<std::string> nonQuadPrinterNames;
-  // The first QuadToneRIP printer once loaded; none disables installing.
+  // The first QuadToneRIP printer once loaded, or none.
   std::optional<std::string> selectedPrinter;
   void choosePrinter(const std::optional<std::string>& title);
   // " @ " → "___", " " → "_", and each apostrophe form → "_9".
@@ -51,6 +51,11 @@ class InkDescriptorInstaller {
   // The alerts a finished run gives.
   static Result judge(const std::string& printer, const Run& run);
   static Alert notInstalledAlert();
+  // Installing with QuadToneRIP there but no QuadToneRIP printer to install for.
+  static Alert noPrinterAlert();
+  // Why nothing can be installed now, for the window to show; none when a
+  // QuadToneRIP printer can be chosen and the driver is there.
+  std::optional<std::string> unavailableNote() const;
   // Names quadinstall reports must fit this to count as installed.
   static bool isReportableCurveName(const std::string& name);
 };

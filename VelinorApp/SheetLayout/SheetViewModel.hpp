@@ -202,6 +202,9 @@ class SheetViewModel {
   Rect redrawRect(const PlacedImage& image) const;
   // The fitted image inside the frame when the source is decoded, else the frame.
   Rect imageRect(const PlacedImage& image, const std::optional<SourceImageCache::Entry>& entry) const;
+  // Where the preview is drawn: imageRect, moved as a mirrored tile moves on
+  // the paper (mirroredTileShift).
+  Rect previewRect(const PlacedImage& image, const std::optional<SourceImageCache::Entry>& entry) const;
 
   // Previews.
   bool showsMirrored(const PlacedImage& image) const;

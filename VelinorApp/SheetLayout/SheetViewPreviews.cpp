@@ -19,6 +19,15 @@ Rect SheetViewModel::imageRect(const PlacedImage& image, const std::optional<Sou
   return aspectFitRect(pixels, tile);
 }
 
+Rect SheetViewModel::previewRect(const PlacedImage& image, const std::optional<SourceImageCache::Entry>& entry) const {
+  Rect r = imageRect(image, entry);
+  if (!showsMirrored(image)) return r;
+  const Size paper = document_.layout.paperSize;
+  const Rect p = sheetToView({0, 0, paper.width, paper.height});
+  r.x += mirroredTileShift(r.minX(), r.maxX(), p.minX(), p.maxX());
+  return r;
+}
+
 Rect SheetViewModel::redrawRect(const PlacedImage& image) const {
   const SheetLayout& layout = document_.layout;
   const double s = zoomScale();
@@ -163,7 +172,11 @@ std::optional<std::string> SheetViewModel::eyedropperReadout(const Point& viewPo
   const Rect r = aspectFitRect(pixels, image.frame);
   if (r.isEmpty() || q.x < r.minX() || q.x > r.maxX() || q.y < r.minY() || q.y > r.maxY()) return std::nullopt;
   double u = (q.x - r.minX()) / r.width, v = (q.y - r.minY()) / r.height;
-  if (showsMirrored(image)) u = 1 - u;
+  if (showsMirrored(image)) {
+    // The mirror turns about the middle of the image's part on the paper.
+    const double shift = mirroredTileShift(r.minX(), r.maxX(), 0, document_.layout.paperSize.width);
+    u = 1 - (q.x - shift - r.minX()) / r.width;
+  }
   double x = u, y = v;
   switch (image.rotationQuarterTurns & 3) {
     case 1: x = 1 - v; y = u; break;

@@ -51,6 +51,12 @@ bool mirrorFlag(const PlacedImage& image, const SheetLayout& layout) {
   return image.mirrorOverride.value_or(layout.isPositiveOutput() ? layout.mirrorPositive : layout.mirrorDefault);
 }
 
+double mirroredTileShift(double minX, double maxX, double paperMinX, double paperMaxX) {
+  const double a = std::max(minX, paperMinX), b = std::min(maxX, paperMaxX);
+  if (!(b > a)) return 0;
+  return (a + b) - (minX + maxX);
+}
+
 double labelMirrorAxis(const LabelBaseline& baseline, Point textOrigin, double width, double height) {
   const Point centre{textOrigin.x + width / 2, textOrigin.y + height / 2};
   return baseline.origin.x + AffineTransform::rotation(baseline.angle).apply(centre).x;

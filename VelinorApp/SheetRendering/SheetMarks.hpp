@@ -41,6 +41,12 @@ std::string profileLabelText(const SheetDocument& document, const PlacedImage& i
 // layout's choice for positive or negative output.
 bool mirrorFlag(const PlacedImage& image, const SheetLayout& layout);
 
+// How far a mirrored tile spanning [minX, maxX] moves sideways on a paper
+// [paperMinX, paperMaxX]: it turns over about the middle of its part on the
+// paper, so the paper shows the mirror of what the unmirrored tile shows
+// there. A tile wholly on the paper does not move.
+double mirroredTileShift(double minX, double maxX, double paperMinX, double paperMaxX);
+
 // The x about which a mirrored label is turned over: the centre of its text
 // box (drawn at textOrigin in the label's frame, size width × height), turned
 // by the baseline's angle and moved by its origin's x.

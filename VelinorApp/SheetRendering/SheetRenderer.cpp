@@ -218,8 +218,15 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
     const auto tile = renderTile(placed, document);
     if (!tile) continue;
     const Rect f = placed.frame;
-    const auto fitted = fitTile(*tile, {f.x * s, f.y * s, f.width * s, f.height * s});
+    auto fitted = fitTile(*tile, {f.x * s, f.y * s, f.width * s, f.height * s});
     if (!fitted) continue;
+    const bool mirrored = document.layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB &&
+                          mirrorFlag(placed, document.layout);
+    if (mirrored) {
+      const Rect e = fitted->extent();
+      const double shift = std::round(mirroredTileShift(e.minX(), e.maxX(), 0, double(width)));
+      if (shift != 0) fitted = fitted->transformed(platform::AffineTransform::translation(shift, 0));
+    }
     sheet = fitted->composited(sheet);
   }
   return sheet.cropped(raster);

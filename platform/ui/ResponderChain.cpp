@@ -98,17 +98,19 @@ std::optional<bool> builtInAnswer(QWidget* widget, std::string_view selector, bo
       if (perform) widget->showMinimized();
       return true;
     }
-    if (selector == "undo:" || selector == "redo:") {
-      auto* owner = dynamic_cast<UndoManagerOwner*>(widget);
-      UndoManager* undo = owner != nullptr ? owner->undoManager() : nullptr;
-      if (undo == nullptr) return std::nullopt;
-      const bool isUndo = selector == "undo:";
-      const bool enabled = isUndo ? undo->canUndo() : undo->canRedo();
-      if (perform && enabled) {
-        if (isUndo) undo->undo(); else undo->redo();
-      }
-      return enabled;
+  }
+  // The nearest stack answers, a view's own before its window's, as the Edit
+  // menu's titles name it (undoManagerFor).
+  if (selector == "undo:" || selector == "redo:") {
+    auto* owner = dynamic_cast<UndoManagerOwner*>(widget);
+    UndoManager* undo = owner != nullptr ? owner->undoManager() : nullptr;
+    if (undo == nullptr) return std::nullopt;
+    const bool isUndo = selector == "undo:";
+    const bool enabled = isUndo ? undo->canUndo() : undo->canRedo();
+    if (perform && enabled) {
+      if (isUndo) undo->undo(); else undo->redo();
     }
+    return enabled;
   }
   return std::nullopt;
 }

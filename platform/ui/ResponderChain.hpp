@@ -12,9 +12,9 @@ class UndoManager;
 // The chain a menu selector travels: from `start` (null: the focus widget, or
 // the active window) up through its parents, with built-in answers for text
 // fields ("cut:", "copy:", "paste:", "selectAll:", "delete:", "undo:",
-// "redo:"), then the window ("performClose:", "performMiniaturize:", and
-// "undo:"/"redo:" through the window's undo manager), then the application's
-// responder. Main thread only.
+// "redo:"), "undo:"/"redo:" through the nearest undo manager owner (a view
+// with a stack of its own, or the window), the window ("performClose:",
+// "performMiniaturize:"), then the application's responder. Main thread only.
 class ResponderChain {
  public:
   // Whether some responder takes the selector and enables it.

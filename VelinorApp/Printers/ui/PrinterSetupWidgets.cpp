@@ -214,7 +214,7 @@ PrinterSetupLayout buildPrinterSetupLayout(QWidget* owner, const PrinterSetupTex
   ui.tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ui.tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ui.tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ui.tableView->setMinimumHeight(160);
+  ui.tableView->setMinimumHeight(96);
   root->addWidget(ui.tableView, 1);
 
   auto* profileButtons = new QHBoxLayout;
@@ -259,7 +259,7 @@ PrinterSetupLayout buildPrinterSetupLayout(QWidget* owner, const PrinterSetupTex
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSize(11);
   ui.logView->setFont(mono);
-  ui.logView->setMinimumHeight(120);
+  ui.logView->setMinimumHeight(80);
   ui.logView->hide();
   root->addWidget(ui.logView);
   return ui;

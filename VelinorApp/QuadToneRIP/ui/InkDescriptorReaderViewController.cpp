@@ -53,6 +53,10 @@ InkDescriptorReaderViewController::InkDescriptorReaderViewController(QWidget* pa
   top->addWidget(printerModelSelection_, 1);
   top->addWidget(installButton_);
   root->addLayout(top);
+  unavailableNote_ = new QLabel;
+  unavailableNote_->setObjectName("unavailableNote");
+  unavailableNote_->setWordWrap(true);
+  root->addWidget(unavailableNote_);
   qidfTextView_ = new QPlainTextEdit;
   qidfTextView_->setObjectName("qidfTextView");
   qidfTextView_->setReadOnly(true);
@@ -64,12 +68,12 @@ InkDescriptorReaderViewController::InkDescriptorReaderViewController(QWidget* pa
 
   model_.loadPrinters(InkDescriptorInstaller::printerNamesOfThisComputer());
   for (const auto& name : model_.quadPrinterNames) printerModelSelection_->addItem(QString::fromStdString(name));
-  installButton_->setEnabled(model_.selectedPrinter.has_value());
+  printerModelSelection_->setPlaceholderText("No QuadToneRIP printer");
+  showAvailability();
 
   connect(printerModelSelection_, &QComboBox::activated, this, [this] {
     const QString title = printerModelSelection_->currentText();
     model_.choosePrinter(title.isEmpty() ? std::nullopt : std::optional(title.toStdString()));
-    installButton_->setEnabled(model_.selectedPrinter.has_value() && !running_);
   });
   connect(openButton_, &QPushButton::clicked, this, [this] { openDescriptorFile(); });
   connect(installButton_, &QPushButton::clicked, this, [this] { installQuadCurves(); });
@@ -101,9 +105,18 @@ void InkDescriptorReaderViewController::openDescriptorFile() {
   qidfTextView_->setPlainText(QString::fromStdString(inkDescriptorFile_->rawFileContents.value_or("")));
 }
 
+void InkDescriptorReaderViewController::showAvailability() {
+  const auto note = model_.unavailableNote();
+  unavailableNote_->setText(QString::fromStdString(note.value_or("")));
+  unavailableNote_->setVisible(note.has_value());
+}
+
+// Whether QuadToneRIP is there is asked first, then which printer.
 void InkDescriptorReaderViewController::installQuadCurves() {
+  if (running_) return;
+  showAvailability();
   if (!InkDescriptorInstaller::isQuadToneRIPInstalled()) return showAlerts({InkDescriptorInstaller::notInstalledAlert()});
-  if (!model_.selectedPrinter || running_) return;
+  if (!model_.selectedPrinter) return showAlerts({InkDescriptorInstaller::noPrinterAlert()});
   const std::string printer = *model_.selectedPrinter;
   running_ = true;
   installButton_->setEnabled(false);
@@ -114,7 +127,7 @@ void InkDescriptorReaderViewController::installQuadCurves() {
       const auto token = alive.lock();
       if (!token || !*token) return;
       running_ = false;
-      installButton_->setEnabled(model_.selectedPrinter.has_value());
+      installButton_->setEnabled(true);
       showAlerts(InkDescriptorInstaller::judge(printer, run).alerts);
     });
   });

@@ -2,7 +2,8 @@
 // Shows an ink descriptor file and runs QuadToneRIP's quadinstall for a
 // chosen QuadToneRIP printer, then reports the curves it installed. A thin
 // window over InkDescriptorInstaller; the run goes to a background queue and
-// the install button stays off until it ends.
+// the install button stays off until it ends. When nothing can be installed
+// (no driver, no QuadToneRIP printer) a note under the printer says why.
 #include "VelinorApp/CurveFiles/InkDescriptorParser.hpp"
 #include "VelinorApp/QuadToneRIP/InkDescriptorInstaller.hpp"
 #include "platform/core/Presenters.hpp"
@@ -13,6 +14,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -46,6 +48,7 @@ class InkDescriptorReaderViewController : public QWidget {
 
  private:
   void showAlerts(std::vector<InkDescriptorInstaller::Alert> alerts);
+  void showAvailability();
   platform::AlertPresenter& alerts();
   platform::FilePanelPresenter* panels();
 
@@ -60,6 +63,7 @@ class InkDescriptorReaderViewController : public QWidget {
   QPlainTextEdit* qidfTextView_;
   QPushButton* openButton_;
   QPushButton* installButton_;
+  QLabel* unavailableNote_;
 };
 
 }  // namespace app

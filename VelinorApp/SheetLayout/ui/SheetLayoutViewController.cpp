@@ -17,6 +17,8 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/ui/FlowLayout.hpp"
+#include "platform/ui/PreferredWidth.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SymbolImages.hpp"
 
@@ -106,32 +108,45 @@ void SheetLayoutViewController::buildControls() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
 
+  // The table and the side panel give up width down to their minimum on a
+  // small screen.
   imageQueueTableView = new ImageQueueTableView(this);
   imageQueueTableView->setObjectName("imageQueueTableView");
-  imageQueueTableView->setFixedWidth(280);
-  root->addWidget(imageQueueTableView);
+  imageQueueTableView->setMinimumWidth(170);
+  root->addWidget(new platform::PreferredWidth(imageQueueTableView, 280, this));
 
   auto* centre = new QVBoxLayout;
-  auto* toolbar = new QHBoxLayout;
+  // The tool row wraps between its groups, never inside one.
+  auto* toolbar = new platform::FlowLayout;
+  QHBoxLayout* group = nullptr;
+  auto startGroup = [&] {
+    auto* box = new QWidget(this);
+    group = new QHBoxLayout(box);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(6);
+    toolbar->addWidget(box);
+  };
   auto button = [&](QPushButton*& b, const char* name, const char* tip) {
     b = new QPushButton(this);
     b->setObjectName(name);
     b->setToolTip(QString::fromUtf8(tip));
     b->setFixedWidth(36);
-    toolbar->addWidget(b);
+    group->addWidget(b);
   };
+  startGroup();
   button(rotateButton, "rotateButton", "Rotate 90° Clockwise");
   button(centerButton, "centerButton", "Center in Printable Area");
   button(centerHorizontalButton, "centerHorizontalButton", "Center Horizontally");
   button(centerVerticalButton, "centerVerticalButton", "Center Vertically");
   button(duplicateButton, "duplicateButton", "Duplicate");
   button(deleteButton, "deleteButton", "Delete");
+  startGroup();
   exportTileButton = new QPushButton("Export Tile…", this);
   exportTileButton->setObjectName("exportTileButton");
-  toolbar->addWidget(exportTileButton);
+  group->addWidget(exportTileButton);
   saveSheetButton = new QPushButton("Save Sheet…", this);
   saveSheetButton->setObjectName("saveSheetButton");
-  toolbar->addWidget(saveSheetButton);
+  group->addWidget(saveSheetButton);
   toolbar->addSpacing(12);
   previewModeSegmentedControl =
       new SegmentedControl({"Original", "Negative", "Corrected", "Softproof"}, this);
@@ -139,13 +154,13 @@ void SheetLayoutViewController::buildControls() {
   previewModeSegmentedControl->setSelectedSegment(0);
   toolbar->addWidget(previewModeSegmentedControl);
   toolbar->addSpacing(12);
+  startGroup();
   zoomControl = new SegmentedControl({"Fit", "Print Size", "Actual Pixels"}, this);
   zoomControl->setObjectName("zoomControl");
   zoomControl->setSelectedSegment(0);
-  toolbar->addWidget(zoomControl);
+  group->addWidget(zoomControl);
   eyedropperCheckbox = checkbox("eyedropperCheckbox", "Eyedropper");
-  toolbar->addWidget(eyedropperCheckbox);
-  toolbar->addStretch();
+  group->addWidget(eyedropperCheckbox);
   centre->addLayout(toolbar);
 
   sheetScroll_ = new QScrollArea(this);
@@ -157,6 +172,7 @@ void SheetLayoutViewController::buildControls() {
   statusLabel = new QLabel(this);
   statusLabel->setObjectName("statusLabel");
   statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusLabel->setWordWrap(true);
   centre->addWidget(statusLabel);
   root->addLayout(centre, 1);
 
@@ -260,10 +276,9 @@ void SheetLayoutViewController::buildControls() {
   auto* sideScroll = new QScrollArea(this);
   sideScroll->setWidget(sideContent);
   sideScroll->setWidgetResizable(true);
-  sideScroll->setFixedWidth(330);
-  sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sideScroll->setMinimumWidth(240);
   sideScroll->setFrameShape(QFrame::NoFrame);
-  root->addWidget(sideScroll);
+  root->addWidget(new platform::PreferredWidth(sideScroll, 330, this));
   resize(1280, 820);
 }
 

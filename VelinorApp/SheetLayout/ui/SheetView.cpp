@@ -308,13 +308,14 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
     p.save();
     p.setClipRect(P);
     if (auto preview = model_.previewImage(image, *entry)) {
+      const QRectF shown = q(model_.previewRect(image, entry));
       const qreal ratio = devicePixelRatioF();
-      const QSize size(std::max(1, static_cast<int>(std::ceil(R.width() * ratio))),
-                       std::max(1, static_cast<int>(std::ceil(R.height() * ratio))));
+      const QSize size(std::max(1, static_cast<int>(std::ceil(shown.width() * ratio))),
+                       std::max(1, static_cast<int>(std::ceil(shown.height() * ratio))));
       // The painter is y up; images are stored top row first.
-      p.translate(R.left(), R.bottom());
+      p.translate(shown.left(), shown.bottom());
       p.scale(1, -1);
-      p.drawImage(QRectF(0, 0, R.width(), R.height()), scaledPreview(preview, size));
+      p.drawImage(QRectF(0, 0, shown.width(), shown.height()), scaledPreview(preview, size));
     }
     p.restore();
     if (e > 0 || layout.showProfileLabels || image.chartCaption) {

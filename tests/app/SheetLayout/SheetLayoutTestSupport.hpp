@@ -76,6 +76,26 @@ inline std::filesystem::path grayImage(const std::string& name, int width, int h
   return path;
 }
 
+// A gray ramp, black at the left edge and white at the right.
+inline std::filesystem::path rampImage(const std::string& name, int width, int height,
+                                       std::optional<double> dpi = std::nullopt) {
+  platform::Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  b.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      b.data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(255 * x / (width - 1));
+  const auto path = testsupport::temporaryHome() / name;
+  platform::ImageWriteOptions options;
+  options.dpi = dpi;
+  platform::writeImageFile(b, path, options);
+  return path;
+}
+
 inline app::PlacedImage placed(app::Rect frame, const std::filesystem::path& url = "/nowhere/a.tif") {
   return app::PlacedImage(app::UUID::random(), url, frame);
 }

@@ -60,20 +60,6 @@ struct CanvasWindow {
   }
 };
 
-fs::path gradientImage(const std::string& name, int width, int height) {
-  platform::Bitmap b;
-  b.width = width;
-  b.height = height;
-  b.format = platform::PixelFormat::gray8;
-  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
-  b.data.resize(static_cast<std::size_t>(width * height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) b.data[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(255 * x / (width - 1));
-  const auto path = testsupport::temporaryHome() / name;
-  platform::writeImageFile(b, path, {});
-  return path;
-}
-
 }  // namespace
 
 TEST(SheetViewWindow, DragsKeysMenusAndDrops) {
@@ -139,7 +125,7 @@ TEST(SheetViewWindow, DragsKeysMenusAndDrops) {
 TEST(SheetViewWindow, PreviewModesOnScreen) {
   NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
   CanvasWindow w;
-  const auto file = gradientImage("ramp.png", 600, 400);
+  const auto file = sheettest::rampImage("ramp.png", 600, 400);
   const auto entry = w.model().cache()->entry(file);
   ASSERT_TRUE(entry);
   TileProfile profile;

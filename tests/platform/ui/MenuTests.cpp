@@ -6,6 +6,8 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/UndoManager.hpp"
+#include "platform/ui/UndoManagerOwner.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -180,34 +182,61 @@ TEST(ResponderChain, AWindowWithoutFocusAnswersThroughItsController) {
   EXPECT_EQ(raw->deletes, 1);
 }
 
+// A step named `name` on `stack`, with the focus in `focus` of `window`:
+// the Edit menu offers it, its Undo undoes it and its Redo redoes it.
+void undoAndRedoFromTheEditMenu(platform::SceneWindow& window, QWidget* focus, platform::UndoManager& stack,
+                                const QString& name) {
+  int value = 1;
+  std::function<void(int)> set = [&](int v) {
+    const int old = value;
+    value = v;
+    stack.registerUndo(&value, [&set, old] { set(old); });
+    stack.setActionName(name.toStdString());
+  };
+  set(2);
+  window.show();
+  focus->setFocusPolicy(Qt::StrongFocus);
+  focus->setFocus();
+  window.activateWindow();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == focus; }));
+
+  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo " + name});
+  ASSERT_NE(undo, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(value, 1);
+  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"}), nullptr);
+  EXPECT_FALSE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"})->isEnabled());
+  QAction* redo = TestHarness::menuAction(window.menuBar(), {"Edit", "Redo " + name});
+  ASSERT_NE(redo, nullptr);
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(value, 2);
+}
+
 TEST(ResponderChain, EditMenuUndoFollowsTheWindowsUndoManager) {
   MainMenu model;
   platform::installStandardMenus(model);
   auto content = std::make_unique<QWidget>();
   QWidget* raw = content.get();
   platform::SceneWindow window(std::move(content), model);
-  int value = 1;
-  std::function<void(int)> set = [&](int v) {
-    const int old = value;
-    value = v;
-    window.undoManager()->registerUndo(&value, [&set, old] { set(old); });
-    window.undoManager()->setActionName("Add Image");
-  };
-  set(2);
-  window.show();
-  raw->setFocusPolicy(Qt::StrongFocus);
-  raw->setFocus();
-  window.activateWindow();
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::focusWidget() == raw; }));
+  undoAndRedoFromTheEditMenu(window, raw, *window.undoManager(), "Add Image");
+}
 
-  QAction* undo = TestHarness::menuAction(window.menuBar(), {"Edit", "Undo Add Image"});
-  ASSERT_NE(undo, nullptr);
-  EXPECT_TRUE(undo->isEnabled());
-  undo->trigger();
-  EXPECT_EQ(value, 1);
-  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Redo Add Image"}), nullptr);
-  EXPECT_NE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"}), nullptr);
-  EXPECT_FALSE(TestHarness::menuAction(window.menuBar(), {"Edit", "Undo"})->isEnabled());
+// A controller with a stack of its own inside its scene window: the Edit
+// menu names that stack's step, and its Undo and Redo run it.
+TEST(ResponderChain, EditMenuUndoRunsTheStackItNames) {
+  struct OwnStack : QWidget, platform::UndoManagerOwner {
+    platform::UndoManager stack;
+    platform::UndoManager* undoManager() override { return &stack; }
+  };
+  MainMenu model;
+  platform::installStandardMenus(model);
+  auto content = std::make_unique<OwnStack>();
+  OwnStack* raw = content.get();
+  platform::SceneWindow window(std::move(content), model);
+  undoAndRedoFromTheEditMenu(window, raw, raw->stack, "Delete Image");
+  EXPECT_FALSE(window.undoManager()->canUndo());
 }
 
 TEST(RecentDocuments, NewestFirstWithoutDuplicatesAndBounded) {

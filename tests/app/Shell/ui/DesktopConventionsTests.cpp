@@ -1,4 +1,8 @@
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
+#include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
@@ -17,6 +21,10 @@
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
+#include "tests/app/Shell/ui/ApplicationWalk.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Process.hpp"
+#include "platform/image/ImageWriter.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +33,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -125,51 +136,31 @@ TEST_F(DesktopConventionsTest, FileOpenGoesToTheFrontWindowOrTheRouter) {
 
 // The Window menu ends with the open windows by title, the front one
 // checked; choosing one brings it forward. Windows take their controller's
-// title and open within the screen's available area. Assumes a screen
-// narrower than the linearization window's 1180 points (the offscreen
-// platform's is 800 × 800); the sizes are read from it.
-TEST_F(DesktopConventionsTest, WindowsAreListedTitledAndOnScreen) {
+// title.
+TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   v3LinearizationViewController::registerScene();
   DigitalNegativeViewController::registerScene();
   QuadSwappingViewController::registerScene();
   launch();
-  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  ASSERT_LT(available.width(), 1180) << "the test needs a screen narrower than the linearization window";
 
-  // Ink Channel Remapping (980 × 760) fits whole.
   menuItem(main.get(), {"Tools", "Ink Channel Remapping…"})->trigger();
   auto* remapping = platform::WindowLauncher::openWindowOf<QuadSwappingViewController>();
   ASSERT_NE(remapping, nullptr);
-  auto* remappingWindow = platform::SceneWindow::containing(remapping);
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return available.contains(remappingWindow->frameGeometry()); }))
-      << remappingWindow->frameGeometry().x() << "," << remappingWindow->frameGeometry().y() << " "
-      << remappingWindow->frameGeometry().width() << "x" << remappingWindow->frameGeometry().height();
+  EXPECT_EQ(platform::SceneWindow::containing(remapping)->windowTitle(), "Ink Channel Remapping");
 
-  // The linearization window cannot be narrower than its controls; it stands
-  // on the screen from its left edge, top to bottom.
   menuItem(main.get(), {"Window", "Linearization"})->trigger();
   auto* linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
   ASSERT_NE(linearization, nullptr);
   auto* linearizationWindow = platform::SceneWindow::containing(linearization);
   EXPECT_EQ(linearizationWindow->windowTitle(), "Linearization");
   TestHarness::pump();
-  const QRect frame = linearizationWindow->frameGeometry();
-  EXPECT_GE(frame.top(), available.top());
-  EXPECT_LE(frame.bottom(), available.bottom()) << frame.y() << " + " << frame.height();
-  EXPECT_GE(frame.left(), available.left());
-  if (linearizationWindow->minimumSizeHint().width() < available.width()) {
-    EXPECT_LE(frame.right(), available.right());
-  }
 
-  // The digital negative from its button: titled, and the size its scene asks for.
+  // The digital negative from its button, titled.
   linearization->findChild<QPushButton*>("showDigitalNegativeButton")->click();
   auto* negative = platform::WindowLauncher::openWindowOf<DigitalNegativeViewController>();
   ASSERT_NE(negative, nullptr);
   auto* negativeWindow = platform::SceneWindow::containing(negative);
   EXPECT_EQ(negativeWindow->windowTitle(), "Digital Negative");
-  EXPECT_TRUE(TestHarness::waitUntil([&] { return available.contains(negativeWindow->frameGeometry()); }));
-  EXPECT_GE(negative->width(), std::min(900, available.width() - 40)) << negative->width();
-  EXPECT_GE(negative->height(), std::min(600, available.height() - 80)) << negative->height();
   curveeditors_test::screenshot(negativeWindow, "digital-negative-window");
 
   // The Window menu lists the open windows by title, the front one checked.
@@ -224,6 +215,144 @@ TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand)
   EXPECT_TRUE(status->text().contains("1 image is larger than the printable area at its size")) << status->text().toStdString();
   curveeditors_test::screenshot(platform::SceneWindow::containing(layout), "layout-step-wedge-21");
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+
+// Run by the test below in a process of its own whose only screen is a
+// laptop's 1366 × 768. Every window the walk of the application opens, as it
+// opens it: its frame within the screen's available area, its minimum size
+// too, and each of its buttons and pop-ups shown whole inside it (or inside a
+// scroll area that can be scrolled to it).
+class LaptopScreen : public shell_walk::ApplicationWalk {
+ protected:
+  static std::vector<std::string> outOfReach(QWidget* window) {
+    std::vector<std::string> found;
+    std::vector<QWidget*> controls;
+    for (auto* b : window->findChildren<QAbstractButton*>()) controls.push_back(b);
+    for (auto* c : window->findChildren<QComboBox*>()) controls.push_back(c);
+    for (QWidget* control : controls) {
+      if (!control->isVisibleTo(window) || qobject_cast<QMenuBar*>(control->parentWidget())) continue;
+      const std::string name = control->objectName().isEmpty() ? control->metaObject()->className()
+                                                                : control->objectName().toStdString();
+      const int needed = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width() / 2;
+      if (control->width() < needed || control->height() < 8) {
+        found.push_back(name + " is squeezed to " + std::to_string(control->width()) + " × " +
+                        std::to_string(control->height()));
+        continue;
+      }
+      // The innermost scroll area around the control, if any, must show it or
+      // scroll to it, and must itself be in the window.
+      QWidget* clip = window;
+      QRect within = window->rect();
+      for (QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w); area && area->viewport()->isAncestorOf(control)) {
+          const QRect inContent(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+          const QRect view = area->viewport()->rect();
+          const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+          const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+          if ((!across && (inContent.left() < view.left() || inContent.right() > view.right())) ||
+              (!down && (inContent.top() < view.top() || inContent.bottom() > view.bottom())))
+            found.push_back(name + " is cut off in a scroll area that cannot scroll to it");
+          clip = area;
+          within = QRect(area->mapTo(window, QPoint(0, 0)), area->size());
+          break;
+        }
+      const QRect shown = clip == window ? QRect(control->mapTo(window, QPoint(0, 0)), control->size()) : within;
+      if (!window->rect().contains(shown))
+        found.push_back(name + " lies outside the window at " + std::to_string(shown.x()) + "," +
+                        std::to_string(shown.y()) + " " + std::to_string(shown.width()) + " × " +
+                        std::to_string(shown.height()));
+    }
+    return found;
+  }
+
+  void windowOpened(QWidget* window, const std::string& road) override {
+    TestHarness::pump();
+    const QRect available = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize decorations = frame.size() - window->size();
+    QSize minimum = window->minimumSize();
+    if (minimum.width() == 0) minimum.setWidth(window->minimumSizeHint().width());
+    if (minimum.height() == 0) minimum.setHeight(window->minimumSizeHint().height());
+    const std::string what = window->windowTitle().toStdString() + " (" + road + ")";
+    sizes_.push_back(what + ": " + std::to_string(frame.width()) + " × " + std::to_string(frame.height()) +
+                     ", at least " + std::to_string(minimum.width()) + " × " + std::to_string(minimum.height()));
+    EXPECT_TRUE(available.contains(frame)) << what << " opens at " << frame.x() << "," << frame.y() << " "
+                                           << frame.width() << " × " << frame.height();
+    // A desktop keeps a panel and the window manager a title bar in that height.
+    EXPECT_LE(minimum.width() + decorations.width(), available.width()) << what;
+    EXPECT_LE(minimum.height() + decorations.height(), available.height() - desktopAllowance) << what;
+    for (const auto& problem : outOfReach(window)) ADD_FAILURE() << what << ": " << problem;
+    if (const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS")) {
+      std::string name = window->windowTitle().toStdString();
+      for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+      TestHarness::saveScreenshot(window, std::filesystem::path(folder) / ("laptop-" + name + ".png"));
+    }
+  }
+  static constexpr int desktopAllowance = 64;
+  std::vector<std::string> sizes_;
+};
+
+TEST_F(LaptopScreen, DISABLED_EveryWindowOpensWithinIt) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
+  walk();
+  // The scenes the walk does not reach, opened as the application opens them:
+  // the print queue by its launcher (its menu item is off in this product),
+  // the image editor on an image of the layout window, the component curve
+  // editor as Save Curves shows it, and the Lab pair view as a window.
+  const auto features = PrintHistoryWindowLauncher::features();
+  PrintHistoryWindowLauncher::setFeatures({features.jobHistory, true});
+  step("Print Queue", [] { PrintQueueWindowLauncher::showQueue(); });
+  PrintHistoryWindowLauncher::setFeatures(features);
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  platform::Bitmap pixels;
+  pixels.width = pixels.height = 60;
+  pixels.format = platform::PixelFormat::gray8;
+  pixels.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  pixels.data.assign(3600, 128);
+  const auto image = testsupport::temporaryHome() / "placed.tif";
+  platform::writeImageFile(pixels, image, {});
+  layout->sheetView()->model().addImages({image}, false);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->sheetView()->model().anchorImage() != nullptr; }));
+  step("Print Layout ▸ Edit Image…", [&] { layout->editImage(layout->sheetView()->model().anchorImage()->id()); });
+  step("Custom Curve Creation ▸ Save", [] {
+    auto editor = ComponentCurveEditorViewController::present(std::make_shared<VLN_Profile>());
+    ASSERT_TRUE(editor);
+    auto* window = new platform::SceneWindow(std::move(editor));
+    window->setWindowTitle("Component Curve Editor");
+    window->bringToFront();
+  });
+  step("Lab pair view", [] {
+    auto view = platform::SceneRegistry::shared().instantiate(TestLabVisViewController::sceneName,
+                                                              TestLabVisViewController::identifier);
+    ASSERT_TRUE(view);
+    (new platform::SceneWindow(std::move(view)))->bringToFront();
+  });
+  for (const auto& line : sizes_) std::cout << line << "\n";
+  const auto registered = platform::SceneRegistry::shared().registeredScenes();
+  for (const auto& scene : registered) {
+    if (scene == "ImageSelectionTableViewRowViewController/") continue;  // a row of the layout window's table
+    EXPECT_TRUE(reached_.count(scene)) << scene << " was not opened";
+  }
+}
+
+TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
+  const fs::path config = testsupport::temporaryHome() / "laptop-screen.json";
+  platform::writeFileAtomically(config, R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,
+    "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  platform::ProcessRequest request;
+  request.executable = fs::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_also_run_disabled_tests", "--gtest_filter=LaptopScreen.DISABLED_EveryWindowOpensWithinIt"};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(280);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// The layout window as the application opens it (its launcher, a scene
+// window with the menu bar), driven through its menus, keys and controls.
+#include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/image/ImageReader.hpp"
+#include "platform/image/ImageWriter.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace app;
+using platform::TestHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LaunchedLayoutWindow : ::testing::Test {
+  platform::ScriptedPresenter presenter;
+  SheetLayoutViewController* controller = nullptr;
+  platform::SceneWindow* window = nullptr;
+
+  void SetUp() override {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    SheetLayoutViewController::domainFactory = [](SheetLayoutViewController&) {
+      return std::shared_ptr<SheetLayoutDomainIntegrating>();
+    };
+    SheetLayoutViewController::registerScene();
+    NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+    controller = SheetLayoutWindowLauncher::showLayoutWindow();
+    ASSERT_TRUE(controller);
+    window = platform::SceneWindow::containing(controller);
+    ASSERT_TRUE(window);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::activeWindow() == window; }));
+  }
+  void TearDown() override {
+    for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* scene = qobject_cast<platform::SceneWindow*>(top)) scene->close();
+    TestHarness::pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SheetLayoutViewController::domainFactory = nullptr;
+    platform::MainMenu::shared().reset();
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  SheetViewModel& model() { return controller->sheetView()->model(); }
+  QAction* editItem(const QString& title) { return TestHarness::menuAction(window->menuBar(), {"Edit", title}); }
+  // The canvas point (widget coordinates) of a sheet point.
+  QPoint canvasPoint(double x, double y) {
+    const Point p = model().sheetToViewTransform().apply({x, y});
+    return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(controller->sheetView()->height() - p.y))};
+  }
+  void type(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    TestHarness::pressKey(field, Qt::Key_Return);
+  }
+};
+
+std::vector<UUID> ids(const std::vector<PlacedImage>& images) {
+  std::vector<UUID> out;
+  for (const auto& image : images) out.push_back(image.id());
+  return out;
+}
+
+}  // namespace
+
+// A delete is one step of the window's Edit menu: undo puts the images back
+// at their places in the list with the old selection and anchor, redo takes
+// them away again, from the menu and from Ctrl+Z / Ctrl+Shift+Z.
+TEST_F(LaunchedLayoutWindow, UndoOfADeleteBringsTheImagesBackAndRedoRemovesThem) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 3; ++i) files.push_back(sheettest::grayImage("d" + std::to_string(i) + ".tif", 150, 150, 300));
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), files));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 3; }));
+  TestHarness::pump();
+  // Apart on the sheet, so each can be clicked.
+  model().mutateDocument([](SheetDocument& d) {
+    for (std::size_t i = 0; i < d.images.size(); ++i) d.images[i].frame = {72 + 144.0 * double(i), 500, 36, 36};
+  });
+  const auto before = model().document().images;
+
+  // The third, then the first with Ctrl held: the first is the anchor.
+  auto click = [&](std::size_t index, Qt::KeyboardModifiers modifiers) {
+    const Rect f = before[index].frame;
+    const QPoint at = canvasPoint(f.center().x, f.center().y);
+    TestHarness::mouse(controller->sheetView(), TestHarness::MouseStep::press, at, modifiers);
+    TestHarness::mouse(controller->sheetView(), TestHarness::MouseStep::release, at, modifiers);
+  };
+  click(2, Qt::NoModifier);
+  click(0, Qt::ControlModifier);
+  TestHarness::pump();
+  const std::set<UUID> selected{before[0].id(), before[2].id()};
+  ASSERT_EQ(model().selectedIDs(), selected);
+  ASSERT_EQ(model().anchorID(), before[0].id());
+
+  controller->deleteButton->click();
+  TestHarness::pump();
+  ASSERT_EQ(ids(model().document().images), std::vector<UUID>{before[1].id()});
+
+  QAction* undo = editItem("Undo Delete Images");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(model().document().images, before);
+  EXPECT_EQ(model().selectedIDs(), selected);
+  EXPECT_EQ(model().anchorID(), before[0].id());
+  EXPECT_EQ(controller->imageQueueTableView->count(), 3);
+
+  QAction* redo = editItem("Redo Delete Images");
+  ASSERT_NE(redo, nullptr);
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(ids(model().document().images), std::vector<UUID>{before[1].id()});
+  EXPECT_TRUE(model().selectedIDs().empty());
+
+  // The keys, with the focus where the last click left it.
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(model().document().images, before);
+  EXPECT_EQ(model().selectedIDs(), selected);
+  EXPECT_EQ(model().anchorID(), before[0].id());
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(ids(model().document().images), std::vector<UUID>{before[1].id()});
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(model().document().images.size(), 3u);
+}
+
+// A 10 in wide ramp (black at its left, white at its right) at the paper's
+// left edge of a Letter sheet overhangs the right edge by 1.5 in. The
+// negative shows, and saves, the mirror of the page the positive shows:
+// inverted, the positive's column at W − x is the negative's column at x.
+TEST_F(LaunchedLayoutWindow, TheNegativeOfAnOverhangingImageIsTheMirroredPositivePage) {
+  const fs::path ramp = sheettest::rampImage("ramp.tif", 3000, 600, 300);
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), {ramp}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().selectedIDs().size() == 1; }));
+  ASSERT_EQ(model().document().layout.paperSize, (Size{612, 792}));
+  controller->unitsControl->button(0)->click();
+  type(controller->leftField, "0");
+  type(controller->topField, "1");
+  const Rect frame = model().document().images[0].frame;
+  ASSERT_EQ(frame.x, 0);
+  ASSERT_EQ(frame.width, 720);
+  ASSERT_EQ(model().document().layout.outputMode, SheetOutputMode::negativeFilm);
+  ASSERT_TRUE(model().document().layout.mirrorDefault);
+  // Nothing drawn over the image.
+  model().setSelection({}, std::nullopt);
+  TestHarness::pump();
+
+  // The canvas: the same row of the page in both modes, sampled away from the
+  // paper's edges.
+  const double midY = frame.center().y;
+  auto row = [&] {
+    controller->sheetView()->repaint();
+    const QImage shot = controller->sheetView()->grab().toImage();
+    std::vector<int> values;
+    for (int i = 1; i < 20; ++i) {
+      const QPoint at = canvasPoint(612.0 * i / 20, midY);
+      values.push_back(qGray(shot.pixel(at)));
+    }
+    return values;
+  };
+  const auto positive = row();
+  EXPECT_LT(positive.front(), 30);  // the ramp's dark start is on the page
+  controller->previewModeSegmentedControl->button(1)->click();
+  ASSERT_EQ(model().previewMode, SheetPreviewMode::negative);
+  const auto negative = row();
+  curveeditors_test::screenshot(window, "layout-overhanging-negative");
+  for (std::size_t i = 0; i < negative.size(); ++i)
+    EXPECT_NEAR(negative[i], 255 - positive[positive.size() - 1 - i], 8) << "sample " << i + 1 << " of 20";
+
+  // The saved 16-bit sheets, mirrored and with Mirror off: the one is the
+  // other turned over, and the page the unmirrored one shows starts with the
+  // ramp's black end, inverted.
+  auto save = [&](const std::string& name) {
+    const fs::path path = testsupport::temporaryHome() / name;
+    presenter.answerPanel({path});
+    controller->saveSheetButton->click();
+    EXPECT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, std::chrono::seconds(300)));
+    return platform::readImageRaster(path);
+  };
+  if (!controller->bitDepthCheckbox->isChecked()) controller->bitDepthCheckbox->click();
+  ASSERT_TRUE(model().document().layout.use16BitOutput);
+  const auto mirrored = save("mirrored.tif");
+  ASSERT_TRUE(controller->mirrorImagesCheckbox->isChecked());
+  controller->mirrorImagesCheckbox->click();
+  ASSERT_FALSE(model().document().layout.mirrorDefault);
+  const auto unmirrored = save("unmirrored.tif");
+  ASSERT_EQ(mirrored.bitsPerSample, 16);
+  ASSERT_EQ(unmirrored.bitsPerSample, 16);
+  ASSERT_EQ(mirrored.width, 6120);
+  ASSERT_EQ(unmirrored.width, 6120);
+  const int y = static_cast<int>(std::lround((792 - midY) * 10));
+  EXPECT_GT(unmirrored.sample(0, y, 0), 63000u);
+  EXPECT_LT(unmirrored.sample(6119, y, 0), 20000u);
+  for (int x : {0, 1, 600, 3000, 5519, 6118, 6119})
+    EXPECT_NEAR(double(mirrored.sample(x, y, 0)), double(unmirrored.sample(6119 - x, y, 0)), 64) << "column " << x;
+}
