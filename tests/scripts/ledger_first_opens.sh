@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# sorvane-lr processes started at the same moment on a ledger that does not
+# exist yet, 2, 4, 8 and 16 at a time: every one records its condition, and
+# the ledger holds them all. ROUNDS sets the rounds per count (default 3).
+set -u
+build=$1
+tool=$build/main/sorvane-lr
+rounds=${ROUNDS:-3}
+source "$(dirname "$0")/sandbox.bash"
+command -v sqlite3 >/dev/null || { echo "skipped: sqlite3 is not installed"; exit 0; }
+
+failures=0
+report=""
+for count in 2 4 8 16; do
+  failed=0
+  for round in $(seq 1 "$rounds"); do
+    dir=$work/$count-$round
+    mkdir -p "$dir"
+    ledger=$dir/ledger.sqlite
+    # The barrier: each child opens the FIFO (this shell holds it open for
+    # reading and writing, so the open never waits), says it is ready and
+    # reads until the end, which comes when this shell closes its end.
+    mkfifo "$dir/go"
+    exec 3<>"$dir/go"
+    pids=()
+    for i in $(seq 1 "$count"); do
+      (
+        exec 3>&-
+        exec 4<"$dir/go"
+        : >"$dir/ready-$i"
+        cat <&4 >/dev/null
+        exec 4<&-
+        exec "$tool" condition --name "Paper $i" --process cyanotype --printer "Printer $i" --ledger "$ledger" >"$dir/out-$i" 2>&1
+      ) &
+      pids+=($!)
+    done
+    while [ "$(find "$dir" -name 'ready-*' | wc -l)" -lt "$count" ]; do sleep 0.01; done
+    exec 3>&-
+    for i in $(seq 1 "$count"); do
+      if ! wait "${pids[$((i - 1))]}"; then
+        failed=$((failed + 1))
+        echo "$count processes, round $round: $(cat "$dir/out-$i")"
+      fi
+    done
+    recorded=$(sqlite3 "$ledger" "SELECT COUNT(*) FROM lightroom_conditions" 2>&1)
+    if [ "$recorded" != "$count" ]; then
+      echo "$count processes, round $round: the ledger holds $recorded conditions"
+      failures=$((failures + 1))
+    fi
+    [ "$(sqlite3 "$ledger" 'PRAGMA journal_mode')" = wal ] || { echo "round $round: not WAL"; failures=$((failures + 1)); }
+  done
+  report="$report $failed of $((count * rounds)) failed with $count processes;"
+  failures=$((failures + failed))
+done
+echo "first opens of one ledger:$report"
+[ "$failures" -eq 0 ] || exit 1
