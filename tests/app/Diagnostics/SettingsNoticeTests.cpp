@@ -34,9 +34,13 @@ TEST(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
   const auto written = platform::readFileText(logs / "breadcrumbs.log");
   EXPECT_NE(written.find(" | ERROR | app | " + notice + "\n"), std::string::npos) << written;
 
-  // A readable file: nothing to tell.
+  // A readable file with settings in it: nothing to tell, nothing moved.
+  platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": true}"));
   platform::UserDefaults sound(file);
+  ASSERT_EQ(sound.boolValue("SheetLayoutMirrorNegatives"), true);
   EXPECT_FALSE(app::SettingsNotice::tellIfUnreadable(sound, log, presenter));
+  EXPECT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_TRUE(fs::exists(file));
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
