@@ -313,6 +313,31 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   EXPECT_EQ(window->model().queues.size(), 1u);
 }
 
+// A queue named "-x" (lpadmin accepts it) made elsewhere is listed; Refresh
+// List hands quadcurves the name after "--", and Remove Printer… removes
+// that queue and no other.
+TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesTheToolsAsAName) {
+  rig.tool("/usr/sbin/lpadmin", {"-p", "-x", "-v", "file:///dev/null", "-P",
+                                 (testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd").string(), "-E"});
+  rig.tool("/usr/sbin/lpadmin", {"-p", "x", "-v", "file:///dev/null", "-E"});
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  ASSERT_EQ(queues->currentText().toStdString(), "-x — Epson SureColor P800");
+  find<QPushButton>(window, "refreshButton")->click();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_FALSE(tree.calls("quadcurves").empty());
+  EXPECT_EQ(tree.calls("quadcurves").back(), (std::vector<std::string>{"--", "-x"}));
+  EXPECT_TRUE(contains(window->model().log, "quadcurves -- -x")) << window->model().log;
+
+  presenter.answerAlert("Remove", false);
+  find<QPushButton>(window, "removeQueueButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
+                                     std::chrono::seconds(30)));
+  const std::string left = rig.tool("/usr/bin/lpstat", {"-v"});
+  EXPECT_FALSE(contains(left, "device for -x:")) << left;
+  EXPECT_TRUE(contains(left, "device for x:")) << left;
+}
+
 TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
   typeAddress("socket://192.0.2.1:9100");
   addPrinter();
