@@ -66,15 +66,33 @@ struct ItemScope {
   ~ItemScope() { itemBeingOpened().clear(); }
 };
 
-// Failures that arrive while a notice is up join the next one.
-std::vector<std::string>& pendingFailures() {
-  static std::vector<std::string> items;
-  return items;
+// Failures told before the notice shows join it; those that arrive while it
+// is up wait for the next one.
+struct PendingFailures {
+  std::vector<std::string> items;
+  bool scheduled = false;
+  bool showing = false;
+};
+
+PendingFailures& pendingFailures() {
+  static PendingFailures pending;
+  return pending;
+}
+
+void tellPendingFailures();
+
+void scheduleTelling() {
+  auto& pending = pendingFailures();
+  if (pending.scheduled || pending.showing || pending.items.empty()) return;
+  pending.scheduled = true;
+  mainQueue().async(tellPendingFailures);
 }
 
 void tellPendingFailures() {
+  auto& pending = pendingFailures();
+  pending.scheduled = false;
   std::vector<std::string> items;
-  items.swap(pendingFailures());
+  items.swap(pending.items);
   if (items.empty()) return;
   bool anyAddress = false;
   std::string list;
@@ -90,7 +108,10 @@ void tellPendingFailures() {
                                     : "No program could show these items") +
       ", so please open it yourself:" + list;
   request.buttons = {"OK"};
+  pending.showing = true;
   defaultAlertPresenter().runModal(request);
+  pending.showing = false;
+  scheduleTelling();
 }
 
 // A path for a file:// URL, anything else as it is.
@@ -102,8 +123,8 @@ std::string shownItem(const std::string& item) {
 }  // namespace
 
 void Workspace::tellOpenFailure(const std::string& item) {
-  pendingFailures().push_back(shownItem(item));
-  if (pendingFailures().size() == 1) mainQueue().async(tellPendingFailures);
+  pendingFailures().items.push_back(shownItem(item));
+  scheduleTelling();
 }
 
 bool Workspace::runOpener(const std::string& program, const std::vector<std::string>& arguments) {

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -174,4 +175,31 @@ TEST(Workspace, TrashCompletesOnTheMainQueue) {
 TEST(Workspace, ClipboardHoldsPlainText) {
   Workspace::setClipboardText("L: 50, a: 0, b: 0");
   EXPECT_EQ(Workspace::clipboardText(), "L: 50, a: 0, b: 0");
+}
+
+// A failure that arrives while the notice is up (its modal loop runs the
+// main queue) waits for the next notice instead of stacking a second one.
+TEST(Workspace, AFailureDuringTheNoticeWaitsForTheNextOne) {
+  struct Presenter : platform::AlertPresenter {
+    int depth = 0;
+    int deepest = 0;
+    std::vector<std::string> told;
+    platform::AlertResponse runModal(const platform::AlertRequest& request) override {
+      deepest = std::max(deepest, ++depth);
+      told.push_back(request.informativeText);
+      if (told.size() == 1) {
+        Workspace::tellOpenFailure("/data/late.quad");
+        platform::TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+      }
+      --depth;
+      return {};
+    }
+  } presenter;
+  platform::setDefaultPresenters(&presenter, nullptr);
+  Workspace::tellOpenFailure("/data/first.quad");
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return presenter.told.size() == 2; }));
+  platform::setDefaultPresenters(nullptr, nullptr);
+  EXPECT_EQ(presenter.deepest, 1);
+  EXPECT_TRUE(presenter.told[0].ends_with(":\n/data/first.quad"));
+  EXPECT_TRUE(presenter.told[1].ends_with(":\n/data/late.quad"));
 }
