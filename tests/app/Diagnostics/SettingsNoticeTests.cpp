@@ -44,4 +44,29 @@ TEST(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
+// A file that cannot be moved aside (here its ".unreadable" name would be
+// longer than a file name may be) stays as it was; the alert says so and
+// asks for it to be made readable, and a changed setting is not written.
+TEST(SettingsNotice, AFileThatCannotBeMovedAsideIsLeftAndSaidSo) {
+  const auto file = testsupport::temporaryHome() / (std::string(245, 'd') + ".json");
+  platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": tru"));
+  const auto logs = testsupport::temporaryHome() / "Logs";
+  fs::create_directories(logs);
+  app::VLNLog log(logs);
+  platform::ScriptedPresenter presenter;
+  presenter.answerAlert("OK");
+  platform::UserDefaults defaults(file);
+  EXPECT_TRUE(app::SettingsNotice::tellIfUnreadable(defaults, log, presenter));
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  const std::string told = presenter.alertsShown()[0].informativeText;
+  EXPECT_TRUE(told.starts_with("The settings file " + file.string() + " could not be read, and it could not be moved "
+                               "aside (")) << told;
+  EXPECT_TRUE(told.ends_with("), so it was left as it is. Every setting is at its default for now, and settings "
+                             "changed now are not saved. Make the file readable again (or move it away yourself), "
+                             "then restart Velinor."))
+      << told;
+  EXPECT_FALSE(defaults.setBool("SheetLayoutMirrorNegatives", false));
+  EXPECT_EQ(platform::readFileText(file), "{\"SheetLayoutMirrorNegatives\": tru");
+}
+
 }  // namespace
