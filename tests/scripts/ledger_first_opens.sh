@@ -9,6 +9,8 @@ rounds=${ROUNDS:-3}
 source "$(dirname "$0")/sandbox.bash"
 command -v sqlite3 >/dev/null || { echo "skipped: sqlite3 is not installed"; exit 0; }
 
+record() { exec "$tool" condition --name "Paper $1" --process cyanotype --printer "Printer $1" --ledger "$ledger"; }
+
 failures=0
 report=""
 for count in 2 4 8 16; do
@@ -17,27 +19,9 @@ for count in 2 4 8 16; do
     dir=$work/$count-$round
     mkdir -p "$dir"
     ledger=$dir/ledger.sqlite
-    # The barrier: each child opens the FIFO (this shell holds it open for
-    # reading and writing, so the open never waits), says it is ready and
-    # reads until the end, which comes when this shell closes its end.
-    mkfifo "$dir/go"
-    exec 3<>"$dir/go"
-    pids=()
+    start_together "$dir" "$count" record
     for i in $(seq 1 "$count"); do
-      (
-        exec 3>&-
-        exec 4<"$dir/go"
-        : >"$dir/ready-$i"
-        cat <&4 >/dev/null
-        exec 4<&-
-        exec "$tool" condition --name "Paper $i" --process cyanotype --printer "Printer $i" --ledger "$ledger" >"$dir/out-$i" 2>&1
-      ) &
-      pids+=($!)
-    done
-    while [ "$(find "$dir" -name 'ready-*' | wc -l)" -lt "$count" ]; do sleep 0.01; done
-    exec 3>&-
-    for i in $(seq 1 "$count"); do
-      if ! wait "${pids[$((i - 1))]}"; then
+      if ! wait "${started[$((i - 1))]}"; then
         failed=$((failed + 1))
         echo "$count processes, round $round: $(cat "$dir/out-$i")"
       fi

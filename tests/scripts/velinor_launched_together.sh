@@ -6,47 +6,30 @@ build=$1
 source "$(dirname "$0")/sandbox.bash"
 export QT_QPA_PLATFORM=offscreen
 velinor=$build/VelinorApp/velinor
-pids=()
-trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+started=()
+trap 'for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "$1"; exit 1; }
+launch() { exec "$velinor"; }
 
 for count in 2 2 2 2 2 2 2 2 2 2 4 4 4 4; do
   round=$work/round-$RANDOM$RANDOM
   mkdir -p -m 0700 "$round/run"
   export XDG_RUNTIME_DIR=$round/run
-  # The barrier: each launch opens the FIFO (held open here for reading and
-  # writing, so the open never waits), says so and reads to its end, which
-  # comes when this shell closes its end.
-  mkfifo "$round/go"
-  exec 3<>"$round/go"
-  pids=()
-  for i in $(seq 1 "$count"); do
-    (
-      exec 3>&-
-      exec 4<"$round/go"
-      : >"$round/ready-$i"
-      cat <&4 >/dev/null
-      exec 4<&-
-      exec "$velinor" >"$round/out-$i" 2>&1
-    ) &
-    pids+=($!)
-  done
-  while [ "$(find "$round" -name 'ready-*' | wc -l)" -lt "$count" ]; do sleep 0.01; done
-  exec 3>&-
+  start_together "$round" "$count" launch
   # Settled once every launch but one has ended, or after 60 s.
   for _ in $(seq 1 600); do
     running=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
+    for p in "${started[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
     [ "$running" -le 1 ] && break
     sleep 0.1
   done
   [ "$running" -eq 1 ] || fail "$running of $count velinor launched together are running"
   for i in $(seq 1 "$count"); do
-    p=${pids[$((i - 1))]}
+    p=${started[$((i - 1))]}
     kill -0 "$p" 2>/dev/null && continue
     wait "$p" || fail "a later launch ended with status $?: $(cat "$round/out-$i")"
   done
-  for p in "${pids[@]}"; do
+  for p in "${started[@]}"; do
     kill -0 "$p" 2>/dev/null || continue
     kill -TERM "$p"
     wait "$p" || fail "the running velinor did not quit cleanly"

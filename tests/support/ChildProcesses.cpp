@@ -127,6 +127,13 @@ std::vector<ChildRun> runChildrenTogether(const std::string& name, std::size_t c
   return runs;
 }
 
+ChildOptions asOrdinaryUser() {
+  ChildOptions options;
+  options.environment = {{"TMPDIR", "/tmp"}};
+  if (::geteuid() == 0) options.launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  return options;
+}
+
 ChildRun runChild(const std::string& name, const ChildOptions& options) {
   return runOne(childRequest(name, options));
 }

@@ -36,6 +36,10 @@ struct ChildOptions {
   std::vector<std::string> launcher;
 };
 
+// Runs the child as an ordinary user (nobody) when the tests run as root,
+// since root reads and writes any file; TMPDIR is /tmp, for its ChildHome.
+ChildOptions asOrdinaryUser();
+
 // Starts `count` children running `name`, lets them go together once all are
 // ready, and returns what each printed and how it ended.
 std::vector<ChildRun> runChildrenTogether(const std::string& name, std::size_t count, const ChildOptions& options = {});

@@ -4,11 +4,15 @@
 // session while the handler it started runs) or exits with a status. The
 // workspace uses its real opener while this lives; the openers still
 // running are killed at the end.
+#include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <QTimer>
+
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +59,26 @@ class StandInOpener {
  private:
   std::filesystem::path bin_ = temporaryHome() / "opener-bin";
   std::string previousPath_;
+};
+
+// A 10 ms timer counting its ticks: events that keep flowing while the
+// opener runs keep it counting.
+class EventTicks {
+ public:
+  EventTicks() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks_; });
+    timer_.start(10);
+  }
+  // Runs events for half a second; true when the timer kept ticking.
+  bool keepComing() {
+    const int before = ticks_;
+    platform::TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    return ticks_ > before + 10;
+  }
+
+ private:
+  QTimer timer_;
+  int ticks_ = 0;
 };
 
 }  // namespace testsupport

@@ -10,15 +10,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
-  const auto file = testsupport::temporaryHome() / "config" / "defaults.json";
-  fs::create_directories(file.parent_path());
-  platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": tru"));
-  const auto logs = testsupport::temporaryHome() / "Logs";
-  fs::create_directories(logs);
-  app::VLNLog log(logs);
+// A settings file cut off in the middle, the application log, and an alert
+// answered with OK.
+struct SettingsNotice : ::testing::Test {
+  static fs::path logsFolder() {
+    const auto folder = testsupport::temporaryHome() / "Logs";
+    fs::create_directories(folder);
+    return folder;
+  }
+  fs::path logs = logsFolder();
+  app::VLNLog log{logs};
   platform::ScriptedPresenter presenter;
-  presenter.answerAlert("OK");
+  SettingsNotice() { presenter.answerAlert("OK"); }
+  static void damage(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": tru"));
+  }
+};
+
+TEST_F(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
+  const auto file = testsupport::temporaryHome() / "config" / "defaults.json";
+  damage(file);
 
   platform::UserDefaults defaults(file);
   EXPECT_TRUE(app::SettingsNotice::tellIfUnreadable(defaults, log, presenter));
@@ -47,14 +59,9 @@ TEST(SettingsNotice, AnUnreadableSettingsFileIsLoggedAndToldOnce) {
 // A file that cannot be moved aside (here its ".unreadable" name would be
 // longer than a file name may be) stays as it was; the alert says so and
 // asks for it to be made readable, and a changed setting is not written.
-TEST(SettingsNotice, AFileThatCannotBeMovedAsideIsLeftAndSaidSo) {
+TEST_F(SettingsNotice, AFileThatCannotBeMovedAsideIsLeftAndSaidSo) {
   const auto file = testsupport::temporaryHome() / (std::string(245, 'd') + ".json");
-  platform::writeFileAtomically(file, std::string_view("{\"SheetLayoutMirrorNegatives\": tru"));
-  const auto logs = testsupport::temporaryHome() / "Logs";
-  fs::create_directories(logs);
-  app::VLNLog log(logs);
-  platform::ScriptedPresenter presenter;
-  presenter.answerAlert("OK");
+  damage(file);
   platform::UserDefaults defaults(file);
   EXPECT_TRUE(app::SettingsNotice::tellIfUnreadable(defaults, log, presenter));
   ASSERT_EQ(presenter.alertsShown().size(), 1u);

@@ -207,11 +207,7 @@ VELINOR_TEST_CHILD(launchWithAReadOnlyStore) {
 
 // The launch says so, and the first window that would write tells the user once.
 TEST(SorvaneStore, AStoreTheUserCannotWriteIsSaidAtLaunch) {
-  testsupport::ChildOptions options;
-  options.environment = {{"TMPDIR", "/tmp"}};
-  // Root writes any file; the check is made as an ordinary user.
-  if (::geteuid() == 0) options.launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  const auto run = testsupport::runChild("launchWithAReadOnlyStore", options);
+  const auto run = testsupport::runChild("launchWithAReadOnlyStore", testsupport::asOrdinaryUser());
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   const std::string store = run.output.substr(6, run.output.find('\n') - 6);
   const std::string notice = "The print history file " + store +

@@ -188,10 +188,7 @@ VELINOR_TEST_CHILD(settingsTheUserCannotRead) {
 }
 
 TEST(UserDefaults, AFileTheUserMayNotReadIsKeptAndSaidTruthfully) {
-  testsupport::ChildOptions options;
-  options.environment = {{"TMPDIR", "/tmp"}};
-  if (::geteuid() == 0) options.launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  const auto run = testsupport::runChild("settingsTheUserCannotRead", options);
+  const auto run = testsupport::runChild("settingsTheUserCannotRead", testsupport::asOrdinaryUser());
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   std::map<std::string, std::string> seen;
   std::istringstream lines(run.output);

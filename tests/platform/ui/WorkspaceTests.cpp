@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -70,20 +69,18 @@ struct StandInOpener : testsupport::StandInOpener {
 TEST(Workspace, AnOpenerThatStaysRunningCountsAsShownAndTheWindowKeepsGoing) {
   StandInOpener opener;
   opener.behave("stay");
-  int ticks = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
+  testsupport::EventTicks ticks;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Workspace::revealFile("/data/prints/curve " + std::to_string(i) + ".quad"));
   EXPECT_TRUE(Workspace::openURL("https://example.org/help"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return opener.recorded("pids").size() == 4; }));
-  const int before = ticks;
-  pumpFor(std::chrono::milliseconds(500));
-  EXPECT_GT(ticks, before + 10);
-  EXPECT_EQ(opener.recorded("args"), (std::vector<std::string>{"file:///data/prints", "file:///data/prints",
-                                                                "file:///data/prints", "https://example.org/help"}));
+  EXPECT_TRUE(ticks.keepComing());
+  // The openers run side by side, so they record in any order.
+  auto args = opener.recorded("args");
+  std::sort(args.begin(), args.end());
+  EXPECT_EQ(args, (std::vector<std::string>{"file:///data/prints", "file:///data/prints", "file:///data/prints",
+                                            "https://example.org/help"}));
   EXPECT_TRUE(opener.presenter.alertsShown().empty());
 }
 

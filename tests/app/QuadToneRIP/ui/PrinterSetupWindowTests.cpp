@@ -356,17 +356,12 @@ TEST_F(PrinterSetupWindowTest, RevealingCurvesNeverWaitsForTheOpener) {
 
   testsupport::StandInOpener opener;
   opener.behave("stay");
-  int ticks = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
+  testsupport::EventTicks ticks;
   const auto start = std::chrono::steady_clock::now();
   find<QPushButton>(window, "revealButton")->click();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return opener.recorded("pids").size() == 3; }));
-  const int before = ticks;
-  TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(500));
-  EXPECT_GT(ticks, before + 10);
+  EXPECT_TRUE(ticks.keepComing());
   EXPECT_EQ(opener.recorded("args"), std::vector<std::string>(3, "file://" + folder.string()));
   EXPECT_TRUE(presenter.alertsShown().empty());
 
