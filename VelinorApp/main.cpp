@@ -2,6 +2,7 @@
 #include "VelinorApp/Shell/ui/ApplicationLaunch.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/Shell/ui/SignalQuit.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
@@ -12,6 +13,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,12 +50,27 @@ int main(int argc, char** argv) {
   // A later launch hands its files to the running one and ends.
   const auto files = app::launchFiles(QApplication::arguments());
   app::InstanceChannel instance;
-  if (instance.forward(files)) return 0;
-  instance.listen([](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); });
+  switch (instance.claim(files, [](std::vector<std::filesystem::path> received) {
+    app::AppDelegate::openURLs(received);
+  })) {
+    case app::InstanceChannel::Claim::first: break;
+    case app::InstanceChannel::Claim::handedOver: return 0;
+    case app::InstanceChannel::Claim::unanswered:
+      std::fputs("Velinor is already running but did not answer; the files were not handed over.\n", stderr);
+      return 1;
+  }
 
   if (signalsCaught) {
+    // Read without waiting: the handler may have written several bytes.
+    ::fcntl(signalPipe[0], F_SETFL, ::fcntl(signalPipe[0], F_GETFL) | O_NONBLOCK);
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QApplication::quit(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+      char bytes[64];
+      while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      notifier->setEnabled(false);
+      app::quitForSignal();
+    });
   }
 
   platform::MainQueueExecutor::install();
@@ -61,10 +79,13 @@ int main(int argc, char** argv) {
   platform::setDefaultPresenters(&alerts, &panels);
   app::launchApplication();
 
-  app::MainWindow window;
-  window.show();
-  platform::mainQueue().async([files] { app::AppDelegate::openURLs(files); });
-  const int status = application.exec();
+  int status = 0;
+  if (!app::quitWasRequested()) {
+    app::MainWindow window;
+    window.show();
+    platform::mainQueue().async([files] { app::AppDelegate::openURLs(files); });
+    status = application.exec();
+  }
   platform::setDefaultPresenters(nullptr, nullptr);
   platform::MainQueueExecutor::uninstall();
   return status;

@@ -11,7 +11,11 @@ bool tellIfUnreadable(platform::UserDefaults& defaults, VLNLog& log, platform::A
   log.log(VLNLogLevel::error, VLNLogCategory::app, *notice);
   platform::AlertRequest request;
   request.messageText = "Settings Could Not Be Read";
-  request.informativeText = *notice + " Windows, folders and choices you had set will need to be set again.";
+  // A file left in place comes back once it can be read; one set aside does not.
+  request.informativeText =
+      *notice + (defaults.isWritingStopped()
+                     ? " Make the file readable again (or move it away yourself), then restart Velinor."
+                     : " Windows, folders and choices you had set will need to be set again.");
   request.style = platform::AlertStyle::warning;
   request.buttons = {"OK"};
   alerts.runModal(request);

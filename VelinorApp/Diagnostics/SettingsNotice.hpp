@@ -1,6 +1,7 @@
 #pragma once
-// An unreadable settings file is moved aside and the settings start empty;
-// the user is told once, and the application log keeps the line.
+// An unreadable settings file is moved aside (or, when it cannot be, left in
+// place and not written) and the settings start empty; the user is told once
+// which, and the application log keeps the line.
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
 

@@ -1,7 +1,11 @@
 #include "platform/core/UserDefaults.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <utility>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,26 +99,69 @@ UserDefaults::UserDefaults() = default;
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
   std::vector<std::uint8_t> bytes;
+  std::optional<std::string> readError;
   try {
-    bytes = readFile(*file_);
-  } catch (const FileError&) {
-    return;  // no settings yet
+    bytes = readFile(*file_, fileKinds::settings);
+  } catch (const FileError& error) {
+    if (error.kind() == FileError::Kind::notFound) return;  // no settings yet
+    readError = error.what();
   }
-  const auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    // Keep the unreadable file for the user instead of overwriting it.
-    std::filesystem::path aside = *file_;
-    aside += ".unreadable";
-    std::error_code ignored;
-    std::filesystem::rename(*file_, aside, ignored);
+  if (!readError) {
+    const auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      for (const auto& [key, value] : parsed.items()) values_[key] = fromFile(value);
+      return;
+    }
+  }
+  keepUnreadableFile(readError);
+}
+
+namespace {
+
+// The file's own sentence without its full stop, to stand in parentheses.
+std::string clause(std::string sentence) {
+  while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ')) sentence.pop_back();
+  return sentence;
+}
+
+}  // namespace
+
+void UserDefaults::keepUnreadableFile(const std::optional<std::string>& readError) {
+  // The user's file stays: moved aside under a name nothing else uses, or,
+  // when it cannot be moved, left in place and never written over.
+  std::filesystem::path aside;
+  int moveError = 0;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    aside = *file_;
+    aside += attempt == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, file_->c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      moveError = 0;
+      break;
+    }
+    moveError = errno;
+    if (moveError != EEXIST) break;
+  }
+  const std::string opening =
+      "The settings file " + file_->string() + " could not be read" + (readError ? " (" + clause(*readError) + ")" : "");
+  if (moveError == 0) {
     std::fprintf(stderr, "The settings file %s could not be read and was moved to %s.\n", file_->c_str(),
                  aside.c_str());
-    unreadableNotice_ = "The settings file " + file_->string() +
-                        " could not be read, so every setting is back at its default. The damaged file was kept "
-                        "as " + aside.string() + ".";
+    unreadableNotice_ = opening + ", so every setting is back at its default. The " +
+                        (readError ? "file" : "damaged file") + " was kept as " + aside.string() + ".";
     return;
   }
-  for (const auto& [key, value] : parsed.items()) values_[key] = fromFile(value);
+  writingStopped_ = true;
+  const std::string moveFailure = clause(FileError::fromErrno("move", *file_, moveError).what());
+  std::fprintf(stderr, "The settings file %s could not be read, nor moved aside (%s); it is left as it is.\n",
+               file_->c_str(), moveFailure.c_str());
+  unreadableNotice_ = opening + ", and it could not be moved aside (" + moveFailure +
+                      "), so it was left as it is. Every setting is at its default for now, and settings changed "
+                      "now are not saved.";
+}
+
+bool UserDefaults::isWritingStopped() const {
+  std::lock_guard lock(mutex_);
+  return writingStopped_;
 }
 
 std::optional<std::string> UserDefaults::takeUnreadableNotice() {
@@ -248,6 +295,8 @@ bool UserDefaults::store(const std::string& key, std::optional<nlohmann::json> v
   if (value) values_[key] = std::move(*value);
   else values_.erase(key);
   if (!file_) return true;
+  // The user's unreadable file is still in its place.
+  if (writingStopped_) return false;
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [name, item] : values_) document[name] = toFile(item);
   try {

@@ -21,8 +21,12 @@ class UserDefaults {
 
   // Kept in memory only (for tests).
   UserDefaults();
-  // Backed by the file; a file that does not parse is moved aside to
-  // "<name>.unreadable" and the settings start empty.
+  // Backed by the file. A missing file is no settings yet. A file that
+  // cannot be read (no permission, an I/O error, not a regular file, past
+  // the settings size limit) or does not parse is kept: moved aside to
+  // "<name>.unreadable" (or "<name>.unreadable-2"…, never over an earlier
+  // one) and the settings start empty; when it cannot be moved, it is left
+  // in place and nothing is written over it.
   explicit UserDefaults(std::filesystem::path file);
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -64,16 +68,22 @@ class UserDefaults {
 
   std::optional<std::filesystem::path> file() const { return file_; }
 
-  // Once, after the file was moved aside: the sentence that tells the user
-  // their settings started empty and where the old file is. None otherwise.
+  // Once, after an unreadable file was found: the sentence that tells the
+  // user their settings started empty, why, and where their file is (moved
+  // aside, or left in place). None otherwise.
   std::optional<std::string> takeUnreadableNotice();
+  // True when an unreadable file could not be moved aside: changes stay in
+  // memory and set* returns false.
+  bool isWritingStopped() const;
 
  private:
+  void keepUnreadableFile(const std::optional<std::string>& readError);
   std::optional<nlohmann::json> lookUp(const std::string& key) const;
   bool store(const std::string& key, std::optional<nlohmann::json> value);
 
   std::optional<std::filesystem::path> file_;
   std::optional<std::string> unreadableNotice_;
+  bool writingStopped_ = false;
   mutable std::mutex mutex_;
   std::map<std::string, nlohmann::json> values_;
   std::map<std::string, nlohmann::json> registered_;

@@ -19,7 +19,12 @@ class PrintError : public Error {
 };
 
 // Throws PrintError (invalidQueueName) for an empty name, "/", "..", or a NUL:
-// queue names become file names and URL paths.
+// queue names become file names and URL paths. A leading "-" passes: CUPS
+// makes such queues, and lp, lpoptions and lpadmin read the word after -d,
+// -p or -x as the name whatever it begins with. A tool that takes the name
+// as a bare argument gets "--" before it (quadcurves), and lpstat, which
+// reads a name after -p only when it does not begin with "-", is never
+// given one.
 void checkQueueName(const std::string& queue);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Presenters.hpp"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -53,7 +54,78 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
   return error ? std::filesystem::path() : result.lexically_normal();
 }
 
+// What the user asked to see, for the notice when nothing showed it: the
+// file itself when its folder was opened in its place. Main thread only.
+std::string& itemBeingOpened() {
+  static std::string item;
+  return item;
+}
+
+struct ItemScope {
+  explicit ItemScope(std::string item) { itemBeingOpened() = std::move(item); }
+  ~ItemScope() { itemBeingOpened().clear(); }
+};
+
+// Failures told before the notice shows join it; those that arrive while it
+// is up wait for the next one.
+struct PendingFailures {
+  std::vector<std::string> items;
+  bool scheduled = false;
+  bool showing = false;
+};
+
+PendingFailures& pendingFailures() {
+  static PendingFailures pending;
+  return pending;
+}
+
+void tellPendingFailures();
+
+void scheduleTelling() {
+  auto& pending = pendingFailures();
+  if (pending.scheduled || pending.showing || pending.items.empty()) return;
+  pending.scheduled = true;
+  mainQueue().async(tellPendingFailures);
+}
+
+void tellPendingFailures() {
+  auto& pending = pendingFailures();
+  pending.scheduled = false;
+  std::vector<std::string> items;
+  items.swap(pending.items);
+  if (items.empty()) return;
+  bool anyAddress = false;
+  std::string list;
+  for (const auto& item : items) {
+    anyAddress = anyAddress || item.find("://") != std::string::npos;
+    list += "\n" + item;
+  }
+  AlertRequest request;
+  request.style = AlertStyle::warning;
+  request.messageText = anyAddress ? "Nothing Opened the Page" : "Nothing Showed the File";
+  request.informativeText =
+      std::string(items.size() == 1 ? (anyAddress ? "No program could open this address" : "No program could show this item")
+                                    : "No program could show these items") +
+      ", so please open it yourself:" + list;
+  request.buttons = {"OK"};
+  pending.showing = true;
+  defaultAlertPresenter().runModal(request);
+  pending.showing = false;
+  scheduleTelling();
+}
+
+// A path for a file:// URL, anything else as it is.
+std::string shownItem(const std::string& item) {
+  const QUrl url(QString::fromStdString(item));
+  return url.isLocalFile() ? url.toLocalFile().toStdString() : item;
+}
+
 }  // namespace
+
+void Workspace::tellOpenFailure(const std::string& item) {
+  pendingFailures().items.push_back(shownItem(item));
+  scheduleTelling();
+}
 
 bool Workspace::runOpener(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> words{program};
@@ -70,48 +142,58 @@ bool Workspace::runOpener(const std::string& program, const std::vector<std::str
   const int failure = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) return false;
-  // xdg-open hands the item over and exits; its status says whether a
-  // handler took it. One that does not finish in time is not counted.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::thread([pid] {
-    int ignored = 0;
-    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+  // Without a desktop session xdg-open runs the handler in the foreground
+  // and returns only when it ends, so it is never waited for here. Started
+  // counts as shown; a non-zero exit, whenever it comes, is told.
+  const std::string item = itemBeingOpened().empty() ? (arguments.empty() ? program : arguments.back())
+                                                      : itemBeingOpened();
+  std::thread([pid, item] {
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    // Ended by a signal is not a refusal: a handler in the foreground that
+    // was closed that way had shown the item.
+    if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+    mainQueue().async([item] { tellOpenFailure(item); });
   }).detach();
-  return false;
+  return true;
 }
 
 void Workspace::setSeams(Seams replacement) { seams() = std::move(replacement); }
 void Workspace::resetSeams() { seams() = defaultSeams(); }
 
-bool Workspace::revealFile(const std::filesystem::path& file) {
+bool Workspace::revealFile(const std::filesystem::path& file, Failure failure) {
   if (file.empty()) return false;
   const auto full = absolutePath(file);
   if (full.empty()) return false;
   if (seams().showItems && seams().showItems(std::vector<std::string>{fileURL(full)})) return true;
-  return openPath(full.parent_path());
+  ItemScope scope(full.string());
+  return startOpener(fileURL(full.parent_path()), failure);
 }
 
-bool Workspace::openPath(const std::filesystem::path& path) {
-  if (path.empty() || !seams().runOpener) return false;
+bool Workspace::openPath(const std::filesystem::path& path, Failure failure) {
+  if (path.empty()) return false;
   const auto full = absolutePath(path);
   if (full.empty()) return false;
+  ItemScope scope(full.string());
   // A file:// URL can never be taken for an option of xdg-open.
-  return seams().runOpener("xdg-open", std::vector<std::string>{fileURL(full)});
+  return startOpener(fileURL(full), failure);
 }
 
-bool Workspace::openURL(const std::string& url) {
+bool Workspace::openURL(const std::string& url, Failure failure) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.isRelative() || parsed.scheme().isEmpty() || !seams().runOpener) return false;
-  return seams().runOpener("xdg-open", std::vector<std::string>{parsed.toString(QUrl::FullyEncoded).toStdString()});
+  if (!parsed.isValid() || parsed.isRelative() || parsed.scheme().isEmpty()) return false;
+  const std::string address = parsed.toString(QUrl::FullyEncoded).toStdString();
+  ItemScope scope(address);
+  return startOpener(address, failure);
+}
+
+bool Workspace::startOpener(const std::string& argument, Failure failure) {
+  const std::string item = itemBeingOpened();
+  if (seams().runOpener && seams().runOpener("xdg-open", std::vector<std::string>{argument})) return true;
+  if (failure == Failure::tell) tellOpenFailure(item);
+  return false;
 }
 
 void Workspace::moveToTrash(const std::filesystem::path& item, TrashCompletion completion) {

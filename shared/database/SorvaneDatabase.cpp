@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace shared {
 namespace {
@@ -108,9 +111,9 @@ SorvaneDatabase::SorvaneDatabase(std::filesystem::path path)
   }
   handle_ = handle;
   try {
-    for (const char* pragma : {"PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON",
-                               "PRAGMA synchronous = NORMAL"})
-      execute(pragma);
+    execute("PRAGMA busy_timeout = 5000");
+    queue_.sync([&] { enterWALHere(); });
+    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA synchronous = NORMAL"}) execute(pragma);
   } catch (...) {
     close();
     throw;
@@ -127,6 +130,26 @@ void SorvaneDatabase::executeHere(const std::string& sql) {
     const std::string message = error ? error : codeMessage(status);
     sqlite3_free(error);
     throw SorvaneDatabaseError::executeFailed(sql, message);
+  }
+}
+
+void SorvaneDatabase::enterWALHere() {
+  // The switch needs the file to itself for a moment. While another
+  // connection reads the file or switches it too (launches opening a new
+  // file at the same moment), SQLite answers "database is locked" at once
+  // instead of waiting through the busy timeout, so wait here as long.
+  const char* const sql = "PRAGMA journal_mode = WAL";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+  for (int attempt = 1;; ++attempt) {
+    char* error = nullptr;
+    const int status = sqlite3_exec(handle_, sql, nullptr, nullptr, &error);
+    if (status == SQLITE_OK) return;
+    const std::string message = error ? error : codeMessage(status);
+    sqlite3_free(error);
+    const int primary = status & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+      throw SorvaneDatabaseError::executeFailed(sql, message);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
   }
 }
 

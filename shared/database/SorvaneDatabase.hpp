@@ -92,6 +92,7 @@ class SorvaneDatabase {
  private:
   // Bodies that assume they run on the queue.
   void executeHere(const std::string& sql);
+  void enterWALHere();
   void rollbackHere() noexcept;
   void closeHere() noexcept;
 

@@ -5,3 +5,29 @@ trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 [ -z "${KEEP_WORK:-}" ] || echo "work: $work"
+
+# start_together DIR COUNT FUNCTION: starts COUNT background children that
+# each run `FUNCTION i` (i = 1…COUNT, its output in DIR/out-i) at the same
+# moment, and leaves their process ids in `started`. The barrier: each child
+# opens the FIFO DIR/go (held open here for reading and writing, so the open
+# never waits), says it is ready and reads to its end, which comes when this
+# shell closes its end once every child is ready.
+start_together() {
+  local dir=$1 count=$2 body=$3 i
+  mkfifo "$dir/go"
+  exec 3<>"$dir/go"
+  started=()
+  for i in $(seq 1 "$count"); do
+    (
+      exec 3>&-
+      exec 4<"$dir/go"
+      : >"$dir/ready-$i"
+      cat <&4 >/dev/null
+      exec 4<&-
+      "$body" "$i" >"$dir/out-$i" 2>&1
+    ) &
+    started+=($!)
+  done
+  while [ "$(find "$dir" -name 'ready-*' | wc -l)" -lt "$count" ]; do sleep 0.01; done
+  exec 3>&-
+}

@@ -1,3 +1,4 @@
+#include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  if (const auto status = testsupport::runChildIfAsked(argc, argv)) return *status;
   // Windows are tested headless unless the developer asks for a real display.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);

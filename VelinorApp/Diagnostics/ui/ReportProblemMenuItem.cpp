@@ -17,7 +17,10 @@ void reportProblem() {
   XdgEmailComposer composer;
   SupportReporter::Environment environment;
   environment.composer = &composer;
-  environment.reveal = [](const std::filesystem::path& file) { return platform::Workspace::revealFile(file); };
+  // The report's own alert gives the path when no opener could start.
+  environment.reveal = [](const std::filesystem::path& file) {
+    return platform::Workspace::revealFile(file, platform::Workspace::Failure::callerTells);
+  };
   environment.libraryVersions = {std::string("Qt ") + qVersion()};
   SupportReporter(std::move(environment)).reportProblem();
 }

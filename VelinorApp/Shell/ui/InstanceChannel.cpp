@@ -3,11 +3,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 namespace app {
 
@@ -46,7 +49,48 @@ std::optional<fs::path> InstanceChannel::defaultSocketPath() {
 InstanceChannel::InstanceChannel(std::optional<fs::path> socketPath, QObject* parent)
     : QObject(parent), path_(std::move(socketPath)) {}
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel() {
+  // The socket goes before the lock: a launch that takes the lock next
+  // must not find its own new socket removed by this one closing.
+  delete server_;
+  server_ = nullptr;
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files,
+                                              std::function<void(std::vector<fs::path>)> received,
+                                              std::chrono::milliseconds patience) {
+  if (!path_) return Claim::first;
+  fs::path lockPath = *path_;
+  lockPath += ".lock";
+  // Close-on-exec: a program started from here (a file manager) must not
+  // keep the lock after this process ends.
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (forward(files)) return Claim::handedOver;
+    listen(std::move(received));
+    return Claim::first;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = fd;
+      listen(std::move(received));
+      return Claim::first;
+    }
+    // The holder may not be listening yet, or may end while we ask: ask
+    // again, and take the lock when it is free.
+    if (forward(files, std::chrono::seconds(2))) {
+      ::close(fd);
+      return Claim::handedOver;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::close(fd);
+      return Claim::unanswered;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 std::string InstanceChannel::encode(const std::vector<fs::path>& files) {
   std::string body;

@@ -3,8 +3,10 @@
 // in the user's runtime folder; a later launch hands its files over that
 // socket and ends. A message is a 4-byte big-endian length and that many
 // bytes: each path as a 4-byte big-endian length and its bytes. The answer
-// is one byte. Without a usable runtime folder nothing is forwarded and
-// every launch runs on its own.
+// is one byte. Which launch is the first is settled by a lock on a file
+// beside the socket, held for the life of the process, so two launches at
+// the same moment cannot both become it. Without a usable runtime folder
+// nothing is forwarded and every launch runs on its own.
 #include <QObject>
 
 #include <chrono>
@@ -33,6 +35,18 @@ class InstanceChannel : public QObject {
                            QObject* parent = nullptr);
   ~InstanceChannel() override;
 
+  enum class Claim {
+    first,       // this launch runs (and listens, when it can)
+    handedOver,  // a running instance took the files; this launch ends
+    unanswered,  // an instance runs but did not take the files in time
+  };
+  // Settles this launch's part: the holder of the instance lock listens for
+  // later launches; any other launch hands its files to the holder, waiting
+  // up to `patience` for it to answer (it may be starting at this moment).
+  Claim claim(const std::vector<std::filesystem::path>& files,
+              std::function<void(std::vector<std::filesystem::path>)> received,
+              std::chrono::milliseconds patience = std::chrono::seconds(10));
+
   // Hands the files to a running instance; true when it took them.
   bool forward(const std::vector<std::filesystem::path>& files,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
@@ -51,6 +65,7 @@ class InstanceChannel : public QObject {
   void accept();
 
   std::optional<std::filesystem::path> path_;
+  int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
   std::function<void(std::vector<std::filesystem::path>)> received_;
 };

@@ -197,7 +197,8 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
 }
 
 // No file manager on the bus, and xdg-open starts but cannot open the folder:
-// the report was not shown anywhere, so the alert gives its path.
+// the opener is not waited for, so the report's alert says it was revealed,
+// and when the opener fails the next alert gives the report's path.
 TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   platform::Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, platform::Workspace::runOpener});
   EnvironmentGuard path("PATH", standIns("mime-bin").string() + ":" + standIns("failing-opener-bin").string());
@@ -205,26 +206,33 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   platform::setDefaultPresenters(&alerts, nullptr);
   app::MainWindow window;
   window.show();
-  std::string informative;
-  platform::TestHarness::answerNextDialog([&](QDialog* dialog) {
+  std::vector<std::string> informative;
+  auto answer = [&](QDialog* dialog) {
     auto* alert = qobject_cast<platform::AlertDialog*>(dialog);
     ASSERT_NE(alert, nullptr);
-    informative = alert->findChild<QWidget*>("AlertInformative")->property("text").toString().toStdString();
+    informative.push_back(alert->findChild<QWidget*>("AlertInformative")->property("text").toString().toStdString());
     if (const char* keep = std::getenv("VELINOR_SCREENSHOTS"))
       platform::TestHarness::saveScreenshot(dialog, fs::path(keep) / "report-saved-as.png");
     alert->button(0)->click();
-  });
+  };
+  platform::TestHarness::answerNextDialog(answer);
   chooseReportAProblem(window);
+  ASSERT_EQ(informative.size(), 1u);
   const std::string start =
       "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
       "The report has been saved as:\n" + app::supportFolderURL({"ProblemReports"})->string() +
       "/Velinor-Diagnostics-";
-  EXPECT_EQ(informative.rfind(start, 0), 0u) << informative;
-  const auto at = informative.find("saved as:\n") + 10;
-  const fs::path zip = informative.substr(at, informative.find('\n', at) - at);
+  EXPECT_EQ(informative[0].rfind(start, 0), 0u) << informative[0];
+  const auto at = informative[0].find("saved as:\n") + 10;
+  const fs::path zip = informative[0].substr(at, informative[0].find('\n', at) - at);
+  EXPECT_TRUE(informative[0].ends_with("\n\nIt has been revealed in the file manager. Please email it to:\n" +
+                                       app::SupportReporter::supportAddress()))
+      << informative[0];
+  platform::TestHarness::answerNextDialog(answer);
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return informative.size() == 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(informative[1], "No program could show this item, so please open it yourself:\n" + zip.string());
   EXPECT_EQ(zip.extension(), ".zip");
   EXPECT_TRUE(fs::exists(zip)) << zip;
-  EXPECT_TRUE(informative.ends_with("\n\nPlease email it to:\n" + app::SupportReporter::supportAddress()));
 }
 
 TEST_F(ReportProblemMenu, TheAlertTheUserSees) {

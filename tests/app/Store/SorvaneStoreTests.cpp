@@ -6,15 +6,16 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
+#include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -131,103 +132,91 @@ TEST(SorvaneStore, FailedStepRollsBackAloneAndLeavesNoDatabase) {
   EXPECT_THROW(store.requireDatabase(), shared::SorvaneDatabaseError);
 }
 
-// Run by the test below in a process of its own: opens the store named by
-// VELINOR_TEST_STORE once the file VELINOR_TEST_STORE.go exists.
-TEST(SorvaneStore, DISABLED_OpenedByAnotherLaunch) {
+// A launch of its own: opens the store named by VELINOR_TEST_STORE and says
+// at which version it found it, or why it could not.
+VELINOR_TEST_CHILD(openStore) {
   const char* file = std::getenv("VELINOR_TEST_STORE");
-  ASSERT_NE(file, nullptr);
-  platform::writeFileAtomically(std::string(file) + ".ready-" + std::to_string(::getpid()), "");
-  SorvaneStore store;
-  store.configure("Velinor", std::filesystem::path(file));
-  EXPECT_EQ(store.database()->scalarInteger("PRAGMA user_version"), 11);
-}
-
-TEST(SorvaneStore, TwoLaunchesMigratingOneFreshFileBothOpenIt) {
-  for (int round = 0; round < 3; ++round) {
-    const auto file = testsupport::temporaryHome() / ("launch-" + std::to_string(round) + ".sqlite");
-    // Holding the write lock lets both launches read version 0 before
-    // either can run a step, as two launches at once do.
-    auto holder = std::make_unique<shared::SorvaneDatabase>(file);
-    holder->execute("BEGIN IMMEDIATE");
-    std::vector<platform::ProcessResult> results(2);
-    std::vector<std::thread> launches;
-    for (auto& result : results) {
-      launches.emplace_back([&result, &file] {
-        platform::ProcessRequest request;
-        request.executable = std::filesystem::read_symlink("/proc/self/exe");
-        request.arguments = {"--gtest_also_run_disabled_tests",
-                             "--gtest_filter=SorvaneStore.DISABLED_OpenedByAnotherLaunch"};
-        request.environmentAdditions = {{"VELINOR_TEST_STORE", file.string()}};
-        request.mergeStderr = true;
-        request.timeout = std::chrono::seconds(60);
-        result = platform::runProcess(request);
-      });
-    }
-    auto ready = [&] {
-      int count = 0;
-      for (const auto& entry : std::filesystem::directory_iterator(testsupport::temporaryHome()))
-        count += entry.path().filename().string().rfind(file.filename().string() + ".ready-", 0) == 0;
-      return count == 2;
-    };
-    for (int i = 0; i < 3000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Both are now past their first read and waiting for the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    holder->execute("ROLLBACK");
-    holder.reset();
-    for (auto& launch : launches) launch.join();
-    for (const auto& result : results) EXPECT_EQ(result.exitStatus, 0) << "round " << round << "\n" << result.standardOutput;
-    EXPECT_EQ(sqlite3(file, "PRAGMA user_version"), "11\n");
-    EXPECT_EQ(sqlite3(file, ".schema"),
-              platform::readFileText(testsupport::fixturesDir() / "store" / "schema-v11.sql"));
+  if (!file) return 2;
+  try {
+    SorvaneStore store;
+    store.configure("Velinor", std::filesystem::path(file));
+    std::printf("opened at version %lld\n",
+                static_cast<long long>(store.database()->scalarInteger("PRAGMA user_version").value_or(-1)));
+    return 0;
+  } catch (const std::exception& error) {
+    std::printf("failed: %s\n", error.what());
+    return 1;
   }
 }
 
-// Run by the test below in a process of its own, as a user who cannot write
-// the store file: the launch says so, and the first window that would write
-// tells the user once.
-TEST(SorvaneStore, DISABLED_LaunchWithAStoreTheUserCannotWrite) {
+// Launches at the same moment on a file that does not exist yet, then on the
+// file they made: every one opens it, and the file is the whole schema once.
+TEST(SorvaneStore, TwoLaunchesMigratingOneFreshFileBothOpenIt) {
+  for (const std::size_t launches : {2u, 4u, 8u, 16u}) {
+    for (int round = 0; round < 2; ++round) {
+      const auto file =
+          testsupport::temporaryHome() / ("launch-" + std::to_string(launches) + "-" + std::to_string(round) + ".sqlite");
+      testsupport::ChildOptions options;
+      options.environment = {{"VELINOR_TEST_STORE", file.string()}};
+      for (const char* state : {"fresh", "existing"}) {
+        ASSERT_EQ(std::filesystem::exists(file), std::string(state) == "existing");
+        const auto runs = testsupport::runChildrenTogether("openStore", launches, options);
+        std::size_t failed = 0;
+        std::string failures;
+        for (const auto& run : runs) {
+          if (run.exitStatus == 0 && run.output == "opened at version 11\n") continue;
+          ++failed;
+          failures += run.output;
+        }
+        EXPECT_EQ(failed, 0u) << failed << " of " << launches << " launches on a " << state << " file failed:\n"
+                              << failures;
+        EXPECT_EQ(sqlite3(file, "PRAGMA user_version"), "11\n");
+        EXPECT_EQ(sqlite3(file, "PRAGMA journal_mode"), "wal\n");
+        EXPECT_EQ(sqlite3(file, ".schema"),
+                  platform::readFileText(testsupport::fixturesDir() / "store" / "schema-v11.sql"));
+      }
+    }
+  }
+}
+
+// A launch of its own, as a user who cannot write the store file: prints what
+// the launch wrote, the last log line and the alerts the first two windows
+// that would write were shown, for the test below.
+VELINOR_TEST_CHILD(launchWithAReadOnlyStore) {
+  testsupport::ChildHome home;
   {
     SorvaneStore maker;
     maker.configure("Velinor", SorvaneStore::dnStoreURL());
   }
-  ASSERT_EQ(::chmod(SorvaneStore::dnStoreURL().c_str(), 0444), 0);
+  if (::chmod(SorvaneStore::dnStoreURL().c_str(), 0444) != 0) return 2;
   std::ostringstream out;
   LogCapture log;
-  ASSERT_TRUE(app::openSharedStoreAtLaunch("Velinor", out));
-  const std::string notice = "The print history file " + SorvaneStore::dnStoreURL().string() +
-                             " cannot be written by you, so prints, queued sheets and media presets are not saved. "
-                             "Give yourself write permission to it (chmod u+w on that file), then restart Velinor.";
-  EXPECT_EQ(out.str(), "Shared store is read-only: " + notice + "\n");
-  ASSERT_FALSE(log.lines().empty());
-  EXPECT_EQ(log.lines().back(), "Shared store is read-only: " + notice);
+  const bool opened = app::openSharedStoreAtLaunch("Velinor", out);
   platform::ScriptedPresenter presenter;
   presenter.answerAlert("OK");
-  EXPECT_TRUE(app::tellReadOnlyStoreOnce(presenter));
-  EXPECT_FALSE(app::tellReadOnlyStoreOnce(presenter));
-  ASSERT_EQ(presenter.alertsShown().size(), 1u);
-  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Print History Is Read-Only");
-  EXPECT_EQ(presenter.alertsShown()[0].informativeText, notice);
+  const bool toldFirst = app::tellReadOnlyStoreOnce(presenter);
+  const bool toldAgain = app::tellReadOnlyStoreOnce(presenter);
+  std::printf("store %s\n", SorvaneStore::dnStoreURL().c_str());
+  std::printf("opened %d told %d again %d\n", opened, toldFirst, toldAgain);
+  std::printf("out %s", out.str().c_str());
+  std::printf("log %s\n", log.lines().empty() ? "" : log.lines().back().c_str());
+  for (const auto& alert : presenter.alertsShown())
+    std::printf("alert %s | %s\n", alert.messageText.c_str(), alert.informativeText.c_str());
+  return 0;
 }
 
+// The launch says so, and the first window that would write tells the user once.
 TEST(SorvaneStore, AStoreTheUserCannotWriteIsSaidAtLaunch) {
-  platform::ProcessRequest request;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::vector<std::string> words = {"--gtest_also_run_disabled_tests",
-                                          "--gtest_filter=SorvaneStore.DISABLED_LaunchWithAStoreTheUserCannotWrite"};
-  // Root writes any file; the check is made as an ordinary user.
-  if (::geteuid() == 0) {
-    request.executable = "/usr/bin/setpriv";
-    request.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", self};
-  } else {
-    request.executable = self;
-  }
-  request.arguments.insert(request.arguments.end(), words.begin(), words.end());
-  request.environmentAdditions = {{"TMPDIR", "/tmp"}};
-  request.mergeStderr = true;
-  request.timeout = std::chrono::seconds(120);
-  const auto result = platform::runProcess(request);
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+  const auto run = testsupport::runChild("launchWithAReadOnlyStore", testsupport::asOrdinaryUser());
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::string store = run.output.substr(6, run.output.find('\n') - 6);
+  const std::string notice = "The print history file " + store +
+                             " cannot be written by you, so prints, queued sheets and media presets are not saved. "
+                             "Give yourself write permission to it (chmod u+w on that file), then restart Velinor.";
+  EXPECT_EQ(run.output, "store " + store + "\n" + "opened 1 told 1 again 0\n" +
+                            "out Shared store is read-only: " + notice + "\n" +
+                            "log Shared store is read-only: " + notice + "\n" +
+                            "alert Print History Is Read-Only | " + notice + "\n");
 }
 
 TEST(SorvaneStore, SecondConfigureOnlyRenamesTheSourceApp) {

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -267,6 +268,53 @@ TEST(CupsTools, FilterPipelineFeedsTheConverterIntoTheFilter) {
   auto noFilter = tools.runFilterPipeline(request);
   EXPECT_FALSE(noFilter.started);
   EXPECT_EQ(noFilter.startError.rfind("could not start the render: ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue named like an option ("-x", which lpadmin accepts) is the queue
+// each CUPS tool acts on when its name follows -d, -p or -x: lp prints to it,
+// lpoptions sets its defaults, lpadmin adds and removes it, and the queue
+// named "x" beside it is never touched.
+TEST(CupsTools, AQueueNamedLikeAnOptionIsTheQueueEveryToolActsOn) {
+  testsupport::CupsRig rig;
+  rig.addRawQueue("-x");
+  rig.addRawQueue("x");
+  CupsTools tools;
+  fs::path file = testsupport::temporaryHome() / "sheet.prn";
+  platform::writeFileAtomically(file, std::string_view("\x1b" "bytes"));
+
+  const auto raw = tools.submitRaw("-x", "raw", file);
+  ASSERT_TRUE(raw.accepted()) << raw.run.standardError;
+  EXPECT_EQ(raw.requestID.value_or("").rfind("-x-", 0), 0u) << raw.requestID.value_or("none");
+  const auto document = tools.submitDocument("-x", "document", {"copies=2"}, file);
+  ASSERT_TRUE(document.accepted()) << document.run.standardError;
+  const auto jobs = platform::printJobs(platform::PrintJobScope::all, "-x");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].queue, "-x");
+  EXPECT_EQ(jobs[1].queue, "-x");
+  EXPECT_TRUE(platform::printJobs(platform::PrintJobScope::all, "x").empty());
+
+  ASSERT_TRUE(tools.setQueueDefaults("-x", {{"Note", "dash"}}).succeeded());
+  for (const auto& [queue, note] : {std::pair{"-x", "dash"}, std::pair{"x", ""}}) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue, nullptr);
+    ASSERT_NE(dest, nullptr) << queue;
+    const char* value = cupsGetOption("Note", dest->num_options, dest->options);
+    EXPECT_EQ(std::string(value ? value : ""), note) << queue;
+    cupsFreeDests(1, dest);
+  }
+
+  const fs::path ppd = testsupport::fixturesDir() / "print/ppd/velinor-keep.ppd";
+  ASSERT_TRUE(tools.run(tools.addQueueRequest("-y", ppd, "file:///dev/null", "")).succeeded());
+  ASSERT_TRUE(tools.run(tools.removeQueueRequest("-x")).succeeded());
+  std::vector<std::string> queues;
+  const auto devices = tools.queueDevices();
+  ASSERT_TRUE(devices);
+  for (const auto& device : *devices) queues.push_back(device.queue);
+  std::sort(queues.begin(), queues.end());
+  EXPECT_EQ(queues, (std::vector<std::string>{"-y", "x"}));
 }
 
 }  // namespace

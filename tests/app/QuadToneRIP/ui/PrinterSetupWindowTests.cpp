@@ -14,6 +14,7 @@
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
+#include "tests/support/StandInOpener.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
@@ -311,6 +312,67 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   rig.tool("/usr/sbin/lpadmin", {"-x", "QuadP400"});
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(window->model().queues.size(), 1u);
+}
+
+// A queue named "-x" (lpadmin accepts it) made elsewhere is listed; Refresh
+// List hands quadcurves the name after "--", and Remove Printer… removes
+// that queue and no other.
+TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesTheToolsAsAName) {
+  rig.tool("/usr/sbin/lpadmin", {"-p", "-x", "-v", "file:///dev/null", "-P",
+                                 (testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd").string(), "-E"});
+  rig.tool("/usr/sbin/lpadmin", {"-p", "x", "-v", "file:///dev/null", "-E"});
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  ASSERT_EQ(queues->currentText().toStdString(), "-x — Epson SureColor P800");
+  find<QPushButton>(window, "refreshButton")->click();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_FALSE(tree.calls("quadcurves").empty());
+  EXPECT_EQ(tree.calls("quadcurves").back(), (std::vector<std::string>{"--", "-x"}));
+  EXPECT_TRUE(contains(window->model().log, "quadcurves -- -x")) << window->model().log;
+
+  presenter.answerAlert("Remove", false);
+  find<QPushButton>(window, "removeQueueButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
+                                     std::chrono::seconds(30)));
+  const std::string left = rig.tool("/usr/bin/lpstat", {"-v"});
+  EXPECT_FALSE(contains(left, "device for -x:")) << left;
+  EXPECT_TRUE(contains(left, "device for x:")) << left;
+}
+
+// Show in File Manager with three curves chosen, through an opener that
+// stays running: the window goes on at once, and nothing is told as failed.
+// An opener that fails gets the curve's path told, to open it by hand.
+TEST_F(PrinterSetupWindowTest, RevealingCurvesNeverWaitsForTheOpener) {
+  rig.tool("/usr/sbin/lpadmin", {"-p", "QuadP800", "-v", "file:///dev/null", "-P",
+                                 (testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd").string(), "-E"});
+  const auto folder = tree.curveFolder("QuadP800");
+  platform::createDirectories(folder);
+  for (const char* name : {"Warm.quad", "Neutral.quad", "Cool.quad"})
+    platform::writeFileAtomically(folder / name, "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  auto* table = find<QTableWidget>(window, "curvesTable");
+  ASSERT_EQ(table->rowCount(), 3);
+  table->selectAll();
+
+  testsupport::StandInOpener opener;
+  opener.behave("stay");
+  testsupport::EventTicks ticks;
+  const auto start = std::chrono::steady_clock::now();
+  find<QPushButton>(window, "revealButton")->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return opener.recorded("pids").size() == 3; }));
+  EXPECT_TRUE(ticks.keepComing());
+  EXPECT_EQ(opener.recorded("args"), std::vector<std::string>(3, "file://" + folder.string()));
+  EXPECT_TRUE(presenter.alertsShown().empty());
+
+  opener.behave("4");
+  table->selectRow(0);
+  presenter.answerAlert("OK");
+  find<QPushButton>(window, "revealButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); }));
+  EXPECT_EQ(presenter.alertsShown()[0].messageText, "Nothing Showed the File");
+  const std::string told = presenter.alertsShown()[0].informativeText;
+  EXPECT_TRUE(contains(told, ":\n" + folder.string() + "/") && told.ends_with(".quad")) << told;
 }
 
 TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {

@@ -223,7 +223,7 @@ TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand)
 // opens it: its frame within the screen's available area, its minimum size
 // too, and each of its buttons and pop-ups shown whole inside it (or inside a
 // scroll area that can be scrolled to it).
-class LaptopScreen : public shell_walk::ApplicationWalk {
+class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
  protected:
   static std::vector<std::string> outOfReach(QWidget* window) {
     std::vector<std::string> found;
@@ -294,7 +294,7 @@ class LaptopScreen : public shell_walk::ApplicationWalk {
   std::vector<std::string> sizes_;
 };
 
-TEST_F(LaptopScreen, DISABLED_EveryWindowOpensWithinIt) {
+TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
   walk();
@@ -345,7 +345,7 @@ TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
     "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   platform::ProcessRequest request;
   request.executable = fs::read_symlink("/proc/self/exe");
-  request.arguments = {"--gtest_also_run_disabled_tests", "--gtest_filter=LaptopScreen.DISABLED_EveryWindowOpensWithinIt"};
+  request.arguments = {"--gtest_filter=LaptopScreenInAChild.EveryWindowOpensWithinIt"};
   request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
   request.mergeStderr = true;
   request.timeout = std::chrono::seconds(280);

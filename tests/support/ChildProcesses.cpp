@@ -1,0 +1,157 @@
+#include "tests/support/ChildProcesses.hpp"
+
+#include "platform/core/Process.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const childFlag = "--velinor-child=";
+const char* const barrierVariable = "VELINOR_CHILD_BARRIER";
+
+std::map<std::string, ChildBody>& children() {
+  static std::map<std::string, ChildBody> registered;
+  return registered;
+}
+
+// Opens the barrier's FIFO, says so, and blocks until the parent closes its end.
+void waitAtBarrier(const fs::path& folder) {
+  const int fd = ::open((folder / "go").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int ready = ::open((folder / ("ready-" + std::to_string(::getpid()))).c_str(),
+                           O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (ready >= 0) ::close(ready);
+  char byte;
+  while (true) {
+    const auto n = ::read(fd, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::close(fd);
+}
+
+std::size_t readyCount(const fs::path& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    count += entry.path().filename().string().starts_with("ready-");
+  return count;
+}
+
+platform::ProcessRequest childRequest(const std::string& name, const ChildOptions& options) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  platform::ProcessRequest request;
+  std::vector<std::string> words = options.launcher;
+  words.push_back(self.string());
+  words.push_back(childFlag + name);
+  request.executable = words.front();
+  request.arguments.assign(words.begin() + 1, words.end());
+  request.environmentAdditions = options.environment;
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(120);
+  return request;
+}
+
+ChildRun runOne(const platform::ProcessRequest& request) {
+  ChildRun run;
+  try {
+    const auto result = platform::runProcess(request);
+    run.exitStatus = result.exitStatus;
+    run.output = result.standardOutput;
+  } catch (const std::exception& error) {
+    run.output = std::string("the child could not be started: ") + error.what();
+  }
+  return run;
+}
+
+}  // namespace
+
+bool registerChild(const char* name, ChildBody body) {
+  children()[name] = body;
+  return true;
+}
+
+std::optional<int> runChildIfAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (!word.starts_with(childFlag)) continue;
+    const auto found = children().find(word.substr(std::strlen(childFlag)));
+    if (found == children().end()) return 3;
+    if (const char* barrier = std::getenv(barrierVariable)) waitAtBarrier(barrier);
+    return found->second();
+  }
+  return std::nullopt;
+}
+
+std::vector<ChildRun> runChildrenTogether(const std::string& name, std::size_t count, const ChildOptions& options) {
+  const fs::path folder = temporaryHome() / ("barrier-" + name + "-" + std::to_string(count));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path go = folder / "go";
+  ::mkfifo(go.c_str(), 0600);
+  // Read-write, so opening never waits; close-on-exec, so only this process
+  // holds the writing end and the children see its end when it closes.
+  const int fd = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+
+  ChildOptions withBarrier = options;
+  withBarrier.environment[barrierVariable] = folder.string();
+  const auto request = childRequest(name, withBarrier);
+  std::vector<ChildRun> runs(count);
+  std::atomic<std::size_t> ended{0};
+  std::vector<std::thread> threads;
+  for (auto& run : runs)
+    threads.emplace_back([&run, &request, &ended] {
+      run = runOne(request);
+      ++ended;
+    });
+  // Every child ready, or one ended before it got there (it could not start).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (readyCount(folder) < count && ended == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (fd >= 0) ::close(fd);
+  for (auto& thread : threads) thread.join();
+  return runs;
+}
+
+ChildOptions asOrdinaryUser() {
+  ChildOptions options;
+  options.environment = {{"TMPDIR", "/tmp"}};
+  if (::geteuid() == 0) options.launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  return options;
+}
+
+ChildRun runChild(const std::string& name, const ChildOptions& options) {
+  return runOne(childRequest(name, options));
+}
+
+ChildHome::ChildHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velinor-child-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return;
+  path_ = pattern;
+  ::setenv("HOME", path_.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (path_ + "/.local/share").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (path_ + "/.cache").c_str(), 1);
+}
+
+ChildHome::~ChildHome() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+}  // namespace testsupport
