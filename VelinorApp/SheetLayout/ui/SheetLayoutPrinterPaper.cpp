@@ -7,6 +7,7 @@
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/print/Printers.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@ namespace app {
 void SheetLayoutViewController::buildPaperControls(QFormLayout* form) {
   paperSizePopUp = new QComboBox(this);
   paperSizePopUp->setObjectName("paperSizePopUp");
+  platform::ElidedText::elideCurrentItem(paperSizePopUp);
   form->addRow("Paper:", paperSizePopUp);
   orientationControl = new SegmentedControl({"Portrait", "Landscape"}, this);
   orientationControl->setObjectName("orientationControl");

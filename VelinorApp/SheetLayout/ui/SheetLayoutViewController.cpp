@@ -17,6 +17,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SymbolImages.hpp"
 
@@ -169,10 +170,12 @@ void SheetLayoutViewController::buildControls() {
   connect(printers, &NotifyingPopUpButton::menuDidClose, this, &SheetLayoutViewController::printerMenuDidClose);
   printerPopUp = printers;
   printerPopUp->setObjectName("printerPopUp");
+  platform::ElidedText::elideCurrentItem(printerPopUp);
   printingForm->addRow("Printer:", printerPopUp);
   buildPaperControls(printingForm);
   mediaPresetPopUp = new QComboBox(printing);
   mediaPresetPopUp->setObjectName("mediaPresetPopUp");
+  platform::ElidedText::elideCurrentItem(mediaPresetPopUp);
   printingForm->addRow("Preset:", mediaPresetPopUp);
   outputModeControl = new SegmentedControl({"Positive", "Negative"}, printing);
   outputModeControl->setObjectName("outputModeControl");
@@ -190,6 +193,7 @@ void SheetLayoutViewController::buildControls() {
   printingForm->addRow("Process:", processKindControl);
   colorModePopUp = new QComboBox(printing);
   colorModePopUp->setObjectName("colorModePopUp");
+  platform::ElidedText::elideCurrentItem(colorModePopUp);
   printingForm->addRow("Color:", colorModePopUp);
   colorIntentPopUp = new QComboBox(printing);
   colorIntentPopUp->setObjectName("colorIntentPopUp");
@@ -718,8 +722,11 @@ void SheetLayoutViewController::updateCorrectionDomainControl() {
   if (!correctionDomainLabel) return;
   const auto display = correctionDomainDisplay(sheetView_->model());
   correctionDomainLabel->setText(QString::fromStdString(display.label));
+  // The chosen segment says it already; the label speaks only for a mixed selection.
+  correctionDomainLabel->setHidden(display.segment >= 0 || display.label.empty());
   correctionDomainControl->setEnabled(display.enabled);
   correctionDomainControl->setSelectedSegment(display.enabled ? display.segment : -1);
+  if (processKindControl) processKindControl->setSelectedSegment(processKindSegment(sheetView_->model()));
 }
 
 void SheetLayoutViewController::updateMirrorControl() {
@@ -1068,11 +1075,10 @@ void SheetLayoutViewController::syncLayoutWithPrintInfo() {
   if (!viewLoaded_) return;
   auto& model = sheetView_->model();
   model.mutateDocument([&](SheetDocument& d) {
-    d.layout.paperSize = {printInfo.paperSize.width, printInfo.paperSize.height};
     const auto& b = printInfo.imageablePageBounds;
-    d.layout.imageableBounds = {b.x, b.y, b.width, b.height};
-    d.layout.orientation = printInfo.orientation == platform::PrintOrientation::landscape ? PaperOrientation::landscape
-                                                                                          : PaperOrientation::portrait;
+    applyPaper(d, {printInfo.paperSize.width, printInfo.paperSize.height}, {b.x, b.y, b.width, b.height},
+               printInfo.orientation == platform::PrintOrientation::landscape ? PaperOrientation::landscape
+                                                                              : PaperOrientation::portrait);
   });
   sheetView_->updateFrameSize();
   rebuildPaperSizePopUp();
@@ -1312,10 +1318,13 @@ void SheetLayoutViewController::saveSheet() {
                               const SheetRenderer::Progress& progress) {
         return saveSheetFile(renderer, std::move(document), format, path, caption, progress);
       },
-      [weak](SheetSaveOutcome outcome) {
+      [weak, path](SheetSaveOutcome outcome) {
         auto alive = weak.lock();
-        if (outcome == SheetSaveOutcome::failed && alive && *alive)
+        if (!alive || !*alive) return;
+        if (outcome == SheetSaveOutcome::failed)
           (*alive)->presentWarning("Save failed", "Could not write the sheet to that location.");
+        else if (outcome == SheetSaveOutcome::written)
+          (*alive)->appendStatusNote("Sheet saved to " + path.string());
       },
       [](const SheetSaveOutcome& outcome) { return outcome == SheetSaveOutcome::written; });
 }
