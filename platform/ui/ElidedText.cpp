@@ -20,10 +20,22 @@ class Painter : public QObject {
   }
   Qt::TextElideMode mode_;
 
+  // A pop-up refilled with its signals blocked tells nobody: its tool tip
+  // is brought up to date whenever it is drawn or asked for.
+  static void refreshToolTip(QComboBox* combo) {
+    const QString whole = combo->currentText().trimmed();
+    if (combo->toolTip() != whole) combo->setToolTip(whole);
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ToolTip) {
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) refreshToolTip(combo);
+      return false;
+    }
+    if (event->type() != QEvent::Paint) return false;
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      refreshToolTip(combo);
       if (combo->isEditable()) return false;
       QStylePainter painter(combo);
       QStyleOptionComboBox option = comboOption(combo);
@@ -132,8 +144,8 @@ void elideCurrentItem(QWidget* comboBox, Qt::TextElideMode mode) {
   const bool first = painterOf(combo) == nullptr;
   attach(combo, mode);
   if (!first) return;
-  QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo](const QString& text) { combo->setToolTip(text.trimmed()); });
-  combo->setToolTip(combo->currentText().trimmed());
+  QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo] { Painter::refreshToolTip(combo); });
+  Painter::refreshToolTip(combo);
 }
 
 QString shownText(const QWidget* widget) {

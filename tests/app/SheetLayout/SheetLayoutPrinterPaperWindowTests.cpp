@@ -2,11 +2,13 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -46,11 +48,13 @@ platform::ScriptedPrintPanelPresenter::Edit paper(const char* name, const char* 
 // real standard printer) and "Office" (a driverless queue).
 struct PrinterPaperWindow : sheettest::RigLayoutWindow {
   platform::ScriptedPrintPanelPresenter panels;
+  static constexpr const char* longPrinter = "Studio printer by the north window on the second floor";
 
   void SetUp() override {
     pointRootsAtRig(testsupport::temporaryHome() / "icc");
     rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio");
     rig.addFileQueue("office", "velinor-everywhere.ppd", "", "Office");
+    rig.addFileQueue("north", "velinor-keep.ppd", "", longPrinter);
     rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
     SorvaneFeatureSet::current().quadPrintersOnly = false;
     SorvaneFeatureSet::current().pixelPathColor = true;
@@ -191,4 +195,46 @@ TEST_F(PrinterPaperWindow, ADriverlessQueueWarnsOnlyWithPixelPathColour) {
   choose(controller->printerPopUp, "Office");
   EXPECT_EQ(presenter.alertsShown().size(), 1u);
   EXPECT_EQ(controller->printInfo.printerName, "Office");
+}
+
+// A long printer name is drawn elided, from its start, and the pop-up's tool
+// tip holds the whole name; the paper pop-up's tool tip holds its whole item.
+TEST_F(PrinterPaperWindow, LongPrinterNamesAreElidedWithTheWholeNameInTheToolTip) {
+  choose(controller->printerPopUp, longPrinter);
+  ASSERT_EQ(controller->printInfo.printerName, longPrinter);
+  controller->resize(1280, 800);
+  TestHarness::pump();
+  const QString shown = platform::ElidedText::shownText(controller->printerPopUp);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Studio printer")) << shown.toStdString();
+  EXPECT_EQ(controller->printerPopUp->toolTip().toStdString(), longPrinter);
+  // The item itself keeps the whole name, so choosing it finds the printer.
+  EXPECT_EQ(controller->printerPopUp->currentText().toStdString(), longPrinter);
+  EXPECT_EQ(controller->paperSizePopUp->toolTip(), controller->paperSizePopUp->currentText());
+  EXPECT_FALSE(controller->paperSizePopUp->toolTip().isEmpty());
+}
+
+// Placement measures from the paper's top left: a new paper keeps every
+// image's distance from the top and the left edge, in the sheet and in the
+// inspector's fields.
+TEST_F(PrinterPaperWindow, ImagesKeepTheirDistanceFromThePapersTopAcrossPageSetup) {
+  model().mutateDocument([](SheetDocument& d) {
+    d.images = {PlacedImage(UUID::random(), "/nowhere/a.tif", Rect{100, 600, 144, 144})};
+  });
+  const UUID id = model().document().images[0].id();
+  model().setSelection({id}, id);
+  TestHarness::pump();
+  const QString top = controller->topField->text();
+  const QString left = controller->leftField->text();
+  EXPECT_EQ(top, "0.67");
+
+  pageSetup(paper("A4", "A4", 595, 842));
+  ASSERT_EQ(layout().paperSize, (Size{595, 842}));
+  const Rect frame = model().document().images[0].frame;
+  EXPECT_EQ(frame, (Rect{100, 650, 144, 144}));
+  EXPECT_EQ(controller->topField->text(), top);
+  EXPECT_EQ(controller->leftField->text(), left);
+  // Back to Letter: where it started.
+  pageSetup(paper("Letter", "US Letter", 612, 792));
+  EXPECT_EQ(model().document().images[0].frame, (Rect{100, 600, 144, 144}));
 }
