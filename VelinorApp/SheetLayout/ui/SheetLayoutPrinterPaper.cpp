@@ -90,7 +90,9 @@ void SheetLayoutViewController::rebuildPaperSizePopUp() {
   if (paperSizePopUp) {
     const QSignalBlocker quiet(paperSizePopUp);
     paperSizePopUp->clear();
-    paperSizePopUp->addItem(QString::fromStdString(PrinterPaperChanges::paperMenuTitle(printInfo)));
+    // Shown under the PPD's name; the print system's own name is the item's data.
+    paperSizePopUp->addItem(QString::fromStdString(PrinterPaperChanges::paperMenuTitle(printInfo)),
+                            QString::fromStdString(printInfo.paperName.value_or("")));
     paperSizePopUp->insertSeparator(1);
     paperSizePopUp->addItem("Page Setup…");
     paperSizePopUp->setCurrentIndex(0);

@@ -55,6 +55,7 @@ struct PrinterPaperWindow : sheettest::RigLayoutWindow {
     rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio");
     rig.addFileQueue("office", "velinor-everywhere.ppd", "", "Office");
     rig.addFileQueue("north", "velinor-keep.ppd", "", longPrinter);
+    rig.addFileQueue("papers", "velinor-papers.ppd", "", "Papers");
     rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
     SorvaneFeatureSet::current().quadPrintersOnly = false;
     SorvaneFeatureSet::current().pixelPathColor = true;
@@ -237,4 +238,31 @@ TEST_F(PrinterPaperWindow, ImagesKeepTheirDistanceFromThePapersTopAcrossPageSetu
   // Back to Letter: where it started.
   pageSetup(paper("Letter", "US Letter", 612, 792));
   EXPECT_EQ(model().document().images[0].frame, (Rect{100, 600, 144, 144}));
+}
+
+// The paper pop-up names a printer's paper as its PPD does, the print
+// system's media name kept as the item's data.
+TEST_F(PrinterPaperWindow, ThePaperPopUpReadsThePPDsPageSizeNames) {
+  choose(controller->printerPopUp, "Papers");
+  ASSERT_EQ(controller->printInfo.printerName, "Papers");
+  struct Case {
+    platform::ScriptedPrintPanelPresenter::Edit paper;
+    QString title;
+  };
+  const Case cases[] = {
+      {paper("A4", "A4", 595, 842), "ISO A4 Photo \u00b7 8.264 \u00d7 11.69 in"},
+      {paper("Letter", "US Letter", 612, 792), "Letter Photo Paper 8.5x11 \u00b7 8.5 \u00d7 11 in"},
+  };
+  for (const auto& c : cases) {
+    pageSetup(c.paper);
+    // Turning the page takes the paper as the printer lists it.
+    controller->orientationControl->button(1)->click();
+    controller->orientationControl->button(0)->click();
+    auto* popUp = controller->paperSizePopUp;
+    EXPECT_EQ(popUp->itemText(0), c.title);
+    const QString raw = popUp->itemData(0).toString();
+    EXPECT_FALSE(raw.isEmpty());
+    EXPECT_EQ(raw.toStdString(), controller->printInfo.paperName.value_or(""));
+    EXPECT_FALSE(c.title.startsWith(raw)) << raw.toStdString();
+  }
 }
