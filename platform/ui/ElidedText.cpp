@@ -148,6 +148,8 @@ void elideCurrentItem(QWidget* comboBox, Qt::TextElideMode mode) {
   Painter::refreshToolTip(combo);
 }
 
+bool drawsElided(const QWidget* widget) { return widget != nullptr && painterOf(widget) != nullptr; }
+
 QString shownText(const QWidget* widget) {
   if (widget == nullptr) return {};
   if (const Painter* painter = painterOf(widget)) return painter->shown(widget);

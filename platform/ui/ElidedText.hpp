@@ -18,6 +18,9 @@ void setText(QWidget* widget, const QString& text, Qt::TextElideMode mode = Qt::
 // current item's whole text. Its items keep their whole texts.
 void elideCurrentItem(QWidget* comboBox, Qt::TextElideMode mode = Qt::ElideRight);
 
+// Whether the widget draws its text through setText or elideCurrentItem.
+bool drawsElided(const QWidget* widget);
+
 // The text as drawn now: the whole text when it fits, else elided.
 QString shownText(const QWidget* widget);
 

@@ -6,8 +6,15 @@
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -264,5 +271,47 @@ TEST_F(PrinterPaperWindow, ThePaperPopUpReadsThePPDsPageSizeNames) {
     EXPECT_FALSE(raw.isEmpty());
     EXPECT_EQ(raw.toStdString(), controller->printInfo.paperName.value_or(""));
     EXPECT_FALSE(c.title.startsWith(raw)) << raw.toStdString();
+  }
+}
+
+// The whole window on the screen it has, with long names on an A4 sheet:
+// every label and button shows its whole text, or draws it elided with the
+// whole text in its tool tip.
+TEST_F(PrinterPaperWindow, EveryLabelIsWholeOrElidedOnTheScreen) {
+  choose(controller->printerPopUp, longPrinter);
+  pageSetup(paper("A4", "A4", 595, 842));
+  model().addImages({sheettest::grayImage("Selenium toned baryta, second proof after the new curve.tif", 600, 400, 150),
+                     sheettest::grayImage("Platinum palladium on Arches Platine, 21 step wedge.tif", 400, 600, 150),
+                     sheettest::grayImage("short.tif", 300, 300, 150)},
+                    false);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->imageQueueTableView->count() == 3; }));
+  for (const QSize size : {QSize(1920, 1200), QSize(1366, 768)}) {
+    controller->resize(size);
+    TestHarness::pump();
+    std::vector<std::string> clipped;
+    auto fits = [](QWidget* w, const QString& text, int room) {
+      return text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room;
+    };
+    for (QWidget* w : controller->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->width() <= 0) continue;
+      if (platform::ElidedText::drawsElided(w)) {
+        if (w->toolTip().isEmpty()) clipped.push_back(w->objectName().toStdString() + " has no tool tip");
+        continue;
+      }
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && label->pixmap().isNull()) {
+        if (!fits(label, label->text(), label->contentsRect().width()))
+          clipped.push_back("label " + label->text().toStdString());
+      } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->icon().isNull()) {
+        if (!fits(button, button->text().remove('&'), button->width() - 8))
+          clipped.push_back("button " + button->text().toStdString());
+      }
+    }
+    EXPECT_TRUE(clipped.empty()) << size.width() << " × " << size.height() << "\n" << [&] {
+      std::string all;
+      for (const auto& c : clipped) all += c + "\n";
+      return all;
+    }();
+    curveeditors_test::screenshot(controller.get(),
+                                  "layout-window-" + std::to_string(size.width()) + "x" + std::to_string(size.height()));
   }
 }
