@@ -1,6 +1,7 @@
 #include "VelinorApp/CurveEditors/ComponentCurves.hpp"
 
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveMath/InkOwnColour.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -76,17 +77,10 @@ std::vector<double> inkSumPercent(const std::vector<std::vector<double>>& curves
 
 std::string suggestedComponentName(const VLN_InkComponent& component) {
   if (!component.labArray || component.labArray->empty()) return component.name;
-  const shared::CIELab* best = nullptr;
-  double bestChroma = -1;
-  for (const auto& lab : *component.labArray) {
-    const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
-    if (chroma > bestChroma) {
-      bestChroma = chroma;
-      best = &lab;
-    }
-  }
-  if (bestChroma < 16) return "Black";
-  double h = std::atan2(best->b, best->a) * 180 / std::numbers::pi;
+  // The ink's own colour: a bright paper's bluish tint is not the ink's.
+  const OwnChroma best = mostChromatic(*component.labArray);
+  if (best.chroma < neutralInkChroma) return "Black";
+  double h = std::atan2(best.b, best.a) * 180 / std::numbers::pi;
   if (h < 0) h += 360;
   if (h >= 45 && h < 135) return "Yellow";
   if (h >= 135 && h < 290) return "Cyan";

@@ -31,7 +31,8 @@ bool hasValuesOutOfRange(const std::vector<std::vector<double>>& curves);
 std::vector<std::vector<double>> summedCurves(const std::vector<std::vector<std::vector<double>>>& sets);
 // Per step of the first channel: the sum of every channel's value / 655.35.
 std::vector<double> inkSumPercent(const std::vector<std::vector<double>>& curves);
-// "Black", "Yellow", "Cyan" or "Magenta" by the most chromatic Lab value;
+// "Black", "Yellow", "Cyan" or "Magenta" by the most chromatic Lab value,
+// the paper's tint taken off (the lighter end of the ramp is the paper);
 // the current name without Lab values.
 std::string suggestedComponentName(const VLN_InkComponent& component);
 std::string describeCappedChannel(const CappedChannel& channel);

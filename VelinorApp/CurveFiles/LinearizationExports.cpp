@@ -5,6 +5,7 @@
 #include "VelinorApp/CurveFiles/GrayRampICCBuilder_TRC_LABPCS.hpp"
 #include "VelinorApp/CurveFiles/PhotoshopCubeLUT.hpp"
 #include "VelinorApp/CurveFiles/PhotoshopCurve_UInt16.hpp"
+#include "VelinorApp/CurveMath/CorrectionDomain.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/UserDefaults.hpp"
 
@@ -27,11 +28,6 @@ platform::FilePanelRequest savePanel(const std::string& type, const std::string&
 std::optional<std::filesystem::path> chosen(const platform::FilePanelResponse& response) {
   if (!response.confirmed || response.paths.empty()) return std::nullopt;
   return response.paths.front();
-}
-
-std::vector<double> reversed(std::vector<double> values) {
-  std::reverse(values.begin(), values.end());
-  return values;
 }
 
 }  // namespace
@@ -134,9 +130,11 @@ void LinearizationExports::saveDNProcessProfile(const std::string& baseName) con
 
 std::optional<std::vector<double>> LinearizationExports::correctionForExport() const {
   if (!snapshot_.correctionCurveArray) return std::nullopt;
-  auto curve = *snapshot_.correctionCurveArray;
-  if (snapshot_.correctionCurveType == CorrectionCurveType::negative) std::reverse(curve.begin(), curve.end());
-  return curve;
+  // The renderer applies a positive process's correction to the positive as
+  // 100 - c(255 - i); a file applied to the positive in an image editor must
+  // do the same, or it inverts the image.
+  if (snapshot_.correctionCurveType == CorrectionCurveType::negative) return snapshot_.correctionCurveArray;
+  return CorrectionCurveOrientation::flipped(*snapshot_.correctionCurveArray);
 }
 
 void LinearizationExports::saveACV(const std::vector<std::uint16_t>& words) const {
@@ -157,8 +155,7 @@ void LinearizationExports::saveACV(const std::vector<std::uint16_t>& words) cons
 void LinearizationExports::saveCorrectionACV() const {
   const auto curve = correctionForExport();
   if (!curve) return;
-  PhotoshopCurve_UInt16 acv(acvType::correction, reversed(*curve),
-                            snapshot_.correctionCurveType == CorrectionCurveType::negative);
+  PhotoshopCurve_UInt16 acv(acvType::correction, *curve, snapshot_.correctionCurveType == CorrectionCurveType::negative);
   saveACV(acv.acvWords());
 }
 
@@ -177,7 +174,7 @@ void LinearizationExports::saveTargetSoftProofACV() const {
 void LinearizationExports::saveCubeLUT() const {
   const auto curve = correctionForExport();
   if (!curve) return;
-  PhotoshopCubeLUT(reversed(*curve), 33, std::nullopt).presentSavePanel(services_);
+  PhotoshopCubeLUT(*curve, 33, std::nullopt).presentSavePanel(services_);
 }
 
 }  // namespace app

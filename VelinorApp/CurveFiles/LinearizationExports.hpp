@@ -36,7 +36,9 @@ class LinearizationExports {
   void saveSoftProofICC(SoftProofICCKind kind, const std::string& baseName) const;
   void saveDNProcessProfile(const std::string& baseName) const;
 
-  // The correction as stored, reversed for a negative process; none without one.
+  // The correction as the .acv and .cube carry it, in the orientation it is
+  // applied in: as stored for a negative process (to the finished negative),
+  // 100 - c(255 - i) for a positive one (to the positive); none without one.
   std::optional<std::vector<double>> correctionForExport() const;
   void saveCorrectionACV() const;
   void saveMeasuredSoftProofACV() const;

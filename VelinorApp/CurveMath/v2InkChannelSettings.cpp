@@ -1,11 +1,16 @@
 #include "VelinorApp/CurveMath/v2InkChannelSettings.hpp"
 
+#include "VelinorApp/CurveMath/InkOwnColour.hpp"
+
+#include <cmath>
+
 namespace app {
 
 std::optional<std::string> v2InkChannelSettings::suggestedInkName(InksetType inkset, const InkList& inkList,
                                                                   long index) const {
   if (measurements.empty()) return std::nullopt;
-  const shared::CIELab& middle = measurements[measurements.size() / 2];
+  // The ink's own colour, the paper's tint taken off.
+  const shared::CIELab middle = inkOwnColour(measurements[measurements.size() / 2], paperPatch(measurements));
   const double a = middle.a;
   const double b = middle.b;
   const double R = densityRange;
@@ -16,7 +21,8 @@ std::optional<std::string> v2InkChannelSettings::suggestedInkName(InksetType ink
   switch (inkset) {
     case InksetType::KCMY:
       if (a > 15 && b > 0) return R > 40 ? "Magenta" : "Light Magenta";
-      if (a < 0 && b < 0) return R > 40 ? "Cyan" : "Light Cyan";
+      // Within a reading's noise (a chroma of about 1) of neutral is neutral.
+      if (a < 0 && b < 0 && std::hypot(a, b) >= 1) return R > 40 ? "Cyan" : "Light Cyan";
       if (b > 15) return "Yellow";
       if (R >= 70) return "Black";
       if (R > 45 && R < 70) return "Light Black";

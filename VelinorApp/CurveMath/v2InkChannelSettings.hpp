@@ -25,9 +25,10 @@ class v2InkChannelSettings {
   double startingOverlap = 0;
   double endingOverlap = 0;
 
-  // A name from the middle measurement's a* and b* and the density range, or
-  // the ink list's name at index + 1. None without measurements or when the
-  // list has no such entry.
+  // A name from the ink's own a* and b* at the middle measurement (the
+  // paper's tint taken off; in KCMY sets no colour name within a chroma of 1
+  // of neutral) and the density range, or the ink list's name at index + 1.
+  // None without measurements or when the list has no such entry.
   std::optional<std::string> suggestedInkName(InksetType inkset, const InkList& inkList, long index) const;
 };
 

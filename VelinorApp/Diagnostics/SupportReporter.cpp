@@ -4,13 +4,18 @@
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "platform/core/Dates.hpp"
+#include "platform/core/Error.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/Numbers.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemInfo.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/core/ZipArchive.hpp"
 
+#include <cups/cups.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +31,7 @@ namespace app {
 namespace {
 
 constexpr const char* stagingPrefix = "Velinor-Diagnostics-";
+constexpr const char* sessionLogName = "log-since-launch.txt";
 
 // Copies a regular file without following a link at either end; the target
 // must not exist yet. A partial copy is removed.
@@ -102,11 +108,20 @@ void SupportReporter::composeProblemReport() {
   showEmailNotAvailable(*archive);
 }
 
+std::optional<std::filesystem::path> SupportReporter::reportsFolder() {
+  return supportFolderURL({"ProblemReports"});
+}
+
 std::optional<std::filesystem::path> SupportReporter::buildDiagnosticsArchive() {
   std::filesystem::path staging;
   try {
-    const auto parent = platform::makePrivateTemporaryDirectory(stagingPrefix);
-    staging = parent / (stagingPrefix + folderTimestamp());
+    const auto folder = reportsFolder();
+    if (!folder) throw platform::Error("the support folder cannot be made");
+    // A private folder per report: the files hold raw measurement data, and
+    // two reports in one second must not share a folder.
+    std::string pattern = (*folder / (std::string(stagingPrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw platform::FileError::fromErrno("create", pattern, errno);
+    staging = std::filesystem::path(pattern) / (stagingPrefix + folderTimestamp());
     if (::mkdir(staging.c_str(), 0700) != 0) throw platform::FileError::fromErrno("create", staging, errno);
   } catch (const std::exception& error) {
     log().log(VLNLogLevel::error, VLNLogCategory::app,
@@ -117,6 +132,14 @@ std::optional<std::filesystem::path> SupportReporter::buildDiagnosticsArchive() 
     platform::writeFileAtomically(staging / "system-info.txt", systemInfoText());
   } catch (const std::exception&) {
     // The report goes out without it.
+  }
+  // Every line this run logged, the logger's own lines written through first.
+  log().waitUntilWritten();
+  std::string session;
+  for (const auto& line : platform::sessionLogLines()) session += line + "\n";
+  try {
+    platform::writeFileAtomically(staging / sessionLogName, session);
+  } catch (const std::exception&) {
   }
   if (const auto logs = logsFolderURL()) {
     copyIfPresent(*logs / "breadcrumbs.log", staging);
@@ -134,6 +157,22 @@ std::string SupportReporter::systemInfoText() const {
   text += "App:       " + appVersionString(environment_.build) + " (" + appBuildString(environment_.build) + ")\n";
   text += "Linux:     " + osVersionString() + "\n";
   text += "Hardware:  " + hardwareModel() + "\n";
+  text += "Processor: " + platform::SystemInfo::processorModel() + " (" +
+          std::to_string(platform::SystemInfo::activeProcessorCount()) + " available)\n";
+  const auto memory = platform::SystemInfo::physicalMemory();
+  text += "Memory:    " +
+          (memory ? platform::formatC("%.1f GiB", static_cast<double>(memory) / (1024.0 * 1024.0 * 1024.0))
+                  : std::string("unknown")) +
+          "\n";
+  text += "System:    " + platform::SystemInfo::operatingSystemName() + "\n";
+  std::vector<std::string> libraries = environment_.libraryVersions;
+  for (auto& version : platform::SystemInfo::libraryVersions()) libraries.push_back(std::move(version));
+  libraries.push_back(std::string("SQLite ") + sqlite3_libversion());
+  libraries.push_back("CUPS " + std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR) + "." +
+                      std::to_string(CUPS_VERSION_PATCH));
+  std::string joined;
+  for (const auto& library : libraries) joined += (joined.empty() ? "" : ", ") + library;
+  text += "Libraries: " + joined + "\n";
   return text;
 }
 
@@ -211,11 +250,12 @@ void SupportReporter::showEmailNotAvailable(const std::filesystem::path& archive
   const bool revealed = environment_.reveal && environment_.reveal(archive);
   platform::AlertRequest request;
   request.messageText = "Email Not Available";
-  // Without a file manager the user still needs to know where the file is.
+  // The path is always given: a file manager may show the folder but not
+  // the file, and the report stays where it is until the user sends it.
   request.informativeText =
-      "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n" +
-      (revealed ? std::string("The report has been revealed in the file manager. Please email it to:\n")
-                : "The report has been saved as:\n" + archive.string() + "\n\nPlease email it to:\n") +
+      "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
+      "The report has been saved as:\n" + archive.string() + "\n\n" +
+      (revealed ? "It has been revealed in the file manager. Please email it to:\n" : "Please email it to:\n") +
       environment_.supportAddress;
   alerts().runModal(request);
 }

@@ -1,17 +1,19 @@
 #pragma once
-// Help ▸ Report a Problem…: gathers the system facts, the breadcrumb log,
-// the diagnostic context snapshot and the three newest crash reports into
-// one zip and opens a new e-mail to support with it attached. When no mail
-// program can take the message, the zip is revealed in the file manager and
-// the user is told where to send it.
+// Help ▸ Report a Problem…: gathers the system facts (versions, processor,
+// memory, distribution, libraries), every line this run logged since launch,
+// the breadcrumb log, the diagnostic context snapshot and the three newest
+// crash reports into one zip and opens a new e-mail to support with it
+// attached. When no mail program can take the message, the zip is revealed in
+// the file manager and the user is told where it is and where to send it.
 //
-// Each report stages its files in a private folder of its own (mode 0700,
-// made by platform::makePrivateTemporaryDirectory) under the temporary
-// directory: the files hold raw measurement data, and two reports in one
-// second must not share a folder. Inside it sit
-// Velinor-Diagnostics-<yyyy-MM-dd_HH-mm-ss>/ and the same name + ".zip".
-// Both stay in place: the mail program reads the attachment after the call
-// returns. Only regular files are gathered; symbolic links are never followed.
+// Reports are kept in the support folder's "ProblemReports" (not the
+// temporary directory, which a restart may clear before the mail is sent).
+// Each stages its files in a private folder of its own (mode 0700): the files
+// hold raw measurement data, and two reports in one second must not share a
+// folder. Inside it sit Velinor-Diagnostics-<yyyy-MM-dd_HH-mm-ss>/ and the
+// same name + ".zip". Both stay in place: the mail program reads the
+// attachment after the call returns. Only regular files are gathered;
+// symbolic links are never followed.
 //
 // Runs on the main thread, synchronously; alerts go through the presenter.
 
@@ -21,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "VelinorApp/Diagnostics/BuildInfo.hpp"
 #include "platform/core/Clock.hpp"
@@ -45,6 +48,8 @@ class SupportReporter {
     // Shows the file selected in the file manager; false when that failed.
     std::function<bool(const std::filesystem::path&)> reveal;
     platform::AlertPresenter* alerts = nullptr;  // the default presenter when null
+    // Versions only the window layer knows ("Qt 6.4.2"), listed first.
+    std::vector<std::string> libraryVersions;
   };
 
   // The build setting VELINOR_SUPPORT_ADDRESS.
@@ -56,6 +61,8 @@ class SupportReporter {
   void reportProblem() { composeProblemReport(); }
   void composeProblemReport();
 
+  // Where the reports are kept: the support folder's "ProblemReports".
+  static std::optional<std::filesystem::path> reportsFolder();
   // The archive, or nothing when the staging folder or the zip could not be
   // made (logged at error, app).
   std::optional<std::filesystem::path> buildDiagnosticsArchive();

@@ -1,5 +1,6 @@
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
 
+#include "VelinorApp/CurveMath/InkOwnColour.hpp"
 #include "platform/core/Text.hpp"
 
 #include <algorithm>
@@ -12,34 +13,6 @@ namespace app {
 namespace {
 
 using Strips = std::vector<std::shared_ptr<v2InkChannelSettings>>;
-
-struct Chromatic {
-  double chroma = 0;
-  double a = 0;
-  double b = 0;
-};
-
-// The largest chroma of the ink itself and the a*, b* where it first occurs.
-// Papers with brighteners read bluish, and a neutral ink keeps that tint in
-// proportion to the light it lets through ((L* + 16) / 116 scales a* and b*
-// with it), so the paper's tint so scaled is taken off every reading. The
-// paper patch is the lighter end of the strip (negatives run dark to light).
-Chromatic mostChromatic(const std::vector<shared::CIELab>& measurements) {
-  Chromatic best;
-  if (measurements.empty()) return best;
-  const shared::CIELab& paper =
-      measurements.back().L > measurements.front().L ? measurements.back() : measurements.front();
-  bool first = true;
-  for (const auto& lab : measurements) {
-    const double through = std::max(0.0, (lab.L + 16) / (paper.L + 16));
-    const double a = lab.a - paper.a * through;
-    const double b = lab.b - paper.b * through;
-    const double chroma = std::sqrt(a * a + b * b);
-    if (first || chroma > best.chroma) best = {chroma, a, b};
-    first = false;
-  }
-  return best;
-}
 
 double hueDegrees(double a, double b) {
   double h = std::atan2(b, a) * 180 / std::numbers::pi;
@@ -219,14 +192,32 @@ void InkChannelClassifier::classifyByColour(const Strips& strips) {
   const std::size_t n = strips.size();
   std::vector<Family> families(n, Family::neutral);
   std::vector<double> meanB(n, 0.0);
+  // Warm and cool by the inks' own b*: a bluish paper shows through the
+  // light inks more than through the dark ones. All strips lie on one paper,
+  // read as the mean of their paper patches.
+  shared::CIELab paper(0, 0, 0);
+  std::size_t papers = 0;
+  for (const auto& strip : strips) {
+    if (strip->measurements.empty()) continue;
+    const shared::CIELab patch = paperPatch(strip->measurements);
+    paper = shared::CIELab(paper.L + patch.L, paper.a + patch.a, paper.b + patch.b);
+    ++papers;
+  }
+  if (papers > 0) {
+    const double k = 1.0 / static_cast<double>(papers);
+    paper = shared::CIELab(paper.L * k, paper.a * k, paper.b * k);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const auto& m = strips[i]->measurements;
     if (m.empty()) continue;
     const auto best = mostChromatic(m);
+    // The dark half: the later readings, or the earlier ones of a strip
+    // that runs dark to light (negatives).
+    const bool rising = m.back().L > m.front().L;
     double sum = 0;
     std::size_t count = 0;
     for (std::size_t k = m.size() / 2 + 1; k < m.size(); ++k) {
-      sum += m[k].b;
+      sum += inkOwnColour(m[rising ? m.size() - 1 - k : k], paper).b;
       ++count;
     }
     meanB[i] = count > 0 ? sum / static_cast<double>(count) : best.b;

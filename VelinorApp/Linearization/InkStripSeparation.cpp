@@ -118,34 +118,105 @@ std::vector<double> smoothedColumn(const std::vector<double>& values) {
   return out;
 }
 
+InkSeparationLayout separationLayout(const std::vector<shared::CIELab>& m, std::optional<InkSeparationLayout> hint,
+                                     bool isDN) {
+  if (hint) return *hint;
+  if (isDN) return inferDNSeparationLayout(m, m.size() / inkStripSteps);
+  const double l0 = m[0].L;
+  const double l1 = m[1].L;
+  const double difference = std::fabs(l0 - (l0 + l1) / 2);
+  return (difference <= 1.0 || std::isnan(difference)) ? InkSeparationLayout::strided : InkSeparationLayout::rowMajor;
+}
+
+std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIELab>& m, InkSeparationLayout layout) {
+  const std::size_t c = m.size() / inkStripSteps;
+  std::vector<std::vector<shared::CIELab>> strips;
+  strips.reserve(c);
+  for (std::size_t e = 0; e < c; ++e) strips.push_back(strip(m, layout, e, c));
+  return strips;
+}
+
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& m,
                                                       std::optional<InkSeparationLayout> hint, bool isDN) {
-  const std::size_t n = m.size();
-  if (n < inkStripSteps) return {};
-  const std::size_t c = n / inkStripSteps;
-  InkSeparationLayout layout;
-  if (hint) {
-    layout = *hint;
-  } else if (isDN) {
-    layout = inferDNSeparationLayout(m, c);
-  } else {
-    const double l0 = m[0].L;
-    const double l1 = m[1].L;
-    const double difference = std::fabs(l0 - (l0 + l1) / 2);
-    layout = (difference <= 1.0 || std::isnan(difference)) ? InkSeparationLayout::strided
-                                                           : InkSeparationLayout::rowMajor;
-  }
+  if (m.size() < inkStripSteps) return {};
   const std::vector<double> xs = normalizedToUnitRange(ramp(static_cast<long>(inkStripSteps), 0, 1));
   std::vector<std::vector<shared::CIELab>> ramps;
-  ramps.reserve(c);
-  for (std::size_t e = 0; e < c; ++e) {
-    auto patches = strip(m, layout, e, c);
-    if (isDN) patches = orientForDN(patches, e);
+  std::size_t e = 0;
+  for (auto patches : inkStrips(m, separationLayout(m, hint, isDN))) {
+    if (isDN) patches = orientForDN(patches, e++);
     auto columns = labColumns(patches);
     for (auto& column : columns) column = FWInterpolateD::resample(xs, smoothedColumn(column), 1.0 / 101, "Spline");
     ramps.push_back(labTriples(columns));
   }
   return ramps;
+}
+
+std::string inkStripName(std::size_t strip, std::size_t strips, InkSeparationLayout layout) {
+  const std::string name = "strip " + std::to_string(strip + 1) + " of " + std::to_string(strips);
+  if (layout == InkSeparationLayout::rowMajor || strips == 1)
+    return name + " (patches " + std::to_string(strip * inkStripSteps + 1) + "\u2013" +
+           std::to_string(strip * inkStripSteps + inkStripSteps) + ")";
+  return name + " (every " + std::to_string(strips) + (strips == 2 ? "nd" : strips == 3 ? "rd" : "th") +
+         " patch from patch " + std::to_string(strip + 1) + ")";
+}
+
+namespace {
+
+std::string lightness(double value) { return platform::formatC("%.1f", value); }
+
+// Where a strip going one way goes back by more than noise: the step that
+// climbs back and how far, against the furthest reading before it.
+std::optional<std::string> reversal(const std::vector<shared::CIELab>& patches, bool lightToDark) {
+  double extreme = patches.front().L;
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < patches.size(); ++k) {
+    const double back = lightToDark ? patches[k].L - extreme : extreme - patches[k].L;
+    if (back > inkStripNoise)
+      return std::string(lightToDark ? "falls and rises" : "rises and falls") + ": L* " + lightness(extreme) +
+             " at step " + std::to_string(at + 1) + ", then " + lightness(patches[k].L) + " at step " +
+             std::to_string(k + 1) + ", " + lightness(std::fabs(patches[k].L - extreme)) +
+             " back, more than measurement noise";
+    if (lightToDark ? patches[k].L < extreme : patches[k].L > extreme) extreme = patches[k].L, at = k;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
+                               bool isDN) {
+  InkStripReview review;
+  std::optional<bool> firstLightToDark;
+  for (std::size_t e = 0; e < strips.size(); ++e) {
+    const auto& patches = strips[e];
+    if (patches.size() < 2) continue;
+    double low = patches.front().L, high = patches.front().L;
+    for (const auto& patch : patches) low = std::min(low, patch.L), high = std::max(high, patch.L);
+    if (!(high - low >= blankStripRange)) {
+      review.blankStrips.push_back(e);
+      continue;
+    }
+    const std::string name = inkStripName(e, strips.size(), layout);
+    const auto refuse = [&](const std::string& why) {
+      std::string text = name;
+      text[0] = 'S';
+      review.refusal = text + " " + why + ". A strip runs from the paper to full ink, and the file lists the strips one "
+                                          "after the other or step after step.";
+      return review;
+    };
+    const bool lightToDark = patches.front().L > patches.back().L;
+    const std::string ends = " (L* " + lightness(patches.front().L) + " to " + lightness(patches.back().L) + ")";
+    if (!lightToDark && !isDN) return refuse("runs from dark to light" + ends);
+    if (firstLightToDark && *firstLightToDark != lightToDark)
+      return refuse(std::string(lightToDark ? "runs from light to dark" : "runs from dark to light") + ends +
+                    ", the other way from the strips before it");
+    if (!firstLightToDark) firstLightToDark = lightToDark;
+    if (const auto back = reversal(patches, lightToDark)) return refuse(*back);
+  }
+  if (review.blankStrips.size() == strips.size() && !strips.empty())
+    review.refusal = "No strip carries a ramp: the L* of every strip spans less than " + lightness(blankStripRange) +
+                     ", as on unprinted paper.";
+  return review;
 }
 
 }  // namespace app

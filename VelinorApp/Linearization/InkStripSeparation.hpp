@@ -28,10 +28,36 @@ std::vector<shared::CIELab> orientForDN(const std::vector<shared::CIELab>& ramp,
 // Inner values become the mean of themselves and their input neighbours.
 std::vector<double> smoothedColumn(const std::vector<double>& values);
 
+// The layout the strips are read in: the hint when there is one; else DN
+// work infers it and positive work guesses it from the first two L* values.
+// At least 21 measurements.
+InkSeparationLayout separationLayout(const std::vector<shared::CIELab>& measurements,
+                                     std::optional<InkSeparationLayout> hint, bool isDN);
+// The 21 patches of each of the ⌊count / 21⌋ inks as measured, in the layout.
+std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIELab>& measurements,
+                                                   InkSeparationLayout layout);
+
 // One 101-point ramp per ink (⌊count / 21⌋ inks, the rest ignored); empty
-// below 21 measurements. The hint wins; else DN work infers the layout and
-// positive work guesses it from the first two L* values.
+// below 21 measurements.
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& measurements,
                                                       std::optional<InkSeparationLayout> hint, bool isDN);
+
+// What a measurement's strips say before a curve is built from them.
+struct InkStripReview {
+  // Why the strips cannot make curves: a strip that runs from dark to light
+  // (in positive work; in DN work strips may run either way, all alike), or
+  // one whose L* falls and rises by more than measurement noise. None when
+  // they can.
+  std::optional<std::string> refusal;
+  // Strips whose L* spans less than a printed ramp does: no ink was printed
+  // there (a chart with more strips than the printer has inks).
+  std::vector<std::size_t> blankStrips;
+};
+inline constexpr double inkStripNoise = 1.0;       // L* a reading may go back by
+inline constexpr double blankStripRange = 3.0;     // L* a strip with ink spans at least
+InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
+                               bool isDN);
+// "strip 2 of 3 (patches 22–42)", "strip 2 of 3 (every 3rd patch from patch 2)".
+std::string inkStripName(std::size_t strip, std::size_t strips, InkSeparationLayout layout);
 
 }  // namespace app

@@ -131,10 +131,12 @@ class v2CustomCurveCreationManager {
 };
 
 // The free steps of the pipeline.
-// The L* positioned curves print, step by step, read through the densest
-// active channel's limited ramp: every ink placed in its printer channel
-// counts as the amount of the densest ink its cross-over value gives it. Empty
-// without a printer model, a usable ramp or an ink found in the curves.
+// The L* positioned curves print, step by step: every ink placed in its
+// printer channel adds the optical density its own measured ramp gives its
+// amount (value / 65535 of full ink), counted from that ramp's no-ink
+// reading, to the no-ink reading of the widest channel; never lighter than
+// the lightest reading. Empty without a printer model or an ink with a ramp
+// found in the curves.
 std::vector<double> printedLightness(const v2CustomCurveCreationManager::Curves& curves,
                                      const v2CustomCurveCreationManager::Channels& channels,
                                      std::optional<PrinterModelType> printerModel);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace app {
@@ -39,6 +40,23 @@ Channel widestOf(const Channels& channels) {
   return widest;
 }
 
+Channel widestOf(const std::map<std::size_t, Channel>& placed) {
+  Channels channels;
+  for (const auto& [slot, channel] : placed) channels.push_back(channel);
+  return widestOf(channels);
+}
+
+double density(double lightness) { return shared::CIELab::logD(shared::CIELab::fromL(lightness)).value_or(0); }
+
+// L* of a measured ramp (no ink first, evenly spaced to full ink) at an ink
+// amount of 0 … 1, linearly between readings.
+double rampLightness(const std::vector<shared::CIELab>& ramp, double amount) {
+  const double top = static_cast<double>(ramp.size() - 1);
+  const double at = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) * top : 0.0;
+  const auto k = std::min(static_cast<std::size_t>(at), ramp.size() - 2);
+  return ramp[k].L + (ramp[k + 1].L - ramp[k].L) * (at - static_cast<double>(k));
+}
+
 Curves resampledTo256(const Curves& curves) {
   Curves out;
   out.reserve(curves.size());
@@ -57,34 +75,34 @@ Curves resampledTo256(const Curves& curves) {
 
 std::vector<double> printedLightness(const Curves& curves, const Channels& channels,
                                      std::optional<PrinterModelType> printerModel) {
-  const Channels active = activeOf(channels);
-  const Channel reference = widestOf(active);
-  if (!printerModel || !reference || !reference->limitedMeasurements || curves.empty()) return {};
-  const std::vector<double>& ramp = reference->limitedMeasurements->outputLimitedLabL;
-  if (ramp.size() < 2) return {};
+  if (!printerModel || curves.empty()) return {};
   // The channel each slot holds, as FinalPartition placed them (a later ink
   // of the same slot replaces an earlier one).
   std::map<std::size_t, Channel> placed;
-  for (const auto& channel : active) {
+  for (const auto& channel : activeOf(channels)) {
     const int slot = inkChannelIndex(channel->inkName.value_or(""), *printerModel);
-    if (slot >= 0 && static_cast<std::size_t>(slot) < curves.size() && channel->crossOverValue > 0 &&
-        std::isfinite(channel->crossOverValue))
+    if (slot >= 0 && static_cast<std::size_t>(slot) < curves.size() && channel->measurements.size() >= 2)
       placed[static_cast<std::size_t>(slot)] = channel;
   }
   if (placed.empty()) return {};
+  // No print is lighter than the lightest reading of its inks (the paper).
+  double paperDensity = std::numeric_limits<double>::infinity();
+  for (const auto& [slot, channel] : placed)
+    for (const auto& lab : channel->measurements) paperDensity = std::min(paperDensity, density(lab.L));
+  const Channel reference = widestOf(placed);
+  const double unprinted = density(reference->measurements.front().L);
   const std::size_t n = curves.front().size();
-  const double top = static_cast<double>(ramp.size() - 1);
   std::vector<double> lightness;
   lightness.reserve(n);
   for (std::size_t j = 0; j < n; ++j) {
-    // Each ink counts as the reference amount its cross-over gives it: the
-    // partition scaled tone t of an ink to t × limit / cross-over × 655.35.
-    double tone = 0;
-    for (const auto& [slot, channel] : placed)
-      if (j < curves[slot].size()) tone += curves[slot][j] * channel->crossOverValue / (channel->limit * 655.35);
-    const double at = std::isfinite(tone) ? std::clamp(tone / 100 * top, 0.0, top) : 0.0;
-    const auto k = std::min(static_cast<std::size_t>(at), ramp.size() - 2);
-    lightness.push_back(ramp[k] + (ramp[k + 1] - ramp[k]) * (at - static_cast<double>(k)));
+    // The optical density each ink's own ramp gives its amount, counted from
+    // that ramp's no-ink reading; the inks' densities add.
+    double total = unprinted;
+    for (const auto& [slot, channel] : placed) {
+      const double amount = j < curves[slot].size() ? curves[slot][j] / 65535 : 0;
+      total += density(rampLightness(channel->measurements, amount)) - density(channel->measurements.front().L);
+    }
+    lightness.push_back(shared::convertDensityToLab(std::isfinite(total) ? std::max(total, paperDensity) : unprinted));
   }
   return lightness;
 }
@@ -279,6 +297,12 @@ std::optional<Curves> v2CustomCurveCreationManager::makeFinalQuad() {
     addWeighted(tonerCurve1Partition, result, toner1Percent);
     addWeighted(tonerCurve2Partition, result, toner2Percent);
     addWeighted(tonerCurve3Partition, result, toner3Percent);
+    // Curves that share a slot (two gray curves' blacks in positive work, a
+    // gray ink named like a toner) never ask for more than a .quad value
+    // holds.
+    if (result)
+      for (auto& curve : *result)
+        for (double& v : curve) v = clippedToQuadRange(v);
     return result;
   });
 }

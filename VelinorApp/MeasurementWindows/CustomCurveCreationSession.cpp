@@ -29,6 +29,36 @@ std::optional<PendingInkMeasurement> CustomCurveCreationSession::readMeasurement
   return pending;
 }
 
+CustomCurveCreationSession::StripReview CustomCurveCreationSession::reviewStrips(PendingInkMeasurement& pending) const {
+  StripReview result;
+  if (pending.measurements.size() < inkStripSteps) return result;
+  const bool isDN = model->withManager(
+      [](v2CustomCurveCreationManager& m) { return m.correctionCurveType == CorrectionCurveType::negative; });
+  const auto layout = separationLayout(pending.measurements, pending.layoutHint, isDN);
+  const auto strips = inkStrips(pending.measurements, layout);
+  const auto review = reviewInkStrips(strips, layout, isDN);
+  result.refusal = review.refusal;
+  if (result.refusal || review.blankStrips.empty()) return result;
+  std::vector<shared::CIELab> kept;
+  std::string names;
+  for (std::size_t e = 0; e < strips.size(); ++e) {
+    if (std::find(review.blankStrips.begin(), review.blankStrips.end(), e) == review.blankStrips.end()) {
+      kept.insert(kept.end(), strips[e].begin(), strips[e].end());
+    } else {
+      names += (names.empty() ? "" : ", ") + inkStripName(e, strips.size(), layout);
+    }
+  }
+  pending.measurements = std::move(kept);
+  pending.channelCount = pending.measurements.size() / inkStripSteps;
+  pending.layoutHint = pending.channelCount > 1 ? std::optional(InkSeparationLayout::rowMajor) : std::nullopt;
+  const bool one = review.blankStrips.size() == 1;
+  result.note = std::string(one ? "This strip carries no ink, so no channel was made from it: "
+                                : "These strips carry no ink, so no channel was made from them: ") +
+                names + (one ? ". Its" : ". Their") + " L* spans less than " +
+                platform::formatC("%.1f", blankStripRange) + ", as on unprinted paper.";
+  return result;
+}
+
 bool CustomCurveCreationSession::hasChannels() const { return channelCount() > 0; }
 
 std::size_t CustomCurveCreationSession::channelCount() const {

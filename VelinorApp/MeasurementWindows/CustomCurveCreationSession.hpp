@@ -44,6 +44,15 @@ class CustomCurveCreationSession {
   static std::optional<PendingInkMeasurement> readMeasurement(const MeasurementFile& file,
                                                               const MeasurementAlerts& alerts);
 
+  // What the strips of a file read say before it is loaded: why it cannot
+  // make curves, or which strips carry no ink. Blank strips are taken out of
+  // the pending load (the rest listed strip after strip); the note names them.
+  struct StripReview {
+    std::optional<std::string> refusal;
+    std::optional<std::string> note;
+  };
+  StripReview reviewStrips(PendingInkMeasurement& pending) const;
+
   bool hasChannels() const;
   std::size_t channelCount() const;
   // "Replace existing measurements or add these C channel(s) to them?"

@@ -14,9 +14,9 @@ platform::Image previewImage(const platform::Image& image) {
   const double longer = std::max(w, h);
   if (!(longer > previewLimit) || !std::isfinite(longer)) return image;
   const platform::Image scaled = image.lanczosScaled(previewLimit / longer, 1.0);
-  // Decoded once into 16-bit RGB: the previews' colour steps then start from
-  // the same four channels whatever the source holds (a one-band gray file
-  // came out of the gray path black), and switching modes decodes nothing.
+  // Decoded once into 16-bit RGB: every later render (a mode, a curve, the
+  // mirror) starts from the small copy instead of scaling the whole file
+  // again.
   try {
     return platform::Image::fromBitmap(
         platform::ImageContext(platform::WorkingSpace::sRGB).render(scaled, platform::PixelFormat::rgba16));

@@ -6,6 +6,7 @@
 #include "platform/core/Dates.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
+#include "shared/database/SorvaneDatabaseError.hpp"
 
 #include <filesystem>
 
@@ -41,53 +42,96 @@ std::optional<PrintJobStore> PrintHistoryModel::store() const {
   return PrintJobStore(std::move(database));
 }
 
-void PrintHistoryModel::reload(bool keepingSelection) {
+std::uint64_t PrintHistoryModel::nextGeneration() {
   ++generation_;
+  latestGeneration_->store(generation_);
+  return generation_;
+}
+
+std::string PrintHistoryModel::failureText(const std::string& reason) {
+  return "The print history could not be read (" + reason + ").";
+}
+
+namespace {
+
+constexpr const char* noStore = "the print store could not be opened";
+
+// The database's own words, without the statement they came from.
+std::string reasonOf(const std::exception& error) {
+  if (const auto* database = dynamic_cast<const shared::SorvaneDatabaseError*>(&error)) return database->message();
+  return error.what();
+}
+
+}  // namespace
+
+void PrintHistoryModel::reload(bool keepingSelection) {
+  nextGeneration();
   std::optional<std::int64_t> remembered;
   if (const auto* job = selectedJob()) remembered = job->id;
   std::vector<PrintJobRecord> found;
+  loadFailure_.reset();
   if (auto jobs = store()) {
     try {
       found = jobs->searchJobs(searchText_);
     } catch (const std::exception& error) {
       trace("load failed: ", error);
+      loadFailure_ = reasonOf(error);
     }
+  } else {
+    loadFailure_ = noStore;
   }
   install(std::move(found), remembered, keepingSelection);
 }
 
 PrintHistoryModel::WholeListReader PrintHistoryModel::reloadFirstScreen(bool keepingSelection, std::size_t rows) {
-  ++generation_;
+  const auto generation = nextGeneration();
   std::optional<std::int64_t> remembered;
   if (const auto* job = selectedJob()) remembered = job->id;
   std::vector<PrintJobRecord> found;
+  loadFailure_.reset();
   auto jobs = store();
   if (jobs) {
     try {
       found = jobs->searchJobsFirst(searchText_, rows);
     } catch (const std::exception& error) {
       trace("load failed: ", error);
+      loadFailure_ = reasonOf(error);
       jobs.reset();
     }
+  } else {
+    loadFailure_ = noStore;
   }
   const bool whole = found.size() < rows;
   install(std::move(found), remembered, keepingSelection);
   if (!jobs || whole) return {};
-  return [database = jobs->database(), text = searchText_] {
+  return [database = jobs->database(), text = searchText_, latest = latestGeneration_, generation] {
+    WholeList list;
+    if (latest->load() != generation) {
+      list.skipped = true;
+      return list;
+    }
     try {
-      return PrintJobStore(database).searchJobs(text);
+      list.jobs = PrintJobStore(database).searchJobs(text);
     } catch (const std::exception& error) {
       trace("load failed: ", error);
-      return std::vector<PrintJobRecord>{};
+      list.failure = reasonOf(error);
     }
+    return list;
   };
 }
 
-bool PrintHistoryModel::showWholeList(std::uint64_t generation, std::vector<PrintJobRecord> jobs) {
-  if (generation != generation_ || jobs.empty()) return false;
+bool PrintHistoryModel::showWholeList(std::uint64_t generation, WholeList list) {
+  if (generation != generation_ || list.skipped) return false;
+  if (list.failure) {
+    // The first screen stays; the pane says the rest could not be read.
+    loadFailure_ = list.failure;
+    refreshDetail();
+    return true;
+  }
+  if (list.jobs.empty()) return false;
   std::optional<std::int64_t> remembered;
   if (const auto* job = selectedJob()) remembered = job->id;
-  install(std::move(jobs), remembered, true);
+  install(std::move(list.jobs), remembered, true);
   return true;
 }
 
@@ -126,7 +170,11 @@ void PrintHistoryModel::refreshDetail() {
   detailImages_.clear();
   const auto* job = selectedJob();
   if (!job) {
-    detail_.technical = jobs_.empty() ? emptyHint : selectHint;
+    if (loadFailure_) {
+      detail_.technical = failureText(*loadFailure_);
+    } else {
+      detail_.technical = jobs_.empty() ? emptyHint : selectHint;
+    }
     return;
   }
   detail_.enabled = true;
@@ -152,6 +200,8 @@ void PrintHistoryModel::refreshDetail() {
   }
   std::string technical;
   for (const auto& line : technicalLines(*job)) technical += (technical.empty() ? "" : "\n") + line;
+  // A list that could be read only in part is said so below the job.
+  if (loadFailure_) technical += "\n\n" + failureText(*loadFailure_);
   detail_.technical = technical;
   detail_.sheetThumbnail = job->sheetThumbnail;
   if (job->id && jobs) {

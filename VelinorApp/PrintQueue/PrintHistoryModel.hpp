@@ -5,6 +5,7 @@
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "platform/core/UserDefaults.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@ namespace app {
 // searched, the selection, the detail pane's texts and the edits. The window
 // draws what it says and forwards the user's actions. Main thread only; the
 // store's statements run synchronously. Store failures write one
-// "[PrintHistory] " line to standard output and show no alert.
+// "[PrintHistory] " line to standard output and show no alert; a list that
+// cannot be read is said so in the detail pane instead of the empty-history
+// hint.
 class PrintHistoryModel {
  public:
   // The shared store's database, or null when it could not be opened.
@@ -59,13 +62,24 @@ class PrintHistoryModel {
   // The list in two steps, for a window that shows its first screen at once:
   // reloadFirstScreen reads the first `rows` jobs and returns the reader of
   // the whole list, which may run on any thread (none when the first screen
-  // is all of it). Its jobs go to showWholeList on the main thread, which
-  // keeps the selected job selected and drops a list that a later reload
-  // has overtaken (false then).
-  using WholeListReader = std::function<std::vector<PrintJobRecord>()>;
+  // is all of it). A reader that a later reload has overtaken before it
+  // started reads nothing (skipped), so typing never queues whole-list reads
+  // behind each other. What it gives goes to showWholeList on the main
+  // thread, which keeps the selected job selected and drops a list that a
+  // later reload has overtaken (false then); a read that failed is said so.
+  struct WholeList {
+    std::vector<PrintJobRecord> jobs;
+    std::optional<std::string> failure;
+    bool skipped = false;
+  };
+  using WholeListReader = std::function<WholeList()>;
   WholeListReader reloadFirstScreen(bool keepingSelection, std::size_t rows);
   std::uint64_t listGeneration() const { return generation_; }
-  bool showWholeList(std::uint64_t generation, std::vector<PrintJobRecord> jobs);
+  bool showWholeList(std::uint64_t generation, WholeList list);
+  // Why the last reload found no list to show ("the print store could not be
+  // opened", the database's error), or none.
+  const std::optional<std::string>& loadFailure() const { return loadFailure_; }
+  static std::string failureText(const std::string& reason);
   const std::vector<PrintJobRecord>& jobs() const { return jobs_; }
   // Index into jobs(), or none.
   std::optional<std::size_t> selectedRow() const { return selectedRow_; }
@@ -106,6 +120,7 @@ class PrintHistoryModel {
 
  private:
   std::optional<PrintJobStore> store() const;
+  std::uint64_t nextGeneration();
   void refreshDetail();
   // Takes a new list, keeping the job with `remembered` selected when asked.
   void install(std::vector<PrintJobRecord> jobs, std::optional<std::int64_t> remembered, bool keepingSelection);
@@ -117,6 +132,9 @@ class PrintHistoryModel {
   std::optional<std::string> searchText_;
   std::vector<PrintJobRecord> jobs_;
   std::uint64_t generation_ = 0;
+  // The newest generation, for readers on other threads.
+  std::shared_ptr<std::atomic<std::uint64_t>> latestGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::optional<std::string> loadFailure_;
   std::optional<std::size_t> selectedRow_;
   Detail detail_;
   std::vector<PrintJobImage> detailImages_;

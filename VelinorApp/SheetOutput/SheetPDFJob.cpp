@@ -16,12 +16,13 @@ bool sendsOwnPDF(const SheetLayout& layout) {
   return layout.use16BitOutput && layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB;
 }
 
-bool write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper, const fs::path& pdf) {
+platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
+                                const fs::path& pdf) {
   const platform::PixelFormat format = sheet.format();
   const bool gray = platform::isGray(format);
   const int channels = platform::channelCount(format);
   const int bytes = platform::bytesPerComponent(format);
-  if (bytes != 1 && bytes != 2) return false;
+  if (bytes != 1 && bytes != 2) return {false, "the sheet's pixel format cannot go into a PDF"};
   platform::RasterPDFLayout layout;
   layout.page = paper;
   layout.imageRect = {0, 0, paper.width, paper.height};
@@ -62,9 +63,9 @@ std::optional<std::string> send(const SheetRaster& sheet, PixelColorMode mode, c
   // Beside the raster, in its private folder.
   const fs::path pdf = sheet.file().parent_path() / "sheet.pdf";
   std::error_code ignored;
-  if (!write(sheet, mode, info.paperSize, pdf)) {
+  if (const auto written = write(sheet, mode, info.paperSize, pdf); !written) {
     fs::remove(pdf, ignored);
-    return "the sheet could not be written as a PDF";
+    return "the sheet could not be written as a PDF: " + written.failure;
   }
   if (info.copies > 1) options.push_back("copies=" + std::to_string(info.copies));
   std::optional<std::string> failure;

@@ -6,6 +6,7 @@
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "platform/print/CupsTools.hpp"
 #include "platform/print/PrintInfo.hpp"
+#include "platform/print/RasterPDF.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -19,10 +20,10 @@ namespace app::SheetPDFJob {
 bool sendsOwnPDF(const SheetLayout& layout);
 
 // The raster filling the paper, samples as rendered (alpha left out); gray
-// stays gray, RGB is tagged sRGB when the mode prints it tagged. False when
-// the raster cannot be read or the file not written.
-bool write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
-           const std::filesystem::path& pdf);
+// stays gray, RGB is tagged sRGB when the mode prints it tagged. Not written
+// when the raster cannot be read or the file not written, with the reason.
+platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
+                                const std::filesystem::path& pdf);
 
 // Writes the PDF into a private temporary folder, hands it to lp for
 // info.printerName with the options (and the copies), and removes it. None

@@ -4,11 +4,15 @@
 #include "VelinorApp/Printers/FinderOrder.hpp"
 #include "VelinorApp/Shell/ApplicationBundle.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Sha256.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/core/UserDefaults.hpp"
 
 #include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 namespace app {
 
@@ -78,6 +82,54 @@ std::string failureText(const std::exception& error) {
   return error.what();
 }
 
+// The charts shipped before, by file name: a library file with one of these
+// digests is our copy, unchanged, and gives way to the chart shipped now.
+const std::map<std::string, std::set<std::string>>& earlierCopies() {
+  static const std::map<std::string, std::set<std::string>> copies{
+      {"Ink Separation Target.ti1", {"467b4475c7419e401cfb255676eb39e76719a3c162a9e5316198cce4eec540be"}},
+      {"Ink Separation Target.ti2", {"60dc6ea471d7a7326e8ee89231bfcc1b844f035fd09a4e6e02c31aca12be34fa"}},
+      {"Ink Separation Target.tif", {"3e865d21adb71d2713f22bb62ec75c9484df01bd5c4d86560c1d9190dbe8c825"}},
+  };
+  return copies;
+}
+
+// What was seeded, file name to digest, so a later chart set knows its own
+// copies.
+constexpr const char* seededCopiesKey = "VLNTestChartSeededCopies";
+
+std::map<std::string, std::string> seededCopies() {
+  std::map<std::string, std::string> copies;
+  const auto stored = platform::UserDefaults::standard().dictionaryValue(seededCopiesKey);
+  if (!stored) return copies;
+  for (const auto& [name, digest] : stored->items())
+    if (digest.is_string()) copies[name] = digest.get<std::string>();
+  return copies;
+}
+
+bool isOurCopy(const std::string& name, const std::string& digest, const std::map<std::string, std::string>& seeded) {
+  if (const auto it = seeded.find(name); it != seeded.end() && it->second == digest) return true;
+  const auto earlier = earlierCopies().find(name);
+  return earlier != earlierCopies().end() && earlier->second.count(digest) != 0;
+}
+
+// The shipped files' names and contents, as one digest.
+std::string chartSetDigest(const std::vector<fs::path>& files) {
+  std::vector<std::string> lines;
+  for (const auto& file : files) {
+    std::string digest;
+    try {
+      digest = platform::sha256HexOfFile(file);
+    } catch (const platform::Error&) {
+      // Unreadable: it counts as changed, and its copy fails below.
+    }
+    lines.push_back(file.filename().string() + " " + digest);
+  }
+  std::sort(lines.begin(), lines.end());
+  platform::Sha256 hash;
+  for (const auto& line : lines) hash.update(line + "\n");
+  return hash.finishHex();
+}
+
 TestChartLibrary::Chart chartAt(const fs::path& url, const fs::path& namedBy) {
   const std::string name = namedBy.stem().string();
   return {url, name, TestChartLibrary::isInkSeparationChart(name)};
@@ -122,27 +174,53 @@ std::vector<fs::path> TestChartLibrary::resourceChartFiles() {
 
 void TestChartLibrary::seedLibraryIfNeeded() {
   const std::string version = ApplicationBundle::bundleVersion();
+  const auto files = resourceChartFiles();
+  const std::string chartSet = chartSetDigest(files);
   auto& defaults = platform::UserDefaults::standard();
-  if (defaults.stringValue(seedVersionKey) == version) return;
+  const bool newVersion = defaults.stringValue(seedVersionKey) != version;
+  if (!newVersion && defaults.stringValue(chartSetKey) == chartSet) return;
   const auto folder = libraryFolderURL();
   if (!folder) return;
+  auto seeded = seededCopies();
   bool allIn = true;
-  for (const auto& file : resourceChartFiles()) {
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
     const fs::path destination = *folder / file.filename();
     try {
+      const std::string shipped = platform::sha256HexOfFile(file);
       std::error_code error;
-      if (fs::exists(destination, error)) {
-        if (sameBytes(file, destination)) continue;
-        // Someone's own file of that name: kept in the trash, not lost.
-        platform::moveToTrash(destination);
+      const bool present = fs::exists(destination, error);
+      // New charts within a version only renew the copies already seeded;
+      // the menu lists a chart that has none from the resources.
+      if (!present && !newVersion) continue;
+      if (present) {
+        if (sameBytes(file, destination)) {
+          seeded[name] = shipped;
+          continue;
+        }
+        if (!isOurCopy(name, platform::sha256HexOfFile(destination), seeded)) {
+          // A file of the user's stays where it is within a version; a new
+          // version keeps it in the trash.
+          if (!newVersion) {
+            log().info("[TestChartLibrary] kept the library's own " + name + "; the shipped one is newer");
+            continue;
+          }
+          platform::moveToTrash(destination);
+        }
       }
       copyReplacing(file, destination);
+      seeded[name] = shipped;
     } catch (const std::exception& error) {
       allIn = false;
-      log().error("[TestChartLibrary] seed failed for " + file.filename().string() + ": " + failureText(error));
+      log().error("[TestChartLibrary] seed failed for " + name + ": " + failureText(error));
     }
   }
-  if (allIn) defaults.setString(seedVersionKey, version);
+  nlohmann::json copies = nlohmann::json::object();
+  for (const auto& [name, digest] : seeded) copies[name] = digest;
+  defaults.set(seededCopiesKey, copies);
+  if (!allIn) return;
+  defaults.setString(seedVersionKey, version);
+  defaults.setString(chartSetKey, chartSet);
 }
 
 std::vector<TestChartLibrary::Chart> TestChartLibrary::builtInCharts() {

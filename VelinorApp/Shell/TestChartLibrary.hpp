@@ -23,16 +23,23 @@ class TestChartLibrary {
   static const std::set<std::string>& chartImageExtensions();
   static const std::set<std::string>& companionExtensions();
   static constexpr const char* seedVersionKey = "VLNTestChartSeedBundleVersion";
+  // A digest of the shipped chart files last seeded: charts changed within
+  // one bundle version are seeded too.
+  static constexpr const char* chartSetKey = "VLNTestChartSeedChartSet";
 
   // <support folder>/Resources/TestCharts, made when missing; none when the
   // support folder cannot be had.
   static std::optional<std::filesystem::path> libraryFolderURL();
   static std::vector<std::filesystem::path> resourceChartFiles();
   // Copies the resource files into the library when the bundle version is
-  // new. Each copy goes beside its place and is renamed over it; a file of
-  // the same name with the same bytes stays, another goes to the trash
-  // first. The version is stored once every file is in, so a failure is
-  // tried again at the next launch. Failures are logged.
+  // new, and renews the copies already there when the shipped charts changed
+  // within a version. Each copy goes beside its place and is renamed over
+  // it; a file of the same name with the same bytes stays, and our own
+  // unchanged copy of an earlier chart is replaced. Any other file of that
+  // name is the user's: a new bundle version moves it to the trash first,
+  // changed charts within a version leave it alone. The version and chart
+  // set are stored once every file is in, so a failure is tried again at the
+  // next launch. Failures are logged.
   static void seedLibraryIfNeeded();
   static std::vector<Chart> builtInCharts();
   static std::vector<Chart> userCharts();

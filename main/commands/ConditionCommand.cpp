@@ -14,13 +14,18 @@
 namespace tool {
 namespace {
 
-// The measure command names each new preset "<name> v<version>.xmp"; with room
-// for a ten-digit version the stem must stay within 255 - 16 bytes.
-constexpr std::size_t longestNameInFileName = 255 - std::string_view(" v4294967295.xmp").size();
+// The measure command names each new preset "<name> v<version>.xmp", or
+// "<name> (<code>) v<version>.xmp" beside another condition of the same name;
+// with room for that and a ten-digit version the stem must stay within 255 - 27 bytes.
+constexpr std::size_t longestNameInFileName = 255 - std::string_view(" (XXXXXXXX) v4294967295.xmp").size();
 
 // A name travels into prose lines that the plug-in reads as a report, and into
 // file names: it must be one line of printable text that fits a file name.
 void checkName(const std::string& name) {
+  if (platform::trimWhitespaceAndNewlines(name).empty()) {
+    throw CommandFailure("the name is empty; give the condition a name with --name, for example --name \"Platinum on "
+                         "cotton\".");
+  }
   for (const char32_t c : platform::codePoints(name)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
       throw CommandFailure("the name holds a line break or another control character; give it on one line of plain "

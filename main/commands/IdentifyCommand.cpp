@@ -20,11 +20,13 @@
 namespace tool {
 namespace {
 
-std::optional<std::string> readText(const std::filesystem::path& path) {
+// A list of numbers is a text file like any other: UTF-8, UTF-16 by its
+// byte-order mark, else ISO Latin 1.
+std::string readText(const std::filesystem::path& path, const std::string& what) {
   try {
-    return platform::decodeUTF8(platform::readFile(path));
-  } catch (const std::exception&) {
-    return std::nullopt;
+    return platform::decodeTextFile(platform::readFile(path, platform::fileKinds::measurement));
+  } catch (const std::exception& error) {
+    throw CommandFailure("could not read " + what + path.string() + ": " + error.what());
   }
 }
 
@@ -84,9 +86,7 @@ int IdentifyCommand::run(std::vector<std::string> words, std::ostream& out, std:
   const auto probe = arguments.positional(0);
   const auto renderedPath = arguments.positional(1);
   if (!probe || !renderedPath) throw CommandFailure("which probe, and which rendered file?");
-  const auto renderedText = readText(*renderedPath);
-  if (!renderedText) throw CommandFailure("could not read " + *renderedPath);
-  auto observed = values(*renderedText, true);
+  auto observed = values(readText(*renderedPath, ""), true);
   if (observed.size() < 16) {
     throw CommandFailure("found only " + std::to_string(observed.size()) + " numbers in " +
                          std::filesystem::path(*renderedPath).filename().string() + "; expected one per input level");
@@ -96,9 +96,7 @@ int IdentifyCommand::run(std::vector<std::string> words, std::ostream& out, std:
 
   std::string baselineDescription = "no baseline supplied — Lightroom's own rendering is still in these numbers";
   if (baseline) {
-    const auto baselineText = readText(*baseline);
-    if (!baselineText) throw CommandFailure("could not read the baseline file at " + *baseline);
-    auto base = values(*baselineText, false);
+    auto base = values(readText(*baseline, "the baseline file at "), false);
     if (base.size() != observed.size()) {
       throw CommandFailure("the baseline holds " + std::to_string(base.size()) + " values and the render holds " +
                            std::to_string(observed.size()) + "; they must be the same ramp");

@@ -2,6 +2,7 @@
 #include "main/Arguments.hpp"
 #include "main/ledger/CurveLedger.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ std::unique_ptr<CurveLedger> openLedger(Arguments& arguments);
 // refused before anything is done ("the ledger at ... was written by a newer
 // version of sorvane-lr ..."), so nothing half-done is left behind.
 std::unique_ptr<CurveLedger> openLedgerForWriting(Arguments& arguments);
+
+// Why a ledger could not be opened, told in the user's terms: what happened and
+// what to do, with the database's own text last, in brackets.
+std::string openingFailure(const std::exception& error);
 
 }  // namespace LedgerLocation
 }  // namespace tool

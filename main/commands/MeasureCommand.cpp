@@ -13,6 +13,7 @@
 #include "main/presets/XMPPresetWriter.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
 
 #include <ostream>
 
@@ -29,6 +30,20 @@ const ChartExportContext::Messages messages{
     "which chart export, and which measurement file? Run `sorvane-lr history <code>` to find the export.",
     "the curve state that chart was printed with is missing from the ledger",
     "the condition that chart belongs to is missing from the ledger", predates};
+
+// Changed settings under the same name make a second condition of that name;
+// its presets must not take the first one's file (or its name in Lightroom's
+// list), so while another condition's name gives the same file name, each
+// preset carries its condition's code.
+std::string presetBaseName(CurveLedger& ledger, const ConditionRecord& condition) {
+  const auto stem = platform::foldCase(XMPPresetWriter::safeFileName(condition.name));
+  for (const auto& [code, name] : ledger.conditionNames()) {
+    if (code != condition.code && platform::foldCase(XMPPresetWriter::safeFileName(name)) == stem) {
+      return condition.name + " (" + condition.code + ")";
+    }
+  }
+  return condition.name;
+}
 
 }  // namespace
 
@@ -53,6 +68,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   const auto& printedWith = *context.state;
   const std::filesystem::path measurementFile(context.measurementPath);
   const std::string fileName = measurementFile.filename().string();
+  const std::string presetBase = presetBaseName(*context.ledger, condition);
 
   ComplaintCounter::reset();
   const auto measured = readMeasuredChart(measurementFile, *context.chart);
@@ -62,14 +78,14 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
   const auto solution = ResponseSolver::solve(measured, *aim);
-  const auto identity = ContentHash::sha256(platform::readFile(measurementFile));
+  const auto identity = ContentHash::sha256(platform::readFile(measurementFile, platform::fileKinds::measurement));
 
   const CurveReduction::Options options(limit);
   auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };
   const auto folder = PresetTarget::folder(install, outFolder, measurementFile.parent_path());
   const auto writeFolder = folder.empty() ? std::filesystem::path(".") : folder;
   auto makePreset = [&](const PointCurve& points, std::int64_t version) {
-    return DevelopPreset(DevelopPreset::Kind::correction, condition.name + " v" + std::to_string(version), "SorvaneDN",
+    return DevelopPreset(DevelopPreset::Kind::correction, presetBase + " v" + std::to_string(version), "SorvaneDN",
                          points, std::nullopt, std::nullopt, std::nullopt,
                          std::string(AdobeCameraRaw::defaultProcessVersion),
                          condition.condition.footer(static_cast<int>(version), CommandLine::today()), false);

@@ -10,7 +10,7 @@ namespace tool {
 MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWedgeChart& chart) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::readFile(file);
+    bytes = platform::readFile(file, platform::fileKinds::measurement);
   } catch (const std::exception& error) {
     throw MeasuredChart::ReadError::unreadable(error.what());
   }

@@ -2,6 +2,7 @@
 
 #include "main/CommandFailure.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Text.hpp"
 
 namespace tool {
 namespace ProcessFileInput {
@@ -9,14 +10,22 @@ namespace ProcessFileInput {
 shared::SDNProcessFile read(const std::string& path, const std::string& notUnderstood) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::readFile(path);
-  } catch (const std::exception&) {
-    throw CommandFailure("could not read " + path);
+    bytes = platform::readFile(path, platform::fileKinds::processFile);
+  } catch (const std::exception& error) {
+    throw CommandFailure("could not read " + path + ": " + error.what());
+  }
+  const std::string name = std::filesystem::path(path).filename().string();
+  // A process file is JSON in UTF-8; another encoding is said as such.
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    throw CommandFailure(name + notUnderstood + " (it is UTF-16 text; a process file is UTF-8)");
+  }
+  if (!platform::isValidUTF8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    throw CommandFailure(name + notUnderstood + " (it is not UTF-8 text; a process file is UTF-8)");
   }
   try {
     return shared::SDNProcessFile::decode(bytes);
-  } catch (const std::exception&) {
-    throw CommandFailure(std::filesystem::path(path).filename().string() + notUnderstood);
+  } catch (const std::exception& error) {
+    throw CommandFailure(name + notUnderstood + " (" + error.what() + ")");
   }
 }
 

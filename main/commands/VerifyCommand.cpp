@@ -68,7 +68,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     return CommandLine::failFor(plugin, CommandLine::describe(error), out, err);
   }
   try {
-    const auto identity = ContentHash::sha256(platform::readFile(context.measurementPath));
+    const auto identity = ContentHash::sha256(platform::readFile(context.measurementPath, platform::fileKinds::measurement));
     context.ledger->recordMeasurement(context.exported->id, identity, "verification — " + headline(score->outcome));
   } catch (const std::exception&) {
     // The verdict stands without its row.

@@ -202,6 +202,17 @@ std::vector<std::string> CurveLedger::conditionCodes() {
   return codes;
 }
 
+std::vector<std::pair<std::string, std::string>> CurveLedger::conditionNames() {
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto& row :
+       database_->query("SELECT code, name FROM lightroom_conditions ORDER BY created_at, code", {})) {
+    auto code = row.text("code");
+    auto name = row.text("name");
+    if (code && name) names.emplace_back(std::move(*code), std::move(*name));
+  }
+  return names;
+}
+
 std::vector<ConditionRecord> CurveLedger::allConditions() {
   std::vector<ConditionRecord> records;
   for (const auto& code : conditionCodes()) {

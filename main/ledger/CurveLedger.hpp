@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace shared {
@@ -60,6 +61,9 @@ class CurveLedger {
   std::vector<ConditionRecord> allConditions();
   // The codes alone, oldest first: a list that goes on past a damaged record.
   std::vector<std::string> conditionCodes();
+  // Code and name of every condition, oldest first; a damaged field list does
+  // not hide a row.
+  std::vector<std::pair<std::string, std::string>> conditionNames();
 
   // The newest state, or the first one (the identity) when there is none.
   CurveStateRecord startLineage(std::string_view typedCode,

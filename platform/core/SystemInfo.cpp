@@ -11,6 +11,10 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 
+#include <nettle/version.h>
+#include <unicode/uversion.h>
+#include <zip.h>
+
 namespace platform {
 namespace {
 
@@ -106,6 +110,36 @@ std::string SystemInfo::operatingSystemName() {
     }
   }
   return "Linux";
+}
+
+std::string SystemInfo::processorModel() {
+  std::ifstream file("/proc/cpuinfo");
+  for (std::string line; std::getline(file, line);) {
+    // "model name" on x86, "Model" or "cpu model" elsewhere.
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = trimWhitespaceAndNewlines(line.substr(0, colon));
+    if (key != "model name" && key != "cpu model" && key != "Model") continue;
+    const std::string value = trimWhitespaceAndNewlines(line.substr(colon + 1));
+    if (!value.empty()) return isValidUTF8(value) ? value : fromCodePoints(codePoints(value));
+  }
+  return "unknown";
+}
+
+std::uint64_t SystemInfo::physicalMemory() {
+  std::ifstream file("/proc/meminfo");
+  std::stringstream contents;
+  contents << file.rdbuf();
+  return statusKilobytes(contents.str(), "MemTotal");
+}
+
+std::vector<std::string> SystemInfo::libraryVersions() {
+  UVersionInfo icu{};
+  u_getVersion(icu);
+  char icuText[U_MAX_VERSION_STRING_LENGTH] = {};
+  u_versionToString(icu, icuText);
+  return {std::string("ICU ") + icuText, std::string("libzip ") + zip_libzip_version(),
+          "nettle " + std::to_string(nettle_version_major()) + "." + std::to_string(nettle_version_minor())};
 }
 
 int SystemInfo::activeProcessorCount() {

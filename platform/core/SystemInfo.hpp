@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,12 @@ class SystemInfo {
   // The distribution's name from /etc/os-release ("Debian GNU/Linux 12
   // (bookworm)"), or "Linux".
   static std::string operatingSystemName();
+  // The processor's model name from /proc/cpuinfo, or "unknown".
+  static std::string processorModel();
+  // The machine's memory (MemTotal of /proc/meminfo) in bytes; 0 when unknown.
+  static std::uint64_t physicalMemory();
+  // The versions of the libraries this layer runs on, as "ICU 72.1", "libzip 1.9.2", "nettle 3.8".
+  static std::vector<std::string> libraryVersions();
   // Processors this process may run on.
   static int activeProcessorCount();
   // Memory this process holds in RAM or swap that no other process shares

@@ -5,9 +5,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <vector>
+
+#include "platform/core/Dates.hpp"
 
 #ifdef VELINOR_HAVE_SYSTEMD
 #include <dlfcn.h>
@@ -40,6 +44,39 @@ const char* wordOf(LogLevel level) {
     case LogLevel::fault: return "fault";
   }
   return "notice";
+}
+
+struct SessionLine {
+  std::chrono::system_clock::time_point time;
+  std::string level;
+  std::string source;
+  std::string message;
+};
+
+// Longer messages are cut: the report needs what happened, not whole dumps.
+constexpr std::size_t longestSessionMessage = 8192;
+
+struct SessionLog {
+  std::mutex mutex;
+  std::deque<SessionLine> lines;
+  std::size_t dropped = 0;
+};
+
+SessionLog& sessionLog() {
+  static SessionLog* log = new SessionLog;  // outlives every static that logs
+  return *log;
+}
+
+void remember(std::string level, std::string source, std::string_view message) {
+  SessionLine line{std::chrono::system_clock::now(), std::move(level), std::move(source),
+                   std::string(message.substr(0, longestSessionMessage))};
+  auto& log = sessionLog();
+  std::lock_guard lock(log.mutex);
+  log.lines.push_back(std::move(line));
+  while (log.lines.size() > sessionLogCapacity) {
+    log.lines.pop_front();
+    ++log.dropped;
+  }
 }
 
 bool exists(const char* path) {
@@ -100,6 +137,11 @@ void SystemLog::captureForTesting(std::function<void(const LogRecord&)> function
 }
 
 void SystemLog::write(LogLevel level, std::string_view message) const {
+  if (level != LogLevel::debug) {
+    std::string word = wordOf(level);
+    for (char& c : word) c = static_cast<char>(c - 'a' + 'A');
+    remember(std::move(word), subsystem_ + " [" + category_ + "]", message);
+  }
   {
     std::lock_guard lock(captureMutex);
     if (capture) {
@@ -136,11 +178,30 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
 }
 
 void traceLine(std::string_view line) {
+  remember("TRACE", "-", line);
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+std::vector<std::string> sessionLogLines() {
+  std::deque<SessionLine> lines;
+  std::size_t dropped = 0;
+  {
+    auto& log = sessionLog();
+    std::lock_guard lock(log.mutex);
+    lines = log.lines;
+    dropped = log.dropped;
+  }
+  std::vector<std::string> text;
+  if (dropped > 0) text.push_back("(" + std::to_string(dropped) + " earlier lines of this session were dropped)");
+  for (const auto& line : lines) {
+    text.push_back(formatDate(line.time, "yyyy-MM-dd HH:mm:ss.SSS ZZZZZ") + " | " + line.level + " | " + line.source +
+                   " | " + line.message);
+  }
+  return text;
 }
 
 }  // namespace platform

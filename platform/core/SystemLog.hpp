@@ -4,9 +4,11 @@
 // either, to standard error, which takes errors and faults only (the journal
 // and syslog keep every level). Callable from any thread.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -45,5 +47,14 @@ class SystemLog {
 // A developer trace line on standard output ("[PrintQueue] ..."), written
 // whole and flushed so lines of different threads never interleave.
 void traceLine(std::string_view line);
+
+// What this process logged since it started, for a problem report: every
+// system-log line at info and above (also while a test captures them) and
+// every trace line, oldest first, as "<local time> | <LEVEL> | <subsystem>
+// [<category>] | <message>" ("TRACE" and "-" for trace lines). The newest
+// `sessionLogCapacity` lines are kept; a first line tells how many earlier
+// ones were dropped.
+inline constexpr std::size_t sessionLogCapacity = 5000;
+std::vector<std::string> sessionLogLines();
 
 }  // namespace platform

@@ -694,7 +694,9 @@ class LanczosNode : public Node {
     const PixelRect full = PixelRect::fromRect(child_->extent());
     auto n = child_->narrowGray(context, full, w, offset);
     if (!n) return std::nullopt;
-    return reducedNarrow(*n, full, area);
+    // A one-band source comes as an index into its table: resampled are the
+    // values, never the index.
+    return reducedNarrow(imagedetail::toWorking(*n, context.space), full, area);
   }
 
  private:

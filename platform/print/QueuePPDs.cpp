@@ -24,15 +24,30 @@ void refuseIfTooLarge(const std::filesystem::path& path, const std::string& queu
 }
 
 // One private folder per process for the server's copies; made again when a
-// test's temporary folder has gone.
+// test's temporary folder has gone. It goes when the process ends: the
+// copies are read while printing (cupsfilter takes their path), and a
+// folder per launch would pile up in the temporary directory.
+struct DownloadFolder {
+  std::mutex lock;
+  std::filesystem::path folder;
+  pid_t owner = 0;
+  ~DownloadFolder() {
+    // A forked child that exits normally leaves its parent's folder alone.
+    if (folder.empty() || owner != ::getpid()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
 std::filesystem::path downloadFolder() {
-  static std::mutex lock;
-  static std::filesystem::path folder;
-  std::lock_guard guard(lock);
+  static DownloadFolder downloads;
+  std::lock_guard guard(downloads.lock);
   std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
-    folder = makePrivateTemporaryDirectory("velinor-ppd");
-  return folder;
+  if (downloads.folder.empty() || !std::filesystem::is_directory(downloads.folder, ec)) {
+    downloads.folder = makePrivateTemporaryDirectory("velinor-ppd");
+    downloads.owner = ::getpid();
+  }
+  return downloads.folder;
 }
 
 std::optional<QueuePPD> fromServer(const std::string& queue) {

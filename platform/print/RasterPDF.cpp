@@ -3,10 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/core/FileError.hpp"
 #include "platform/core/Numbers.hpp"
 
 namespace platform {
@@ -21,10 +23,15 @@ class PDFOut {
   explicit PDFOut(std::FILE* f) : f_(f) {}
   bool put(const std::string& text) { return put(text.data(), text.size()); }
   bool put(const void* data, std::size_t size) {
-    if (size && std::fwrite(data, 1, size, f_) != size) return false;
+    if (size && std::fwrite(data, 1, size, f_) != size) {
+      if (!error_) error_ = errno ? errno : EIO;
+      return false;
+    }
     offset_ += size;
     return true;
   }
+  // The first write's errno, or 0.
+  int error() const { return error_; }
   // Starts object n, remembering where it begins for the cross-reference.
   bool object(int n) {
     if (offsets_.size() < static_cast<std::size_t>(n) + 1) offsets_.resize(static_cast<std::size_t>(n) + 1);
@@ -36,6 +43,7 @@ class PDFOut {
 
  private:
   std::FILE* f_;
+  int error_ = 0;
   std::size_t offset_ = 0;
   std::vector<std::size_t> offsets_;
 };
@@ -77,14 +85,15 @@ std::string number(double v) { return formatC("%.4f", v); }
 
 }  // namespace
 
-bool writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& layout, const RasterPDFRows& rows,
-                    int bandRows) {
+RasterPDFResult writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& layout,
+                               const RasterPDFRows& rows, int bandRows) {
   if (layout.width <= 0 || layout.height <= 0 || (layout.components != 1 && layout.components != 3) ||
       (layout.bitsPerComponent != 8 && layout.bitsPerComponent != 16) || !(layout.page.width > 0) ||
       !(layout.page.height > 0) || bandRows <= 0 || !rows)
-    return false;
+    return {false, "the sheet's size or pixel format cannot go into a PDF"};
+  errno = 0;
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "wb"));
-  if (!f) return false;
+  if (!f) return {false, FileError::fromErrno("write", file, errno ? errno : EIO).what()};
   PDFOut out(f.get());
   const bool icc = !layout.iccProfile.empty();
   const int imageObject = 5, lengthObject = 6, profileObject = 7;
@@ -110,6 +119,7 @@ bool writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& la
                std::to_string(layout.bitsPerComponent) + " /Filter /FlateDecode /Length " +
                std::to_string(lengthObject) + " 0 R >>\nstream\n");
   std::size_t compressed = 0;
+  bool delivered = true;
   if (ok) {
     Deflater deflater(out);
     const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.components) *
@@ -118,8 +128,8 @@ bool writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& la
     for (int first = 0; ok && first < layout.height; first += bandRows) {
       const int count = std::min(bandRows, layout.height - first);
       samples.clear();
-      ok = rows(first, count, samples) && samples.size() == rowBytes * static_cast<std::size_t>(count) &&
-           deflater.write(samples.data(), samples.size(), false);
+      delivered = rows(first, count, samples) && samples.size() == rowBytes * static_cast<std::size_t>(count);
+      ok = delivered && deflater.write(samples.data(), samples.size(), false);
     }
     ok = ok && deflater.write(nullptr, 0, true);
     compressed = deflater.written();
@@ -139,7 +149,14 @@ bool writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& la
   ok = ok && out.put("trailer\n<< /Size " + std::to_string(objects) + " /Root 1 0 R >>\nstartxref\n" +
                      std::to_string(xref) + "\n%%EOF\n");
   std::FILE* raw = f.release();
-  return std::fclose(raw) == 0 && ok;
+  errno = 0;
+  const bool closed = std::fclose(raw) == 0;
+  const int closeError = errno;
+  if (ok && closed) return {true, {}};
+  if (!delivered) return {false, "the sheet's pixels could not be read for the PDF"};
+  // Buffered writes fail late: the close reports a full disk as often as a write does.
+  const int error = out.error() ? out.error() : (!closed && closeError ? closeError : EIO);
+  return {false, FileError::fromErrno("write", file, error).what()};
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/print/PrintGeometry.hpp"
@@ -28,11 +29,19 @@ struct RasterPDFLayout {
 // file.
 using RasterPDFRows = std::function<bool(int firstRow, int rows, std::vector<std::uint8_t>& samples)>;
 
+// Whether the file was written, and when not, why, as a sentence for the
+// user (a full disk, no permission, a band the sheet did not deliver).
+struct RasterPDFResult {
+  bool written = false;
+  std::string failure;
+  explicit operator bool() const { return written; }
+};
+
 // Writes the file band by band, the samples compressed as they come, so the
-// raster is never held whole. False when the layout is unusable, a band was
-// not delivered or the file could not be written (a partial file may be left
-// for the caller to remove).
-bool writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& layout, const RasterPDFRows& rows,
-                    int bandRows = 256);
+// raster is never held whole. Not written when the layout is unusable, a band
+// was not delivered or the file could not be written (a partial file may be
+// left for the caller to remove).
+RasterPDFResult writeRasterPDF(const std::filesystem::path& file, const RasterPDFLayout& layout,
+                               const RasterPDFRows& rows, int bandRows = 256);
 
 }  // namespace platform

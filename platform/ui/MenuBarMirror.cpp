@@ -107,6 +107,7 @@ void MenuBarMirror::fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool v
     }
     QAction* action = qmenu->addAction(titleOf(*item));
     action->setObjectName(name);
+    action->setVisible(!item->hidden);
     if (!item->keyEquivalent.empty()) {
       action->setShortcut(QKeySequence::fromString(QString::fromStdString(item->keyEquivalent), QKeySequence::PortableText));
     }

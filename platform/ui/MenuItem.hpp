@@ -28,6 +28,9 @@ struct MenuItem {
   std::function<bool()> checked;
   std::shared_ptr<Menu> submenu;
   bool separator = false;
+  // Left out of the shown menu while set (the Window menu's opener of a
+  // window that it lists as open).
+  bool hidden = false;
   // Object name of the mirrored QAction; the title when empty.
   std::string objectName;
 

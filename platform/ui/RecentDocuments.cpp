@@ -49,6 +49,12 @@ std::vector<std::filesystem::path> RecentDocuments::documents() const {
   return result;
 }
 
+void RecentDocuments::removeDocument(const std::filesystem::path& file) {
+  QSettings settings(storeFile(), QSettings::IniFormat);
+  QStringList list = settings.value(key).toStringList();
+  if (list.removeAll(QString::fromStdString(file.string())) > 0) settings.setValue(key, list);
+}
+
 void RecentDocuments::clear() {
   QSettings settings(storeFile(), QSettings::IniFormat);
   settings.remove(key);

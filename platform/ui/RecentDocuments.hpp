@@ -19,6 +19,8 @@ class RecentDocuments {
   // Moves the file to the front (absolute, normalized path).
   void noteNewRecentDocument(const std::filesystem::path& file);
   std::vector<std::filesystem::path> documents() const;
+  // Takes the file off the list (a file that has gone).
+  void removeDocument(const std::filesystem::path& file);
   void clear();
 
   // What choosing an entry does (the application's file-open router).

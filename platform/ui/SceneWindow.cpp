@@ -4,12 +4,28 @@
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/MenuBarMirror.hpp"
 
+#include <QHash>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <typeinfo>
+
 namespace platform {
+namespace {
+
+// The window of each kind (its controller's class) placed last.
+QHash<QString, QPointer<SceneWindow>>& lastPlacedOfKind() {
+  static QHash<QString, QPointer<SceneWindow>> windows;
+  return windows;
+}
+
+// How far a window opened after another of its kind moves down and right.
+constexpr int cascadeStep = 24;
+
+}  // namespace
 
 SceneWindow::SceneWindow(std::unique_ptr<QWidget> controller, QWidget* parent)
     : SceneWindow(std::move(controller), MainMenu::shared(), parent) {}
@@ -77,12 +93,30 @@ void SceneWindow::fitOnScreen() {
   size = size.expandedTo(minimumSize());
   if (size != this->size()) resize(size);
   QRect placed(pos(), size + decorations);
-  if (!testAttribute(Qt::WA_Moved)) placed.moveCenter(available.center());
+  if (!testAttribute(Qt::WA_Moved)) {
+    placed.moveCenter(available.center());
+    cascade(placed, available);
+  }
   if (placed.right() > available.right()) placed.moveRight(available.right());
   if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
   if (placed.left() < available.left()) placed.moveLeft(available.left());
   if (placed.top() < available.top()) placed.moveTop(available.top());
   move(placed.topLeft());
+}
+
+void SceneWindow::cascade(QRect& placed, const QRect& available) {
+  QWidget* content = controller();
+  const QString kind = content != nullptr ? QString::fromLatin1(typeid(*content).name()) : objectName();
+  QPointer<SceneWindow>& last = lastPlacedOfKind()[kind];
+  if (last && last != this && last->isVisible()) {
+    // Down and right of the last one; an edge with no room starts over at
+    // the other side of the available area.
+    QPoint to = last->pos() + QPoint(cascadeStep, cascadeStep);
+    if (to.x() + placed.width() - 1 > available.right()) to.setX(available.left());
+    if (to.y() + placed.height() - 1 > available.bottom()) to.setY(available.top());
+    placed.moveTopLeft(to);
+  }
+  last = this;
 }
 
 void SceneWindow::bringToFront() {

@@ -49,6 +49,9 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
   // Shrinks and moves the window so its frame lies in the screen's available
   // area; a window nothing has placed is centred there.
   void fitOnScreen();
+  // A window nothing has placed, opened while another of its kind is shown,
+  // goes down and right of that one rather than on top of it.
+  void cascade(QRect& placed, const QRect& available);
   UndoManager undo_;
   bool hidesOnClose_ = false;
   bool placed_ = false;

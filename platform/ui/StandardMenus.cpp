@@ -32,7 +32,9 @@ std::string undoTitle(bool undo) {
 constexpr const char* openWindowItemName = "openWindowItem";
 
 // The Window menu ends with the open windows, by title; the front one is
-// checked and choosing one brings it forward. Rebuilt each time it opens.
+// checked and choosing one brings it forward. An item above that opens a
+// window of the same title is left out while that window is listed, so
+// each window appears once. Rebuilt each time it opens.
 void listOpenWindows(Menu& menu) {
   for (auto items = menu.items(); const auto& item : items)
     if (item->objectName == openWindowItemName) menu.removeItem(item);
@@ -43,6 +45,11 @@ void listOpenWindows(Menu& menu) {
   std::sort(windows.begin(), windows.end(), [](SceneWindow* a, SceneWindow* b) {
     return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
   });
+  for (const auto& item : menu.items()) {
+    if (item->separator || item->submenu) continue;
+    const QString title = QString::fromStdString(item->title);
+    item->hidden = std::any_of(windows.begin(), windows.end(), [&](SceneWindow* w) { return w->windowTitle() == title; });
+  }
   for (SceneWindow* window : windows) {
     MenuItem item;
     item.title = window->windowTitle().toStdString();

@@ -32,6 +32,7 @@ case $top in
   *) echo "first entry is not the report folder: $top"; exit 1 ;;
 esac
 expected="${top}system-info.txt
+${top}log-since-launch.txt
 ${top}breadcrumbs.log
 ${top}diagnostic-context.txt
 ${top}crash-2026-01-03_10-00-00.txt

@@ -13,6 +13,7 @@
 #include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 #include "VelinorApp/CurveFiles/CurveFilesLog.hpp"
+#include "VelinorApp/CurveFiles/InkChannelRules.hpp"
 #include "VelinorApp/CurveMath/InkProfileCoding.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
@@ -258,16 +259,20 @@ void QuadEditorViewController::buildControls() {
   levelsSlider_->setMinimumHeight(24);
   lowLimitTextField_ = numberField(levelsStackView_, "lowLimitTextField");
   highLimitTextField_ = numberField(levelsStackView_, "highLimitTextField");
+  lowLimitUnitLabel_ = named(new QLabel(levelsStackView_), "lowLimitUnitLabel");
+  highLimitUnitLabel_ = named(new QLabel(levelsStackView_), "highLimitUnitLabel");
   displayAsPigment_ = named(new QCheckBox("Display as Ink Percent", levelsStackView_), "displayAsPigment");
   {
     auto* l = new QGridLayout(levelsStackView_);
     l->setContentsMargins(12, 0, 0, 0);
-    l->addWidget(levelsSlider_, 0, 0, 1, 4);
+    l->addWidget(levelsSlider_, 0, 0, 1, 6);
     l->addWidget(new QLabel("Low:", levelsStackView_), 1, 0);
     l->addWidget(lowLimitTextField_, 1, 1);
-    l->addWidget(new QLabel("High:", levelsStackView_), 1, 2);
-    l->addWidget(highLimitTextField_, 1, 3);
-    l->addWidget(displayAsPigment_, 2, 0, 1, 4);
+    l->addWidget(lowLimitUnitLabel_, 1, 2);
+    l->addWidget(new QLabel("High:", levelsStackView_), 1, 3);
+    l->addWidget(highLimitTextField_, 1, 4);
+    l->addWidget(highLimitUnitLabel_, 1, 5);
+    l->addWidget(displayAsPigment_, 2, 0, 1, 6);
   }
   global->addWidget(levelsStackView_);
 
@@ -485,6 +490,7 @@ void QuadEditorViewController::loadQuadFile(const fs::path& file) {
   leaveComponentMode();
   quadFileNameLabel_->setText(qs(name));
   makeModel(std::move(document));
+  platform::RecentDocuments::shared().noteNewRecentDocument(file);
 }
 
 bool QuadEditorViewController::loadComponentFile(const fs::path& file) {
@@ -520,6 +526,7 @@ bool QuadEditorViewController::loadComponentFile(const fs::path& file) {
   quadFileNameLabel_->setText(qs(name));
   makeModel(std::move(document));
   enterComponentMode();
+  platform::RecentDocuments::shared().noteNewRecentDocument(file);
   return true;
 }
 
@@ -546,6 +553,7 @@ void QuadEditorViewController::makeModel(std::shared_ptr<QuadDataFile> document)
   // The old model goes first: it must not report into the new curve.
   model_.reset();
   model_ = std::make_unique<QuadEditorModel>(std::move(document), reports_);
+  writeLimitFields();
   model_->gamma = 2 - g;
   model_->mainBoost = b;
   model_->mainScale = 1 + t / 100;
@@ -777,6 +785,17 @@ void QuadEditorViewController::setUpLimitSlider() {
 
 void QuadEditorViewController::writeLimitFields() {
   const bool pigment = displayAsPigment_->isChecked();
+  lowLimitUnitLabel_->setText(pigment ? "%" : "level");
+  highLimitUnitLabel_->setText(pigment ? "%" : "level");
+  // Without a curve there is no band to limit: the controls wait, empty.
+  const bool loaded = model_ != nullptr;
+  for (QWidget* control : std::initializer_list<QWidget*>{levelsSlider_, lowLimitTextField_, highLimitTextField_})
+    control->setEnabled(loaded);
+  if (!loaded) {
+    lowLimitTextField_->clear();
+    highLimitTextField_->clear();
+    return;
+  }
   lowLimitTextField_->setText(qs(formatted(limitFieldValue(levelsSlider_->start(), pigment))));
   highLimitTextField_->setText(qs(formatted(limitFieldValue(levelsSlider_->end(), pigment))));
 }
@@ -1029,7 +1048,8 @@ VLNOpenBiteTestViewController* QuadEditorViewController::showOpenBiteTest() {
 
 std::string QuadEditorViewController::suggestedCurveName() const {
   if (isSCDN) return StarterCurveTable::suggestedName(processCurvePopupMenu_->currentIndex());
-  return quadFileNameLabel_->text().toStdString() + "-Edit";
+  // The file's name without ".quad", made one the save panel accepts.
+  return suggestedQuadFileName(quadFileNameLabel_->text().toStdString(), "-Edit");
 }
 
 void QuadEditorViewController::didPressSaveQuad() {

@@ -217,6 +217,8 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   QCheckBox* displayAsPigment_;
   QLineEdit* lowLimitTextField_;
   QLineEdit* highLimitTextField_;
+  QLabel* lowLimitUnitLabel_;
+  QLabel* highLimitUnitLabel_;
   QSlider* totalInkBoostSlider_;
   QLineEdit* totalInkBoostTextField_;
   QCheckBox* boostAllCheckbox_;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace app {
 
@@ -41,7 +42,10 @@ VLNOpenBiteTestViewController::VLNOpenBiteTestViewController(std::shared_ptr<Qua
       zeroWhitePointCheckbox_(new QCheckBox("Zero White Point", this)),
       displayAsPigment_(new QCheckBox("Display as Pigment", this)),
       lowLimitTextField_(new QLineEdit(this)),
-      highLimitTextField_(new QLineEdit(this)) {
+      highLimitTextField_(new QLineEdit(this)),
+      lowLimitUnitLabel_(new QLabel(this)),
+      highLimitUnitLabel_(new QLabel(this)),
+      limitNoteLabel_(new QLabel(this)) {
   setObjectName(controllerIdentifier);
   setWindowTitle("Open Bite Test");
   limitedBlackLabel_->setObjectName("limitedBlackLabel");
@@ -50,6 +54,10 @@ VLNOpenBiteTestViewController::VLNOpenBiteTestViewController(std::shared_ptr<Qua
   displayAsPigment_->setObjectName("displayAsPigment");
   lowLimitTextField_->setObjectName("lowLimitTextField");
   highLimitTextField_->setObjectName("highLimitTextField");
+  lowLimitUnitLabel_->setObjectName("lowLimitUnitLabel");
+  highLimitUnitLabel_->setObjectName("highLimitUnitLabel");
+  limitNoteLabel_->setObjectName("limitNoteLabel");
+  limitNoteLabel_->setWordWrap(true);
   levelsSlider_->setFixedHeight(20);
 
   auto* layout = new QVBoxLayout(this);
@@ -58,12 +66,17 @@ VLNOpenBiteTestViewController::VLNOpenBiteTestViewController(std::shared_ptr<Qua
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Low Limit:", this), 0, 0);
   grid->addWidget(lowLimitTextField_, 0, 1);
-  grid->addWidget(new QLabel("High Limit:", this), 0, 2);
-  grid->addWidget(highLimitTextField_, 0, 3);
-  grid->addWidget(displayAsPigment_, 1, 0, 1, 2);
-  grid->addWidget(zeroWhitePointCheckbox_, 1, 2, 1, 2);
-  grid->addWidget(new QLabel("Limited Black:", this), 2, 0);
-  grid->addWidget(limitedBlackLabel_, 2, 1);
+  grid->addWidget(lowLimitUnitLabel_, 0, 2);
+  grid->addWidget(new QLabel("High Limit:", this), 0, 3);
+  grid->addWidget(highLimitTextField_, 0, 4);
+  grid->addWidget(highLimitUnitLabel_, 0, 5);
+  grid->addWidget(limitNoteLabel_, 1, 0, 1, 6);
+  grid->addWidget(displayAsPigment_, 2, 0, 1, 3);
+  grid->addWidget(zeroWhitePointCheckbox_, 2, 3, 1, 3);
+  grid->addWidget(new QLabel("Limited Black:", this), 3, 0);
+  grid->addWidget(limitedBlackLabel_, 3, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(4, 1);
   layout->addLayout(grid);
   resize(520, 460);
 
@@ -93,6 +106,7 @@ std::string VLNOpenBiteTestViewController::formatNumber(double value) {
 }
 
 void VLNOpenBiteTestViewController::viewDidLoad() {
+  showLimitNote();
   if (!quadFile) return;
   model_.emplace(quadFile, reports_);
   levelsSlider_->setKnobStyle(RangeSlider::RangeSliderKnobStyle::square);
@@ -101,6 +115,8 @@ void VLNOpenBiteTestViewController::viewDidLoad() {
   levelsSlider_->setStart(0);
   levelsSlider_->setEnd(1);
   levelsSlider_->onControlChanged = [this](RangeSlider&) { rangeChanged(); };
+  // The band the test curve is shown with, in the fields' unit.
+  writeLimitFields();
 }
 
 double VLNOpenBiteTestViewController::fractionOf(bool low) const {
@@ -114,42 +130,86 @@ void VLNOpenBiteTestViewController::writeLimitFields() {
   highLimitTextField_->setText(QString::fromStdString(formatNumber(shown(fractionOf(false)))));
 }
 
+void VLNOpenBiteTestViewController::showLimitNote(const QString& reason) {
+  const bool pigment = displayAsPigment_->isChecked();
+  lowLimitUnitLabel_->setText(pigment ? "%" : "level");
+  highLimitUnitLabel_->setText(pigment ? "%" : "level");
+  if (!reason.isEmpty()) {
+    limitNoteLabel_->setText(reason);
+    return;
+  }
+  limitNoteLabel_->setText(pigment ? "Limits in percent of the input range, 0 to 100."
+                                   : "Limits as pixel levels, 255 (paper white) to 0 (full ink).");
+}
+
+// The parent curve is rescaled after each applied band; a band that stays
+// the same (a field confirmed unchanged, a knob set where it is) must not
+// rescale it again.
 void VLNOpenBiteTestViewController::applyLimitsFromSlider() {
-  if (model_) model_->applyLimits(fractionOf(true) * 255, fractionOf(false) * 255);
+  if (!model_) return;
+  const double low = fractionOf(true) * 255;
+  const double high = fractionOf(false) * 255;
+  if (static_cast<int>(low) == model_->lowLimit && static_cast<int>(high) == model_->highLimit) return;
+  model_->applyLimits(low, high);
 }
 
 void VLNOpenBiteTestViewController::rangeChanged() {
   writeLimitFields();
+  showLimitNote();
   applyLimitsFromSlider();
 }
 
-void VLNOpenBiteTestViewController::didUpdateDisplayAsPigment() { writeLimitFields(); }
+void VLNOpenBiteTestViewController::didUpdateDisplayAsPigment() {
+  writeLimitFields();
+  showLimitNote();
+}
 
 void VLNOpenBiteTestViewController::didEditLowLimitTextField() { didEditLimitTextField(true); }
 void VLNOpenBiteTestViewController::didEditHighLimitTextField() { didEditLimitTextField(false); }
 
+// Why a typed limit cannot be used, or empty when it can. A limit is
+// refused rather than held or pushing the other knob along, so the fields
+// always show the band the test curve is cut to.
+QString VLNOpenBiteTestViewController::refusal(bool low, const QString& typed, double position) const {
+  const bool pigment = displayAsPigment_->isChecked();
+  const QString range = pigment ? "a percentage from 0 to 100" : "a level from 0 to 255";
+  if (typed.isEmpty()) return QString("Type %1.").arg(range);
+  if (!std::isfinite(position)) return QString("\u201C%1\u201D is not %2.").arg(typed, range);
+  const double start = low ? position : levelsSlider_->start();
+  const double end = low ? levelsSlider_->end() : position;
+  // The test curve needs at least two input steps between the limits.
+  if (static_cast<int>(end * 255) - static_cast<int>(start * 255) >= 2) return {};
+  const QString other = (low ? highLimitTextField_ : lowLimitTextField_)->text();
+  if (pigment)
+    return low ? QString("The low limit must be below the high limit, %1 %.").arg(other)
+               : QString("The high limit must be above the low limit, %1 %.").arg(other);
+  return low ? QString("As a level the low limit must be above the high limit, %1 (255 is paper white).").arg(other)
+             : QString("As a level the high limit must be below the low limit, %1 (255 is paper white).").arg(other);
+}
+
 void VLNOpenBiteTestViewController::didEditLimitTextField(bool low) {
   QLineEdit* field = low ? lowLimitTextField_ : highLimitTextField_;
+  if (!model_) return;
   const bool pigment = displayAsPigment_->isChecked();
-  const auto typed = platform::parseDouble(field->text().trimmed().toStdString());
-  if (!typed || !std::isfinite(*typed)) {
-    // Not a number: the field shows the slider again.
+  const QString text = field->text().trimmed();
+  const auto typed = platform::parseDouble(text.toStdString());
+  // Not a number of the field's range: no position.
+  double position = std::numeric_limits<double>::quiet_NaN();
+  if (typed && *typed >= 0 && *typed <= (pigment ? 100.0 : 255.0)) {
+    const double fraction = pigment ? *typed / 100 : 1 - *typed / 255;
+    position = (fraction - levelsSlider_->minValue()) / (levelsSlider_->maxValue() - levelsSlider_->minValue());
+  }
+  if (const QString reason = refusal(low, text, position); !reason.isEmpty()) {
     writeLimitFields();
+    showLimitNote(reason);
     return;
   }
-  // Held to the field's range, so the model always gets a band it can use.
-  const double value = std::clamp(*typed, 0.0, pigment ? 100.0 : 255.0);
-  const double fraction = pigment ? value / 100 : 1 - value / 255;
-  const double position = (fraction - levelsSlider_->minValue()) / (levelsSlider_->maxValue() - levelsSlider_->minValue());
-  // A knob typed past the other pushes it along, as dragging does.
-  if (low) {
-    if (position > levelsSlider_->selection().end) levelsSlider_->setEnd(position);
+  if (low)
     levelsSlider_->setStart(position);
-  } else {
-    if (position < levelsSlider_->selection().start) levelsSlider_->setStart(position);
+  else
     levelsSlider_->setEnd(position);
-  }
   writeLimitFields();
+  showLimitNote();
   applyLimitsFromSlider();
 }
 

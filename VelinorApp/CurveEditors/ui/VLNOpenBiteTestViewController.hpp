@@ -59,6 +59,11 @@ class VLNOpenBiteTestViewController : public QWidget {
   QLineEdit* highLimitTextField() const { return highLimitTextField_; }
   QCheckBox* displayAsPigment() const { return displayAsPigment_; }
   QLabel* limitedBlackLabel() const { return limitedBlackLabel_; }
+  // The unit of the two limit fields, and the convention or, after a typed
+  // limit was refused, the reason.
+  QLabel* lowLimitUnitLabel() const { return lowLimitUnitLabel_; }
+  QLabel* highLimitUnitLabel() const { return highLimitUnitLabel_; }
+  QLabel* limitNoteLabel() const { return limitNoteLabel_; }
 
   // "0.85": at most two fraction digits.
   static std::string formatNumber(double value);
@@ -68,6 +73,8 @@ class VLNOpenBiteTestViewController : public QWidget {
   void viewDidLoad();
   void rangeChanged();
   void writeLimitFields();
+  void showLimitNote(const QString& reason = {});
+  QString refusal(bool low, const QString& typed, double position) const;
   void applyLimitsFromSlider();
   void didEditLimitTextField(bool low);
   void quadEditorDidLoad(const std::vector<std::vector<double>>& curves, const std::vector<std::string>& inkList);
@@ -84,6 +91,9 @@ class VLNOpenBiteTestViewController : public QWidget {
   QCheckBox* displayAsPigment_;
   QLineEdit* lowLimitTextField_;
   QLineEdit* highLimitTextField_;
+  QLabel* lowLimitUnitLabel_;
+  QLabel* highLimitUnitLabel_;
+  QLabel* limitNoteLabel_;
 };
 
 }  // namespace app

@@ -5,6 +5,8 @@
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/Workspace.hpp"
 
+#include <QtGlobal>
+
 namespace app {
 namespace {
 
@@ -16,6 +18,7 @@ void reportProblem() {
   SupportReporter::Environment environment;
   environment.composer = &composer;
   environment.reveal = [](const std::filesystem::path& file) { return platform::Workspace::revealFile(file); };
+  environment.libraryVersions = {std::string("Qt ") + qVersion()};
   SupportReporter(std::move(environment)).reportProblem();
 }
 

@@ -338,8 +338,10 @@ void v2CustomCurveCreationViewController::openMeasurementData() {
 }
 
 void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& file) {
-  const auto pending = CustomCurveCreationSession::readMeasurement(file, MeasurementAlerts(alerts_));
+  auto pending = CustomCurveCreationSession::readMeasurement(file, MeasurementAlerts(alerts_));
   if (!pending) return;
+  const auto strips = session_.reviewStrips(*pending);
+  if (strips.refusal) return alert("Measurement Not Loaded", *strips.refusal);
   std::optional<std::size_t> refused;
   if (!session_.hasChannels()) {
     refused = session_.replace(*pending);
@@ -355,6 +357,7 @@ void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& fi
     else return;
   }
   if (refused) alert("Too Many Channels", CustomCurveCreationSession::tooManyChannelsText(*refused));
+  else if (strips.note) alert("Strips Without Ink", *strips.note);
 }
 
 void v2CustomCurveCreationViewController::showMeasuredPatchGrid() {

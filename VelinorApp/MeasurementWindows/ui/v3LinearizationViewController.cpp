@@ -129,6 +129,14 @@ constexpr ExportItem exportItems[] = {
     {16, "Digital Negative Process ICC Profile"},
 };
 
+// A name longer than its field shows from its start, not its end; the
+// tooltip holds all of it.
+void showFileName(QLineEdit* field, const std::string& name) {
+  field->setText(QString::fromStdString(name));
+  field->setCursorPosition(0);
+  field->setToolTip(QString::fromStdString(name));
+}
+
 }  // namespace
 
 // The model's delegate: one per model, owned by the window. Reports hop to
@@ -586,7 +594,7 @@ void v3LinearizationViewController::showModel(const std::optional<MeasurementFil
   if (resetCurveType) curveTypeSelectionMenu_->setCurrentIndex(0);
   setDmax(maximumDensity(orEmpty(raw)));
   reloadTable();
-  if (file) measurementFileNameTextField_->setText(QString::fromStdString(file->filename.value_or("")));
+  if (file) showFileName(measurementFileNameTextField_, file->filename.value_or(""));
   setMainSmoothingRange(raw ? std::optional<std::size_t>(raw->size()) : std::nullopt, true);
 }
 
@@ -730,7 +738,7 @@ void v3LinearizationViewController::loadQuad(std::shared_ptr<QuadDataFile> quad)
     reloadTable();
     setMainSmoothingRange(orEmpty(raw).size(), false);
   }
-  quadFileNameTextField_->setText(QString::fromStdString(quad->fileName));
+  showFileName(quadFileNameTextField_, quad->fileName);
   quadNotesTextView_->setPlainText(
       QString::fromStdString(notesWithoutHeaderEcho(quad->quadNotes.value_or(""), quad->printerInfo)));
   model_->withLock([&](SingleChannelLinearizationModel& m) { m.inputQuadValues = channels; });

@@ -283,10 +283,11 @@ void PrintHistoryViewController::reload(bool keepingSelection) {
   const std::uint64_t generation = model_->listGeneration();
   std::weak_ptr<bool> alive = alive_;
   platform::DispatchQueue::global(platform::QoS::userInitiated).async([this, alive, generation, wholeList] {
-    auto jobs = wholeList();
-    platform::mainQueue().async([this, alive, generation, jobs = std::move(jobs)]() mutable {
+    auto list = wholeList();
+    if (list.skipped) return;
+    platform::mainQueue().async([this, alive, generation, list = std::move(list)]() mutable {
       if (!alive.lock()) return;
-      if (model_->showWholeList(generation, std::move(jobs))) showModel();
+      if (model_->showWholeList(generation, std::move(list))) showModel();
     });
   });
 }

@@ -5,6 +5,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/Diagnostics/SettingsNotice.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
@@ -119,6 +120,19 @@ void installOpenItem() {
   platform::MainMenu::shared().notifyChanged();
 }
 
+// File ▸ Open Recent opens as File ▸ Open… does, through the router. A file
+// that has gone since it was listed gets its destination's alert and leaves
+// the list.
+void openRecentDocument(const fs::path& file) {
+  VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app, "Open Recent: " + file.string());
+  if (FileOpenDestination::route(file, AppDelegate::routingEnvironment())) return;
+  std::error_code error;
+  const bool gone = !fs::exists(file, error) && !error;
+  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::app,
+                       "Open Recent: could not open " + file.string() + (gone ? " (it is gone; taken off the list)" : ""));
+  if (gone) AppDelegate::dc().removeDocument(file);
+}
+
 }  // namespace
 
 platform::RecentDocuments& AppDelegate::dc() { return platform::RecentDocuments::shared(); }
@@ -133,6 +147,15 @@ void AppDelegate::applicationDidFinishLaunching() {
   MeasurementWindowRouter::setApplication(&shared());
   platform::ResponderChain::setApplicationResponder(&shared());
   installOpenItem();
+  dc().setOpenHandler(&openRecentDocument);
+  // The measurement loaders note what they read; the list is the main thread's.
+  setRecentDocumentHook([](const fs::path& file) {
+    if (platform::mainQueue().isCurrent()) {
+      dc().noteNewRecentDocument(file);
+    } else {
+      platform::mainQueue().async([file] { dc().noteNewRecentDocument(file); });
+    }
+  });
   const SorvaneFeatureSet features = SorvaneFeatureSet::current();
   PrintHistoryWindowLauncher::setFeatures({features.jobHistory, features.batchQueue});
 

@@ -79,6 +79,40 @@ TEST(ComponentCurveEditorWindow, PresentNeedsTheScene) {
   platform::SceneRegistry::shared().removeAll();
 }
 
+TEST(ComponentCurveEditorWindow, RenameSuggestsTheInksColourNotThePapers) {
+  // A component's Lab ramp from paper to full ink; a bright paper's bluish
+  // tint shows through the ink as much as the ink lets light through.
+  struct Case {
+    const char* title;
+    double paperA, paperB, inkA, inkB;
+    const char* suggestion;
+  };
+  const Case cases[] = {
+      {"gray on neutral paper", 0, 0, 0, 0, "Black"},
+      {"gray on bright paper", -3, -18.6, 0, 0, "Black"},
+      {"cyan on bright paper", -3, -18.6, -30, -35, "Cyan"},
+      {"yellow on bright paper", -3, -18.6, -4, 70, "Yellow"},
+  };
+  for (const auto& c : cases) {
+    auto gray = component("Gray_Curve_1");
+    std::vector<shared::CIELab> lab;
+    for (int i = 0; i < 21; ++i) {
+      const double coverage = i / 20.0, L = 95 - 70 * coverage, through = (L + 16) / (95 + 16);
+      lab.emplace_back(L, c.inkA * coverage + c.paperA * through, c.inkB * coverage + c.paperB * through);
+    }
+    gray->labArray = lab;
+    Rig rig({gray});
+    TestHarness::rightClickAt(rig.window->componentMenu(), QPoint(10, 10));
+    ASSERT_TRUE(rig.window->contextMenu()) << c.title;
+    rig.presenter.answerAlert("Cancel");
+    rig.window->contextMenu()->actions()[0]->trigger();
+    const auto rename = rig.presenter.alertsShown().back();
+    ASSERT_EQ(rename.textFields.size(), 1u) << c.title;
+    EXPECT_EQ(rename.textFields[0].initialValue, c.suggestion) << c.title;
+    EXPECT_EQ(rig.profile->inkComponents[0]->name, "Gray_Curve_1") << c.title;
+  }
+}
+
 TEST(ComponentCurveEditorWindow, BoostRenameAndSaveInEveryMode) {
   Rig rig({component("Warm")});
   Window& w = *rig.window;

@@ -69,7 +69,8 @@ TEST(ComponentCurves, SumsNamesAndHeaders) {
                                          {0, -40, "Cyan"},  // hue 270 {40 * std::cos(135 * M_PI / 180), 40 * std::sin(135 * M_PI / 180), "Cyan"},
                                          {40 * std::cos(290 * M_PI / 180), 40 * std::sin(290 * M_PI / 180), "Magenta"}}) {
     app::VLN_InkComponent component("Old");
-    component.labArray = std::vector<shared::CIELab>{shared::CIELab(50, 1, 1), shared::CIELab(40, c.a, c.b)};
+    // The lighter end is the paper, here neutral.
+    component.labArray = std::vector<shared::CIELab>{shared::CIELab(50, 0, 0), shared::CIELab(40, c.a, c.b)};
     EXPECT_EQ(app::suggestedComponentName(component), c.name) << c.a << " " << c.b;
   }
   EXPECT_EQ(app::suggestedComponentName(app::VLN_InkComponent("Old")), "Old");

@@ -40,7 +40,11 @@ TEST(OpenBiteTestWindow, DraggingTheHighKnobHandsTheBlackEndToTheEditor) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return window.levelsSlider()->width() > 100; }));
   EXPECT_EQ(window.limitedBlackLabel()->text(), "1");
   EXPECT_EQ(window.quadGraph()->series().size(), 8u);
-  EXPECT_TRUE(window.lowLimitTextField()->text().isEmpty());
+  // The band the test curve is shown with, in the fields' unit.
+  EXPECT_EQ(window.lowLimitTextField()->text(), "255");
+  EXPECT_EQ(window.highLimitTextField()->text(), "0");
+  EXPECT_EQ(window.lowLimitUnitLabel()->text(), "level");
+  EXPECT_EQ(window.highLimitUnitLabel()->text(), "level");
   EXPECT_TRUE(editor->limits.empty());
 
   app::RangeSlider* slider = window.levelsSlider();
@@ -70,42 +74,72 @@ TEST(OpenBiteTestWindow, DraggingTheHighKnobHandsTheBlackEndToTheEditor) {
   window.displayAsPigment()->setChecked(true);
   EXPECT_EQ(window.highLimitTextField()->text(), "80");
   EXPECT_EQ(window.lowLimitTextField()->text(), "0");
+  EXPECT_EQ(window.highLimitUnitLabel()->text(), "%");
+  EXPECT_EQ(editor->limits.size(), calls);
+  // The knob set where it stands is no new band: the editor is not told again.
+  slider->setEnd(0.8);
+  type(window.highLimitTextField(), "80");
   EXPECT_EQ(editor->limits.size(), calls);
 }
 
-TEST(OpenBiteTestWindow, TypedLimitsMoveTheKnobsWithinTheFieldsRange) {
+TEST(OpenBiteTestWindow, TypedLimitsMoveTheKnobsOrAreRefusedWithTheReason) {
   auto editor = std::make_shared<Editor>();
   app::VLNOpenBiteTestViewController window(testCurve(), editor);
   window.displayAsPigment()->setChecked(true);
   type(window.lowLimitTextField(), "50");
   EXPECT_DOUBLE_EQ(window.levelsSlider()->selection().start, 0.5);
   EXPECT_EQ(window.model()->lowLimit, 127);
+  EXPECT_EQ(window.lowLimitTextField()->text(), "50");
 
   window.displayAsPigment()->setChecked(false);
   type(window.lowLimitTextField(), "128");
   EXPECT_NEAR(window.levelsSlider()->selection().start, 1 - 128.0 / 255, 1e-12);
+  EXPECT_EQ(window.lowLimitTextField()->text(), "128");
+  EXPECT_EQ(window.model()->lowLimit, 127);
 
+  // From the band 25 to 75 percent (pixel levels 191.25 to 63.75), each
+  // refused limit leaves both knobs, both fields and the test curve as they
+  // were, and says why.
   struct Case {
     bool pigment;
-    QString low, high;
-    double start, end;
+    bool low;
+    QString typed;
+    QString reason;
   };
   const std::vector<Case> cases = {
-      {true, "150", "", 1, 1},        // clamped to 100, pushing the high knob along
-      {true, "", "-20", 0, 0},        // clamped to 0, pushing the low knob back
-      {false, "300", "", 0, 0},       // the pixel level held to 255 is the fraction 0
-      {false, "abc", "", 0, 0},       // not a number: the field shows the slider again
+      {true, true, "150", "\u201C150\u201D is not a percentage from 0 to 100."},
+      {true, false, "-20", "\u201C-20\u201D is not a percentage from 0 to 100."},
+      {false, true, "300", "\u201C300\u201D is not a level from 0 to 255."},
+      {false, true, "abc", "\u201Cabc\u201D is not a level from 0 to 255."},
+      {false, false, "", "Type a level from 0 to 255."},
+      {true, true, "90", "The low limit must be below the high limit, 75 %."},
+      {true, false, "25", "The high limit must be above the low limit, 25 %."},
+      // As levels the low limit is the lighter one: 10 then 90 turns the band round.
+      {false, true, "10", "As a level the low limit must be above the high limit, 63.75 (255 is paper white)."},
+      {false, false, "200", "As a level the high limit must be below the low limit, 191.25 (255 is paper white)."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.low.toStdString() + c.high.toStdString());
+    SCOPED_TRACE(c.typed.toStdString());
+    window.displayAsPigment()->setChecked(true);
+    type(window.lowLimitTextField(), "25");
+    type(window.highLimitTextField(), "75");
     window.displayAsPigment()->setChecked(c.pigment);
-    if (!c.low.isEmpty()) type(window.lowLimitTextField(), c.low);
-    if (!c.high.isEmpty()) type(window.highLimitTextField(), c.high);
-    EXPECT_DOUBLE_EQ(window.levelsSlider()->selection().start, c.start);
-    EXPECT_DOUBLE_EQ(window.levelsSlider()->selection().end, c.end);
-    EXPECT_LE(window.model()->lowLimit, window.model()->highLimit);
+    const QString low = window.lowLimitTextField()->text(), high = window.highLimitTextField()->text();
+    const auto calls = editor->limits.size();
+    type(c.low ? window.lowLimitTextField() : window.highLimitTextField(), c.typed);
+    EXPECT_DOUBLE_EQ(window.levelsSlider()->selection().start, 0.25);
+    EXPECT_DOUBLE_EQ(window.levelsSlider()->selection().end, 0.75);
+    EXPECT_EQ(window.lowLimitTextField()->text(), low);
+    EXPECT_EQ(window.highLimitTextField()->text(), high);
+    EXPECT_EQ(window.model()->lowLimit, 63);
+    EXPECT_EQ(window.model()->highLimit, 191);
+    EXPECT_EQ(editor->limits.size(), calls);
+    EXPECT_EQ(window.limitNoteLabel()->text(), c.reason);
   }
-  EXPECT_EQ(window.lowLimitTextField()->text(), "255");
+  // The next usable limit takes the reason away.
+  type(window.highLimitTextField(), "50");
+  EXPECT_EQ(window.highLimitTextField()->text(), "50");
+  EXPECT_EQ(window.limitNoteLabel()->text(), "Limits as pixel levels, 255 (paper white) to 0 (full ink).");
 }
 
 TEST(OpenBiteTestWindow, AClosedEditorAndAMissingCurveAreHarmless) {

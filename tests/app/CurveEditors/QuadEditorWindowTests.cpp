@@ -11,6 +11,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/YUpCanvas.hpp"
 #include "tests/app/CurveEditors/RecordingDesktop.hpp"
@@ -32,6 +33,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
+#include <QApplication>
 
 namespace {
 
@@ -211,7 +213,7 @@ TEST(QuadEditorWindow, DropAdjustEditAChannelSaveAndInstall) {
   rig.presenter.answerAlert("OK");
   TestHarness::clickAt(&w, w.saveQuadButton()->mapTo(&w, w.saveQuadButton()->rect().center()));
   ASSERT_EQ(rig.presenter.panelsShown().size(), 1u);
-  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, "ten.quad-Edit");
+  EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, "ten-Edit");
   EXPECT_EQ(rig.presenter.panelsShown()[0].startFolder, qtr.root() / "quadtone");
   EXPECT_EQ(qtr.calls("quadinstall"), std::vector<std::vector<std::string>>{{"P700"}});
   EXPECT_EQ(rig.installed, std::vector<std::string>{"ten-Edit"});
@@ -220,6 +222,55 @@ TEST(QuadEditorWindow, DropAdjustEditAChannelSaveAndInstall) {
   EXPECT_EQ(saved->inkList.size(), 10u);
   EXPECT_NEAR((*saved->inputQuadCurveArray)[0][128], edited[0][128], 1);
   EXPECT_EQ(rig.desktop.revealed, std::vector<fs::path>{target});
+  EXPECT_TRUE(rig.presenter.unexpected().empty());
+}
+
+// Before a curve is loaded the Ink Limits have no band to show; after, the
+// whole band in its unit. The save panel proposes the file's name as one
+// its own name check accepts, and a curve saved under it is written.
+TEST(QuadEditorWindow, InkLimitsWaitForACurveAndTheProposedNameIsAValidOne) {
+  Rig rig("DNCurveEditor");
+  Window& w = rig.w();
+  auto* low = rig.child<QLineEdit>("lowLimitTextField");
+  auto* high = rig.child<QLineEdit>("highLimitTextField");
+  EXPECT_TRUE(low->text().isEmpty());
+  EXPECT_TRUE(high->text().isEmpty());
+  EXPECT_FALSE(low->isEnabled());
+  EXPECT_FALSE(high->isEnabled());
+  EXPECT_FALSE(w.levelsSlider()->isEnabled());
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-empty"));
+
+  const struct {
+    const char* file;
+    const char* proposed;
+  } cases[] = {
+      {"edit-me.quad", "edit-me-Edit"},
+      {"Warm tone v1.2.quad", "Warm-tone-v1-2-Edit"},
+      {"P800 Pt.Pd  (final).QUAD", "P800-Pt-Pd-final-Edit"},
+      {"2024-matte.quad", "q2024-matte-Edit"},
+      {"Café_noir.quad", "Cafe_noir-Edit"},
+      {"a-very-long-curve-name-for-the-matte-paper.quad", "a-very-long-curve-name-for-the-mat-Edit"},
+  };
+  const fs::path folder = testsupport::temporaryHome() / "saved";
+  platform::createDirectories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(rig.drop({write(c.file, tenChannelQuad())}));
+    EXPECT_EQ(low->text(), "255");
+    EXPECT_EQ(high->text(), "0");
+    EXPECT_TRUE(low->isEnabled());
+    EXPECT_EQ(rig.child<QLabel>("lowLimitUnitLabel")->text(), "level");
+    const auto shown = rig.presenter.panelsShown().size();
+    const fs::path target = folder / (std::string(c.proposed) + ".quad");
+    rig.presenter.answerPanel({target});
+    w.saveQuadButton()->click();
+    ASSERT_EQ(rig.presenter.panelsShown().size(), shown + 1);
+    const std::string proposed = rig.presenter.panelsShown().back().suggestedName;
+    EXPECT_EQ(proposed, c.proposed);
+    EXPECT_TRUE(app::QuadDataFile::isValidCurveName(proposed)) << proposed;
+    EXPECT_TRUE(fs::is_regular_file(target));
+  }
+  EXPECT_TRUE(rig.presenter.alertsShown().empty());
   EXPECT_TRUE(rig.presenter.unexpected().empty());
 }
 
@@ -318,6 +369,80 @@ TEST(QuadEditorWindow, StarterTableDrivesTheProcessSetUp) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return rig.child<QLineEdit>("totalInkBoostTextField")->text() != "0"; }));
   ASSERT_TRUE(w.openBiteTargetDensity);
   EXPECT_NEAR(w.currentBlackReadout(), *w.openBiteTargetDensity, 1e-9);
+}
+
+// The open-bite test from the starter window's button: it opens on the
+// whole band in its unit; looked at and closed it leaves the starter curve
+// alone; a band typed into its fields stays as typed, cuts the test curve
+// and rescales the starter curve to the cut curve's black end.
+TEST(QuadEditorWindow, OpenBiteBandTypedIntoItsFields) {
+  Rig rig("DNStarterCurve");
+  Window& w = rig.w();
+  rig.choose(w.printerModelPopupMenu(), 0);  // P600/P800
+  rig.choose(w.processCurvePopupMenu(), w.processCurvePopupMenu()->findText("DTP Photogravure"));
+  ASSERT_TRUE(w.model() && w.model()->outputQuadCurve);
+  const Curves starter = *w.model()->outputQuadCurve;
+  auto* button = rig.child<QPushButton>("dtpOpenBiteUtility");
+  ASSERT_TRUE(button->isVisibleTo(&w));
+  const auto openBiteWindow = [] {
+    app::VLNOpenBiteTestViewController* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<app::VLNOpenBiteTestViewController*>(top); t && t->isVisible()) found = t;
+    return found;
+  };
+  const auto enter = [](QLineEdit* field, const QString& text) {
+    field->setText(text);
+    TestHarness::pressKey(field, Qt::Key_Return);
+  };
+  const auto settle = [] { TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(300)); };
+
+  button->click();
+  app::VLNOpenBiteTestViewController* openBite = openBiteWindow();
+  ASSERT_TRUE(openBite);
+  EXPECT_EQ(openBite->lowLimitTextField()->text(), "255");
+  EXPECT_EQ(openBite->highLimitTextField()->text(), "0");
+  EXPECT_EQ(openBite->lowLimitUnitLabel()->text(), "level");
+  // Confirming the shown band, switching the unit there and back, closing.
+  TestHarness::pressKey(openBite->lowLimitTextField(), Qt::Key_Return);
+  TestHarness::pressKey(openBite->highLimitTextField(), Qt::Key_Return);
+  openBite->displayAsPigment()->click();
+  EXPECT_EQ(openBite->highLimitTextField()->text(), "100");
+  TestHarness::pressKey(openBite->highLimitTextField(), Qt::Key_Return);
+  openBite->displayAsPigment()->click();
+  openBite->close();
+  settle();
+  EXPECT_FALSE(w.openBiteTargetDensity);
+  EXPECT_EQ(*w.model()->outputQuadCurve, starter);
+
+  button->click();
+  openBite = openBiteWindow();
+  ASSERT_TRUE(openBite);
+  openBite->displayAsPigment()->click();
+  EXPECT_EQ(openBite->lowLimitUnitLabel()->text(), "%");
+  enter(openBite->lowLimitTextField(), "10");
+  enter(openBite->highLimitTextField(), "90");
+  EXPECT_EQ(openBite->lowLimitTextField()->text(), "10");
+  EXPECT_EQ(openBite->highLimitTextField()->text(), "90");
+  EXPECT_DOUBLE_EQ(openBite->levelsSlider()->start(), 0.1);
+  EXPECT_DOUBLE_EQ(openBite->levelsSlider()->end(), 0.9);
+  // The graph shows the test curve's input steps 25 up to 229 over the whole width.
+  const auto& test = (*openBite->quadFile->inputQuadCurveArray)[0];
+  const auto& series = openBite->quadGraph()->series();
+  ASSERT_FALSE(series.empty());
+  ASSERT_EQ(series[0].points.size(), 256u);
+  EXPECT_NEAR(series[0].points.front().y(), test[25] / 655.35, 1e-6);
+  const double top = series[0].points.back().y();
+  EXPECT_GT(top, test[227] / 655.35);
+  EXPECT_LE(top, test[228] / 655.35);
+  EXPECT_GT(test[255], test[228] + 1000);
+  // The starter curve ends at the cut curve's black end, as the window shows it.
+  const double blackEnd = std::round(top) / 100;
+  EXPECT_EQ(openBite->limitedBlackLabel()->text().toDouble(), blackEnd);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return *w.model()->outputQuadCurve != starter; }));
+  ASSERT_TRUE(w.openBiteTargetDensity);
+  EXPECT_EQ(*w.openBiteTargetDensity, blackEnd);
+  EXPECT_NEAR(w.model()->outputQuadCurve->at(0).back() / 65535, blackEnd, 1e-4);
+  EXPECT_TRUE(curveeditors_test::screenshot(openBite, "open-bite-typed-band"));
 }
 
 TEST(QuadEditorWindow, TestCurvesAreShownAndSavedWithInstallOn) {
@@ -503,13 +628,15 @@ TEST(QuadEditorWindow, DropsOpenOneFileAndNothingDuringAnEdit) {
   EXPECT_EQ(*w.model()->outputQuadCurve, before);
   EXPECT_TRUE(w.saveQuadButton()->isEnabled());
 
-  // The open panel's request.
+  // The open panel's request; what it read is listed under Open Recent.
+  platform::RecentDocuments::shared().clear();
   rig.presenter.answerPanel({b});
-  w.didPressOpenQuadFile();
+  rig.child<QPushButton>("openQuadFileButton")->click();
   const auto panel = rig.presenter.panelsShown().back();
   EXPECT_EQ(panel.title, "Select a .quad or VLN Component (.vlnc) file");
   EXPECT_EQ(panel.allowedTypes, (std::vector<std::string>{"quad", "vlnc"}));
   EXPECT_EQ(w.quadFileNameLabel()->text(), "b.quad");
+  EXPECT_EQ(platform::RecentDocuments::shared().documents(), std::vector<fs::path>{b});
 }
 
 // Typed limits past the other end push it along; the band may close but

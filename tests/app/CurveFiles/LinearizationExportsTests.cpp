@@ -177,26 +177,30 @@ TEST(LinearizationExports, CurvesAndCubeFollowTheDomain) {
   Fixture f;
   const auto negative = snapshot(CorrectionCurveType::negative);
   const auto positive = snapshot(CorrectionCurveType::positve);
-  auto reversed = *negative.correctionCurveArray;
-  std::reverse(reversed.begin(), reversed.end());
-  EXPECT_EQ(f.exports(negative).correctionForExport(), reversed);
-  EXPECT_EQ(f.exports(positive).correctionForExport(), positive.correctionCurveArray);
+  // A negative's correction goes to the finished negative as stored; a
+  // positive's to the positive, as the renderer applies it: 100 - c(255 - i).
+  const auto& stored = *negative.correctionCurveArray;
+  std::vector<double> toPositive(256);
+  for (std::size_t i = 0; i < 256; ++i) toPositive[i] = 100 - stored[255 - i];
+  EXPECT_EQ(f.exports(negative).correctionForExport(), stored);
+  EXPECT_EQ(f.exports(positive).correctionForExport(), toPositive);
 
-  // Exported: stored order for negative, reversed for positive.
   f.presenter.answerPanel({home("neg.acv")});
   f.exports(negative).saveCorrectionACV();
-  PhotoshopCurve_UInt16 stored(acvType::correction, *negative.correctionCurveArray, true);
-  EXPECT_EQ(platform::readFile(home("neg.acv")), acvPacker::pack(stored.acvWords()));
+  PhotoshopCurve_UInt16 asStored(acvType::correction, stored, true);
+  EXPECT_EQ(platform::readFile(home("neg.acv")), acvPacker::pack(asStored.acvWords()));
   f.presenter.answerPanel({home("pos.acv")});
   f.exports(positive).saveCorrectionACV();
-  PhotoshopCurve_UInt16 flipped(acvType::correction, reversed, false);
-  EXPECT_EQ(platform::readFile(home("pos.acv")), acvPacker::pack(flipped.acvWords()));
-  // The reversed correction falls: so does every point of the file, ends too.
-  const auto falling = PhotoshopCurve_UInt16::load(home("pos.acv"), &f.presenter).compCurvePoints;
-  ASSERT_GE(falling.size(), 3u);
-  EXPECT_EQ(falling.front(), (ACVPoint{255, 0}));
-  EXPECT_EQ(falling.back(), (ACVPoint{0, 255}));
-  for (std::size_t i = 1; i < falling.size(); ++i) EXPECT_LT(falling[i].first, falling[i - 1].first) << i;
+  PhotoshopCurve_UInt16 appliedToPositive(acvType::correction, toPositive, false);
+  EXPECT_EQ(platform::readFile(home("pos.acv")), acvPacker::pack(appliedToPositive.acvWords()));
+  // Both rise, ends too: neither file inverts the image it is applied to.
+  for (const char* name : {"neg.acv", "pos.acv"}) {
+    const auto rising = PhotoshopCurve_UInt16::load(home(name), &f.presenter).compCurvePoints;
+    ASSERT_GE(rising.size(), 3u) << name;
+    EXPECT_EQ(rising.front(), (ACVPoint{0, 0})) << name;
+    EXPECT_EQ(rising.back(), (ACVPoint{255, 255})) << name;
+    for (std::size_t i = 1; i < rising.size(); ++i) EXPECT_GT(rising[i].first, rising[i - 1].first) << name << " " << i;
+  }
   EXPECT_EQ(f.presenter.panelsShown()[0].allowedTypes, std::vector<std::string>{"acv"});
   EXPECT_EQ(f.presenter.panelsShown()[0].suggestedName, "");
 
@@ -211,7 +215,7 @@ TEST(LinearizationExports, CurvesAndCubeFollowTheDomain) {
   const auto cube = platform::readFileText(home("c.cube"));
   EXPECT_NE(cube.find("LUT_1D_SIZE 33\n"), std::string::npos);
   EXPECT_EQ(cube.find("VLN-DOMAIN"), std::string::npos);
-  EXPECT_EQ(cube.substr(cube.size() - 12), "0.0 0.0 0.0\n");  // reversed: the positive curve ends at 0
+  EXPECT_EQ(cube.substr(cube.size() - 12), "1.0 1.0 1.0\n");  // the positive's correction rises to 1
 
   f.presenter.answerPanel({home("missing") / "x.acv"});
   f.exports(negative).saveCorrectionACV();

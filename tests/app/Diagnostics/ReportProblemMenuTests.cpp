@@ -3,9 +3,11 @@
 #include "VelinorApp/Diagnostics/BuildInfo.hpp"
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Diagnostics/SupportReporter.hpp"
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
+#include "platform/core/SystemInfo.hpp"
 #include "platform/core/ZipArchive.hpp"
 #include "platform/ui/AlertDialog.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -100,6 +102,9 @@ TEST_F(ReportProblemMenu, OpensTheMailProgramWithTheArchiveAttached) {
   platform::ScriptedPresenter presenter;
   platform::setDefaultPresenters(&presenter, &presenter);
   app::MainWindow window;
+  // An error logged earlier in this run through the application's logger.
+  app::VLNLog::shared().log(app::VLNLogLevel::error, app::VLNLogCategory::app,
+                            "PrintQueue: the sheet could not be sent to Studio-P900");
   chooseReportAProblem(window);
   const std::string address = app::SupportReporter::supportAddress();
   ASSERT_TRUE(platform::TestHarness::waitUntil(
@@ -124,10 +129,27 @@ TEST_F(ReportProblemMenu, OpensTheMailProgramWithTheArchiveAttached) {
   EXPECT_EQ(test.exitStatus, 0) << test.standardOutput;
   const std::string dir = archive.stem().string() + "/";
   EXPECT_THAT(platform::ZipArchive::entryNames(archive),
-              IsSupersetOf({dir + "system-info.txt", dir + "breadcrumbs.log", dir + "diagnostic-context.txt",
-                            dir + "crash-2026-01-03_10-00-00.txt", dir + "crash-2026-01-04_10-00-00.txt",
-                            dir + "crash-2026-01-05_10-00-00.txt"}));
-  EXPECT_EQ(platform::ZipArchive::entryNames(archive).size(), 7u);
+              IsSupersetOf({dir + "system-info.txt", dir + "log-since-launch.txt", dir + "breadcrumbs.log",
+                            dir + "diagnostic-context.txt", dir + "crash-2026-01-03_10-00-00.txt",
+                            dir + "crash-2026-01-04_10-00-00.txt", dir + "crash-2026-01-05_10-00-00.txt"}));
+  EXPECT_EQ(platform::ZipArchive::entryNames(archive).size(), 8u);
+  // Kept in the support folder, not in the temporary directory.
+  EXPECT_EQ(archive.parent_path().parent_path(), *app::supportFolderURL({"ProblemReports"}));
+  // Read back with unzip: the error line of this run and the machine's facts.
+  auto unzipped = [&](const std::string& entry) {
+    const auto read = platform::runProcess({"/usr/bin/unzip", {"-p", archive.string(), dir + entry}, {}, false, {}});
+    EXPECT_EQ(read.exitStatus, 0) << entry;
+    return read.standardOutput;
+  };
+  EXPECT_THAT(unzipped("log-since-launch.txt"),
+              ::testing::HasSubstr("| ERROR | app | PrintQueue: the sheet could not be sent to Studio-P900\n"));
+  const std::string facts = unzipped("system-info.txt");
+  EXPECT_THAT(facts, ::testing::HasSubstr("\nProcessor: " + platform::SystemInfo::processorModel() + " ("));
+  EXPECT_THAT(facts, ::testing::Not(::testing::HasSubstr("\nProcessor: unknown")));
+  EXPECT_THAT(facts, ::testing::ContainsRegex("\nMemory:    [0-9]+\\.[0-9] GiB\n"));
+  EXPECT_THAT(facts, ::testing::HasSubstr("\nSystem:    " + platform::SystemInfo::operatingSystemName() + "\n"));
+  EXPECT_THAT(facts, ::testing::HasSubstr("\nLibraries: Qt " + std::string(qVersion()) + ", ICU "));
+  EXPECT_THAT(facts, ::testing::HasSubstr(", SQLite "));
   // tests/scripts/support_report_archive.sh checks this archive with the zip tools.
   if (const char* keep = std::getenv("VELINOR_DIAGNOSTICS_ARCHIVE_OUT")) fs::copy_file(archive, keep);
 }
@@ -157,17 +179,19 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
 
     ASSERT_EQ(presenter.alertsShown().size(), 1u);
     EXPECT_EQ(presenter.alertsShown()[0].messageText, "Email Not Available");
-    EXPECT_EQ(presenter.alertsShown()[0].informativeText,
-              "No email program is set up to take the message, so the report couldn't be attached "
-              "automatically.\n\nThe report has been revealed in the file manager. Please email it to:\n" +
-                  app::SupportReporter::supportAddress());
     EXPECT_TRUE(presenter.unexpected().empty());
     ASSERT_EQ(shownItems.size(), 1u);
     ASSERT_EQ(shownItems[0].size(), 1u);
     const std::string uri = shownItems[0][0];
-    EXPECT_TRUE(uri.starts_with("file://" + (testsupport::temporaryHome() / "tmp").string() + "/Velinor-Diagnostics-"));
+    EXPECT_TRUE(uri.starts_with("file://" + app::supportFolderURL({"ProblemReports"})->string() + "/Velinor-Diagnostics-"))
+        << uri;
     EXPECT_TRUE(uri.ends_with(".zip"));
     EXPECT_TRUE(fs::exists(uri.substr(7)));
+    EXPECT_EQ(presenter.alertsShown()[0].informativeText,
+              "No email program is set up to take the message, so the report couldn't be attached "
+              "automatically.\n\nThe report has been saved as:\n" + shownItems[0][0].substr(7) +
+                  "\n\nIt has been revealed in the file manager. Please email it to:\n" +
+                  app::SupportReporter::supportAddress());
   }
   EXPECT_FALSE(fs::exists(record));
 }
@@ -193,7 +217,8 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   chooseReportAProblem(window);
   const std::string start =
       "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
-      "The report has been saved as:\n" + (testsupport::temporaryHome() / "tmp").string() + "/Velinor-Diagnostics-";
+      "The report has been saved as:\n" + app::supportFolderURL({"ProblemReports"})->string() +
+      "/Velinor-Diagnostics-";
   EXPECT_EQ(informative.rfind(start, 0), 0u) << informative;
   const auto at = informative.find("saved as:\n") + 10;
   const fs::path zip = informative.substr(at, informative.find('\n', at) - at);

@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -71,6 +74,13 @@ struct ReporterFixture : diagnostics_test::LoggerFixture {
 };
 
 constexpr const char* folderName = "Velinor-Diagnostics-2024-03-05_14-07-09";
+constexpr const char* sessionLog = "log-since-launch.txt";
+
+std::string librariesLine() {
+  std::string text;
+  for (const auto& library : platform::SystemInfo::libraryVersions()) text += (text.empty() ? "" : ", ") + library;
+  return text;
+}
 
 }  // namespace
 
@@ -85,6 +95,7 @@ TEST_F(ReporterFixture, GathersEverythingAndOpensTheMessage) {
   writeCrashReport("crash-e.txt", 10);
   writeCrashReport("newest-but-not-a-report.log", 1);
   writeCrashReport("upper-case.TXT", 1);
+  log.log(app::VLNLogLevel::error, app::VLNLogCategory::exportCategory, "the sheet could not be printed");
 
   reporter().reportProblem();
 
@@ -101,21 +112,48 @@ TEST_F(ReporterFixture, GathersEverythingAndOpensTheMessage) {
   EXPECT_EQ(archive.filename(), std::string(folderName) + ".zip");
   const std::string dir = std::string(folderName) + "/";
   EXPECT_THAT(platform::ZipArchive::entryNames(archive),
-              UnorderedElementsAre(dir, dir + "system-info.txt", dir + "breadcrumbs.log",
+              UnorderedElementsAre(dir, dir + "system-info.txt", dir + sessionLog, dir + "breadcrumbs.log",
                                    dir + "breadcrumbs.1.log", dir + "diagnostic-context.txt", dir + "crash-c.txt",
                                    dir + "crash-d.txt", dir + "crash-e.txt"));
-  EXPECT_EQ(entryText(archive, dir + "system-info.txt"),
+  const std::string facts = entryText(archive, dir + "system-info.txt");
+  EXPECT_EQ(facts.substr(0, facts.find("Processor: ")),
             "Velinor Diagnostic Report\n"
             "Generated: 2024-03-05 14:07:09\n"
             "Variant:   Studio\n"
             "App:       2.3 (47)\n"
             "Linux:     " + platform::SystemInfo::operatingSystemVersionString() + "\n"
             "Hardware:  " + platform::SystemInfo::hardwareModel() + "\n");
+  // What Linux tells of the machine, read here from its own sources.
+  std::string cpu;
+  {
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("model name", 0) == 0) {
+        cpu = line.substr(line.find(':') + 2);
+        break;
+      }
+  }
+  ASSERT_FALSE(cpu.empty());
+  EXPECT_THAT(facts, HasSubstr("\nProcessor: " + cpu + " ("));
+  EXPECT_THAT(facts, testing::ContainsRegex("\nMemory:    [0-9]+\\.[0-9] GiB\n"));
+  std::string pretty;
+  {
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);)
+      if (line.rfind("PRETTY_NAME=\"", 0) == 0) pretty = line.substr(13, line.size() - 14);
+  }
+  EXPECT_THAT(facts, HasSubstr("\nSystem:    " + pretty + "\n"));
+  EXPECT_THAT(facts, HasSubstr("\nLibraries: " + librariesLine() + ", SQLite " + sqlite3_libversion() + ", CUPS "));
+  EXPECT_THAT(facts, testing::ContainsRegex("ICU [0-9]+\\.[0-9]"));
+  // The lines this run logged are in it, the error among them.
+  EXPECT_THAT(entryText(archive, dir + sessionLog),
+              testing::ContainsRegex("\\| ERROR \\| com\\.Ferrowind\\.VelinorMaster \\[export\\] \\| [^\n]*the sheet "
+                                     "could not be printed\n"));
   EXPECT_EQ(entryText(archive, dir + "breadcrumbs.1.log"), "older line\n");
   EXPECT_EQ(entryText(archive, dir + "crash-e.txt"), "report crash-e.txt\n");
   // The staging folder stays beside the archive, for the mail program to read.
   EXPECT_TRUE(fs::is_directory(archive.parent_path() / folderName));
-  EXPECT_THAT(loggedMessages(), ElementsAre("SupportReporter: building problem report",
+  EXPECT_THAT(loggedMessages(), ElementsAre("the sheet could not be printed", "SupportReporter: building problem report",
                                             "SupportReporter: opened compose-email with attachment"));
   EXPECT_TRUE(presenter.alertsShown().empty());
 }
@@ -125,7 +163,8 @@ TEST_F(ReporterFixture, WithNothingGatheredTheArchiveHoldsTheSystemFactsAlone) {
   ASSERT_EQ(composer.performed.size(), 1u);
   const auto archive = composer.performed[0].attachment;
   EXPECT_THAT(platform::ZipArchive::entryNames(archive),
-              UnorderedElementsAre(std::string(folderName) + "/", std::string(folderName) + "/system-info.txt"));
+              UnorderedElementsAre(std::string(folderName) + "/", std::string(folderName) + "/system-info.txt",
+                                   std::string(folderName) + "/" + sessionLog));
   EXPECT_THAT(entryText(archive, std::string(folderName) + "/system-info.txt"),
               HasSubstr("\nApp:       unknown (unknown)\n"));
   EXPECT_EQ(composer.performed[0].subject, "Velinor Problem Report (Studio unknown)");
@@ -143,7 +182,8 @@ TEST_F(ReporterFixture, WithoutMailTheArchiveIsRevealedAndTheUserToldWhereToSend
   EXPECT_EQ(alert.messageText, "Email Not Available");
   EXPECT_EQ(alert.informativeText,
             "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
-            "The report has been revealed in the file manager. Please email it to:\nhelp@velinor.test");
+            "The report has been saved as:\n" + revealed[0].string() +
+                "\n\nIt has been revealed in the file manager. Please email it to:\nhelp@velinor.test");
   EXPECT_THAT(alert.shownButtons(), ElementsAre("OK"));
   EXPECT_THAT(loggedMessages(), ElementsAre("SupportReporter: building problem report"));
   EXPECT_TRUE(presenter.unexpected().empty());
@@ -163,9 +203,7 @@ TEST_F(ReporterFixture, AMailProgramThatDoesNotStartAndARevealThatFailsGiveTheAr
 }
 
 TEST_F(ReporterFixture, AStagingFolderThatCannotBeMadeEndsInCouldNotBuildReport) {
-  const fs::path notAFolder = testsupport::temporaryHome() / "tmp-is-a-file";
-  writeText(notAFolder, "x");
-  diagnostics_test::EnvironmentGuard tmpdir("TMPDIR", notAFolder.string());
+  writeText(*app::supportFolderURL({}) / "ProblemReports", "x");
   presenter.answerAlert("OK");
   reporter().reportProblem();
   EXPECT_TRUE(composer.performed.empty());
@@ -198,7 +236,8 @@ TEST_F(ReporterFixture, TwoReportsInOneSecondEachGetTheirOwnPrivateFolder) {
   EXPECT_EQ(entryText(second, entry), "before the second report\n");
   for (const auto& archive : {first, second}) {
     const fs::path parent = archive.parent_path();
-    EXPECT_EQ(parent.parent_path(), testsupport::temporaryHome() / "tmp");
+    // Kept in the support folder, which a restart does not clear.
+    EXPECT_EQ(parent.parent_path(), *app::supportFolderURL({"ProblemReports"}));
     EXPECT_TRUE(parent.filename().string().starts_with("Velinor-Diagnostics-"));
     struct stat info {};
     ASSERT_EQ(::stat(parent.c_str(), &info), 0);
@@ -218,5 +257,5 @@ TEST_F(ReporterFixture, LinkedFilesAreNeverFollowed) {
   ASSERT_EQ(composer.performed.size(), 1u);
   const std::string dir = std::string(folderName) + "/";
   EXPECT_THAT(platform::ZipArchive::entryNames(composer.performed[0].attachment),
-              UnorderedElementsAre(dir, dir + "system-info.txt", dir + "crash-real.txt"));
+              UnorderedElementsAre(dir, dir + "system-info.txt", dir + sessionLog, dir + "crash-real.txt"));
 }

@@ -264,3 +264,100 @@ TEST(InkChannelClassifier, NeutralInkOnBrightPaperIsTheBlackOfTheGrayCurve) {
     });
   }
 }
+
+TEST(InkChannelClassifier, WarmAndCoolBlacksOnBrightPaper) {
+  // Neutral inks lean warm or cool by a few b* of their own; a bright paper
+  // shows through the light inks more than through the dark ones. The names
+  // and roles follow the inks, whatever the paper, and no .quad slot is
+  // asked for more than a .quad value holds, though in positive work the two
+  // gray curves' blacks add in slot 0.
+  struct Ink {
+    double darkL, a, b;
+  };
+  struct Case {
+    const char* title;
+    std::vector<Ink> inks;
+    bool dual;
+    std::vector<std::string> names;
+    std::vector<CurveType> roles;
+  };
+  using C = CurveType;
+  const Case cases[] = {
+      {"two warm and two cool",
+       {{15, 0, -6}, {50, 0, -5}, {16, 1, 6}, {52, 1, 5}},
+       true,
+       {"Black", "Light Black", "Black", "Light Black"},
+       {C::GrayCurve1, C::GrayCurve1, C::GrayCurve2, C::GrayCurve2}},
+      {"five neutral",
+       {{12, 0, 0}, {18, 0, 0}, {55, 0, 0}, {70, 0, 0}, {80, 0, 0}},
+       false,
+       {"Black", "Light Black", "Light Light Black", "Light Light Light Black", "Light Light Light Light Black"},
+       std::vector<C>(5, C::GrayCurve1)},
+  };
+  for (const auto& c : cases)
+    for (const auto& [paperA, paperB] : {std::pair{0.0, 0.0}, std::pair{-3.0, -18.6}}) {
+      std::vector<std::vector<shared::CIELab>> strips;
+      for (const auto& ink : c.inks) strips.push_back(printedStrip(ink.darkL, ink.a, ink.b, paperA, paperB));
+      v2CustomCurveCreationManager manager;
+      manager.makeInkChannels(strips);
+      manager.withManager([&](auto& m) {
+        const std::string title = std::string(c.title) + " on paper b* " + std::to_string(paperB);
+        EXPECT_EQ(m.inkset == InksetType::Dual, c.dual) << title;
+        std::vector<std::string> names;
+        for (const auto& channel : m.originalInkChannels) names.push_back(channel->inkName.value_or(""));
+        EXPECT_EQ(names, c.names) << title;
+        for (std::size_t i = 0; i < c.roles.size(); ++i) {
+          const auto& list = c.roles[i] == C::GrayCurve1 ? m.grayCurve1InkChannelSettings : m.grayCurve2InkChannelSettings;
+          EXPECT_NE(std::find(list.begin(), list.end(), m.originalInkChannels[i]), list.end()) << title << " " << i;
+        }
+        ASSERT_TRUE(m.finalOutputQuad) << title;
+        const auto& quad = *m.finalOutputQuad;
+        for (const auto& channel : quad)
+          for (double v : channel) ASSERT_LE(v, 65535) << title;
+        // Black ink in K and light black in LK, rising to the end.
+        EXPECT_GT(quad[0][255], 30000) << title;
+        EXPECT_GT(*std::max_element(quad[6].begin(), quad[6].end()), 10000) << title;
+        for (std::size_t slot : {1, 2, 3, 4, 5})
+          EXPECT_EQ(*std::max_element(quad[slot].begin(), quad[slot].end()), 0) << title << " slot " << slot;
+      });
+    }
+}
+
+TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
+  // A 21-step strip from L* `from` to `to`, one reading moved by `bump`.
+  const auto ramp = [](double from, double to, std::size_t at = 0, double bump = 0) {
+    std::vector<shared::CIELab> patches;
+    for (std::size_t k = 0; k < 21; ++k) patches.emplace_back(from + (to - from) * double(k) / 20, 0.3, -1);
+    patches[at].L += bump;
+    return patches;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<shared::CIELab>> strips;
+    bool isDN;
+    std::optional<std::string> refusal;  // the start of the reason
+    std::vector<std::size_t> blank;
+  };
+  const Case cases[] = {
+      {"light to dark", {ramp(95, 20), ramp(95, 50)}, false, std::nullopt, {}},
+      {"a reading back by the noise", {ramp(95, 20, 10, 4.7)}, false, std::nullopt, {}},
+      {"a reading back by more", {ramp(95, 20, 10, 5.2)}, false, "Strip 1 of 1 (patches 1\u201321) falls and rises", {}},
+      {"dark to light in positive work", {ramp(20, 95), ramp(50, 95)}, false,
+       "Strip 1 of 2 (patches 1\u201321) runs from dark to light (L* 20.0 to 95.0).", {}},
+      {"dark to light, all alike, in DN work", {ramp(20, 95), ramp(50, 95)}, true, std::nullopt, {}},
+      {"one the other way in DN work", {ramp(20, 95), ramp(95, 50)}, true,
+       "Strip 2 of 2 (patches 22\u201342) runs from light to dark (L* 95.0 to 50.0), the other way", {}},
+      {"a strip without ink", {ramp(95, 20), ramp(95.2, 94.8), ramp(95, 40)}, true, std::nullopt, {1}},
+      {"no strip with ink", {ramp(95.2, 94.8), ramp(95, 94)}, false, "No strip carries a ramp", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto review = reviewInkStrips(c.strips, InkSeparationLayout::rowMajor, c.isDN);
+    EXPECT_EQ(review.refusal.has_value(), c.refusal.has_value()) << review.refusal.value_or("");
+    if (c.refusal && review.refusal) {
+      EXPECT_EQ(review.refusal->rfind(*c.refusal, 0), 0u) << *review.refusal;
+    }
+    EXPECT_EQ(review.blankStrips, c.blank);
+  }
+  EXPECT_EQ(inkStripName(1, 3, InkSeparationLayout::strided), "strip 2 of 3 (every 3rd patch from patch 2)");
+}

@@ -4,6 +4,7 @@
 
 #include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
+#include "tests/app/Linearization/PrintedLinearity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace app;
+using linearization_test::largestDistanceFromLinear;
 
 namespace {
 
@@ -61,15 +63,6 @@ std::vector<double> printed(const std::vector<std::vector<double>>& quad, const 
     lightness.push_back(black(std::min(equivalent, 1.0)));
   }
   return lightness;
-}
-
-double largestDistanceFromLinear(const std::vector<double>& lightness) {
-  double distance = 0;
-  for (std::size_t j = 0; j < lightness.size(); ++j) {
-    const double linear = lightness.front() + (lightness.back() - lightness.front()) * double(j) / 255;
-    distance = std::max(distance, std::fabs(lightness[j] - linear));
-  }
-  return distance;
 }
 
 }  // namespace

@@ -278,6 +278,34 @@ TEST(LinearizationWindow, DropsLoadCurvesAndMeasurements) {
   w.controller->close();
 }
 
+// Names longer than their fields show from their start, the whole name in
+// the tooltip.
+TEST(LinearizationWindow, LongFileNamesShowTheirStart) {
+  Window w;
+  w.controller->show();
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return w.controller->isVisible(); }));
+  const std::string measurement = "Hahnemuehle-Platinum-Rag-2026-12-step-wedge_scan-SMT-21.txt";
+  const std::string curve = "Hahnemuehle-Platinum-Rag-seven-ink-linearized-final.quad";
+  const fs::path wedge = writeFile(measurement, platform::readFileText(wedgeText()));
+  const fs::path quad = writeFile(curve, platform::readFileText(quadFixture()));
+  const QPoint middle(w.controller->width() / 2, w.controller->height() / 2);
+  ASSERT_TRUE(platform::TestHarness::dropFiles(w.controller.get(), middle, {quad, wedge}));
+  w.settle();
+  EXPECT_TRUE(w.alertTitles().empty());
+  for (const auto& [field, name] : {std::pair<const char*, std::string>{"measurementFileNameTextField", measurement},
+                                    {"quadFileNameTextField", curve}}) {
+    SCOPED_TRACE(field);
+    auto* shown = w.find<QLineEdit>(field);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text().toStdString(), name);
+    EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width()) << "the name must not fit";
+    EXPECT_EQ(shown->cursorPosition(), 0);
+    EXPECT_EQ(shown->toolTip().toStdString(), name);
+  }
+  EXPECT_TRUE(curveeditors_test::screenshot(w.controller.get(), "linearization-long-names"));
+  w.controller->close();
+}
+
 // The drag-and-drop trace lines are the system log's, whole and tagged, not
 // the window's log categories or standard output.
 TEST(LinearizationWindow, DragAndDropTracesGoToTheSystemLog) {

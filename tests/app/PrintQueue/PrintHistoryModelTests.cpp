@@ -32,9 +32,11 @@ TEST_F(PrintHistoryModelTest, EmptyStoreAndNoSelectionHints) {
   EXPECT_TRUE(history.jobs().empty());
   EXPECT_EQ(history.detail().technical, PrintHistoryModel::emptyHint);
   EXPECT_FALSE(history.detail().enabled);
+  // Without its store the history is not empty: it cannot be read.
   available_ = false;
   history.reload(false);
-  EXPECT_EQ(history.detail().technical, PrintHistoryModel::emptyHint);
+  EXPECT_EQ(history.detail().technical,
+            "The print history could not be read (the print store could not be opened).");
 
   available_ = true;
   jobs().insert(job("a"), {});
@@ -160,7 +162,11 @@ TEST_F(PrintHistoryModelTest, FirstScreenThenTheWholeList) {
   const auto staleGeneration = history.listGeneration();
   history.setSearchText("forest");
   const auto forest = history.reloadFirstScreen(true, 2);
-  EXPECT_FALSE(history.showWholeList(staleGeneration, stale()));
+  // Overtaken before it started, the reader reads nothing.
+  const auto overtaken = stale();
+  EXPECT_TRUE(overtaken.skipped);
+  EXPECT_TRUE(overtaken.jobs.empty());
+  EXPECT_FALSE(history.showWholeList(staleGeneration, overtaken));
   ASSERT_EQ(history.jobs().size(), 2u);
   EXPECT_EQ(PrintHistoryModel::jobText(history.jobs()[1], "job"), "Forest 1");
   EXPECT_EQ(history.selectedJob()->id, newestFirst[1]);
@@ -169,6 +175,26 @@ TEST_F(PrintHistoryModelTest, FirstScreenThenTheWholeList) {
   history.setSearchText("harbour");
   EXPECT_FALSE(history.reloadFirstScreen(false, 100));
   EXPECT_EQ(history.jobs().size(), 3u);
+  // A whole list that cannot be read keeps the first screen and says why.
+  history.setSearchText(std::nullopt);
+  auto failing = history.reloadFirstScreen(false, 2);
+  ASSERT_TRUE(failing);
+  database()->execute("ALTER TABLE jobs RENAME TO jobs_moved_aside");
+  auto failed = failing();
+  EXPECT_FALSE(failed.skipped);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_TRUE(history.showWholeList(history.listGeneration(), failed));
+  EXPECT_EQ(history.jobs().size(), 2u);
+  EXPECT_NE(history.detail().technical.find("\n\nThe print history could not be read (no such table: jobs)."), std::string::npos);
+  // And a first screen that cannot be read shows no empty-history hint.
+  history.reloadFirstScreen(false, 2);
+  EXPECT_TRUE(history.jobs().empty());
+  EXPECT_TRUE(history.loadFailure());
+  EXPECT_NE(history.detail().technical, PrintHistoryModel::emptyHint);
+  database()->execute("ALTER TABLE jobs_moved_aside RENAME TO jobs");
+  history.reload(false);
+  EXPECT_FALSE(history.loadFailure());
+  EXPECT_EQ(history.jobs().size(), 5u);
 }
 
 TEST_F(PrintHistoryModelTest, FavouritesLabelsDeleteReopenAndQueue) {

@@ -11,6 +11,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/PrintQueue/PrintQueueTestSupport.hpp"
 #include "tests/app/PrintQueue/WindowTestSupport.hpp"
 
@@ -227,6 +228,33 @@ TEST_F(PrintHistoryWindowTest, LongHistoryShowsTheFirstScreenThenEveryJob) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 25; }));
   EXPECT_EQ(cell(controller, 0, 3), "Pier 247");
   EXPECT_EQ(cell(controller, 24, 3), "Pier 7");
+}
+
+// A history that cannot be read is said so in the window, not shown as an
+// empty history.
+TEST_F(PrintHistoryWindowTest, AHistoryThatCannotBeReadIsSaidSo) {
+  jobs().insert(job("Kept"), {image("/x.tif")});
+  database()->execute("ALTER TABLE jobs RENAME TO jobs_moved_aside");
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  PrintHistoryWindowLauncher::shared().install(true);
+  app::MainWindow main;
+  QAction* item = TestHarness::menuAction(main.menuBar(), {"Window", "Print History\u2026"});
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  auto* controller = platform::WindowLauncher::openWindowOf<PrintHistoryViewController>();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(child<QTableWidget>(controller, "jobsTableView")->rowCount(), 0);
+  const auto text = child<QLabel>(controller, "technicalLabel")->text().toStdString();
+  EXPECT_EQ(text, app::PrintHistoryModel::failureText("no such table: jobs"));
+  if (const char* keep = std::getenv("VELINOR_SCREENSHOTS"))
+    TestHarness::saveScreenshot(platform::SceneWindow::containing(controller),
+                                std::filesystem::path(keep) / "print-history-unreadable.png");
+  database()->execute("ALTER TABLE jobs_moved_aside RENAME TO jobs");
+  child<QLineEdit>(controller, "searchField")->setText("Kept");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return child<QTableWidget>(controller, "jobsTableView")->rowCount() == 1; }));
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
 }
 
 TEST_F(PrintHistoryWindowTest, ImportReloadsTheOpenWindowAndReportsCounts) {

@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
 
+#include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/SheetRendering/ui/PrintGuidanceAccessory.hpp"
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
@@ -199,6 +200,22 @@ TEST(UnmanagedTargetPrint, ATargetPrintsAtItsSizeWithItsOwnPixels) {
   }
   EXPECT_EQ(row, 5040);
   EXPECT_EQ(differing, 0);
+}
+
+// The sheet's own PDF on a full disk: the print fails with the reason, not
+// with a bare "could not be written".
+TEST(SheetPDFJob, AFullDiskIsTheReasonGiven) {
+  const auto sheet = rampSheet({72, 72}, 72);
+  ASSERT_TRUE(sheet);
+  fs::create_symlink("/dev/full", sheet->file().parent_path() / "sheet.pdf");
+  platform::PrintInfo info;
+  info.printerName = "nowhere";
+  info.paperSize = {72, 72};
+  const auto failure = SheetPDFJob::send(*sheet, PixelColorMode::grayGamma22, info, "Ramp", {});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "the sheet could not be written as a PDF: The file \u201Csheet.pdf\u201D couldn\u2019t be saved "
+                      "because there isn\u2019t enough space.");
+  EXPECT_FALSE(fs::exists(sheet->file().parent_path() / "sheet.pdf"));
 }
 
 TEST(UnmanagedTargetPrint, UnreadableTargetsPrintNothing) {

@@ -91,6 +91,32 @@ TEST_F(ChartLibraryTest, SeedingFollowsTheBundleVersionAndKeepsWhatIsNotOurs) {
   EXPECT_EQ(ApplicationBundle::bundleVersion(), "0");
 }
 
+TEST_F(ChartLibraryTest, NewChartsWithinAVersionReplaceOnlyOurOwnUnchangedCopies) {
+  // A library seeded by an earlier build of this version: its ink separation
+  // target as that build shipped it, its .ti1 edited by the user.
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString(TestChartLibrary::seedVersionKey, "1.0");
+  const fs::path earlier = testsupport::fixturesDir() / "testcharts/earlier-ink-separation-target.ti2";
+  fs::copy_file(earlier, library() / "Ink Separation Target.ti2");
+  write(library() / "Ink Separation Target.ti1", "my own notes");
+  write(resources / "TestCharts/Ink Separation Target.ti2", "ten strips");
+  write(resources / "TestCharts/Ink Separation Target.ti1", "ten strips, device values");
+  TestChartLibrary::seedLibraryIfNeeded();
+  EXPECT_EQ(text(library() / "Ink Separation Target.ti2"), "ten strips");
+  EXPECT_EQ(text(library() / "Ink Separation Target.ti1"), "my own notes");
+  EXPECT_FALSE(fs::exists(library() / "Step 10.tif"));  // listed from the resources, not copied
+  for (const auto& entry : fs::recursive_directory_iterator(testsupport::temporaryHome()))
+    EXPECT_EQ(entry.path().string().find("Trash"), std::string::npos) << entry.path();
+
+  // A chart changed again replaces the copy seeded before, and still not
+  // the user's file.
+  write(resources / "TestCharts/Ink Separation Target.ti2", "ten strips, laid out again");
+  TestChartLibrary::seedLibraryIfNeeded();
+  EXPECT_EQ(text(library() / "Ink Separation Target.ti2"), "ten strips, laid out again");
+  EXPECT_EQ(text(library() / "Ink Separation Target.ti1"), "my own notes");
+  EXPECT_EQ(defaults.stringValue(TestChartLibrary::seedVersionKey), "1.0");
+}
+
 TEST_F(ChartLibraryTest, UserChartsAddingAndTheTests) {
   write(library() / "STEP 2.TIF", "mine, same name as a shipped chart");
   write(library() / "My Wedge.png", "mine");

@@ -4,6 +4,7 @@
 // give the same renders.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -200,6 +201,78 @@ TEST(NarrowPath, GraySixteenBitChainsAreExact) {
               tolerance);
     EXPECT_LE(largestDifference(context.render(narrow, PixelFormat::gray16), context.render(wide, PixelFormat::gray16)),
               tolerance);
+  }
+}
+
+// A horizontal ramp from black to white, one band of 8 or 16 bits, or the
+// same pixels with an opaque alpha channel.
+Bitmap grayRamp(int width, int height, bool eightBit, bool withAlpha) {
+  Bitmap b;
+  b.width = width;
+  b.height = height;
+  const int channels = withAlpha ? 4 : 1;
+  b.format = eightBit ? (withAlpha ? PixelFormat::rgba8 : PixelFormat::gray8)
+                      : (withAlpha ? PixelFormat::rgba16 : PixelFormat::gray16);
+  b.premultiplied = false;
+  const int bytes = eightBit ? 1 : 2;
+  b.data.resize(static_cast<std::size_t>(width) * height * channels * bytes);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const double v = c == 3 ? 1.0 : double(x) / (width - 1);
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * channels + c;
+        if (eightBit) {
+          b.data[at] = static_cast<std::uint8_t>(std::lround(v * 255));
+        } else {
+          const auto sample = static_cast<std::uint16_t>(std::lround(v * 65535));
+          std::memcpy(&b.data[at * 2], &sample, 2);
+        }
+      }
+  return b;
+}
+
+TEST(NarrowPath, GrayMatricesAfterAScaleOfOneBandFiles) {
+  // Desaturating, and the negative's render (desaturate, invert, map), of a
+  // scaled one-band file: the same pixels as through the four-band path, and
+  // the unscaled result at the same places (each pixel of the half-size
+  // image lies between two of the source's).
+  const std::array<double, 4> luminance{0.2126, 0.7152, 0.0722, 0};
+  const struct {
+    const char* name;
+    std::function<Image(const Image&)> recipe;
+  } recipes[] = {
+      {"desaturate", [&](const Image& i) { return i.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1}); }},
+      {"negative",
+       [&](const Image& i) {
+         return i.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1}).colorInvert().colorMap(curve(4096));
+       }},
+  };
+  const int width = 400, height = 40;
+  for (const bool eightBit : {true, false}) {
+    const Image oneBand = Image::fromBitmap(grayRamp(width, height, eightBit, false));
+    const Image fourBands = Image::fromBitmap(grayRamp(width, height, eightBit, true));
+    for (WorkingSpace space : {WorkingSpace::sRGB, WorkingSpace::linear}) {
+      const ImageContext context(space);
+      for (const auto& r : recipes) {
+        SCOPED_TRACE(std::string(r.name) + (eightBit ? " 8-bit" : " 16-bit") +
+                     (space == WorkingSpace::linear ? " linear" : " sRGB"));
+        const Bitmap scaled = context.render(r.recipe(oneBand.lanczosScaled(0.5)), PixelFormat::rgba8);
+        EXPECT_LE(largestDifference(scaled, context.render(r.recipe(fourBands.lanczosScaled(0.5)), PixelFormat::rgba8)), 1);
+        EXPECT_LE(largestDifference(context.render(r.recipe(oneBand.lanczosScaled(0.5)), PixelFormat::rgba16),
+                                    context.render(r.recipe(fourBands.lanczosScaled(0.5)), PixelFormat::rgba16)),
+                  40);
+        const Bitmap unscaled = context.render(r.recipe(oneBand), PixelFormat::rgba8);
+        ASSERT_EQ(scaled.width, width / 2);
+        int worst = 0;
+        for (int y = 2; y < scaled.height - 2; ++y)
+          for (int x = 3; x < scaled.width - 3; ++x) {
+            const double between =
+                (double(unscaled.component(2 * x, 2 * y, 0)) + double(unscaled.component(2 * x + 1, 2 * y, 0))) / 2;
+            worst = std::max(worst, int(std::ceil(std::fabs(double(scaled.component(x, y, 0)) - between))));
+          }
+        EXPECT_LE(worst, 1);
+      }
+    }
   }
 }
 

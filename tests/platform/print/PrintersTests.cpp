@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,6 +123,35 @@ TEST(QueuePPDs, ServerCopyWhenTheFolderIsUnreadableAndLocalFileOtherwise) {
   auto all = platform::ppdsOfAllQueues();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].queue, "keep");
+}
+
+// A process that fetched a queue's PPD from the server leaves no folder of
+// copies in the temporary directory once it has ended.
+TEST(QueuePPDs, TheServersCopiesGoWhenTheProcessEnds) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd");
+  const auto tmp = testsupport::temporaryHome() / "child-tmp";
+  std::filesystem::create_directories(tmp);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    auto roots = platform::DriverRoots::current();
+    roots.cupsPPDFolder = tmp / "no-ppds";
+    platform::DriverRoots::setCurrent(roots);
+    const auto served = platform::ppdForQueue("keep");
+    int status = served && served->fromServer && std::filesystem::exists(served->path) ? 0 : 3;
+    // Still there while the process runs: printing reads it by path.
+    if (status == 0 && served->path.parent_path().parent_path() != tmp) status = 4;
+    std::exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the child did not fetch the server's copy into its temporary folder";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST(QueuePPDs, RefusesNamesThatCouldSteerAPathAndHugeFiles) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <memory>
@@ -148,6 +153,57 @@ TEST(RasterPDF, AMissingBandOrABadLayoutGivesNoFile) {
   }
   EXPECT_FALSE(platform::writeRasterPDF(testsupport::temporaryHome() / "no" / "such" / "x.pdf", layout,
                                         patternRows(layout)));
+}
+
+// Each way a PDF is not written says why.
+TEST(RasterPDF, AFailedWriteGivesItsCause) {
+  const auto layout = pageLayout(72, 72, 10, 30);
+  const fs::path pdf = testsupport::temporaryHome() / "sheet.pdf";
+  auto bad = layout;
+  bad.components = 5;
+  const struct {
+    const char* what;
+    platform::RasterPDFResult result;
+    std::string failure;
+  } cases[] = {
+      {"a full disk", platform::writeRasterPDF("/dev/full", layout, patternRows(layout)),
+       "The file \u201Cfull\u201D couldn\u2019t be saved because there isn\u2019t enough space."},
+      {"a missing folder", platform::writeRasterPDF(testsupport::temporaryHome() / "no" / "x.pdf", layout, patternRows(layout)),
+       "The file \u201Cx.pdf\u201D couldn\u2019t be saved because there is no such file."},
+      {"a band not delivered",
+       platform::writeRasterPDF(pdf, layout, [](int, int, std::vector<std::uint8_t>&) { return false; }),
+       "the sheet's pixels could not be read for the PDF"},
+      {"an unusable layout", platform::writeRasterPDF(pdf, bad, patternRows(bad)),
+       "the sheet's size or pixel format cannot go into a PDF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.result.written) << c.what;
+    EXPECT_EQ(c.result.failure, c.failure) << c.what;
+  }
+  // A disk that fills after some bytes (the file size limit stands for it),
+  // in a process of its own so the limit binds nothing else.
+  const fs::path big = testsupport::temporaryHome() / "big.pdf";
+  const fs::path told = testsupport::temporaryHome() / "told.txt";
+  const auto large = pageLayout(720, 720, 400, 400);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto result = platform::writeRasterPDF(big, large, patternRows(large));
+    std::FILE* f = std::fopen(told.c_str(), "w");
+    if (f) {
+      std::fputs(result.failure.c_str(), f);
+      std::fclose(f);
+    }
+    std::_Exit(result.written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write past the limit was reported as written";
+  EXPECT_EQ(platform::readFileText(told), "The file \u201Cbig.pdf\u201D couldn\u2019t be saved: File too large.");
 }
 
 // A document goes through lp with its options, each one argument; it reaches

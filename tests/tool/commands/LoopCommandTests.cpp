@@ -3,9 +3,11 @@
 #include "main/PluginReport.hpp"
 #include "main/charts/StepWedgeChart.hpp"
 #include "main/ledger/CurveLedger.hpp"
+#include "main/presets/AdobeCameraRaw.hpp"
 #include "main/presets/XMPPresetReader.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Process.hpp"
 #include "platform/core/Text.hpp"
 #include "shared/database/SorvaneDatabase.hpp"
 #include "tests/support/FifoWatchdog.hpp"
@@ -140,6 +142,52 @@ TEST_F(LoopCommands, PreflightReportsTheLedgerAndThePresetsFolder) {
   EXPECT_TRUE(measure.out.empty());
 }
 
+// A ledger that cannot be opened is told as what happened and what to do;
+// the database's own text comes last, in brackets.
+TEST_F(LoopCommands, LedgersThatCannotBeOpenedAreToldInTheUsersTerms) {
+  recordCondition({"--name", "Kept"});
+  const auto home = testsupport::temporaryHome();
+  auto damaged = platform::readFile(ledger);
+  std::fill(damaged.begin() + 100, damaged.begin() + 4096, std::uint8_t{0xAB});
+  platform::writeFileAtomically(home / "damaged.sqlite", damaged);
+  platform::writeFileAtomically(home / "text.sqlite", std::string_view("this is no database, only some text\n"));
+  {
+    shared::SorvaneDatabase foreign{home / "foreign.sqlite"};
+    foreign.execute("CREATE TABLE lightroom_conditions (x)");
+  }
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"damaged.sqlite", "the file is damaged. Move it aside and restore a copy from a backup, or give another file "
+                         "with --ledger. (SQLite: "},
+      {"text.sqlite", "the file is not a sorvane-lr ledger (it is not a database). Move it aside, or give another "
+                      "file with --ledger. (SQLite: "},
+      {"foreign.sqlite", "it could not be brought up to date (step to schema v1): it holds tables or columns this "
+                         "version of sorvane-lr did not make, so it may belong to another program or be damaged. "
+                         "Move it aside, or give another file with --ledger. (SQLite: "},
+      {"no/such/folder/ledger.sqlite", "the file cannot be opened or created. Check that its folder exists and that "
+                                       "you may write there. (SQLite: "},
+  };
+  for (const auto& c : cases) {
+    const auto path = (home / c.file).string();
+    for (const auto& words : std::vector<std::vector<std::string>>{{"history"}, {"measure", "1", "x.ti3"}}) {
+      auto all = words;
+      all.insert(all.end(), {"--ledger", path});
+      const auto result = runTool(all);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err.rfind("error: could not open the ledger at " + path + ": " + c.reason, 0), 0u)
+          << result.err;
+    }
+    const auto preflight = runTool({"preflight", "--plugin", "--ledger", path});
+    EXPECT_EQ(preflight.status, 0);
+    const auto report = PluginReport::decode(preflight.out);
+    EXPECT_EQ(report.at(Key::status), "error");
+    EXPECT_EQ(report.at(Key::error).rfind("The curve ledger at " + path + " could not be opened: " + c.reason, 0), 0u)
+        << report.at(Key::error);
+  }
+}
+
 // A measurement "file" that is a FIFO or a device is refused at once: the
 // command neither waits for a writer nor reads without end.
 TEST_F(LoopCommands, MeasureRefusesFilesThatAreNotFiles) {
@@ -215,6 +263,113 @@ TEST_F(LoopCommands, ChartMeasureAndVerifyCloseTheLoop) {
             2);
 }
 
+// Two conditions of one name (changed settings under the same name) measured
+// by two runs of the program into one folder, and installed into the user's
+// presets folder: neither preset takes the other's file or name.
+TEST_F(LoopCommands, SameNamedConditionsNeverShareAPreset) {
+  auto tool = [&](std::vector<std::string> words) {
+    words.push_back("--ledger");
+    words.push_back(ledger);
+    const auto result = platform::runProcess({SORVANE_LR_PATH, words, {}, false, std::chrono::seconds(60)});
+    EXPECT_EQ(result.exitStatus, 0) << words[0] << ": " << result.standardError;
+    return result.standardOutput;
+  };
+  const auto first = tool({"condition", "--name", "Same", "--process", "cyanotype"}).substr(10, 8);
+  const auto second = tool({"condition", "--name", "Same", "--process", "salt"}).substr(10, 8);
+  ASSERT_NE(first, second);
+  tool({"chart", first, "--out", (testsupport::temporaryHome() / "a").string()});
+  tool({"chart", second, "--out", (testsupport::temporaryHome() / "b").string()});
+  const auto sheet = measurement(StepWedgeChart::calibration("Same"), 1.6, "same.ti3");
+  const auto installed = AdobeCameraRaw::userPresetsFolder();
+  std::filesystem::create_directories(installed);
+  const auto out = testsupport::temporaryHome() / "out";
+  std::filesystem::create_directories(out);
+  for (const auto& target : std::vector<std::vector<std::string>>{{"--out", out.string()}, {"--install"}}) {
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const std::string exportNumber : {"1", "2"}) {
+      std::vector<std::string> words = {"measure", exportNumber, sheet, "--plugin"};
+      words.insert(words.end(), target.begin(), target.end());
+      const auto report = PluginReport::decode(tool(words));
+      paths.push_back(report.at(Key::presetPath));
+      bytes.push_back(platform::readFile(paths.back()));
+      EXPECT_EQ(XMPPresetReader::read(paths.back()).name(), report.at(Key::presetName));
+    }
+    ASSERT_NE(paths[0], paths[1]) << target[0];
+    EXPECT_EQ(platform::readFile(paths[0]), bytes[0]) << target[0] << ": the second run wrote over the first's preset";
+    EXPECT_NE(XMPPresetReader::read(paths[0]).name(), XMPPresetReader::read(paths[1]).name());
+    EXPECT_EQ(std::filesystem::path(paths[1]).filename().string(), "Same (" + second + ") v" +
+              (target[0] == "--out" ? "2" : "3") + ".xmp");
+  }
+  // A name no other condition shares keeps its plain preset name.
+  const auto alone = tool({"condition", "--name", "Alone", "--process", "gum"}).substr(10, 8);
+  tool({"chart", alone, "--out", (testsupport::temporaryHome() / "c").string()});
+  const auto report = PluginReport::decode(
+      tool({"measure", "3", measurement(StepWedgeChart::calibration("Alone"), 1.6, "alone.ti3"), "--plugin"}));
+  EXPECT_EQ(report.at(Key::presetName), "Alone v2");
+}
+
+// Files that are no files, too large, or in another encoding: every command
+// that reads one says why it could not, with the limit of its kind of file.
+TEST_F(LoopCommands, UnreadableInputsAreToldWithTheirReason) {
+  const auto code = recordCondition({"--name", "Cyan", "--process", "cyanotype"});
+  ASSERT_EQ(run({"chart", code, "--out", (testsupport::temporaryHome() / "charts").string()}).status, 0);
+  const auto home = testsupport::temporaryHome();
+  const auto fifo = home / "pipe.sdn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto device = home / "zero.sdn";
+  std::filesystem::create_symlink("/dev/zero", device);
+  const auto sparse = home / "sparse.sdn";
+  {
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{100} << 20), 0);
+    ::close(fd);
+  }
+  const auto latin1 = home / "latin1.sdn";
+  platform::writeFileAtomically(latin1, std::string_view("{\"processName\": \"caf\xe9\"}"));
+  const auto wide = home / "wide.sdn";
+  platform::writeFileAtomically(wide, std::string_view("\xff\xfe{\0}\0", 6));
+  const std::string noFile = "couldn’t be opened because it is not a regular file.";
+  const struct {
+    std::vector<std::string> words;
+    std::string expected;
+  } cases[] = {
+      {{"preset", fifo.string()}, "could not read " + fifo.string() + ": The file “pipe.sdn” " + noFile},
+      {{"import", device.string()}, "could not read " + device.string() + ": The file “zero.sdn” " + noFile},
+      {{"preset", sparse.string()}, "could not read " + sparse.string() + ": The file “sparse.sdn” couldn’t be opened "
+                                    "because it is larger than 64 MB, the most a process file may be."},
+      {{"import", sparse.string()}, "larger than 64 MB, the most a process file may be."},
+      {{"preset", latin1.string()},
+       "error: latin1.sdn is not a process file this version understands (it is not UTF-8 text; a process file is "
+       "UTF-8)\n"},
+      {{"import", wide.string()},
+       "error: wide.sdn is not a SorvaneDN process file this version understands (it is UTF-16 text; a process file "
+       "is UTF-8)\n"},
+      {{"identify", "probe", fifo.string()}, "could not read " + fifo.string() + ": The file “pipe.sdn” " + noFile},
+      {{"identify", "probe", device.string()}, noFile},
+      {{"identify", "probe", sparse.string()}, "larger than 64 MB, the most a measurement file may be."},
+      {{"measure", "1", sparse.string()}, "larger than 64 MB, the most a measurement file may be."},
+      {{"verify", "1", sparse.string()}, "larger than 64 MB, the most a measurement file may be."},
+  };
+  for (const auto& c : cases) {
+    testsupport::FifoWatchdog watchdog(fifo);
+    const auto result = run(c.words);
+    EXPECT_EQ(result.status, 1) << c.words[0] << " " << c.words.back();
+    EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.words[0] << " " << result.err;
+    EXPECT_FALSE(watchdog.unblocked()) << c.words[0] << " waited on a FIFO";
+  }
+  // Numbers in ISO Latin 1 or UTF-16 are read as text: the count is what is wrong.
+  const auto ramp = home / "ramp.txt";
+  platform::writeFileAtomically(ramp, std::string_view("# r\xe9sultat\n10\n20\n30\n"));
+  EXPECT_EQ(run({"identify", "probe", ramp.string()}).err,
+            "error: found only 3 numbers in ramp.txt; expected one per input level\n");
+  const auto wideRamp = home / "wide.txt";
+  platform::writeFileAtomically(wideRamp, std::string_view("\xff\xfe" "1\0" "0\0\n\0" "2\0" "0\0\n\0", 14));
+  EXPECT_EQ(run({"identify", "probe", wideRamp.string()}).err,
+            "error: found only 2 numbers in wide.txt; expected one per input level\n");
+}
+
 TEST_F(LoopCommands, AnExportWithoutItsShapeCannotBeMeasured) {
   const auto code = recordCondition({"--name", "Old"});
   {
@@ -236,8 +391,17 @@ TEST_F(LoopCommands, ConditionRefusesNamesThatNoPresetFileOrReportCanCarry) {
     std::string error;
   } refused[] = {
       {std::string(273, 'a'),
-       "error: the name is 273 bytes long, and a condition name can have at most 239, because its presets are "
+       "error: the name is 273 bytes long, and a condition name can have at most 228, because its presets are "
        "files named after it. Choose a shorter name.\n"},
+      {std::string(229, 'a'),
+       "error: the name is 229 bytes long, and a condition name can have at most 228, because its presets are "
+       "files named after it. Choose a shorter name.\n"},
+      {"", "error: the name is empty; give the condition a name with --name, for example --name \"Platinum on "
+           "cotton\".\n"},
+      {" \t ", "error: the name is empty; give the condition a name with --name, for example --name \"Platinum on "
+              "cotton\".\n"},
+      {"\u3000", "error: the name is empty; give the condition a name with --name, for example --name \"Platinum on "
+                 "cotton\".\n"},
       {"Cyan\nstatus=error", "error: the name holds a line break or another control character; give it on one "
                              "line of plain text.\n"},
       {"Cyan\tv2", "error: the name holds a line break or another control character; give it on one line of plain "
@@ -251,17 +415,21 @@ TEST_F(LoopCommands, ConditionRefusesNamesThatNoPresetFileOrReportCanCarry) {
     EXPECT_EQ(result.err, error) << name;
     EXPECT_EQ(result.out, "") << name;
   }
-  // The longest name that fits gives a preset a file system takes.
-  const std::string longest = std::string(236, 'a') + "\u00e9";
-  const auto code = recordCondition({"--name", longest});
+  // The longest name that fits gives a preset a file system takes, also when
+  // a second condition of that name makes the preset carry its code.
+  const std::string longest = std::string(226, 'a') + "\u00e9";
+  recordCondition({"--name", longest});
+  const auto code = recordCondition({"--name", longest, "--process", "salt"});
   CurveLedger opened{std::filesystem::path(ledger)};
-  EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_conditions"), 1);
+  EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_conditions"), 2);
   const auto folder = testsupport::temporaryHome() / "long";
   ASSERT_EQ(run({"chart", code, "--out", folder.string()}).status, 0);
   const auto file = measurement(StepWedgeChart::calibration(longest), 1.6, "long.ti3");
   const auto measured = run({"measure", "1", file, "--plugin"});
   ASSERT_EQ(measured.status, 0) << measured.err;
-  EXPECT_TRUE(std::filesystem::exists(PluginReport::decode(measured.out).at(Key::presetPath)));
+  const auto written = PluginReport::decode(measured.out).at(Key::presetPath);
+  EXPECT_EQ(std::filesystem::path(written).filename().string(), longest + " (" + code + ") v2.xmp");
+  EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 TEST_F(LoopCommands, ChartThatCannotBeRecordedLeavesTheEarlierFiles) {
@@ -365,6 +533,14 @@ TEST_F(LoopCommands, LedgerFaultsAreToldInTheUsersTerms) {
             std::string::npos)
       << history.out;
   EXPECT_NE(history.out.find("  " + second + "  Second"), std::string::npos) << history.out;
+  // Preflight, too, reports the damaged record and goes on.
+  const auto preflight = PluginReport::decode(run({"preflight", "--plugin"}).out);
+  EXPECT_EQ(preflight.at(Key::status), "ok");
+  EXPECT_NE(preflight.at(Key::report).find(" 2 conditions on record. 1 of them cannot be read (" + first +
+                                           "); the ledger may be damaged. Run `sorvane-lr history` to see what can "
+                                           "still be read. "),
+            std::string::npos)
+      << preflight.at(Key::report);
 
   // A damaged export is not "not on record".
   const auto file = measurement(StepWedgeChart::calibration("Second"), 1.6, "sheet.ti3");

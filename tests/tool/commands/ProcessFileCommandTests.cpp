@@ -80,13 +80,15 @@ TEST(ProcessFileCommands, ImportInspectWritesNothingAndFailuresAreReportsUnderPl
 
   const auto missing = runTool({"import", "nowhere.sdn", "--plugin"});
   EXPECT_EQ(missing.status, 0);
-  EXPECT_EQ(missing.out, "status=error\nerror=could not read nowhere.sdn\n");
+  EXPECT_EQ(missing.out, "status=error\nerror=could not read nowhere.sdn: The file “nowhere.sdn” couldn’t be opened "
+                         "because there is no such file.\n");
   const auto usage = runTool({"import", sdn, "--plugin", "--name"});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, "error: --name needs a value\n");
   const auto late = runTool({"import", "--name", "x", sdn});
   EXPECT_EQ(late.status, 1);
-  EXPECT_EQ(late.err, "error: could not read --name\n");
+  EXPECT_EQ(late.err, "error: could not read --name: The file “--name” couldn’t be opened because there is no such "
+                      "file.\n");
 }
 
 TEST(ProcessFileCommands, ProofNeedsARampAndNamesThePresetAfterTheFile) {

@@ -6,6 +6,7 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
@@ -121,6 +122,60 @@ TEST_F(MeasurementRoutingTest, OpenInOtherScreenReachesTheWindowsThatExist) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return curves->session().channelCount() == 6; }));
   EXPECT_EQ(lastWarningButtons(), (std::vector<std::string>{"Open in Custom Curve Creation", "Cancel", "Load Anyway"}));
   EXPECT_TRUE(platform::SceneWindow::containing(curves)->isVisible());
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+// A file a window read through its own open button is listed under File ▸
+// Open Recent; choosing it opens it through the router as File ▸ Open… does,
+// and a file that has gone since gets its destination's alert and leaves the
+// list.
+TEST_F(MeasurementRoutingTest, OpenRecentListsWhatWindowsReadAndOpensItAgain) {
+  const fs::path folder = testsupport::temporaryHome();
+  platform::RecentDocuments::shared().clear();
+  auto main = std::make_unique<platform::SceneWindow>(std::make_unique<QWidget>());
+  main->show();
+  QAction* item = TestHarness::menuAction(main->menuBar(), {"Window", "Linearization"});
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  auto* first = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+  ASSERT_NE(first, nullptr);
+  const fs::path wedge = inkWedge(folder, 1);
+  const fs::path later = folder / "later.txt";
+  fs::copy_file(wedge, later);
+  for (const auto& file : {later, wedge}) {
+    presenter.answerPanel({file});
+    first->findChild<QPushButton*>("openMeasurementsButton")->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return first->model() != nullptr; }));
+    first->model()->waitUntilIdle();
+  }
+  EXPECT_EQ(platform::RecentDocuments::shared().documents(), (std::vector<fs::path>{wedge, later}));
+  delete platform::SceneWindow::containing(first);
+  TestHarness::pump();
+
+  QAction* recent = TestHarness::menuAction(main->menuBar(), {"File", "Open Recent", "1-ink-wedge.txt"});
+  ASSERT_NE(recent, nullptr);
+  recent->trigger();
+  v3LinearizationViewController* reopened = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    reopened = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+    if (reopened && reopened->model()) reopened->model()->waitUntilIdle();
+    return reopened && reopened->model();
+  }));
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    return reopened->model()->withLock(
+        [](auto& m) { return m.originalMeasurements && m.originalMeasurements->size() == 21; });
+  }));
+
+  QAction* gone = TestHarness::menuAction(main->menuBar(), {"File", "Open Recent", "later.txt"});
+  ASSERT_NE(gone, nullptr);
+  fs::remove(later);
+  const auto alertsBefore = presenter.alertsShown().size();
+  presenter.answerAlert("OK");
+  gone->trigger();
+  TestHarness::pump();
+  ASSERT_EQ(presenter.alertsShown().size(), alertsBefore + 1);
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Failed to Load Measurement Data");
+  EXPECT_EQ(platform::RecentDocuments::shared().documents(), std::vector<fs::path>{wedge});
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
 
