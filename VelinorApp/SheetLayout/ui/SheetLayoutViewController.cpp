@@ -419,12 +419,20 @@ void SheetLayoutViewController::loadViewIfNeeded() {
     self->warnAboutTaggedCalibrationImages(files);
   };
   // 3
-  platform::SymbolImages::applySymbol(rotateButton, {"rotate.right", "arrow.clockwise"}, "⟳");
-  platform::SymbolImages::applySymbol(centerButton, {"target", "scope", "smallcircle.fill.circle"}, "◎");
-  platform::SymbolImages::applySymbol(centerHorizontalButton, {"align.horizontal.center", "arrow.left.and.right"}, "↔");
-  platform::SymbolImages::applySymbol(centerVerticalButton, {"align.vertical.center", "arrow.up.and.down"}, "↕");
-  platform::SymbolImages::applySymbol(duplicateButton, {"plus.square.on.square"}, "⧉");
-  platform::SymbolImages::applySymbol(deleteButton, {"minus"}, "−");
+  // The theme's icon, else a word: a glyph the font may lack draws as a box.
+  auto symbol = [](QPushButton* button, const std::vector<std::string>& names, const char* word) {
+    platform::SymbolImages::applySymbol(button, names, QString::fromUtf8(word));
+    if (button->icon().isNull()) {
+      button->setMinimumWidth(0);
+      button->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+  };
+  symbol(rotateButton, {"rotate.right", "arrow.clockwise"}, "Rotate");
+  symbol(centerButton, {"target", "scope", "smallcircle.fill.circle"}, "Center");
+  symbol(centerHorizontalButton, {"align.horizontal.center", "arrow.left.and.right"}, "Center Horizontally");
+  symbol(centerVerticalButton, {"align.vertical.center", "arrow.up.and.down"}, "Center Vertically");
+  symbol(duplicateButton, {"plus.square.on.square"}, "Duplicate");
+  symbol(deleteButton, {"minus"}, "Delete");
   // 4
   imageQueueTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   sheetView_->alliedKeyView = imageQueueTableView;
