@@ -275,13 +275,20 @@ TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
   EXPECT_FALSE(openLinearization(folder / "c.ti3"));
 }
 
-TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
-  SheetLayoutViewController::registerScene();  // main.cpp's, as above
+// The layout window's scene (main.cpp's, as above) and a resources folder
+// holding the shipped step wedge.
+fs::path resourcesWithTheShippedWedge() {
+  SheetLayoutViewController::registerScene();
   const fs::path resources = testsupport::temporaryHome() / "share/velinor";
   fs::create_directories(resources / "TestCharts");
   fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif",
                 resources / "TestCharts/Step Wedge 21.tif");
   ApplicationBundle::setResourcesFolder(resources);
+  return resources;
+}
+
+TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
+  const fs::path resources = resourcesWithTheShippedWedge();
   AppDelegate::applicationDidFinishLaunching();
   auto load = platform::MainMenu::shared().menu("File")->itemWithTitle("Load Test Chart");
   ASSERT_TRUE(load && load->submenu);
@@ -300,12 +307,7 @@ TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
 // printable area: loaded below a photo, it goes to the printable area's top
 // left, as its status note says, not into the strip under the photo.
 TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
-  SheetLayoutViewController::registerScene();  // main.cpp's, as above
-  const fs::path resources = testsupport::temporaryHome() / "share/velinor";
-  fs::create_directories(resources / "TestCharts");
-  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif",
-                resources / "TestCharts/Step Wedge 21.tif");
-  ApplicationBundle::setResourcesFolder(resources);
+  const fs::path resources = resourcesWithTheShippedWedge();
   NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
   auto& shared = SheetLayoutViewController::sharedPrintInfo();
   const auto before = shared;
