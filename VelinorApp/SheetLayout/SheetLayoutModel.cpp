@@ -248,6 +248,26 @@ void applyProcessKind(SheetViewModel& view, ProcessKind kind) {
   view.registerSnapshotUndo("Change Process", snapshot);
 }
 
+void applyPaper(SheetDocument& document, Size paperSize, Rect imageableBounds, PaperOrientation orientation) {
+  const double rise = paperSize.height - document.layout.paperSize.height;
+  if (rise != 0)
+    for (auto& image : document.images) image.frame.y += rise;
+  document.layout.paperSize = paperSize;
+  document.layout.imageableBounds = imageableBounds;
+  document.layout.orientation = orientation;
+}
+
+int processKindSegment(const SheetViewModel& view) {
+  std::optional<ProcessKind> shown;
+  for (auto i : view.selectedIndices()) {
+    const auto& profile = view.document().images[i].profile;
+    if (!profile) continue;
+    if (shown && *shown != profile->processKind) return -1;
+    shown = profile->processKind;
+  }
+  return shown.value_or(view.document().defaultProcessKind) == ProcessKind::positive ? 1 : 0;
+}
+
 MirrorControlState mirrorControlState(const SheetLayout& layout) {
   if (layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB)
     return {false, false, "Calibration targets print exactly as authored, never mirrored."};

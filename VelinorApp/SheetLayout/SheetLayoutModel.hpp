@@ -68,6 +68,14 @@ CorrectionDomainDisplay correctionDomainDisplay(const SheetViewModel& view);
 void applyCorrectionDomain(SheetViewModel& view, CorrectionDomain domain);
 // The selected images' own profiles ("Change Process"), else the sheet's default.
 void applyProcessKind(SheetViewModel& view, ProcessKind kind);
+// The paper, its printable area and orientation of a new print setup. The
+// images keep their distance from the paper's top left edges, as placement
+// measures from there.
+void applyPaper(SheetDocument& document, Size paperSize, Rect imageableBounds, PaperOrientation orientation);
+// The process segment (0 negative, 1 positive) of what applyProcessKind
+// would change: the selected images' own profiles, -1 when they differ; the
+// sheet's default process when none of them has one.
+int processKindSegment(const SheetViewModel& view);
 struct MirrorControlState {
   bool enabled = true;
   bool checked = false;

@@ -123,19 +123,32 @@ std::optional<std::string> SheetViewModel::flowArrange(const std::vector<std::si
     insets.push_back(i < clearances.size() ? clearances[i] : MarginInsets{});
   }
   const auto packed = flowPack(sizes, area, gutterWidth, insets);
+  // Too large is measured against the whole printable area, not the band
+  // left below other images: such an image goes to the printable area's top
+  // left, where most of it is on the paper.
+  const Rect printable = document_.layout.imageableBounds;
   std::set<ID> stacked;
-  int k = 0;
+  long long tooLarge = 0;
+  int k = 0, large = 0;
   for (std::size_t n = 0; n < indices.size(); ++n) {
     auto& image = document_.images[indices[n]];
     if (packed.rects[n]) {
       image.frame = *packed.rects[n];
     } else {
+      const bool overPrintable = !flowPack({sizes[n]}, printable, gutterWidth, std::vector{insets[n]}).misfits.empty();
+      if (overPrintable) ++tooLarge;
       Rect frame = image.frame;
-      frame.x = area.minX() + cascadeStep * k;
-      frame.y = area.maxY() - frame.height - cascadeStep * k;
+      if (overPrintable && !(area == printable)) {
+        frame.x = printable.minX() + cascadeStep * large;
+        frame.y = printable.maxY() - frame.height - cascadeStep * large;
+        ++large;
+      } else {
+        frame.x = area.minX() + cascadeStep * k;
+        frame.y = area.maxY() - frame.height - cascadeStep * k;
+        ++k;
+      }
       image.frame = clampToPaper(frame);
       stacked.insert(image.id());
-      ++k;
     }
     documentDidChange();
   }
@@ -144,7 +157,7 @@ std::optional<std::string> SheetViewModel::flowArrange(const std::vector<std::si
                           [&](const PlacedImage& image) { return !stacked.contains(image.id()); });
     documentDidChange();
   }
-  const auto m = static_cast<long long>(packed.misfits.size());
+  const auto m = tooLarge;
   const auto s = static_cast<long long>(stacked.size());
   std::vector<std::string> parts;
   if (m == 1) parts.push_back("1 image is larger than the printable area at its size — left at that size, top left");

@@ -5,7 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"
+#include "platform/print/QueuePPDs.hpp"
 
 namespace platform {
 namespace {
@@ -52,10 +54,33 @@ Printer fromDest(const cups_dest_t& dest) {
 
 constexpr double pointsPerHundredthMillimetre = 72.0 / 2540.0;
 
+// The page sizes of the queue's PPD; none for a queue without one.
+std::vector<PPDPageSize> ppdSizesOf(const std::string& queue) {
+  try {
+    const auto ppd = ppdForQueue(queue);
+    if (!ppd) return {};
+    // cupsFile reads a gzip PPD as its text.
+    cups_file_t* file = cupsFileOpen(ppd->path.c_str(), "r");
+    if (file == nullptr) return {};
+    std::string text;
+    char buffer[8192];
+    ssize_t got = 0;
+    while (text.size() < maximumPPDBytes && (got = cupsFileRead(file, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(got));
+    cupsFileClose(file);
+    return parsePPDPageSizes(text);
+  } catch (const PrintError&) {
+    return {};
+  }
+}
+
 std::vector<PrinterPaper> papersOf(cups_dest_t* dest) {
   std::vector<PrinterPaper> papers;
   cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
   if (info == nullptr) return papers;
+  // A PPD queue's papers go by the names its PPD gives them, as a print
+  // panel shows them; the server's localization only knows the media names.
+  const std::vector<PPDPageSize> ppdSizes = ppdSizesOf(dest->name);
   int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
   for (int i = 0; i < count; ++i) {
     cups_size_t size{};
@@ -70,6 +95,7 @@ std::vector<PrinterPaper> papersOf(cups_dest_t* dest) {
     double right = size.right * pointsPerHundredthMillimetre;
     double top = size.top * pointsPerHundredthMillimetre;
     paper.imageableArea = {left, bottom, paper.size.width - left - right, paper.size.height - bottom - top};
+    if (auto named = ppdPaperName(ppdSizes, paper.name, paper.size, paper.imageableArea)) paper.localizedName = *named;
     if (paper.size.width > 0 && paper.size.height > 0 && !paper.imageableArea.isEmpty()) papers.push_back(paper);
   }
   cupsFreeDestInfo(info);

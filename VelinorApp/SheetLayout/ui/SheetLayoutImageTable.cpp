@@ -1,8 +1,10 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetOutput/ImageQueueTable.hpp"
 #include "platform/ui/BitmapImage.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/FileDrag.hpp"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -53,6 +55,22 @@ ImageSelectionTableViewRowViewController& SheetLayoutViewController::rowControll
   row->hide();
   row->imageID = imageID;
   row->setDelegate(rowDelegate_);
+  // The table is narrow: the name takes a line of its own beside the
+  // thumbnail, the buttons the line below. A long profile title gives way,
+  // elided, down to the width "Assign Profile…" takes.
+  auto* profileButton = row->assignProfileButton();
+  profileButton->setMinimumWidth(profileButton->sizeHint().width());
+  profileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  delete row->layout();
+  auto* grid = new QGridLayout(row);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(row->thumbnailImageView(), 0, 0, 2, 1, Qt::AlignVCenter);
+  grid->addWidget(row->fileNameLabel(), 0, 1, 1, 2);
+  grid->addWidget(profileButton, 1, 1);
+  grid->addWidget(row->editButton(), 1, 2);
+  grid->setColumnStretch(1, 1);
   rowControllers_.emplace(imageID, row);
   return *row;
 }
@@ -79,11 +97,11 @@ void SheetLayoutViewController::fillImageQueueRows() {
   for (const auto& image : document.images) {
     auto& row = rowController(image.id());
     row.imageID = image.id();
-    row.fileNameLabel()->setText(QString::fromStdString(image.sourceURL.filename().string()));
+    platform::ElidedText::setText(row.fileNameLabel(), QString::fromStdString(image.sourceURL.filename().string()));
     const auto entry = cache_->cachedEntry(image.sourceURL);
     row.thumbnailImageView()->setPixmap(entry ? thumbnail(*entry, row.thumbnailImageView()->width()) : QPixmap());
-    row.assignProfileButton()->setText(
-        QString::fromStdString(ImageQueueTable::profileButtonTitle(document, image)));
+    platform::ElidedText::setText(row.assignProfileButton(),
+                                  QString::fromStdString(ImageQueueTable::profileButtonTitle(document, image)));
     row.setAssignProfileHidden(state_.rowProfileControlsHidden);
     auto* item = new QListWidgetItem(imageQueueTableView);
     item->setSizeHint(QSize(0, ImageQueueTable::rowHeight));

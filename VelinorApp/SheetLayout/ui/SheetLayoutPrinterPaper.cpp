@@ -7,6 +7,7 @@
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/print/Printers.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@ namespace app {
 void SheetLayoutViewController::buildPaperControls(QFormLayout* form) {
   paperSizePopUp = new QComboBox(this);
   paperSizePopUp->setObjectName("paperSizePopUp");
+  platform::ElidedText::elideCurrentItem(paperSizePopUp);
   form->addRow("Paper:", paperSizePopUp);
   orientationControl = new SegmentedControl({"Portrait", "Landscape"}, this);
   orientationControl->setObjectName("orientationControl");
@@ -88,7 +90,9 @@ void SheetLayoutViewController::rebuildPaperSizePopUp() {
   if (paperSizePopUp) {
     const QSignalBlocker quiet(paperSizePopUp);
     paperSizePopUp->clear();
-    paperSizePopUp->addItem(QString::fromStdString(PrinterPaperChanges::paperMenuTitle(printInfo)));
+    // Shown under the PPD's name; the print system's own name is the item's data.
+    paperSizePopUp->addItem(QString::fromStdString(PrinterPaperChanges::paperMenuTitle(printInfo)),
+                            QString::fromStdString(printInfo.paperName.value_or("")));
     paperSizePopUp->insertSeparator(1);
     paperSizePopUp->addItem("Page Setup…");
     paperSizePopUp->setCurrentIndex(0);

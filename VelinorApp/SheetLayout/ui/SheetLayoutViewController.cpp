@@ -17,6 +17,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/FlowLayout.hpp"
 #include "platform/ui/PreferredWidth.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -185,10 +186,12 @@ void SheetLayoutViewController::buildControls() {
   connect(printers, &NotifyingPopUpButton::menuDidClose, this, &SheetLayoutViewController::printerMenuDidClose);
   printerPopUp = printers;
   printerPopUp->setObjectName("printerPopUp");
+  platform::ElidedText::elideCurrentItem(printerPopUp);
   printingForm->addRow("Printer:", printerPopUp);
   buildPaperControls(printingForm);
   mediaPresetPopUp = new QComboBox(printing);
   mediaPresetPopUp->setObjectName("mediaPresetPopUp");
+  platform::ElidedText::elideCurrentItem(mediaPresetPopUp);
   printingForm->addRow("Preset:", mediaPresetPopUp);
   outputModeControl = new SegmentedControl({"Positive", "Negative"}, printing);
   outputModeControl->setObjectName("outputModeControl");
@@ -206,6 +209,7 @@ void SheetLayoutViewController::buildControls() {
   printingForm->addRow("Process:", processKindControl);
   colorModePopUp = new QComboBox(printing);
   colorModePopUp->setObjectName("colorModePopUp");
+  platform::ElidedText::elideCurrentItem(colorModePopUp);
   printingForm->addRow("Color:", colorModePopUp);
   colorIntentPopUp = new QComboBox(printing);
   colorIntentPopUp->setObjectName("colorIntentPopUp");
@@ -430,12 +434,20 @@ void SheetLayoutViewController::loadViewIfNeeded() {
     self->warnAboutTaggedCalibrationImages(files);
   };
   // 3
-  platform::SymbolImages::applySymbol(rotateButton, {"rotate.right", "arrow.clockwise"}, "⟳");
-  platform::SymbolImages::applySymbol(centerButton, {"target", "scope", "smallcircle.fill.circle"}, "◎");
-  platform::SymbolImages::applySymbol(centerHorizontalButton, {"align.horizontal.center", "arrow.left.and.right"}, "↔");
-  platform::SymbolImages::applySymbol(centerVerticalButton, {"align.vertical.center", "arrow.up.and.down"}, "↕");
-  platform::SymbolImages::applySymbol(duplicateButton, {"plus.square.on.square"}, "⧉");
-  platform::SymbolImages::applySymbol(deleteButton, {"minus"}, "−");
+  // The theme's icon, else a word: a glyph the font may lack draws as a box.
+  auto symbol = [](QPushButton* button, const std::vector<std::string>& names, const char* word) {
+    platform::SymbolImages::applySymbol(button, names, QString::fromUtf8(word));
+    if (button->icon().isNull()) {
+      button->setMinimumWidth(0);
+      button->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+  };
+  symbol(rotateButton, {"rotate.right", "arrow.clockwise"}, "Rotate");
+  symbol(centerButton, {"target", "scope", "smallcircle.fill.circle"}, "Center");
+  symbol(centerHorizontalButton, {"align.horizontal.center", "arrow.left.and.right"}, "Center Horizontally");
+  symbol(centerVerticalButton, {"align.vertical.center", "arrow.up.and.down"}, "Center Vertically");
+  symbol(duplicateButton, {"plus.square.on.square"}, "Duplicate");
+  symbol(deleteButton, {"minus"}, "Delete");
   // 4
   imageQueueTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   sheetView_->alliedKeyView = imageQueueTableView;
@@ -733,8 +745,11 @@ void SheetLayoutViewController::updateCorrectionDomainControl() {
   if (!correctionDomainLabel) return;
   const auto display = correctionDomainDisplay(sheetView_->model());
   correctionDomainLabel->setText(QString::fromStdString(display.label));
+  // The chosen segment says it already; the label speaks only for a mixed selection.
+  correctionDomainLabel->setHidden(display.segment >= 0 || display.label.empty());
   correctionDomainControl->setEnabled(display.enabled);
   correctionDomainControl->setSelectedSegment(display.enabled ? display.segment : -1);
+  if (processKindControl) processKindControl->setSelectedSegment(processKindSegment(sheetView_->model()));
 }
 
 void SheetLayoutViewController::updateMirrorControl() {
@@ -1083,11 +1098,10 @@ void SheetLayoutViewController::syncLayoutWithPrintInfo() {
   if (!viewLoaded_) return;
   auto& model = sheetView_->model();
   model.mutateDocument([&](SheetDocument& d) {
-    d.layout.paperSize = {printInfo.paperSize.width, printInfo.paperSize.height};
     const auto& b = printInfo.imageablePageBounds;
-    d.layout.imageableBounds = {b.x, b.y, b.width, b.height};
-    d.layout.orientation = printInfo.orientation == platform::PrintOrientation::landscape ? PaperOrientation::landscape
-                                                                                          : PaperOrientation::portrait;
+    applyPaper(d, {printInfo.paperSize.width, printInfo.paperSize.height}, {b.x, b.y, b.width, b.height},
+               printInfo.orientation == platform::PrintOrientation::landscape ? PaperOrientation::landscape
+                                                                              : PaperOrientation::portrait);
   });
   sheetView_->updateFrameSize();
   rebuildPaperSizePopUp();
@@ -1327,10 +1341,13 @@ void SheetLayoutViewController::saveSheet() {
                               const SheetRenderer::Progress& progress) {
         return saveSheetFile(renderer, std::move(document), format, path, caption, progress);
       },
-      [weak](SheetSaveOutcome outcome) {
+      [weak, path](SheetSaveOutcome outcome) {
         auto alive = weak.lock();
-        if (outcome == SheetSaveOutcome::failed && alive && *alive)
+        if (!alive || !*alive) return;
+        if (outcome == SheetSaveOutcome::failed)
           (*alive)->presentWarning("Save failed", "Could not write the sheet to that location.");
+        else if (outcome == SheetSaveOutcome::written)
+          (*alive)->appendStatusNote("Sheet saved to " + path.string());
       },
       [](const SheetSaveOutcome& outcome) { return outcome == SheetSaveOutcome::written; });
 }

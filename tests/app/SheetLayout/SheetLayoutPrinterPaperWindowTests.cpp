@@ -2,11 +2,20 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutRigWindow.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -46,11 +55,14 @@ platform::ScriptedPrintPanelPresenter::Edit paper(const char* name, const char* 
 // real standard printer) and "Office" (a driverless queue).
 struct PrinterPaperWindow : sheettest::RigLayoutWindow {
   platform::ScriptedPrintPanelPresenter panels;
+  static constexpr const char* longPrinter = "Studio printer by the north window on the second floor";
 
   void SetUp() override {
     pointRootsAtRig(testsupport::temporaryHome() / "icc");
     rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio");
     rig.addFileQueue("office", "velinor-everywhere.ppd", "", "Office");
+    rig.addFileQueue("north", "velinor-keep.ppd", "", longPrinter);
+    rig.addFileQueue("papers", "velinor-papers.ppd", "", "Papers");
     rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
     SorvaneFeatureSet::current().quadPrintersOnly = false;
     SorvaneFeatureSet::current().pixelPathColor = true;
@@ -191,4 +203,115 @@ TEST_F(PrinterPaperWindow, ADriverlessQueueWarnsOnlyWithPixelPathColour) {
   choose(controller->printerPopUp, "Office");
   EXPECT_EQ(presenter.alertsShown().size(), 1u);
   EXPECT_EQ(controller->printInfo.printerName, "Office");
+}
+
+// A long printer name is drawn elided, from its start, and the pop-up's tool
+// tip holds the whole name; the paper pop-up's tool tip holds its whole item.
+TEST_F(PrinterPaperWindow, LongPrinterNamesAreElidedWithTheWholeNameInTheToolTip) {
+  choose(controller->printerPopUp, longPrinter);
+  ASSERT_EQ(controller->printInfo.printerName, longPrinter);
+  controller->resize(1280, 800);
+  TestHarness::pump();
+  const QString shown = platform::ElidedText::shownText(controller->printerPopUp);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Studio printer")) << shown.toStdString();
+  EXPECT_EQ(controller->printerPopUp->toolTip().toStdString(), longPrinter);
+  // The item itself keeps the whole name, so choosing it finds the printer.
+  EXPECT_EQ(controller->printerPopUp->currentText().toStdString(), longPrinter);
+  EXPECT_EQ(controller->paperSizePopUp->toolTip(), controller->paperSizePopUp->currentText());
+  EXPECT_FALSE(controller->paperSizePopUp->toolTip().isEmpty());
+}
+
+// Placement measures from the paper's top left: a new paper keeps every
+// image's distance from the top and the left edge, in the sheet and in the
+// inspector's fields.
+TEST_F(PrinterPaperWindow, ImagesKeepTheirDistanceFromThePapersTopAcrossPageSetup) {
+  model().mutateDocument([](SheetDocument& d) {
+    d.images = {PlacedImage(UUID::random(), "/nowhere/a.tif", Rect{100, 600, 144, 144})};
+  });
+  const UUID id = model().document().images[0].id();
+  model().setSelection({id}, id);
+  TestHarness::pump();
+  const QString top = controller->topField->text();
+  const QString left = controller->leftField->text();
+  EXPECT_EQ(top, "0.67");
+
+  pageSetup(paper("A4", "A4", 595, 842));
+  ASSERT_EQ(layout().paperSize, (Size{595, 842}));
+  const Rect frame = model().document().images[0].frame;
+  EXPECT_EQ(frame, (Rect{100, 650, 144, 144}));
+  EXPECT_EQ(controller->topField->text(), top);
+  EXPECT_EQ(controller->leftField->text(), left);
+  // Back to Letter: where it started.
+  pageSetup(paper("Letter", "US Letter", 612, 792));
+  EXPECT_EQ(model().document().images[0].frame, (Rect{100, 600, 144, 144}));
+}
+
+// The paper pop-up names a printer's paper as its PPD does, the print
+// system's media name kept as the item's data.
+TEST_F(PrinterPaperWindow, ThePaperPopUpReadsThePPDsPageSizeNames) {
+  choose(controller->printerPopUp, "Papers");
+  ASSERT_EQ(controller->printInfo.printerName, "Papers");
+  struct Case {
+    platform::ScriptedPrintPanelPresenter::Edit paper;
+    QString title;
+  };
+  const Case cases[] = {
+      {paper("A4", "A4", 595, 842), "ISO A4 Photo \u00b7 8.264 \u00d7 11.69 in"},
+      {paper("Letter", "US Letter", 612, 792), "Letter Photo Paper 8.5x11 \u00b7 8.5 \u00d7 11 in"},
+  };
+  for (const auto& c : cases) {
+    pageSetup(c.paper);
+    // Turning the page takes the paper as the printer lists it.
+    controller->orientationControl->button(1)->click();
+    controller->orientationControl->button(0)->click();
+    auto* popUp = controller->paperSizePopUp;
+    EXPECT_EQ(popUp->itemText(0), c.title);
+    const QString raw = popUp->itemData(0).toString();
+    EXPECT_FALSE(raw.isEmpty());
+    EXPECT_EQ(raw.toStdString(), controller->printInfo.paperName.value_or(""));
+    EXPECT_FALSE(c.title.startsWith(raw)) << raw.toStdString();
+  }
+}
+
+// The whole window on the screen it has, with long names on an A4 sheet:
+// every label and button shows its whole text, or draws it elided with the
+// whole text in its tool tip.
+TEST_F(PrinterPaperWindow, EveryLabelIsWholeOrElidedOnTheScreen) {
+  choose(controller->printerPopUp, longPrinter);
+  pageSetup(paper("A4", "A4", 595, 842));
+  model().addImages({sheettest::grayImage("Selenium toned baryta, second proof after the new curve.tif", 600, 400, 150),
+                     sheettest::grayImage("Platinum palladium on Arches Platine, 21 step wedge.tif", 400, 600, 150),
+                     sheettest::grayImage("short.tif", 300, 300, 150)},
+                    false);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->imageQueueTableView->count() == 3; }));
+  for (const QSize size : {QSize(1920, 1200), QSize(1366, 768)}) {
+    controller->resize(size);
+    TestHarness::pump();
+    std::vector<std::string> clipped;
+    auto fits = [](QWidget* w, const QString& text, int room) {
+      return text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room;
+    };
+    for (QWidget* w : controller->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->width() <= 0) continue;
+      if (platform::ElidedText::drawsElided(w)) {
+        if (w->toolTip().isEmpty()) clipped.push_back(w->objectName().toStdString() + " has no tool tip");
+        continue;
+      }
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && label->pixmap().isNull()) {
+        if (!fits(label, label->text(), label->contentsRect().width()))
+          clipped.push_back("label " + label->text().toStdString());
+      } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->icon().isNull()) {
+        if (!fits(button, button->text().remove('&'), button->width() - 8))
+          clipped.push_back("button " + button->text().toStdString());
+      }
+    }
+    EXPECT_TRUE(clipped.empty()) << size.width() << " × " << size.height() << "\n" << [&] {
+      std::string all;
+      for (const auto& c : clipped) all += c + "\n";
+      return all;
+    }();
+    curveeditors_test::screenshot(controller.get(),
+                                  "layout-window-" + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+  }
 }

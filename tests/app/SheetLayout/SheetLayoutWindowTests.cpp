@@ -12,6 +12,8 @@
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace app;
 using platform::TestHarness;
@@ -507,4 +511,74 @@ TEST(SheetLayoutWindow, MirrorDefaultsOfTheWrongTypeReadAsAbsent) {
   w.controller->updateStatusLine();
   EXPECT_FALSE(w.controller->mirrorImagesCheckbox->isEnabled());
   EXPECT_FALSE(w.controller->mirrorImagesCheckbox->isChecked());
+}
+
+// The tool row's buttons: the desktop theme's icon when it has one, else a
+// word the font can draw; the tool tips stay either way.
+TEST(SheetLayoutWindow, ToolRowButtonsShowThemeIconsOrWords) {
+  struct Case {
+    QPushButton* SheetLayoutViewController::*button;
+    const char* word;
+    const char* toolTip;
+    const char* themeIcon;
+  };
+  const Case cases[] = {
+      {&SheetLayoutViewController::rotateButton, "Rotate", "Rotate 90° Clockwise", "object-rotate-right"},
+      {&SheetLayoutViewController::centerButton, "Center", "Center in Printable Area", "zoom-fit-best"},
+      {&SheetLayoutViewController::centerHorizontalButton, "Center Horizontally", "Center Horizontally",
+       "align-horizontal-center"},
+      {&SheetLayoutViewController::centerVerticalButton, "Center Vertically", "Center Vertically",
+       "align-vertical-center"},
+      {&SheetLayoutViewController::duplicateButton, "Duplicate", "Duplicate", "edit-copy"},
+      {&SheetLayoutViewController::deleteButton, "Delete", "Delete", "list-remove"},
+  };
+  const QString themeBefore = QIcon::themeName();
+  const QStringList pathsBefore = QIcon::themeSearchPaths();
+
+  // A theme without these icons: words, each glyph in the button's font, the
+  // whole word in the button's width.
+  QIcon::setThemeSearchPaths({});
+  QIcon::setThemeName("velinor-none");
+  {
+    SheetLayoutViewController controller;
+    controller.loadViewIfNeeded();
+    controller.resize(1920, 1000);
+    controller.show();
+    TestHarness::pump();
+    for (const auto& c : cases) {
+      QPushButton* button = controller.*(c.button);
+      EXPECT_TRUE(button->icon().isNull()) << c.word;
+      EXPECT_EQ(button->text().toStdString(), c.word);
+      EXPECT_EQ(button->toolTip().toStdString(), c.toolTip);
+      const QFontMetrics metrics(button->font());
+      for (const QChar ch : button->text()) EXPECT_TRUE(metrics.inFont(ch)) << c.word;
+      EXPECT_GE(button->width(), metrics.horizontalAdvance(button->text())) << c.word;
+    }
+    screenshot(&controller, "layout-tool-row-words.png");
+  }
+
+  // A theme with the icons: icons, no text, the same tool tips.
+  const fs::path theme = testsupport::temporaryHome() / "icons/velinor-test";
+  fs::create_directories(theme / "16x16/actions");
+  {
+    std::ofstream index(theme / "index.theme");
+    index << "[Icon Theme]\nName=velinor-test\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n";
+  }
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::darkGray);
+  for (const auto& c : cases) ASSERT_TRUE(pixmap.save(QString::fromStdString((theme / "16x16/actions" / (std::string(c.themeIcon) + ".png")).string())));
+  QIcon::setThemeSearchPaths({QString::fromStdString((testsupport::temporaryHome() / "icons").string())});
+  QIcon::setThemeName("velinor-test");
+  {
+    SheetLayoutViewController controller;
+    controller.loadViewIfNeeded();
+    for (const auto& c : cases) {
+      QPushButton* button = controller.*(c.button);
+      EXPECT_FALSE(button->icon().isNull()) << c.word;
+      EXPECT_TRUE(button->text().isEmpty()) << c.word;
+      EXPECT_EQ(button->toolTip().toStdString(), c.toolTip);
+    }
+  }
+  QIcon::setThemeSearchPaths(pathsBefore);
+  QIcon::setThemeName(themeBefore);
 }

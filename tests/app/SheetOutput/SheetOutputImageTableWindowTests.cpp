@@ -5,16 +5,20 @@
 #include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "platform/ui/ElidedText.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <QFormLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,104 @@ TEST_F(ImageTableTest, ALongFileNameLeavesTheButtonsWhole) {
   }
   EXPECT_EQ(row(4)->assignProfileButton()->text(), "Assign Profile\u2026");
   curveeditors_test::screenshot(controller.get(), "image-table-long-name");
+}
+
+// Long names and profile titles are drawn elided, keeping their start; the
+// whole text is in the tool tip.
+TEST_F(ImageTableTest, LongNamesAreElidedWithTheWholeTextInTheToolTip) {
+  const std::string name = "Selenium toned baryta, second proof after the new curve.tif";
+  model().addImages({sheettest::grayImage(name, 60, 40)}, false);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->imageQueueTableView->count() == 5 && row(4); }));
+  model().mutateDocument([](SheetDocument& d) {
+    TileProfile profile;
+    profile.name = "Linearization curve from the March measurements";
+    d.defaultProfile = profile;
+  });
+  controller->reloadImageQueue();
+  controller->resize(1000, 760);
+  TestHarness::pump();
+  const QString profileTitle = "Linearization curve from the March measurements (sheet) \u25BE";
+  struct Case {
+    QWidget* widget;
+    QString whole;
+  };
+  for (const auto& [widget, whole] : {Case{row(4)->fileNameLabel(), QString::fromStdString(name)},
+                                      Case{row(4)->assignProfileButton(), profileTitle},
+                                      Case{row(0)->assignProfileButton(), profileTitle}}) {
+    const QString shown = platform::ElidedText::shownText(widget);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(whole.left(3))) << shown.toStdString();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_EQ(widget->toolTip(), whole);
+  }
+  // A short name is shown whole.
+  EXPECT_EQ(platform::ElidedText::shownText(row(0)->fileNameLabel()), "A.tif");
+  EXPECT_EQ(row(0)->fileNameLabel()->toolTip(), "A.tif");
+  curveeditors_test::screenshot(controller.get(), "image-table-elided-names");
+}
+
+// The texts a user reads in the "Curve side" row, and the chosen segments
+// of it and of "Process", as the selection's profiles say.
+TEST_F(ImageTableTest, CurveSideAndProcessRowsShowTheSelectionsProfiles) {
+  auto* side = controller->correctionDomainControl;
+  auto* process = controller->processKindControl;
+  auto* form = qobject_cast<QFormLayout*>(side->parentWidget()->layout());
+  ASSERT_TRUE(form);
+  int formRow = -1;
+  QFormLayout::ItemRole role;
+  form->getWidgetPosition(side, &formRow, &role);
+  if (formRow < 0)
+    for (int r = 0; r < form->rowCount() && formRow < 0; ++r)
+      if (auto* item = form->itemAt(r, QFormLayout::FieldRole); item && item->layout() && item->layout()->indexOf(side) >= 0)
+        formRow = r;
+  ASSERT_GE(formRow, 0);
+  auto rowTexts = [&] {
+    QStringList texts;
+    if (auto* label = qobject_cast<QLabel*>(form->itemAt(formRow, QFormLayout::LabelRole)->widget())) texts << label->text();
+    for (auto* label : side->parentWidget()->findChildren<QLabel*>())
+      if (label->parentWidget() == side->parentWidget() && !label->isHidden() &&
+          form->itemAt(formRow, QFormLayout::FieldRole)->layout()->indexOf(label) >= 0)
+        texts << label->text();
+    for (int i = 0; i < side->segmentCount(); ++i) texts << side->label(i);
+    return texts;
+  };
+  auto own = [](const char* name, CorrectionDomain domain, ProcessKind kind) {
+    TileProfile profile;
+    profile.name = name;
+    profile.curveDomain = domain;
+    profile.processKind = kind;
+    return profile;
+  };
+  model().mutateDocument([&](SheetDocument& d) {
+    d.images[0].profile = own("Pt/Pd", CorrectionDomain::positive, ProcessKind::positive);
+    d.images[1].profile = own("Carbon", CorrectionDomain::negative, ProcessKind::negative);
+  });
+  const auto& images = model().document().images;
+  struct Case {
+    std::set<UUID> selection;
+    QStringList texts;
+    int sideSegment;
+    int processSegment;
+  };
+  const Case cases[] = {
+      // Nothing selected: the sheet's default process, negative.
+      {{}, {"Curve side:", "Positive", "Negative"}, -1, 0},
+      {{images[0].id()}, {"Curve side:", "Positive", "Negative"}, 0, 1},
+      {{images[1].id()}, {"Curve side:", "Positive", "Negative"}, 1, 0},
+      {{images[0].id(), images[1].id()}, {"Curve side:", "Multiple", "Positive", "Negative"}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    model().setSelection(c.selection, c.selection.empty() ? std::nullopt : std::optional<UUID>(*c.selection.begin()));
+    TestHarness::pump();
+    EXPECT_EQ(rowTexts(), c.texts) << c.selection.size();
+    EXPECT_EQ(side->selectedSegment(), c.sideSegment) << c.selection.size();
+    EXPECT_EQ(process->selectedSegment(), c.processSegment) << c.selection.size();
+  }
+  // Choosing Positive with nothing selected makes it the sheet's process.
+  model().setSelection({}, std::nullopt);
+  process->button(1)->click();
+  EXPECT_EQ(model().document().defaultProcessKind, ProcessKind::positive);
+  EXPECT_EQ(process->selectedSegment(), 1);
 }
 
 TEST_F(ImageTableTest, SelectionFollowsBothWays) {

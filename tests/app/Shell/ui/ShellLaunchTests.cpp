@@ -6,6 +6,7 @@
 #include "VelinorApp/Negatives/ui/ImageEditorViewController.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "VelinorApp/Shell/ApplicationBundle.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
@@ -22,9 +23,11 @@
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -272,13 +275,20 @@ TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
   EXPECT_FALSE(openLinearization(folder / "c.ti3"));
 }
 
-TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
-  SheetLayoutViewController::registerScene();  // main.cpp's, as above
+// The layout window's scene (main.cpp's, as above) and a resources folder
+// holding the shipped step wedge.
+fs::path resourcesWithTheShippedWedge() {
+  SheetLayoutViewController::registerScene();
   const fs::path resources = testsupport::temporaryHome() / "share/velinor";
   fs::create_directories(resources / "TestCharts");
   fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif",
                 resources / "TestCharts/Step Wedge 21.tif");
   ApplicationBundle::setResourcesFolder(resources);
+  return resources;
+}
+
+TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
+  const fs::path resources = resourcesWithTheShippedWedge();
   AppDelegate::applicationDidFinishLaunching();
   auto load = platform::MainMenu::shared().menu("File")->itemWithTitle("Load Test Chart");
   ASSERT_TRUE(load && load->submenu);
@@ -290,6 +300,53 @@ TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->sheetView()->model().document().images.size(), 1u);
   EXPECT_TRUE(platform::RecentDocuments::shared().documents().empty());  // not noted for a shipped chart
+  ApplicationBundle::setResourcesFolder(std::nullopt);
+}
+
+// The shipped step wedge (7.8 × 11.2 in) is larger than an A4 sheet's
+// printable area: loaded below a photo, it goes to the printable area's top
+// left, as its status note says, not into the strip under the photo.
+TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
+  const fs::path resources = resourcesWithTheShippedWedge();
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  auto& shared = SheetLayoutViewController::sharedPrintInfo();
+  const auto before = shared;
+  shared.paperName = "A4";
+  shared.localizedPaperName = "A4";
+  shared.paperSize = {595, 842};
+  shared.imageablePageBounds = {18, 36, 559, 770};
+  shared.orientation = platform::PrintOrientation::portrait;
+  AppDelegate::applicationDidFinishLaunching();
+  platform::MainMenu::shared().menu("Window")->itemWithTitle("Print Layout\u2026")->action();
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  auto& model = layout->sheetView()->model();
+  ASSERT_EQ(model.document().layout.paperSize, (Size{595, 842}));
+  // A 4 × 3 in photo at the top of the sheet.
+  layout->openFile(sheettest::grayImage("photo.tif", 1440, 1080, 360));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(testsupport::temporaryHome() / "photo.tif").has_value(); }));
+  TestHarness::pump();
+  ASSERT_EQ(model.document().images.size(), 1u);
+  EXPECT_EQ(model.document().images[0].frame.maxY(), 806);
+
+  auto load = platform::MainMenu::shared().menu("File")->itemWithTitle("Load Test Chart");
+  ASSERT_TRUE(load && load->submenu);
+  load->submenu->needsUpdate(*load->submenu);
+  load->submenu->itemWithTitle("Step Wedge 21")->action();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == 2; }));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(resources / "TestCharts/Step Wedge 21.tif").has_value(); }));
+  TestHarness::pump();
+  const auto& chart = model.document().images.back();
+  ASSERT_EQ(chart.sourceURL.filename(), "Step Wedge 21.tif");
+  // Paper coordinates, y up: its top left on the printable area's top left.
+  EXPECT_NEAR(chart.frame.width, 1169 / 150.0 * 72, 0.5);
+  EXPECT_NEAR(chart.frame.minX(), 18, 0.01);
+  EXPECT_NEAR(chart.frame.maxY(), 806, 0.01);
+  EXPECT_NE(layout->statusLabel->text().toStdString().find(
+                "1 image is larger than the printable area at its size \u2014 left at that size, top left"),
+            std::string::npos)
+      << layout->statusLabel->text().toStdString();
+  shared = before;
   ApplicationBundle::setResourcesFolder(std::nullopt);
 }
 
