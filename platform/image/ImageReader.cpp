@@ -180,10 +180,12 @@ std::optional<std::pair<double, double>> recordedResolution(const fs::path& path
 
 bool isCMYK(const VImage& image) { return image.interpretation() == VIPS_INTERPRETATION_CMYK && image.bands() >= 4; }
 
-// A CMYK file's samples past the fourth are further inks (a multi-ink
-// chart), or transparency where the file says so.
+// A CMYK TIFF's samples past the fourth are further inks (a multi-ink
+// chart), or transparency where its ExtraSamples tag says so; other formats
+// keep the fifth as alpha.
 std::optional<int> cmykAlphaBand(const fs::path& path, const VImage& image) {
   if (!isCMYK(image) || image.bands() <= 4) return std::nullopt;
+  if (sniff(path) != "tiff") return 4;
   const auto alpha = imagedetail::tiffAlphaSample(path);
   return alpha && *alpha >= 4 && *alpha < image.bands() ? alpha : std::nullopt;
 }
