@@ -136,14 +136,40 @@ std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIE
   return strips;
 }
 
+namespace {
+
+// Strips that all run from light to dark and agree at their light end more
+// than at their dark end.
+bool readFromThePaper(const std::vector<std::vector<shared::CIELab>>& strips) {
+  if (strips.size() < 2) return false;
+  double startLow = 1e9, startHigh = -1e9, endLow = 1e9, endHigh = -1e9;
+  for (const auto& patches : strips) {
+    if (patches.size() <= 5) return false;
+    const double start = meanL(patches, 0, 3);
+    const double end = meanL(patches, patches.size() - 3, 3);
+    if (!(start - end >= 1)) return false;
+    startLow = std::min(startLow, start), startHigh = std::max(startHigh, start);
+    endLow = std::min(endLow, end), endHigh = std::max(endHigh, end);
+  }
+  return startHigh - startLow < endHigh - endLow;
+}
+
+}  // namespace
+
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& m,
                                                       std::optional<InkSeparationLayout> hint, bool isDN) {
   if (m.size() < inkStripSteps) return {};
   const std::vector<double> xs = normalizedToUnitRange(ramp(static_cast<long>(inkStripSteps), 0, 1));
   std::vector<std::vector<shared::CIELab>> ramps;
   std::size_t e = 0;
-  for (auto patches : inkStrips(m, separationLayout(m, hint, isDN))) {
-    if (isDN) patches = orientForDN(patches, e++);
+  const auto strips = inkStrips(m, separationLayout(m, hint, isDN));
+  // Every ramp starts with no ink. Strips that all start at one L* and fall to
+  // depths of their own are inks read on the paper, listed from no ink: they
+  // stay. Otherwise a DN strip that falls is a print listed from full ink, and
+  // turns round.
+  const bool fromThePaper = isDN && readFromThePaper(strips);
+  for (auto patches : strips) {
+    if (isDN && !fromThePaper) patches = orientForDN(patches, e++);
     auto columns = labColumns(patches);
     for (auto& column : columns) column = FWInterpolateD::resample(xs, smoothedColumn(column), 1.0 / 101, "Spline");
     ramps.push_back(labTriples(columns));

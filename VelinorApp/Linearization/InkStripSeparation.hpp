@@ -37,8 +37,10 @@ InkSeparationLayout separationLayout(const std::vector<shared::CIELab>& measurem
 std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIELab>& measurements,
                                                    InkSeparationLayout layout);
 
-// One 101-point ramp per ink (⌊count / 21⌋ inks, the rest ignored); empty
-// below 21 measurements.
+// One 101-point ramp per ink (⌊count / 21⌋ inks, the rest ignored), no ink
+// first; empty below 21 measurements. In DN work each strip goes through
+// orientForDN, except when all strips fall from one common light end (inks
+// read on the paper, listed from no ink), which stay as measured.
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& measurements,
                                                       std::optional<InkSeparationLayout> hint, bool isDN);
 

@@ -180,6 +180,29 @@ std::optional<std::pair<double, double>> recordedResolution(const fs::path& path
 
 bool isCMYK(const VImage& image) { return image.interpretation() == VIPS_INTERPRETATION_CMYK && image.bands() >= 4; }
 
+// A CMYK TIFF's samples past the fourth are further inks (a multi-ink
+// chart), or transparency where its ExtraSamples tag says so; other formats
+// keep the fifth as alpha.
+std::optional<int> cmykAlphaBand(const fs::path& path, const VImage& image) {
+  if (!isCMYK(image) || image.bands() <= 4) return std::nullopt;
+  if (sniff(path) != "tiff") return 4;
+  const auto alpha = imagedetail::tiffAlphaSample(path);
+  return alpha && *alpha >= 4 && *alpha < image.bands() ? alpha : std::nullopt;
+}
+
+// The further inks shown as neutral inks: each darkens what the black leaves
+// of the paper (K' = 1 − Π(1 − ink)), and the alpha follows as the fifth band.
+VImage withFurtherInksInBlack(const VImage& image, std::optional<int> alphaBand) {
+  if (image.bands() <= 4) return image;
+  const double top = image.format() == VIPS_FORMAT_USHORT ? 65535 : 255;
+  VImage left = 1.0 - image.extract_band(3) / top;
+  for (int band = 4; band < image.bands(); ++band)
+    if (band != alphaBand) left = left * (1.0 - image.extract_band(band) / top);
+  VImage out = image.extract_band(0, VImage::option()->set("n", 3)).bandjoin((1.0 - left) * top);
+  if (alphaBand) out = out.bandjoin(image.extract_band(*alphaBand));
+  return out.cast(image.format()).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+}
+
 ImageHeader headerOf(const fs::path& path, const std::string& format, const VImage& image) {
   ImageHeader h;
   h.format = format;
@@ -204,7 +227,8 @@ ImageHeader headerOf(const fs::path& path, const std::string& format, const VIma
       if (bands <= 2) { h.colorModel = "Gray"; h.colorComponents = 1; }
       else { h.colorModel = "RGB"; h.colorComponents = 3; }
   }
-  h.hasAlpha = bands > h.colorComponents;
+  h.hasAlpha = image.interpretation() == VIPS_INTERPRETATION_CMYK ? cmykAlphaBand(path, image).has_value()
+                                                                   : bands > h.colorComponents;
   int bits = 8;
   switch (image.format()) {
     case VIPS_FORMAT_USHORT: case VIPS_FORMAT_SHORT: bits = 16; break;
@@ -267,7 +291,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
   };
   try {
     if (isCMYK(image)) {
-      image = transform(image, !profile.empty());
+      image = transform(withFurtherInksInBlack(image, cmykAlphaBand(path, image)), !profile.empty());
     } else if (image.interpretation() == VIPS_INTERPRETATION_LAB || image.interpretation() == VIPS_INTERPRETATION_LABS ||
                image.interpretation() == VIPS_INTERPRETATION_XYZ) {
       image = image.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);

@@ -190,4 +190,21 @@ std::optional<vips::VImage> uncompressedStripImage(const std::filesystem::path& 
   return vips::VImage(out);
 }
 
+std::optional<int> tiffAlphaSample(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<int> alpha;
+  if (const auto tiff = openQuietly(fd, path)) {
+    std::uint16_t samples = 0, extraCount = 0;
+    std::uint16_t* extras = nullptr;
+    if (TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples) == 1 &&
+        TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extras) == 1 && extraCount <= samples)
+      for (std::uint16_t i = 0; i < extraCount && !alpha; ++i)
+        if (extras[i] == EXTRASAMPLE_ASSOCALPHA || extras[i] == EXTRASAMPLE_UNASSALPHA)
+          alpha = samples - extraCount + i;
+  }
+  ::close(fd);
+  return alpha;
+}
+
 }  // namespace platform::imagedetail

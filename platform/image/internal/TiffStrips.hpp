@@ -19,4 +19,9 @@ namespace platform::imagedetail {
 // samples; the caller then keeps libvips's image.
 std::optional<vips::VImage> uncompressedStripImage(const std::filesystem::path& path, const vips::VImage& header);
 
+// The sample of a TIFF's first directory that its ExtraSamples tag marks as
+// associated or unassociated alpha; none for a file with no such sample (an
+// unspecified extra sample is another ink, not transparency) or no TIFF.
+std::optional<int> tiffAlphaSample(const std::filesystem::path& path);
+
 }  // namespace platform::imagedetail

@@ -26,6 +26,7 @@
 #include <QSlider>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -619,6 +620,29 @@ TEST(InkSeparationTarget, MeasuredItLoadsOneRowPerInkAndSavesEveryInkedChannel) 
     if (hadStrip) inked = std::max(inked, *std::max_element(saved[c].begin(), saved[c].end()));
   }
   EXPECT_GT(inked, 30000);
+
+  // Each ink takes its own part of the tone range: the black the dark end,
+  // the lighter inks earlier, one after the other.
+  struct Peak {
+    const char* channel;
+    std::size_t from, to;  // where its largest value lies
+  };
+  const Peak peaks[] = {{"# K Curve", 255, 255}, {"# LK Curve", 96, 192}, {"# LLK Curve", 32, 112}};
+  std::vector<std::size_t> peakAt;
+  for (const auto& peak : peaks) {
+    const auto slot = std::find(labels.begin(), labels.end(), peak.channel);
+    ASSERT_NE(slot, labels.end()) << peak.channel;
+    const auto& curve = saved[static_cast<std::size_t>(slot - labels.begin())];
+    const auto top = std::max_element(curve.begin(), curve.end());
+    const auto at = static_cast<std::size_t>(top - curve.begin());
+    std::cout << peak.channel << " peaks at " << *top << ", index " << at << "\n";
+    EXPECT_GT(*top, 45000) << peak.channel;
+    EXPECT_GE(at, peak.from) << peak.channel;
+    EXPECT_LE(at, peak.to) << peak.channel;
+    peakAt.push_back(at);
+  }
+  EXPECT_GT(peakAt[0], peakAt[1]);
+  EXPECT_GT(peakAt[1], peakAt[2]);
   sheet->close();
   platform::SceneRegistry::shared().removeAll();
 }

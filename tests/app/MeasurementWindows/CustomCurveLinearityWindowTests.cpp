@@ -48,12 +48,22 @@ const Lightness lightBlack = lightenedBy([](double u) { return 0.9 * (1 - std::e
 const Lightness lightLightBlack = lightenedBy([](double u) { return 0.45 * u * u * (3 - 2 * u); });
 constexpr double paperL = 95;
 
-// The black amount that prints as light as L*.
-double blackEquivalent(double L) {
+// The same inks read on the paper itself: each darkens it by a density of its
+// own shape.
+Lightness darkenedBy(std::function<double(double)> density) {
+  return [density](double u) { return lightnessOf(luminance(paperL) * std::pow(10, -density(std::clamp(u, 0.0, 1.0)))); };
+}
+const Lightness blackOnPaper = darkenedBy([](double u) { return 1.6 * (1 - std::exp(-0.3 * u)) / (1 - std::exp(-0.3)); });
+const Lightness lightBlackOnPaper = darkenedBy([](double u) { return 0.7 * (1 - std::exp(-2.5 * u)) / (1 - std::exp(-2.5)); });
+const Lightness lightLightBlackOnPaper = darkenedBy([](double u) { return 0.3 * u * u * (3 - 2 * u); });
+
+// The amount of `black` that prints as light as L*.
+double blackEquivalent(const Lightness& black, double L) {
+  const bool lightens = black(1) > black(0);
   double lo = 0, hi = 1;
   for (int i = 0; i < 60; ++i) {
     const double mid = (lo + hi) / 2;
-    (black(mid) < L ? lo : hi) = mid;
+    ((black(mid) < L) == lightens ? lo : hi) = mid;
   }
   return (lo + hi) / 2;
 }
@@ -67,17 +77,19 @@ enum class Mixing { densitiesAdd, blackAmountsAdd };
 
 // One ink amount per ink.
 double printedL(const std::vector<Ink>& inks, const std::vector<double>& amounts, Mixing mixing) {
+  // The first ink is the black.
+  const Lightness& key = inks.front().lightness;
   if (mixing == Mixing::blackAmountsAdd) {
     double equivalent = 0;
-    for (std::size_t i = 0; i < inks.size(); ++i) equivalent += blackEquivalent(inks[i].lightness(amounts[i]));
-    return black(std::min(equivalent, 1.0));
+    for (std::size_t i = 0; i < inks.size(); ++i) equivalent += blackEquivalent(key, inks[i].lightness(amounts[i]));
+    return key(std::min(equivalent, 1.0));
   }
   // The print density each ink takes away (or adds) adds up; no print is
   // lighter than the paper.
   double density = 0;
   for (std::size_t i = 0; i < inks.size(); ++i)
     density += std::log10(luminance(inks[i].lightness(0)) / luminance(inks[i].lightness(amounts[i])));
-  return lightnessOf(std::min(luminance(black(0)) * std::pow(10, -density), luminance(paperL)));
+  return lightnessOf(std::min(luminance(key(0)) * std::pow(10, -density), luminance(paperL)));
 }
 
 std::vector<double> printed(const std::vector<std::vector<double>>& quad, const std::vector<Ink>& inks, Mixing mixing) {
@@ -115,6 +127,10 @@ TEST(CustomCurveLinearityWindow, NegativeGrayCurveOfInksOfTheirOwnShapePrintsLin
       {"one ink", {{"Black", black}}},
       {"two inks", {{"Black", black}, {"Light Black", lightBlack}}},
       {"three inks", {{"Black", black}, {"Light Black", lightBlack}, {"Light Light Black", lightLightBlack}}},
+      // The ink separation target printed on paper and read from the paper to
+      // full ink.
+      {"three inks read on the paper",
+       {{"Black", blackOnPaper}, {"Light Black", lightBlackOnPaper}, {"Light Light Black", lightLightBlackOnPaper}}},
   };
   for (const auto& c : cases) {
     platform::ScriptedPresenter presenter;
@@ -138,13 +154,19 @@ TEST(CustomCurveLinearityWindow, NegativeGrayCurveOfInksOfTheirOwnShapePrintsLin
       std::cout << platform::formatC("%s, %s: %.2f L* from linear\n", c.title,
                                      stated ? "densities add" : "black amounts add", distance);
       EXPECT_LE(distance, stated ? 1.0 : 3.0) << c.title << (stated ? ", densities add" : ", black amounts add");
-      // From the process's deepest tone to the paper, and under the stated
-      // rule no step darker than the one before (by more than a reading's
-      // rounding).
-      EXPECT_NEAR(lightness.front(), 12, 0.5) << c.title;
-      EXPECT_GT(lightness.back(), 90) << c.title;
+      // From the black's no-ink tone to its full-ink tone (the process's
+      // deepest tone to the paper through a negative, the paper to the black
+      // on the paper), and under the stated rule every step on the way (by
+      // more than a reading's rounding).
+      const Lightness& key = c.inks.front().lightness;
+      const double way = key(1) > key(0) ? 1 : -1;
+      EXPECT_NEAR(lightness.front(), key(0), 0.5) << c.title;
+      EXPECT_NEAR(lightness.back(), std::min(key(1), 94.0), 4.0) << c.title;
+      EXPECT_GT(way * (lightness.back() - lightness.front()), 0.9 * std::fabs(std::min(key(1), paperL) - key(0)))
+          << c.title;
       if (!stated) continue;
-      for (std::size_t j = 1; j < 256; ++j) EXPECT_GE(lightness[j], lightness[j - 1] - 0.1) << c.title << " " << j;
+      for (std::size_t j = 1; j < 256; ++j)
+        EXPECT_GE(way * (lightness[j] - lightness[j - 1]), -0.1) << c.title << " " << j;
     }
     for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
   }

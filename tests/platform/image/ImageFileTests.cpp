@@ -407,3 +407,77 @@ TEST(ImageFiles, EmbeddedProfilesAreConvertedToSRGB) {
   EXPECT_NEAR(context.areaAverage(readImage(path, device), {0, 0, 1, 1}).red * 255, 128, 0.01);
   EXPECT_FALSE(readImage(path, device).sourceColorSpaceName().has_value());
 }
+
+TEST(ImageFiles, AMultiInkChartShowsEveryInkAndOnlyMarkedAlphaIsTransparency) {
+  // The shipped ink separation target: ten inks, one strip each. Every ink at
+  // full strength shows dark; where no ink is laid the paper shows white.
+  const fs::path chart = fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif";
+  TIFF* t = TIFFOpen(chart.c_str(), "r");
+  ASSERT_TRUE(t);
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t samples = 0, bits = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  ASSERT_EQ(samples, 10);
+  ASSERT_EQ(bits, 16);
+  // One pixel in the middle of each ink's full-strength patch, and one of a
+  // patch without ink, found from the stored samples (rows from the top; the
+  // image's rectangles count from the bottom).
+  std::vector<std::vector<std::pair<int, int>>> full(samples);
+  std::vector<std::pair<int, int>> bare;
+  std::vector<std::uint16_t> row(TIFFScanlineSize(t) / 2);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint16_t* s = &row[x * samples];
+      int inked = -1, count = 0;
+      for (int c = 0; c < samples; ++c)
+        if (s[c] != 0) inked = c, ++count;
+      const int up = int(height - 1 - y);
+      if (count == 1 && s[inked] == 65535) full[static_cast<std::size_t>(inked)].push_back({int(x), up});
+      if (count == 0 && y > height / 10 && y < height * 9 / 10 && x > width / 10 && x < width * 9 / 10)
+        bare.push_back({int(x), up});
+    }
+  }
+  TIFFClose(t);
+  EXPECT_FALSE(readImageHeader(chart).hasAlpha);
+  const ImageContext context(WorkingSpace::sRGB);
+  for (const bool managed : {true, false}) {
+    const Image image = readImage(chart, {.applyOrientation = false, .colorManaged = managed});
+    for (std::size_t c = 0; c < full.size(); ++c) {
+      ASSERT_FALSE(full[c].empty()) << "ink " << c;
+      const auto [x, y] = full[c][full[c].size() / 2];
+      const RGBA shown = context.areaAverage(image, {double(x), double(y), 1, 1});
+      EXPECT_GT(shown.alpha, 0.99) << "ink " << c;
+      EXPECT_LT(std::min({shown.red, shown.green, shown.blue}), 0.35) << "ink " << c;
+    }
+    ASSERT_FALSE(bare.empty());
+    const auto [x, y] = bare[bare.size() / 2];
+    const RGBA paper = context.areaAverage(image, {double(x), double(y), 1, 1});
+    EXPECT_GT(std::min({paper.red, paper.green, paper.blue}), 0.9);
+    EXPECT_GT(paper.alpha, 0.99);
+  }
+
+  // A fifth sample the file marks as alpha is transparency: clear at 0.
+  const fs::path marked = testsupport::temporaryHome() / "cmyk-alpha.tif";
+  TIFF* w = TIFFOpen(marked.c_str(), "w");
+  TIFFSetField(w, TIFFTAG_IMAGEWIDTH, 2u);
+  TIFFSetField(w, TIFFTAG_IMAGELENGTH, 1u);
+  TIFFSetField(w, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(w, TIFFTAG_SAMPLESPERPIXEL, 5);
+  TIFFSetField(w, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(w, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const std::uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
+  TIFFSetField(w, TIFFTAG_EXTRASAMPLES, 1, alpha);
+  std::uint8_t pixels[] = {0, 0, 0, 255, 255, 0, 0, 0, 255, 0};
+  TIFFWriteScanline(w, pixels, 0, 0);
+  TIFFClose(w);
+  EXPECT_TRUE(readImageHeader(marked).hasAlpha);
+  const Image withAlpha = readImage(marked);
+  const RGBA opaque = context.areaAverage(withAlpha, {0, 0, 1, 1});
+  EXPECT_GT(opaque.alpha, 0.99);
+  EXPECT_LT(opaque.green, 0.35);
+  EXPECT_LT(context.areaAverage(withAlpha, {1, 0, 1, 1}).alpha, 0.01);
+}
