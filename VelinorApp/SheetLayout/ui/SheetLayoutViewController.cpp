@@ -36,9 +36,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -113,8 +115,14 @@ void SheetLayoutViewController::buildControls() {
   // small screen.
   imageQueueTableView = new ImageQueueTableView(this);
   imageQueueTableView->setObjectName("imageQueueTableView");
-  imageQueueTableView->setMinimumWidth(170);
-  root->addWidget(new platform::PreferredWidth(imageQueueTableView, 280, this));
+  // Narrowest: a row's thumbnail and its two buttons whole, beside the
+  // list's frame and scroll bar.
+  const int rowButtons = QPushButton(QString::fromUtf8("Assign Profile\u2026")).sizeHint().width() +
+                         QPushButton("Edit").sizeHint().width();
+  const int narrowest = 36 + rowButtons + 2 * 6 + 2 * 2 + 2 * imageQueueTableView->frameWidth() +
+                        imageQueueTableView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+  imageQueueTableView->setMinimumWidth(narrowest);
+  root->addWidget(new platform::PreferredWidth(imageQueueTableView, std::max(280, narrowest), this));
 
   auto* centre = new QVBoxLayout;
   // The tool row wraps between its groups, never inside one.
@@ -280,7 +288,11 @@ void SheetLayoutViewController::buildControls() {
   auto* sideScroll = new QScrollArea(this);
   sideScroll->setWidget(sideContent);
   sideScroll->setWidgetResizable(true);
-  sideScroll->setMinimumWidth(240);
+  // Narrowest: the panel's controls whole beside its vertical scroll bar;
+  // it scrolls only up and down.
+  sideScroll->setMinimumWidth(sideContent->minimumSizeHint().width() +
+                              sideScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   sideScroll->setFrameShape(QFrame::NoFrame);
   root->addWidget(new platform::PreferredWidth(sideScroll, 330, this));
   resize(1280, 820);
