@@ -24,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -405,6 +407,30 @@ TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
   find<QPushButton>(window, "addCurvesButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.panelsShown().size() == 3; }));
   EXPECT_EQ(presenter.panelsShown().back().startFolder->filename(), "profiles");
+}
+
+// Opening Details leaves the form's hints and buttons whole: the curve list
+// gives up height first, and the window stays on the screen.
+TEST_F(PrinterSetupWindowTest, DetailsLeaveTheFormWhole) {
+  auto whole = [&](const char* when) {
+    for (const char* name : {"connectionNote", "nameHint", "modelNote"}) {
+      auto* label = window->findChild<QLabel*>(name);
+      if (!label || !label->isVisible() || label->text().isEmpty()) continue;
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " " << when;
+    }
+    auto* create = find<QPushButton>(window, "createButton");
+    EXPECT_GE(create->height(), create->sizeHint().height()) << when;
+    const QRect available = window->window()->screen()->availableGeometry();
+    EXPECT_LE(window->window()->frameGeometry().height(), available.height()) << when;
+  };
+  TestHarness::pump();
+  whole("before Details");
+  auto* details = window->findChild<QToolButton*>("detailsButton");
+  ASSERT_NE(details, nullptr);
+  details->click();
+  TestHarness::pump();
+  EXPECT_TRUE(window->findChild<QPlainTextEdit*>("logView")->isVisible());
+  whole("with Details open");
 }
 
 }  // namespace
