@@ -127,6 +127,11 @@ struct PrintingWindow : ::testing::Test {
            !controller->pendingJobCapture();
   }
   std::string status() const { return controller->statusLabel->text().toStdString(); }
+  // As the user does: the Print… button of the side panel.
+  void clickPrint() {
+    TestHarness::clickAt(controller.get(),
+                         controller->printButton->mapTo(controller.get(), controller->printButton->rect().center()));
+  }
 };
 
 }  // namespace
@@ -358,7 +363,7 @@ TEST_F(PrintingWindow, APanelPaperOtherThanTheSheetsSendsNothing) {
     info.imageablePageBounds = {18, 36, 559, 770};
   });
   presenter.answerAlert("OK");
-  controller->perform("printSheet:");
+  clickPrint();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 1; }, 120s));
   const auto alert = presenter.alertsShown()[0];
   EXPECT_EQ(alert.messageText, "Print failed");
@@ -389,7 +394,7 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     const auto alerts = presenter.alertsShown().size();
     presenter.answerAlert("OK");
     panels.answer([](platform::PrintInfo& info) { info.printerName = "closed"; });
-    controller->perform("printSheet:");
+    clickPrint();
     ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
     const auto alert = presenter.alertsShown().back();
     EXPECT_EQ(alert.messageText, "Print failed");
@@ -400,7 +405,7 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
 
     panels.answer([](platform::PrintInfo& info) { info.printerName = "broken"; });
-    controller->perform("printSheet:");
+    clickPrint();
     ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on broken: "); }, 120s))
         << status();
     const std::string request = rig.lastRequestID("broken");
