@@ -35,6 +35,7 @@ same_curve=(
   "columns.ti3 --order columns --labels id+name"
   "columns.cgats --order columns --labels id+name"
   "reversed.cgats --order reversed --labels id"
+  "columns-from-0.cgats --order columns --labels id --first-number 0"
   "unnumbered-rows.ti3 --order rows --labels none"
 )
 for case in "${same_curve[@]}"; do

@@ -10,8 +10,10 @@ usage: simulated_sheet.py SIDECAR PRESET OUT SEED [options]
                                by column, as a strip reader takes them;
                                shuffled-ids: rows, but each reading beside
                                another patch's number
-  --labels none|id|id+name     SAMPLE_ID (patch number from 1) and a patch
+  --labels none|id|id+name     SAMPLE_ID (the patch number) and a patch
                                name (column letter and row number)
+  --first-number N             the first patch's number (default 1, as
+                               instruments count; the chart's sidecar counts from 0)
   --stray ID:L                 patch ID reads L* L whatever was printed
 OUT ending in .ti3 is written as Argyll writes it (blank separated), any
 other name as tab-separated CGATS.
@@ -72,6 +74,7 @@ def main():
     parser.add_argument("--noise", type=float, default=0.3)
     parser.add_argument("--order", default="rows", choices=["rows", "columns", "reversed", "shuffled-ids"])
     parser.add_argument("--labels", default="id", choices=["none", "id", "id+name"])
+    parser.add_argument("--first-number", type=int, default=1)
     parser.add_argument("--stray", default=None)
     args = parser.parse_args()
 
@@ -95,7 +98,7 @@ def main():
         readings.sort(key=lambda r: (r[0]["col"], r[0]["row"]))
     elif args.order == "reversed":
         readings.reverse()
-    numbers = [r[0]["id"] + 1 for r in readings]
+    numbers = [r[0]["id"] + args.first_number for r in readings]
     if args.order == "shuffled-ids":
         rng.shuffle(numbers)
 
