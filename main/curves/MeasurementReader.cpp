@@ -3,6 +3,7 @@
 #include "shared/measurement/ArgyllCIELab.hpp"
 #include "shared/measurement/CgatsCIELab.hpp"
 #include "shared/measurement/DataToolCIELabFile.hpp"
+#include "shared/measurement/MeasurementText.hpp"
 #include "shared/measurement/QTRStepwedgeToolMeasurementFile.hpp"
 #include "shared/measurement/SpyderPrintMeasurementFile.hpp"
 #include "shared/measurement/VLNMeasurementFile.hpp"
@@ -84,26 +85,9 @@ void process(shared::MeasurementData& data) {
 
 // The fields of a line as the reader of the format splits it: Argyll at runs
 // of blanks and tabs, CGATS at every tab.
-std::vector<std::string_view> fieldsOf(std::string_view line, Format format) {
-  std::vector<std::string_view> fields;
-  if (format == Format::argyllTI3) {
-    std::size_t at = 0;
-    while (at < line.size()) {
-      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-      const std::size_t start = at;
-      while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
-      if (at > start) fields.push_back(line.substr(start, at - start));
-    }
-    return fields;
-  }
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= line.size(); ++at) {
-    if (at == line.size() || line[at] == '\t') {
-      fields.push_back(line.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  return fields;
+std::vector<std::string> fieldsOf(const std::string& line, Format format) {
+  if (format == Format::argyllTI3) return shared::ArgyllCIELab::addMeasurmentData({line}).front();
+  return shared::measurementtext::splitAt(line, '\t');
 }
 
 std::string_view trimmed(std::string_view text) {
