@@ -73,7 +73,7 @@ void ChartExportContext::requireSheetOfThisCondition() {
                          " was printed for condition " + condition->code + " — " + condition->name +
                          ". Read here, it would correct the wrong process, so nothing was recorded. Measure the "
                          "sheet printed for chart export " + here + ", or, if the sheet in hand is " + code +
-                         "'s, give it with chart export " + there + ".");
+                         "'s, run the command with chart export " + there + " instead.");
   }
 }
 
