@@ -2,6 +2,8 @@
 
 #include "main/CommandFailure.hpp"
 #include "main/commands/LedgerLocation.hpp"
+#include "main/ledger/ContentHash.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 
 namespace tool {
@@ -54,6 +56,25 @@ void ChartExportContext::load(const Messages& messages) {
   } catch (const std::exception&) {
   }
   if (!chart) throw CommandFailure(messages.predates(condition->code));
+}
+
+void ChartExportContext::requireSheetOfThisCondition() {
+  measurementIdentity = ContentHash::sha256(platform::readFile(measurementPath, platform::fileKinds::measurement));
+  for (const auto& [otherExport, code] : ledger->exportsMeasuredFrom(measurementIdentity)) {
+    if (code == condition->code) continue;
+    std::string other = code;
+    try {
+      if (auto found = ledger->condition(code)) other += " — " + found->name;
+    } catch (const std::exception&) {
+    }
+    const auto here = std::to_string(exportNumber), there = std::to_string(otherExport);
+    throw CommandFailure("this file is already on record as the measurement of chart export " + there +
+                         ", printed for condition " + other + "; chart export " + here +
+                         " was printed for condition " + condition->code + " — " + condition->name +
+                         ". Read here, it would correct the wrong process, so nothing was recorded. Measure the "
+                         "sheet printed for chart export " + here + ", or, if the sheet in hand is " + code +
+                         "'s, run the command with chart export " + there + " instead.");
+  }
 }
 
 std::optional<Aim> aimFromText(const std::string& text) {

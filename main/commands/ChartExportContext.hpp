@@ -38,6 +38,11 @@ struct ChartExportContext {
   void open(Arguments& arguments);
   // Throws CommandFailure with the messages.
   void load(const Messages& messages);
+  // The SHA-256 of the measurement file, kept by requireSheetOfThisCondition.
+  std::string measurementIdentity;
+  // A file already on record for an export of another condition is that
+  // condition's sheet: throws CommandFailure naming the condition and export.
+  void requireSheetOfThisCondition();
 };
 
 // "lightness" and "linear" give linear lightness, "density" linear density, in

@@ -9,6 +9,7 @@
 #include "main/presets/XMPPresetWriter.hpp"
 #include "platform/core/Text.hpp"
 
+#include <optional>
 #include <ostream>
 
 namespace tool {
@@ -67,24 +68,29 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
 
   auto ledger = LedgerLocation::openLedgerForWriting(arguments);
   const auto built = builder.build(name);
-  ConditionRecord record;
+  // Recorded and started together: a run recording the same settings at the
+  // same moment finds both, and a chart printed in between finds the state
+  // with this run's orientation.
+  const auto orientation = negative ? ProcessOrientation::negative : ProcessOrientation::positive;
+  std::optional<std::pair<ConditionRecord, CurveStateRecord>> recorded;
   try {
-    record = ledger->record(built.condition);
+    recorded = ledger->recordWithLineage(built.condition, orientation, std::nullopt);
   } catch (const std::exception& error) {
+    std::optional<ConditionRecord> already;
+    try {
+      already = ledger->condition(built.condition.code());
+    } catch (const std::exception&) {
+    }
+    // A footer claiming v1 with no state behind it would be printed on charts
+    // that no measurement could be read against.
+    if (already) {
+      throw CommandFailure("condition " + already->code + " is recorded, but its first curve state could not be " +
+                           "started: " + CommandLine::describe(error));
+    }
     throw CommandFailure("could not record the condition: " + CommandLine::describe(error));
   }
-  int version = 1;
-  try {
-    version = ledger
-                  ->startLineage(record.code, negative ? ProcessOrientation::negative : ProcessOrientation::positive,
-                                 std::nullopt)
-                  .version;
-  } catch (const std::exception& error) {
-    // The condition stays recorded; a footer claiming v1 with no state behind
-    // it would be printed on charts that no measurement could be read against.
-    throw CommandFailure("condition " + record.code + " is recorded, but its first curve state could not be " +
-                         "started: " + CommandLine::describe(error));
-  }
+  const auto& record = recorded->first;
+  const int version = recorded->second.version;
 
   out << "condition " << record.code << "\n\n";
   out << "  name           " << record.name << "\n";

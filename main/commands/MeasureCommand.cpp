@@ -72,13 +72,14 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
 
   ComplaintCounter::reset();
   const auto measured = readMeasuredChart(measurementFile, *context.chart);
+  context.requireSheetOfThisCondition();
   const auto complaints = ComplaintCounter::count();
   if (complaints > 0) {
     out << "Note: the parser raised " << complaints << " complaint(s) while reading this file.\n";
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
   const auto solution = ResponseSolver::solve(measured, *aim);
-  const auto identity = ContentHash::sha256(platform::readFile(measurementFile, platform::fileKinds::measurement));
+  const auto& identity = context.measurementIdentity;
 
   const CurveReduction::Options options(limit);
   auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };

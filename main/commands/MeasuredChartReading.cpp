@@ -22,7 +22,7 @@ MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWed
   } catch (const MeasurementReader::ReadError& error) {
     throw MeasuredChart::ReadError::unreadable(error.what());
   }
-  return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart);
+  return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart, readings.patchNumbers);
 }
 
 }  // namespace tool

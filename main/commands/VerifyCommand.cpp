@@ -55,6 +55,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     context.load(messages);
     ComplaintCounter::reset();
     measured.emplace(readMeasuredChart(context.measurementPath, *context.chart));
+    context.requireSheetOfThisCondition();
     complaints = ComplaintCounter::count();
     for (const auto& field : context.condition->condition.fields) {
       if (field.key == "process") {

@@ -25,6 +25,26 @@ MeasuredChart::ReadError MeasuredChart::ReadError::notEnoughSteps(std::int64_t c
           "only " + std::to_string(count) + " tonal values could be recovered; a curve needs at least 3"};
 }
 
+MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typical, const StepReading& worst,
+                                                                    bool numbered) {
+  const auto lowest = worst.readings.empty() ? 0.0 : worst.readings.front();
+  const auto highest = worst.readings.empty() ? 0.0 : worst.readings.back();
+  return {Kind::readingsDisagree,
+          platform::formatC("the readings do not fit this chart: copies of one tonal value disagree by %.1f L* on a "
+                            "typical step, and copies printed on one sheet stay within %.0f L* of each other even "
+                            "when read with a noisy instrument. The worst is step "
+                            "%lld (%.0f %% ink), whose copies read from L* %.1f to %.1f. ",
+                            typical, largestTypicalDisagreement, static_cast<long long>(worst.stepIndex),
+                            worst.input * 100.0, lowest, highest) +
+              (numbered ? "The file numbers its patches, so it was most likely measured from another chart, or its "
+                          "readings were put beside the wrong patch numbers. "
+                        : "The file does not number its patches, so they are taken in the chart's patch order; it was "
+                          "most likely measured from another chart, or lists the patches in another order (column by "
+                          "column, or as a strip reader took them). ") +
+              "Nothing was recorded. Measure the sheet printed for this chart export, and export every patch with "
+              "its patch number (SAMPLE_ID) or in the chart's order."};
+}
+
 MeasuredChart::MeasuredChart(StepWedgeChart chart_, Join join_, std::vector<StepReading> steps_)
     : chart(std::move(chart_)), join(join_), steps(std::move(steps_)) {}
 
@@ -35,10 +55,48 @@ double MeasuredChart::median(const std::vector<double>& sorted) {
   return (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
 }
 
+namespace {
+
+// The list in patch order when the numbers name every patch of the chart once,
+// counted from 1 or from 0; none otherwise.
+std::optional<std::vector<double>> inPatchOrder(const std::vector<double>& lightness,
+                                                const std::vector<std::int64_t>& numbers, std::int64_t patches) {
+  if (numbers.size() != lightness.size() || static_cast<std::int64_t>(numbers.size()) != patches) return std::nullopt;
+  for (const std::int64_t first : {1, 0}) {
+    std::vector<double> ordered(lightness.size());
+    std::vector<bool> taken(lightness.size(), false);
+    bool fits = true;
+    for (std::size_t i = 0; i < numbers.size() && fits; ++i) {
+      const auto id = numbers[i] - first;
+      fits = id >= 0 && id < patches && !taken[static_cast<std::size_t>(id)];
+      if (fits) {
+        taken[static_cast<std::size_t>(id)] = true;
+        ordered[static_cast<std::size_t>(id)] = lightness[i];
+      }
+    }
+    if (fits) return ordered;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 MeasuredChart MeasuredChart::fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
-                                          const StepWedgeChart& chart) {
+                                          const StepWedgeChart& chart,
+                                          const std::optional<std::vector<std::int64_t>>& patchNumbers) {
   const auto patches = static_cast<std::int64_t>(chart.patches.size());
-  if (static_cast<std::int64_t>(perPatch.size()) == patches) return joinPerPatch(perPatch, chart);
+  if (static_cast<std::int64_t>(perPatch.size()) == patches) {
+    std::optional<std::vector<double>> numbered;
+    if (patchNumbers) numbered = inPatchOrder(perPatch, *patchNumbers, patches);
+    auto measured = joinPerPatch(numbered ? *numbered : perPatch, chart);
+    const auto typical = measured.typicalDisagreement();
+    if (typical && *typical > largestTypicalDisagreement) {
+      const auto worst = std::max_element(measured.steps.begin(), measured.steps.end(),
+                                          [](const auto& a, const auto& b) { return a.spread() < b.spread(); });
+      throw ReadError::readingsDisagree(*typical, *worst, numbered.has_value());
+    }
+    return measured;
+  }
   if (static_cast<std::int64_t>(perStep.size()) == chart.steps) return joinPerStep(perStep, chart);
   throw ReadError::countMismatch(static_cast<std::int64_t>(std::max(perPatch.size(), perStep.size())), patches,
                                  chart.steps);
@@ -94,6 +152,15 @@ std::optional<MeasuredChart::NoiseFloor> MeasuredChart::noiseFloor() const {
   double sum = 0.0;
   for (double s : spreads) sum += s;
   return NoiseFloor{sum / static_cast<double>(spreads.size()), *std::max_element(spreads.begin(), spreads.end())};
+}
+
+std::optional<double> MeasuredChart::typicalDisagreement() const {
+  std::vector<double> spreads;
+  for (const auto& step : steps)
+    if (step.readings.size() > 1) spreads.push_back(step.spread());
+  if (spreads.empty()) return std::nullopt;
+  std::sort(spreads.begin(), spreads.end());
+  return median(spreads);
 }
 
 std::optional<double> MeasuredChart::replicateStandardDeviation() const {

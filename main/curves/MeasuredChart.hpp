@@ -20,10 +20,13 @@ class MeasuredChart {
 
   class ReadError : public platform::Error {
    public:
-    enum class Kind { unreadable, countMismatch, notEnoughSteps };
+    enum class Kind { unreadable, countMismatch, notEnoughSteps, readingsDisagree };
     static ReadError unreadable(const std::string& reason);
     static ReadError countMismatch(std::int64_t found, std::int64_t patches, std::int64_t steps);
     static ReadError notEnoughSteps(std::int64_t count);
+    // The copies of a typical step disagree by `typical` L*; `worst` is the
+    // step whose copies disagree most.
+    static ReadError readingsDisagree(double typical, const StepReading& worst, bool numbered);
     Kind kind() const { return kind_; }
 
    private:
@@ -39,10 +42,22 @@ class MeasuredChart {
 
   MeasuredChart(StepWedgeChart chart, Join join, std::vector<StepReading> steps);
 
+  // Copies of one value on one sheet, read by any instrument or scanner, stay
+  // within a few L* of each other (even at 1.5 L* of noise per reading the
+  // typical step spans under 4). Readings joined to the wrong patches spread
+  // over a good part of the whole range.
+  static constexpr double largestTypicalDisagreement = 8.0;
+
   // The per-patch list when its count is the chart's patch count, else the
-  // per-step list when its count is the chart's step count. Throws ReadError.
+  // per-step list when its count is the chart's step count. A per-patch list
+  // whose readings carry the chart's patch numbers (counted from 1, as
+  // instruments number them, or from 0, as the chart's reference does) is
+  // joined by number, else in reading order. A per-patch join whose typical
+  // step disagrees by more than largestTypicalDisagreement is refused.
+  // Throws ReadError.
   static MeasuredChart fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
-                                    const StepWedgeChart& chart);
+                                    const StepWedgeChart& chart,
+                                    const std::optional<std::vector<std::int64_t>>& patchNumbers = std::nullopt);
   static MeasuredChart joinPerPatch(const std::vector<double>& lightness, const StepWedgeChart& chart);
   static MeasuredChart joinPerStep(const std::vector<double>& lightness, const StepWedgeChart& chart);
 
@@ -50,6 +65,8 @@ class MeasuredChart {
   double maxBlackLightness() const;
   double range() const;  // signed: paper minus full ink
   std::optional<NoiseFloor> noiseFloor() const;
+  // The median spread of the steps read more than once; none without such a step.
+  std::optional<double> typicalDisagreement() const;
   std::optional<double> replicateStandardDeviation() const;
   std::string report() const;
 

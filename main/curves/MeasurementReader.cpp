@@ -3,9 +3,12 @@
 #include "shared/measurement/ArgyllCIELab.hpp"
 #include "shared/measurement/CgatsCIELab.hpp"
 #include "shared/measurement/DataToolCIELabFile.hpp"
+#include "shared/measurement/MeasurementText.hpp"
 #include "shared/measurement/QTRStepwedgeToolMeasurementFile.hpp"
 #include "shared/measurement/SpyderPrintMeasurementFile.hpp"
 #include "shared/measurement/VLNMeasurementFile.hpp"
+
+#include "platform/core/Numbers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -80,6 +83,66 @@ void process(shared::MeasurementData& data) {
   if (auto* parser = dynamic_cast<shared::MeasurementParser*>(&data)) parser->processMeasurements();
 }
 
+// The fields of a line as the reader of the format splits it: Argyll at runs
+// of blanks and tabs, CGATS at every tab.
+std::vector<std::string> fieldsOf(const std::string& line, Format format) {
+  if (format == Format::argyllTI3) return shared::ArgyllCIELab::addMeasurmentData({line}).front();
+  return shared::measurementtext::splitAt(line, '\t');
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '"'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A sample's reading index counts the rows of the data block, which begins
+// after the first BEGIN_DATA line, as both readers count them.
+std::optional<std::vector<std::int64_t>> sampleIDs(const std::vector<std::string>& lines, Format format,
+                                                   const std::vector<shared::LocatedLabSample>& located) {
+  if (format != Format::cgats && format != Format::argyllTI3) return std::nullopt;
+  std::optional<std::size_t> column, dataBegins;
+  for (std::size_t i = 0; i < lines.size() && !dataBegins; ++i) {
+    const auto line = trimmed(lines[i]);
+    if (line.starts_with("BEGIN_DATA_FORMAT")) {
+      if (column || i + 1 >= lines.size()) continue;
+      const auto names = fieldsOf(lines[i + 1], format);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (trimmed(names[k]) == "SAMPLE_ID") {
+          column = k;
+          break;
+        }
+      }
+      if (!column) return std::nullopt;
+    } else if (line.starts_with("BEGIN_DATA")) {
+      dataBegins = i + 1;
+    }
+  }
+  if (!column || !dataBegins) return std::nullopt;
+  std::vector<std::int64_t> ids;
+  for (const auto& sample : located) {
+    const auto row = *dataBegins + static_cast<std::size_t>(sample.readIndex);
+    if (sample.readIndex < 0 || row >= lines.size()) return std::nullopt;
+    const auto fields = fieldsOf(lines[row], format);
+    if (*column >= fields.size()) return std::nullopt;
+    const auto id = platform::parseInteger(trimmed(fields[*column]));
+    if (!id) return std::nullopt;
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
+std::optional<std::vector<std::int64_t>> numberedNames(const std::vector<shared::LocatedLabSample>& located) {
+  std::vector<std::int64_t> ids;
+  for (const auto& sample : located) {
+    const auto id = platform::parseInteger(trimmed(sample.sampleName));
+    if (!id) return std::nullopt;
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
 }  // namespace
 
 std::string_view rawValue(Format format) {
@@ -121,13 +184,17 @@ Readings read(const std::vector<std::string>& lines) {
   const auto detected = format(lines);
   auto reader = makeReader(detected, lines);
   process(*reader);
-  Readings readings{detected, {}, {}};
+  Readings readings{detected, {}, {}, std::nullopt};
   const auto& perStep = reader->averagedMeasurements.empty() ? reader->measuredLab : reader->averagedMeasurements;
   for (const auto& lab : perStep) readings.perStep.push_back(lab.L);
   auto located = reader->allLocatedSamples;
   std::stable_sort(located.begin(), located.end(),
                    [](const auto& a, const auto& b) { return a.readIndex < b.readIndex; });
   for (const auto& sample : located) readings.perPatch.push_back(sample.lab.L);
+  if (!located.empty()) {
+    readings.patchNumbers = sampleIDs(lines, detected, located);
+    if (!readings.patchNumbers) readings.patchNumbers = numberedNames(located);
+  }
   return readings;
 }
 

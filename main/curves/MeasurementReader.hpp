@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Error.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct Readings {
   Format format;
   std::vector<double> perPatch;
   std::vector<double> perStep;
+  // The patch number the file gives each per-patch reading (its SAMPLE_ID,
+  // else a SAMPLE_NAME or SAMPLE_LOC that is a whole number), in the same
+  // order; none unless every reading has one.
+  std::optional<std::vector<std::int64_t>> patchNumbers;
 };
 
 class ReadError : public platform::Error {

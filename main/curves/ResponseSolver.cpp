@@ -9,6 +9,26 @@
 #include "platform/core/Numbers.hpp"
 
 namespace tool {
+namespace {
+
+// Paper is 0 and full ink 1 by definition. Fitted with the others, a noisy
+// step lighter than paper would pull paper below 0, and inverting at 0 would
+// then put ink on bare paper (and every later round would keep it). So the
+// steps between are fitted on their own and held between the two ends, which
+// is the closest monotone fit that keeps the ends where they were measured.
+MonotoneFit::Result fitBetweenEnds(const std::vector<double>& response) {
+  if (response.size() < 3) return MonotoneFit::isotonic(response);
+  const double first = response.front(), last = response.back();
+  const auto inner = MonotoneFit::isotonic(std::vector<double>(response.begin() + 1, response.end() - 1));
+  MonotoneFit::Result fit{{first}, 0.0};
+  for (double value : inner.values) fit.values.push_back(std::clamp(value, first, last));
+  fit.values.push_back(last);
+  for (std::size_t i = 0; i < response.size(); ++i)
+    fit.largestAdjustment = std::max(fit.largestAdjustment, std::abs(response[i] - fit.values[i]));
+  return fit;
+}
+
+}  // namespace
 
 ResponseSolver::SolveError ResponseSolver::SolveError::noRange(double range) {
   if (!std::isfinite(range)) {
@@ -57,7 +77,7 @@ SolvedRefinement ResponseSolver::solve(const MeasuredChart& chart, Aim aim, Smoo
   if (!(range > 1.0)) throw SolveError::noRange(range);
   std::vector<double> response(smoothed.size());
   for (std::size_t i = 0; i < smoothed.size(); ++i) response[i] = (paper - smoothed[i]) / range;
-  const MonotoneFit::Result fit = MonotoneFit::isotonic(response);
+  const MonotoneFit::Result fit = fitBetweenEnds(response);
 
   std::optional<MonotoneCurve> curve;
   try {

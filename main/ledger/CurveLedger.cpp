@@ -164,7 +164,13 @@ CurveLedger::CurveLedger(const std::filesystem::path& path, Clock now)
 
 CurveLedger::~CurveLedger() = default;
 
+// The look-up and the insert share one immediate transaction: another run
+// recording the same settings at the same moment waits, then finds the record.
 ConditionRecord CurveLedger::record(const PrintCondition& printCondition) {
+  return database_->transaction([&] { return recordInTransaction(printCondition); });
+}
+
+ConditionRecord CurveLedger::recordInTransaction(const PrintCondition& printCondition) {
   const auto code = printCondition.code();
   if (auto existing = condition(code)) return *existing;
   requireWritable();
@@ -175,6 +181,16 @@ ConditionRecord CurveLedger::record(const PrintCondition& printCondition) {
                  {textValue(code), textValue(identity), textValue(printCondition.name), realValue(createdAt),
                   textValue(fieldsJSON)});
   return ConditionRecord{code, identity, printCondition.name, createdAt, printCondition};
+}
+
+std::pair<ConditionRecord, CurveStateRecord> CurveLedger::recordWithLineage(const PrintCondition& printCondition,
+                                                                            ProcessOrientation orientation,
+                                                                            const std::optional<std::string>& note) {
+  return database_->transaction([&] {
+    auto recorded = recordInTransaction(printCondition);
+    auto state = startLineageInTransaction(recorded.code, orientation, note);
+    return std::pair<ConditionRecord, CurveStateRecord>(std::move(recorded), std::move(state));
+  });
 }
 
 std::optional<ConditionRecord> CurveLedger::condition(std::string_view typedCode) {
@@ -237,40 +253,48 @@ std::optional<CurveStateRecord> CurveLedger::curveState(std::int64_t id) {
 CurveStateRecord CurveLedger::insertState(const NewState& state,
                                           const std::function<void(std::int64_t)>& alsoInTransaction) {
   requireWritable();
+  return database_->transaction([&] { return insertStateInTransaction(state, alsoInTransaction); });
+}
+
+CurveStateRecord CurveLedger::insertStateInTransaction(const NewState& state,
+                                                       const std::function<void(std::int64_t)>& alsoInTransaction) {
+  requireWritable();
   const auto samplesJSON = encodeSamples(state.curve);
   const auto pointsJSON = encodePoints(state.points);
   const double createdAt = now_();
-  std::int64_t id = 0;
-  int version = 0;
-  database_->transaction([&] {
-    const auto highest = database_->scalarInteger(
-        "SELECT MAX(version) FROM lightroom_curve_states WHERE condition_code = ?", {textValue(state.code)});
-    version = static_cast<int>(highest.value_or(0) + 1);
-    database_->run(
-        "INSERT INTO lightroom_curve_states (condition_code, version, parent_id, created_at, samples_json, "
-        "points_json, preset_uuid, origin, note, range_lightness, orientation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {textValue(state.code), integerValue(version), optionalValue(state.parentID, integerValue),
-         realValue(createdAt), textValue(samplesJSON), textValue(pointsJSON),
-         optionalValue(state.presetUUID, textValue),
-         textValue(std::string(CurveStateRecord::rawValue(state.origin))), optionalValue(state.note, textValue),
-         optionalValue(state.rangeInLightness, realValue), textValue(std::string(rawValue(state.orientation)))});
-    id = database_->lastInsertRowID();
-    if (alsoInTransaction) alsoInTransaction(id);
-  });
+  const auto highest = database_->scalarInteger(
+      "SELECT MAX(version) FROM lightroom_curve_states WHERE condition_code = ?", {textValue(state.code)});
+  const int version = static_cast<int>(highest.value_or(0) + 1);
+  database_->run(
+      "INSERT INTO lightroom_curve_states (condition_code, version, parent_id, created_at, samples_json, "
+      "points_json, preset_uuid, origin, note, range_lightness, orientation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {textValue(state.code), integerValue(version), optionalValue(state.parentID, integerValue),
+       realValue(createdAt), textValue(samplesJSON), textValue(pointsJSON), optionalValue(state.presetUUID, textValue),
+       textValue(std::string(CurveStateRecord::rawValue(state.origin))), optionalValue(state.note, textValue),
+       optionalValue(state.rangeInLightness, realValue), textValue(std::string(rawValue(state.orientation)))});
+  const std::int64_t id = database_->lastInsertRowID();
+  if (alsoInTransaction) alsoInTransaction(id);
   return CurveStateRecord{id,          state.code,       version,         state.parentID,
                           createdAt,   state.curve,      state.points,    state.presetUUID,
                           state.origin, state.note,      state.rangeInLightness, state.orientation};
 }
 
+// Looked up and started in one immediate transaction, so two runs never both
+// find no state and each start one.
 CurveStateRecord CurveLedger::startLineage(std::string_view typedCode, ProcessOrientation orientation,
                                            const std::optional<std::string>& note) {
   const auto code = ConditionCode::normalize(typedCode);
+  return database_->transaction([&] { return startLineageInTransaction(code, orientation, note); });
+}
+
+CurveStateRecord CurveLedger::startLineageInTransaction(const std::string& code, ProcessOrientation orientation,
+                                                        const std::optional<std::string>& note) {
   if (!condition(code)) throw LedgerError::noSuchCondition(code);
   if (auto latest = latestCurveState(code)) return *latest;
-  return insertState(NewState{code, std::nullopt, CorrectionCurve::identity(256),
-                              PointCurve::identity(PointCurveGrid::adobeToneCurvePV2012()), std::nullopt,
-                              CurveStateRecord::Origin::identity, note, std::nullopt, orientation},
-                     {});
+  return insertStateInTransaction(NewState{code, std::nullopt, CorrectionCurve::identity(256),
+                                           PointCurve::identity(PointCurveGrid::adobeToneCurvePV2012()), std::nullopt,
+                                           CurveStateRecord::Origin::identity, note, std::nullopt, orientation},
+                                  {});
 }
 
 CurveStateRecord CurveLedger::importCurve(const CorrectionCurve& curve, const PointCurve& points,
@@ -392,6 +416,22 @@ MeasurementRecord CurveLedger::recordMeasurement(std::int64_t chartExportID, con
       "INSERT INTO lightroom_measurements (chart_export_id, created_at, measurement_identity, note) VALUES (?, ?, ?, ?)",
       {integerValue(chartExportID), realValue(createdAt), textValue(measurementIdentity), optionalValue(note, textValue)});
   return MeasurementRecord{database_->lastInsertRowID(), chartExportID, createdAt, measurementIdentity, note, std::nullopt};
+}
+
+std::vector<std::pair<std::int64_t, std::string>> CurveLedger::exportsMeasuredFrom(
+    const std::string& measurementIdentity) {
+  std::vector<std::pair<std::int64_t, std::string>> exports;
+  for (const auto& row : database_->query(
+           "SELECT m.chart_export_id AS export_id, s.condition_code AS code FROM lightroom_measurements m "
+           "JOIN lightroom_chart_exports e ON e.id = m.chart_export_id "
+           "JOIN lightroom_curve_states s ON s.id = e.curve_state_id "
+           "WHERE m.measurement_identity = ? ORDER BY m.id",
+           {textValue(measurementIdentity)})) {
+    auto exportID = row.integer("export_id");
+    auto code = row.text("code");
+    if (exportID && code) exports.emplace_back(*exportID, std::move(*code));
+  }
+  return exports;
 }
 
 std::optional<MeasurementRecord> CurveLedger::measurement(std::int64_t id) {

@@ -56,6 +56,11 @@ class CurveLedger {
   // The record on file for the condition's code; matched by code alone, so a
   // second record under another name returns the first unchanged.
   ConditionRecord record(const PrintCondition& condition);
+  // record and startLineage in one transaction: no other run sees the
+  // condition without its first state.
+  std::pair<ConditionRecord, CurveStateRecord> recordWithLineage(
+      const PrintCondition& condition, ProcessOrientation orientation = ProcessOrientation::positive,
+      const std::optional<std::string>& note = std::nullopt);
   std::optional<ConditionRecord> condition(std::string_view typedCode);
   // Oldest first.
   std::vector<ConditionRecord> allConditions();
@@ -88,6 +93,9 @@ class CurveLedger {
   MeasurementRecord recordMeasurement(std::int64_t chartExportID, const std::string& measurementIdentity,
                                       const std::optional<std::string>& note);
   std::optional<MeasurementRecord> measurement(std::int64_t id);
+  // Every export a file of this identity was measured against, with the code
+  // of the condition it was printed for, oldest first.
+  std::vector<std::pair<std::int64_t, std::string>> exportsMeasuredFrom(const std::string& measurementIdentity);
 
   FooterLookup lookup(std::string_view printedCode);
   // Throws LedgerError conditionMismatch when the two codes differ.
@@ -96,6 +104,12 @@ class CurveLedger {
  private:
   struct NewState;
   CurveStateRecord insertState(const NewState& state, const std::function<void(std::int64_t)>& alsoInTransaction);
+  // These run inside a transaction their caller holds.
+  CurveStateRecord insertStateInTransaction(const NewState& state,
+                                            const std::function<void(std::int64_t)>& alsoInTransaction);
+  ConditionRecord recordInTransaction(const PrintCondition& condition);
+  CurveStateRecord startLineageInTransaction(const std::string& code, ProcessOrientation orientation,
+                                             const std::optional<std::string>& note);
 
   void requireWritable() const;
 

@@ -3,6 +3,7 @@
 #include "main/PluginReport.hpp"
 #include "main/charts/StepWedgeChart.hpp"
 #include "main/ledger/CurveLedger.hpp"
+#include "main/ledger/PrintConditionBuilder.hpp"
 #include "main/presets/AdobeCameraRaw.hpp"
 #include "main/presets/XMPPresetReader.hpp"
 #include "platform/core/Files.hpp"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 
 namespace tool {
 namespace {
@@ -279,7 +281,10 @@ TEST_F(LoopCommands, SameNamedConditionsNeverShareAPreset) {
   ASSERT_NE(first, second);
   tool({"chart", first, "--out", (testsupport::temporaryHome() / "a").string()});
   tool({"chart", second, "--out", (testsupport::temporaryHome() / "b").string()});
-  const auto sheet = measurement(StepWedgeChart::calibration("Same"), 1.6, "same.ti3");
+  // Each condition's own sheet: one file is never both conditions' measurement.
+  const std::map<std::string, std::string> sheets = {
+      {"1", measurement(StepWedgeChart::calibration("Same"), 1.6, "same.ti3")},
+      {"2", measurement(StepWedgeChart::calibration("Same"), 1.7, "same-b.ti3")}};
   const auto installed = AdobeCameraRaw::userPresetsFolder();
   std::filesystem::create_directories(installed);
   const auto out = testsupport::temporaryHome() / "out";
@@ -288,7 +293,7 @@ TEST_F(LoopCommands, SameNamedConditionsNeverShareAPreset) {
     std::vector<std::string> paths;
     std::vector<std::vector<std::uint8_t>> bytes;
     for (const std::string exportNumber : {"1", "2"}) {
-      std::vector<std::string> words = {"measure", exportNumber, sheet, "--plugin"};
+      std::vector<std::string> words = {"measure", exportNumber, sheets.at(exportNumber), "--plugin"};
       words.insert(words.end(), target.begin(), target.end());
       const auto report = PluginReport::decode(tool(words));
       paths.push_back(report.at(Key::presetPath));
@@ -305,7 +310,7 @@ TEST_F(LoopCommands, SameNamedConditionsNeverShareAPreset) {
   const auto alone = tool({"condition", "--name", "Alone", "--process", "gum"}).substr(10, 8);
   tool({"chart", alone, "--out", (testsupport::temporaryHome() / "c").string()});
   const auto report = PluginReport::decode(
-      tool({"measure", "3", measurement(StepWedgeChart::calibration("Alone"), 1.6, "alone.ti3"), "--plugin"}));
+      tool({"measure", "3", measurement(StepWedgeChart::calibration("Alone"), 1.5, "alone.ti3"), "--plugin"}));
   EXPECT_EQ(report.at(Key::presetName), "Alone v2");
 }
 
@@ -571,10 +576,20 @@ TEST_F(LoopCommands, FailuresAfterTheFirstWriteAreNotReportedAsSuccess) {
     opened.database().execute(
         "CREATE TRIGGER refuse BEFORE INSERT ON lightroom_curve_states BEGIN SELECT RAISE(ABORT, 'full'); END");
   }
+  // The condition and its first state are recorded together or not at all.
   const auto condition = run({"condition"});
   EXPECT_EQ(condition.status, 1);
-  EXPECT_EQ(condition.err.rfind("error: condition 1GPXKFPG is recorded, but its first curve state could not be started: ", 0),
-            0u) << condition.err;
+  EXPECT_EQ(condition.err.rfind("error: could not record the condition: ", 0), 0u) << condition.err;
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    EXPECT_EQ(opened.database().scalarInteger("SELECT COUNT(*) FROM lightroom_conditions"), 0);
+    opened.record(PrintConditionBuilder().build("Unnamed condition").condition);
+  }
+  // One recorded without a state (by an earlier version) is said to be there.
+  const auto stateless = run({"condition"});
+  EXPECT_EQ(stateless.status, 1);
+  EXPECT_EQ(stateless.err.rfind("error: condition 1GPXKFPG is recorded, but its first curve state could not be started: ", 0),
+            0u) << stateless.err;
   {
     CurveLedger opened{std::filesystem::path(ledger)};
     opened.database().execute("DROP TRIGGER refuse");
