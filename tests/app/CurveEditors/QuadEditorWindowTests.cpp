@@ -1060,13 +1060,13 @@ TEST(QuadEditorWindow, CrossingLimitsAreRefusedWithTheirReason) {
     EXPECT_EQ(w.model()->highLimit, highLimit);
     EXPECT_EQ(rig.save(), limited);
     EXPECT_EQ(w.quadGraph()->quadCurve[0].back(), (*w.model()->outputQuadCurve)[0].back());
+    EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-limit-refused"));
 
     // A value that leaves the band two steps takes, and the reason goes.
     rig.type(c.secondField, c.afterwards);
     EXPECT_FALSE(w.limitNoteLabel()->isVisibleTo(&w));
     EXPECT_EQ(rig.child<QLineEdit>(c.secondField)->text(), c.afterwards);
     EXPECT_NE(rig.save(), limited);
-    EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-limit-refused"));
   }
 }
 
