@@ -19,6 +19,20 @@ namespace {
 
 double lastValue(const std::vector<double>& channel) { return channel.empty() ? 0.0 : channel.back(); }
 
+// The values that the yellow boost's factor of 1.5 turns back into these,
+// to the last bit where one exists next to the quotient.
+std::vector<double> beforeYellowFactor(std::vector<double> channel) {
+  for (double& v : channel) {
+    const double wanted = v;
+    double x = wanted / 1.5;
+    for (int nudge = 0; nudge < 4 && std::isfinite(x) && x * 1.5 != wanted; ++nudge)
+      x = std::nextafter(x, x * 1.5 < wanted ? std::numeric_limits<double>::infinity()
+                                              : -std::numeric_limits<double>::infinity());
+    v = x;
+  }
+  return channel;
+}
+
 bool fitsInt(double v) { return std::isfinite(v) && std::fabs(v) < 2147483647.0; }
 
 }  // namespace
@@ -130,12 +144,20 @@ bool QuadEditorModel::acceptDrawnChannel(int index, const std::vector<double>& d
   mainSmoothing = 0;
   mainBoost = 0;
   gamma = 1.0;
+  const bool followsAfter = folded.size() > 3 && followEnd(lastValue(folded[0])) > 0;
+  // Without the follow rule, boosting channel 3 scales it by 1.5 even at no
+  // boost: it takes the values it shows divided by that, so the next
+  // recompute gives them back rather than 1.5 times them.
+  if (folded.size() > 3 && !followsAfter) {
+    const std::vector<double>& wanted = i == 3 ? drawn : shown[3];
+    folded[3] = !boostAll && boostYellow ? beforeYellowFactor(wanted) : wanted;
+  }
   for (std::size_t c = 0; c < folded.size(); ++c) replaceInputChannel(int(c), folded[c]);
   // Shown as it was, the drawn channel exactly as drawn; channel 3 follows
   // a new end of channel 0 at once.
   Curves result = shown;
   result[i] = drawn;
-  if (follow && i == 0 && !drawn.empty() && followEnd(drawn.back()) != followEnd(shown[0].back())) {
+  if (i == 0 && followsAfter && (!follow || followEnd(drawn.back()) != followEnd(shown[0].back()))) {
     const Curves followed = adjusted(folded);
     if (followed.size() > 3) result[3] = followed[3];
   }

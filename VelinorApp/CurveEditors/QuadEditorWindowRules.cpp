@@ -27,17 +27,23 @@ std::optional<double> limitFractionFromField(double typed, bool pigment) {
   return pigment ? typed / 100 : 1 - typed / 255;
 }
 
-LimitBand bandAfterTypedLimit(LimitBand band, bool lowField, double fraction) {
-  if (!std::isfinite(fraction)) return band;
-  fraction = std::clamp(fraction, 0.0, 1.0);
-  if (lowField) {
-    band.start = fraction;
-    band.end = std::max(band.end, fraction);
-  } else {
-    band.end = fraction;
-    band.start = std::min(band.start, fraction);
-  }
-  return band;
+std::optional<std::string> limitBandRefusal(LimitBand band, bool lowField, bool pigment,
+                                            const std::string& otherField) {
+  if (static_cast<int>(band.end * 255) - static_cast<int>(band.start * 255) >= 2) return std::nullopt;
+  if (pigment)
+    return lowField ? "The low limit must be below the high limit, " + otherField + " %."
+                    : "The high limit must be above the low limit, " + otherField + " %.";
+  return lowField ? "As a level the low limit must be above the high limit, " + otherField + " (255 is paper white)."
+                  : "As a level the high limit must be below the low limit, " + otherField + " (255 is paper white).";
+}
+
+TypedLimit bandAfterTypedLimit(LimitBand band, bool lowField, double fraction, bool pigment,
+                               const std::string& otherField) {
+  if (!std::isfinite(fraction)) return {band, std::nullopt};
+  LimitBand typed = band;
+  (lowField ? typed.start : typed.end) = std::clamp(fraction, 0.0, 1.0);
+  if (auto refusal = limitBandRefusal(typed, lowField, pigment, otherField)) return {band, std::move(refusal)};
+  return {typed, std::nullopt};
 }
 
 std::string starterCurveNotes(const std::string& process, double readout, double totalInkBoost, bool boostAll,

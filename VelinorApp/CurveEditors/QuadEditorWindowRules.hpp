@@ -26,14 +26,25 @@ double limitFieldValue(double fraction, bool pigment);
 std::optional<double> limitFractionFromField(double typed, bool pigment);
 
 // The slider band after a typed limit: the fraction is held to 0 ... 1 and
-// the other end is pushed along when the band would turn round, as a drag
-// of the slider's knob does.
+// the other end kept. A band needs two input steps between its limits, low
+// below high (the model cannot cut a curve to less); a limit that would
+// leave fewer is refused with the reason, which names the other limit as
+// its field shows it, and the band stays as it was.
 struct LimitBand {
   double start = 0;
   double end = 1;
   bool operator==(const LimitBand&) const = default;
 };
-LimitBand bandAfterTypedLimit(LimitBand band, bool lowField, double fraction);
+struct TypedLimit {
+  LimitBand band;
+  std::optional<std::string> refusal;
+};
+TypedLimit bandAfterTypedLimit(LimitBand band, bool lowField, double fraction, bool pigment,
+                               const std::string& otherField);
+// The reason alone, for a band with a newly typed end; none when it has its
+// two steps.
+std::optional<std::string> limitBandRefusal(LimitBand band, bool lowField, bool pigment,
+                                            const std::string& otherField);
 
 // The four notes lines of a saved starter curve.
 std::string starterCurveNotes(const std::string& process, double readout, double totalInkBoost, bool boostAll,

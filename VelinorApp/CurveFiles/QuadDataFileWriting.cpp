@@ -15,6 +15,17 @@ namespace app {
 
 namespace {
 
+// A note that is a QuadToneRIP header ("#QuadToneRIP K,C,M,Y", as the reader
+// keeps the header among the notes, or an older header kept after a
+// migration): the file's own header line is written above the notes, so
+// writing it again would repeat it each time the curve is saved.
+bool isHeaderEcho(const std::string& note) {
+  if (note.empty() || note.front() != '#') return false;
+  const std::size_t text = note.find_first_not_of("# ");
+  return text != std::string::npos && note.compare(text, 12, "QuadToneRIP ") == 0 &&
+         QuadDataFile::inkListFromHeaderLine("## " + note.substr(text)).has_value();
+}
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
@@ -121,14 +132,18 @@ QuadTextResult QuadDataFile::makeQuadText(const QuadCurves& curves) const {
   text += printerInfo;
   if (quadNotes) {
     std::size_t start = 0;
+    bool wrote = false;
     while (start <= quadNotes->size()) {
       const std::size_t end = std::min(quadNotes->find('\n', start), quadNotes->size());
       const std::string note = quadNotes->substr(start, end - start);
+      start = end + 1;
+      if (isHeaderEcho(note)) continue;
       // A note such as "K Curve" would read back as the first channel's
       // marker; "# # " reads back as the same note.
       text += (isFirstChannelMarker("# " + note) ? "\n# # " : "\n# ") + note;
-      start = end + 1;
+      wrote = true;
     }
+    if (!wrote) text += "\n# ";
   } else {
     text += "\n# Ashlowe Velinor-DN v3";
   }

@@ -1,5 +1,6 @@
 #include "VelinorApp/MeasurementWindows/CustomCurveCreationSession.hpp"
 
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "platform/core/Numbers.hpp"
@@ -39,13 +40,24 @@ CustomCurveCreationSession::StripReview CustomCurveCreationSession::reviewStrips
   const auto review = reviewInkStrips(strips, layout, isDN);
   result.refusal = review.refusal;
   if (result.refusal || review.blankStrips.empty()) return result;
+  // A strip is named as the chart names it: by the ink of the printer's
+  // channel it carries (strip A the first .quad channel, B the second, …),
+  // and by its letter when the patches are named by strip and step.
+  model->updateInkListForPrinterModel();
+  const auto inks = model->withManager([](v2CustomCurveCreationManager& m) { return m.inkList.currentInkNameList; });
+  const bool lettered = pending.layoutHint.has_value();
+  const auto stripName = [&](std::size_t e) {
+    const std::string place = lettered && e < 26 ? "strip " + std::string(1, char('A' + e))
+                                                 : inkStripName(e, strips.size(), layout);
+    return e < inks.size() ? QuadDataFile::inkNameFromCurveMarker(inks[e]) + " (" + place + ")" : place;
+  };
   std::vector<shared::CIELab> kept;
   std::string names;
   for (std::size_t e = 0; e < strips.size(); ++e) {
     if (std::find(review.blankStrips.begin(), review.blankStrips.end(), e) == review.blankStrips.end()) {
       kept.insert(kept.end(), strips[e].begin(), strips[e].end());
     } else {
-      names += (names.empty() ? "" : ", ") + inkStripName(e, strips.size(), layout);
+      names += (names.empty() ? "" : ", ") + stripName(e);
     }
   }
   pending.measurements = std::move(kept);

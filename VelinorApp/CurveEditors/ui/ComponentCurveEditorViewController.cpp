@@ -299,7 +299,8 @@ void ComponentCurveEditorViewController::showChannel(int index, const std::strin
   // The points are laid out in the editor's size, so it is shown first.
   if (layout()) layout()->activate();
   curveEditor_->originalCurveValues = curveEditor_->load(original);
-  curveEditor_->inputCurveValues = curveEditor_->load(current);
+  // What the editor draws is the channel itself until a point moves.
+  curveEditor_->beginEdit(current);
   curveEditor_->showOriginalCurve = isOn(showOriginalCheckbox_);
   const CurveColor color = inkLineColor(title);
   curveEditor_->lineColor = QColor::fromRgbF(float(color.rgb.red), float(color.rgb.green), float(color.rgb.blue));
@@ -324,12 +325,15 @@ void ComponentCurveEditorViewController::refreshAfterModelUpdate() {
 void ComponentCurveEditorViewController::didAcceptChannelEdit() {
   if (!model_ || channelMenu_->currentIndex() < 1) return;
   curveEditor_->commitEdits();
-  // The channel as the editor draws it, read at every step; with no points
-  // left there is no drawing to take. Drawn over the boosted, smoothed
-  // curve: stored so those apply once.
-  const std::vector<double> channel = curveEditor_->drawnValues();
-  if (!channel.empty()) model_->acceptEditedChannel(channelIndex, channel);
-  markEdited();
+  // Points as they were loaded are no drawing: the channel stays as it is.
+  // Otherwise the channel as the editor draws it, read at every step (with
+  // no points left there is no drawing to take); drawn over the boosted,
+  // smoothed curve, it is stored so those apply once.
+  const std::vector<double> channel = curveEditor_->isUnmoved() ? std::vector<double>{} : curveEditor_->drawnValues();
+  if (!channel.empty()) {
+    model_->acceptEditedChannel(channelIndex, channel);
+    markEdited();
+  }
   channelMenu_->setCurrentIndex(0);
   channelIndex = 0;
   refreshGraph();

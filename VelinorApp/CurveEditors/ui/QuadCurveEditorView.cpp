@@ -40,6 +40,12 @@ void QuadCurveEditorView::commitEdits() {
   }
 }
 
+void QuadCurveEditorView::beginEdit(const std::vector<double>& channel) {
+  inputCurveValues = load(channel);
+  loadedCurveValues = inputCurveValues;
+  loadedValues = channel;
+}
+
 std::vector<double> QuadCurveEditorView::drawnValues() const {
   if (width() <= 0 || height() <= 0) return {};
   const auto inCurveUnits = [&](const std::vector<QPointF>& points, std::vector<double>& xs, std::vector<double>& ys) {
@@ -50,9 +56,9 @@ std::vector<double> QuadCurveEditorView::drawnValues() const {
   };
   std::vector<double> xs, ys;
   inCurveUnits(inputCurveValues, xs, ys);
-  if (loadedValues.empty() || originalCurveValues.empty()) return drawnChannel(xs, ys);
+  if (loadedValues.empty() || loadedCurveValues.empty()) return drawnChannel(xs, ys);
   LoadedChannel loaded{loadedValues, {}, {}};
-  inCurveUnits(originalCurveValues, loaded.xs, loaded.ys);
+  inCurveUnits(loadedCurveValues, loaded.xs, loaded.ys);
   return drawnChannel(xs, ys, &loaded);
 }
 
@@ -66,6 +72,7 @@ void QuadCurveEditorView::resizeEvent(QResizeEvent* event) {
   const auto scale = [&](QPointF& p) { p = QPointF(p.x() * sx, p.y() * sy); };
   for (QPointF& p : inputCurveValues) scale(p);
   for (QPointF& p : originalCurveValues) scale(p);
+  for (QPointF& p : loadedCurveValues) scale(p);
   scale(activePoint);
 }
 

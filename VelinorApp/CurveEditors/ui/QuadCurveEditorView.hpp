@@ -38,9 +38,14 @@ class QuadCurveEditorView : public QWidget {
   void smoothControlPoints();
   void zeroControlPoints();
 
-  // The channel originalCurveValues were loaded from, when the owner keeps
-  // it: between two of those points still in place it is kept as it is.
+  // Starts an edit of a channel: its points become inputCurveValues, and the
+  // channel is kept with the points it was loaded as, so that between two
+  // points still in place it keeps its own values.
+  void beginEdit(const std::vector<double>& channel);
+  // Every point is where beginEdit put it: there is no drawing to take.
+  bool isUnmoved() const { return inputCurveValues == loadedCurveValues; }
   std::vector<double> loadedValues;
+  std::vector<QPointF> loadedCurveValues;
   // The channel the points stand for, as the owners' Accept stores it and
   // as the view draws it (drawnChannel of the points in curve units).
   std::vector<double> drawnValues() const;

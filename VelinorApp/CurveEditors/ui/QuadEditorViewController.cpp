@@ -262,6 +262,9 @@ void QuadEditorViewController::buildControls() {
   lowLimitUnitLabel_ = named(new QLabel(levelsStackView_), "lowLimitUnitLabel");
   highLimitUnitLabel_ = named(new QLabel(levelsStackView_), "highLimitUnitLabel");
   displayAsPigment_ = named(new QCheckBox("Display as Ink Percent", levelsStackView_), "displayAsPigment");
+  limitNoteLabel_ = named(new QLabel(levelsStackView_), "limitNoteLabel");
+  limitNoteLabel_->setWordWrap(true);
+  limitNoteLabel_->hide();
   {
     auto* l = new QGridLayout(levelsStackView_);
     l->setContentsMargins(12, 0, 0, 0);
@@ -272,7 +275,8 @@ void QuadEditorViewController::buildControls() {
     l->addWidget(new QLabel("High:", levelsStackView_), 1, 3);
     l->addWidget(highLimitTextField_, 1, 4);
     l->addWidget(highLimitUnitLabel_, 1, 5);
-    l->addWidget(displayAsPigment_, 2, 0, 1, 6);
+    l->addWidget(limitNoteLabel_, 2, 0, 1, 6);
+    l->addWidget(displayAsPigment_, 3, 0, 1, 6);
   }
   global->addWidget(levelsStackView_);
 
@@ -553,7 +557,7 @@ void QuadEditorViewController::makeModel(std::shared_ptr<QuadDataFile> document)
   // The old model goes first: it must not report into the new curve.
   model_.reset();
   model_ = std::make_unique<QuadEditorModel>(std::move(document), reports_);
-  writeLimitFields();
+  showNewModelsOwnSettings();
   model_->gamma = 2 - g;
   model_->mainBoost = b;
   model_->mainScale = 1 + t / 100;
@@ -800,7 +804,13 @@ void QuadEditorViewController::writeLimitFields() {
   highLimitTextField_->setText(qs(formatted(limitFieldValue(levelsSlider_->end(), pigment))));
 }
 
+void QuadEditorViewController::showLimitNote(const std::string& reason) {
+  limitNoteLabel_->setText(qs(reason));
+  limitNoteLabel_->setVisible(!reason.empty());
+}
+
 void QuadEditorViewController::limitSliderDidChange() {
+  showLimitNote();
   writeLimitFields();
   if (model_) model_->setLimits(levelsSlider_->start() * 255, levelsSlider_->end() * 255);
 }
@@ -818,20 +828,27 @@ void QuadEditorViewController::didEditLimitTextField(bool low) {
   const double min = levelsSlider_->minValue();
   const double span = levelsSlider_->maxValue() - min;
   const auto old = levelsSlider_->selection();
-  const LimitBand band = bandAfterTypedLimit({old.start, old.end}, low, (*fraction - min) / span);
-  // The pushed end moves first, so the band never turns round on the way.
-  if (low) {
-    if (band.end != old.end) levelsSlider_->setEnd(min + band.end * span);
-    levelsSlider_->setStart(min + band.start * span);
-  } else {
-    if (band.start != old.start) levelsSlider_->setStart(min + band.start * span);
-    levelsSlider_->setEnd(min + band.end * span);
+  const QLineEdit* other = low ? highLimitTextField_ : lowLimitTextField_;
+  const TypedLimit typedBand = bandAfterTypedLimit({old.start, old.end}, low, (*fraction - min) / span,
+                                                   displayAsPigment_->isChecked(), other->text().toStdString());
+  if (typedBand.refusal) {
+    writeLimitFields();
+    showLimitNote(*typedBand.refusal);
+    return;
   }
+  if (low)
+    levelsSlider_->setStart(min + typedBand.band.start * span);
+  else
+    levelsSlider_->setEnd(min + typedBand.band.end * span);
   levelsSlider_->update();
   limitSliderDidChange();
 }
 
-void QuadEditorViewController::didUpdateDisplayAsPigment() { writeLimitFields(); }
+void QuadEditorViewController::didUpdateDisplayAsPigment() {
+  // A reason names the other limit in the form it was typed in.
+  showLimitNote();
+  writeLimitFields();
+}
 
 void QuadEditorViewController::didToggleLevelsDisclosureButton() {
   levelsDisclosureButton_->setArrowType(levelsDisclosureButton_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
@@ -859,8 +876,7 @@ void QuadEditorViewController::didSelectInkChannel() {
   // The points are laid out in the editor's size, so it is laid out first.
   if (dropView_->layout()) dropView_->layout()->activate();
   quadCurveEditor_->originalCurveValues = quadCurveEditor_->load(*preEditChannelData);
-  quadCurveEditor_->inputCurveValues = quadCurveEditor_->load(*preEditChannelData);
-  quadCurveEditor_->loadedValues = *preEditChannelData;
+  quadCurveEditor_->beginEdit(*preEditChannelData);
   // A new edit starts on the first point, not where the last one ended.
   quadCurveEditor_->editingCurrentPoint = 0;
   quadCurveEditor_->activePoint =
@@ -883,7 +899,7 @@ void QuadEditorViewController::didAcceptInkChannelEdit() {
   editInkChannelButtonsStackView_->hide();
   quadCurveEditor_->commitEdits();
   // Points as they were loaded are no drawing: the channel keeps its values.
-  const bool drawn = quadCurveEditor_->inputCurveValues != quadCurveEditor_->originalCurveValues;
+  const bool drawn = !quadCurveEditor_->isUnmoved();
   const std::vector<double> channel = drawn ? quadCurveEditor_->drawnValues() : std::vector<double>{};
   if (!channel.empty() && model_->acceptDrawnChannel(currentlyEditingCurveIndex, channel)) showNeutralAdjustments();
   showGraph(model_->outputQuadCurve.value_or(Curves{}));
@@ -906,11 +922,28 @@ void QuadEditorViewController::showNeutralAdjustments() {
   curveSmoothingTextField_->setText("0");
   gammaTextField_->setText(qs(formatted(1)));
   // The model already has the full band; the knobs only follow it.
+  showFullLimitBand();
+}
+
+// A new model keeps its own limits, smoothing and zeroed white point rather
+// than reading their controls, so the controls follow it.
+void QuadEditorViewController::showNewModelsOwnSettings() {
+  {
+    const QSignalBlocker a(curveSmoothingSlider_), b(zeroWhitePointCheckbox_);
+    curveSmoothingSlider_->setValue(model_->mainSmoothing);
+    zeroWhitePointCheckbox_->setChecked(model_->zeroFirstQuad);
+  }
+  curveSmoothingTextField_->setText(QString::number(model_->mainSmoothing));
+  showFullLimitBand();
+}
+
+void QuadEditorViewController::showFullLimitBand() {
   auto changed = std::exchange(levelsSlider_->onControlChanged, nullptr);
   levelsSlider_->setStart(levelsSlider_->minValue());
   levelsSlider_->setEnd(levelsSlider_->maxValue());
   levelsSlider_->onControlChanged = std::move(changed);
   levelsSlider_->update();
+  showLimitNote();
   writeLimitFields();
 }
 

@@ -157,6 +157,7 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   QComboBox* processCurvePopupMenu() const { return processCurvePopupMenu_; }
   QCheckBox* saveInkLimitTestCheckbox() const { return saveInkLimitTestCheckbox_; }
   QCheckBox* autoInstallQuadCurve() const { return autoInstallQuadCurve_; }
+  QLabel* limitNoteLabel() const { return limitNoteLabel_; }
   QPushButton* saveQuadButton() const { return saveQuadButton_; }
 
  protected:
@@ -181,6 +182,11 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void writeLimitFields();
   void setGlobalControlsEnabled(bool enabled);
   void showNeutralAdjustments();
+  void showNewModelsOwnSettings();
+  // The slider's knobs at both ends, without telling the model.
+  void showFullLimitBand();
+  // Under the limit fields: why a typed limit was refused, or nothing.
+  void showLimitNote(const std::string& reason = {});
   void endChannelEdit();
   void applyBoostFlags();
   void recompute();
@@ -219,6 +225,7 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   QLineEdit* highLimitTextField_;
   QLabel* lowLimitUnitLabel_;
   QLabel* highLimitUnitLabel_;
+  QLabel* limitNoteLabel_;
   QSlider* totalInkBoostSlider_;
   QLineEdit* totalInkBoostTextField_;
   QCheckBox* boostAllCheckbox_;

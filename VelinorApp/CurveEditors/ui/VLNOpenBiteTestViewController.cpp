@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveEditors/ui/VLNOpenBiteTestViewController.hpp"
 
+#include "VelinorApp/CurveEditors/QuadEditorWindowRules.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
 #include "VelinorApp/CurveEditors/ui/RangeSlider.hpp"
 #include "platform/core/Numbers.hpp"
@@ -175,16 +176,11 @@ QString VLNOpenBiteTestViewController::refusal(bool low, const QString& typed, d
   const QString range = pigment ? "a percentage from 0 to 100" : "a level from 0 to 255";
   if (typed.isEmpty()) return QString("Type %1.").arg(range);
   if (!std::isfinite(position)) return QString("\u201C%1\u201D is not %2.").arg(typed, range);
-  const double start = low ? position : levelsSlider_->start();
-  const double end = low ? levelsSlider_->end() : position;
+  const LimitBand band{low ? position : levelsSlider_->start(), low ? levelsSlider_->end() : position};
   // The test curve needs at least two input steps between the limits.
-  if (static_cast<int>(end * 255) - static_cast<int>(start * 255) >= 2) return {};
-  const QString other = (low ? highLimitTextField_ : lowLimitTextField_)->text();
-  if (pigment)
-    return low ? QString("The low limit must be below the high limit, %1 %.").arg(other)
-               : QString("The high limit must be above the low limit, %1 %.").arg(other);
-  return low ? QString("As a level the low limit must be above the high limit, %1 (255 is paper white).").arg(other)
-             : QString("As a level the high limit must be below the low limit, %1 (255 is paper white).").arg(other);
+  const auto reason =
+      limitBandRefusal(band, low, pigment, (low ? highLimitTextField_ : lowLimitTextField_)->text().toStdString());
+  return reason ? QString::fromStdString(*reason) : QString();
 }
 
 void VLNOpenBiteTestViewController::didEditLimitTextField(bool low) {

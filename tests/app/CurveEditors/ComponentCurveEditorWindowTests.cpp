@@ -6,6 +6,7 @@
 #include "VelinorApp/CurveFiles/VLNtoQuadEncoder.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/YUpCanvas.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -13,6 +14,8 @@
 #include "tests/app/CurveEditors/RecordingDesktop.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,6 +72,103 @@ std::string jq(const fs::path& file, const std::string& filter) {
   const auto result = curvefiles_test::runTool("jq", {"-c", filter, file.string()});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   return result.standardOutput;
+}
+
+// A gray component as the curve creation window makes one: K comes in late,
+// LK rises to a plateau and hands over to K in a few steps at the end, LLK
+// rises early. Between the hand editor's points (every 12th step) these
+// channels do things no curve through the points does.
+std::shared_ptr<app::VLN_InkComponent> handedOver() {
+  auto c = component("Gray_Curve_1");
+  Curves curves(8, std::vector<double>(256, 0));
+  for (int s = 0; s < 256; ++s) {
+    const auto at = std::size_t(s);
+    curves[0][at] = s < 150 ? 0 : std::round(65535 * std::pow((s - 150) / 105.0, 1.6));
+    curves[6][at] = s <= 200 ? std::round(61250 * std::pow(s / 200.0, 1.3)) : s <= 246 ? 61250 : std::round(61250 * (255 - s) / 9.0);
+    curves[7][at] = std::round(38000 * std::sin(3.14159265358979 * s / 255.0));
+  }
+  c->curveArray = curves;
+  return c;
+}
+
+// The value the editor's line stands at over a step, read from its pixels:
+// the middle of the run of pixels dark as the line, away from the frame.
+double drawnValueAt(app::QuadCurveEditorView* editor, int step) {
+  const QImage image = editor->grab().toImage();
+  const int x = int(std::lround(step / 255.0 * editor->width()));
+  double sum = 0;
+  int n = 0;
+  for (int y = 4; y < image.height() - 4; ++y) {
+    const QColor pixel = image.pixelColor(x, y);
+    if (pixel.red() < 150 && std::abs(pixel.red() - pixel.blue()) < 12) sum += y, ++n;
+  }
+  return n ? (editor->height() - sum / n) / editor->height() * 65535 : -1;
+}
+
+Curves savedQuad(Rig& rig, const fs::path& folder) {
+  fs::create_directories(folder);
+  rig.window->saveAsPopup()->setCurrentIndex(0);
+  rig.presenter.answerPanel({folder});
+  TestHarness::clickAt(rig.window.get(), rig.window->findChild<QWidget*>("saveButton")->geometry().center());
+  const auto quad = app::QuadDataFile::read(folder / "Gray_Curve_1.quad");
+  EXPECT_TRUE(quad && quad->inputQuadCurveArray) << folder;
+  return quad && quad->inputQuadCurveArray ? *quad->inputQuadCurveArray : Curves{};
+}
+
+// LK in the hand editor: it draws the channel as it is; Accept with no point
+// moved saves every value as before; with one point dragged, LK is saved as
+// drawn there and keeps its own values wherever no neighbouring point moved,
+// and the other channels stay as they were.
+TEST(ComponentCurveEditorWindow, AcceptKeepsWhatNoPointMoved) {
+  for (bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "a point dragged" : "nothing moved");
+    Rig rig({handedOver()});
+    Window& w = *rig.window;
+    const Curves made = *rig.profile->inkComponents[0]->curveArray;
+    const fs::path folder = testsupport::temporaryHome() / (drag ? "dragged" : "untouched");
+    const Curves before = savedQuad(rig, folder / "before");
+    ASSERT_EQ(before, made);
+
+    w.channelMenu()->setCurrentIndex(7);
+    emit w.channelMenu()->activated(7);
+    ASSERT_EQ(w.channelMenu()->currentText(), "# LK Curve");
+    app::QuadCurveEditorView* editor = w.curveEditor();
+    ASSERT_TRUE(editor->isVisibleTo(&w));
+    const double pixel = 65535.0 / editor->height();
+    for (int s : {100, 230, 250})
+      EXPECT_NEAR(drawnValueAt(editor, s), made[6][std::size_t(s)], 3 * pixel) << "drawn at step " << s;
+
+    double released = 0;
+    if (drag) {
+      const QPoint from = platform::YUpCanvas::toWidget(editor->inputCurveValues[10], editor->height()).toPoint();
+      TestHarness::dragMouse(editor, from, from - QPoint(0, 30));
+      released = (editor->height() - (from.y() - 30)) / double(editor->height()) * 65535;
+    }
+    w.findChild<QPushButton*>("acceptButton")->click();
+    const Curves after = savedQuad(rig, folder / "after");
+    ASSERT_EQ(after.size(), 8u);
+    if (!drag) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    // Only the two stretches beside step 120 are drawn anew, through the
+    // dragged point and without turning back between it and its neighbours.
+    for (std::size_t s = 0; s < 256; ++s)
+      if (s <= 108 || s >= 132) {
+        EXPECT_EQ(after[6][s], before[6][s]) << s;
+      }
+    EXPECT_NEAR(after[6][120], released, pixel + 1);
+    EXPECT_GT(after[6][120], before[6][120] + 10 * pixel);
+    for (std::size_t s = 109; s < 132; ++s) {
+      const double from = after[6][s < 120 ? 108 : 120], to = after[6][s < 120 ? 120 : 132];
+      EXPECT_GE(after[6][s], std::min(from, to)) << s;
+      EXPECT_LE(after[6][s], std::max(from, to)) << s;
+    }
+    for (std::size_t c = 0; c < 8; ++c)
+      if (c != 6) {
+        EXPECT_EQ(after[c], before[c]) << c;
+      }
+  }
 }
 
 TEST(ComponentCurveEditorWindow, PresentNeedsTheScene) {

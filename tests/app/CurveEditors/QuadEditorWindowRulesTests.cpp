@@ -22,22 +22,36 @@ TEST(QuadEditorWindowRules, LimitFieldsInBothForms) {
   EXPECT_FALSE(app::limitFractionFromField(INFINITY, false));
 }
 
-TEST(QuadEditorWindowRules, ATypedLimitPushesTheOtherEnd) {
+// A typed limit keeps the other end; one that would cross it or leave fewer
+// than two input steps between them is refused, naming the other limit.
+TEST(QuadEditorWindowRules, ATypedLimitKeepsTheOtherEndOrIsRefused) {
   struct Case {
-    LimitBand band;
     bool low;
     double fraction;
+    bool pigment;
+    const char* other;
     LimitBand expected;
+    const char* refusal;
   };
+  const LimitBand band{0.2, 0.6};
   const Case cases[] = {
-      {{0.2, 0.6}, true, 0.4, {0.4, 0.6}},
-      {{0.2, 0.6}, true, 0.9, {0.9, 0.9}},
-      {{0.2, 0.6}, false, 0.1, {0.1, 0.1}},
-      {{0.2, 0.6}, false, 7, {0.2, 1}},
-      {{0.2, 0.6}, true, -3, {0, 0.6}},
-      {{0.2, 0.6}, true, NAN, {0.2, 0.6}},
+      {true, 0.4, true, "60", {0.4, 0.6}, nullptr},
+      {true, 0.9, true, "60", band, "The low limit must be below the high limit, 60 %."},
+      {false, 0.1, false, "204", band,
+       "As a level the high limit must be below the low limit, 204 (255 is paper white)."},
+      {true, 0.597, false, "102", band,
+       "As a level the low limit must be above the high limit, 102 (255 is paper white)."},
+      {true, 0.595, false, "102", {0.595, 0.6}, nullptr},
+      {false, 7, true, "20", {0.2, 1}, nullptr},
+      {true, -3, true, "60", {0, 0.6}, nullptr},
+      {false, 0.2, true, "20", band, "The high limit must be above the low limit, 20 %."},
+      {true, NAN, true, "60", band, nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::bandAfterTypedLimit(c.band, c.low, c.fraction), c.expected) << c.fraction;
+  for (const auto& c : cases) {
+    const auto typed = app::bandAfterTypedLimit(band, c.low, c.fraction, c.pigment, c.other);
+    EXPECT_EQ(typed.band, c.expected) << c.fraction;
+    EXPECT_EQ(typed.refusal.value_or(""), c.refusal ? c.refusal : "") << c.fraction;
+  }
 }
 
 TEST(QuadEditorWindowRules, BlackReadout) {

@@ -648,14 +648,16 @@ TEST(QuadEditorWindow, TypedNumbersStayInsideWhatTheControlsCanGive) {
   ASSERT_TRUE(w.model());
   rig.child<QCheckBox>("displayAsPigment")->setChecked(true);
   rig.type("highLimitTextField", "40");
+  // A limit past the other end is refused (see CrossingLimitsAreRefused); a
+  // number past the field's range is held to it first.
   rig.type("lowLimitTextField", "70");
-  EXPECT_EQ(w.model()->lowLimit, 178);
-  EXPECT_EQ(w.model()->highLimit, 178);
-  EXPECT_EQ(rig.child<QLineEdit>("highLimitTextField")->text(), "70");
+  EXPECT_EQ(w.model()->lowLimit, 0);
+  EXPECT_EQ(w.model()->highLimit, 102);
+  EXPECT_EQ(rig.child<QLineEdit>("highLimitTextField")->text(), "40");
   ASSERT_TRUE(w.model()->outputQuadCurve);
   rig.type("highLimitTextField", "-1");
   EXPECT_EQ(w.model()->lowLimit, 0);
-  EXPECT_EQ(w.model()->highLimit, 0);
+  EXPECT_EQ(w.model()->highLimit, 102);
   rig.type("highLimitTextField", "1e308");
   EXPECT_EQ(w.model()->highLimit, 255);
   rig.type("lowLimitTextField", "abc");
@@ -941,6 +943,172 @@ TEST(QuadEditorWindow, ALaterBoostAppliesOnceToTheAcceptedChannel) {
   EXPECT_EQ(falls(boosted[0]), 0);
   EXPECT_LE(*std::max_element(boosted[0].begin(), boosted[0].end()), 65535);
   EXPECT_DOUBLE_EQ(w.model()->gamma, 1);
+}
+
+// A curve, channel by channel, as its file holds it.
+Curves fileValues(const std::string& text) {
+  app::QuadDataFile document;
+  document.rawQuadData = app::QuadDataFile::linesOfText(text);
+  document.parseQuadData(document.rawQuadData);
+  return document.inputQuadCurveArray.value_or(Curves{});
+}
+
+// Every curve opened gets a model with the full band, no smoothing and a
+// zeroed white point, whatever the controls were set to for the curve before:
+// the controls show that, the curve is saved as they show it, and the
+// controls then act on the new curve.
+TEST(QuadEditorWindow, EachOpenedCurveShowsTheSettingsItIsSavedWith) {
+  AcceptRig rig;
+  Window& w = rig.w();
+  auto* low = rig.child<QLineEdit>("lowLimitTextField");
+  auto* high = rig.child<QLineEdit>("highLimitTextField");
+  auto* smoothing = rig.child<QSlider>("curveSmoothingSlider");
+  auto* smoothingField = rig.child<QLineEdit>("curveSmoothingTextField");
+  auto* zeroWhite = rig.child<QCheckBox>("zeroWhitePointCheckbox");
+  const auto atRest = [&](const char* when) {
+    EXPECT_EQ(low->text(), "255") << when;  // level form: paper white
+    EXPECT_EQ(high->text(), "0") << when;
+    EXPECT_DOUBLE_EQ(w.levelsSlider()->start(), 0) << when;
+    EXPECT_DOUBLE_EQ(w.levelsSlider()->end(), 1) << when;
+    EXPECT_EQ(smoothing->value(), 0) << when;
+    EXPECT_EQ(smoothingField->text(), "0") << when;
+    EXPECT_TRUE(zeroWhite->isChecked()) << when;
+  };
+  // Each curve saved as its file holds it (the fourth channel follows the
+  // first by its own rule, so it is left out here).
+  const auto savedAsTheFile = [&](const Curves& file, const char* when) {
+    const Curves saved = rig.save();
+    ASSERT_EQ(saved.size(), file.size()) << when;
+    for (std::size_t c = 0; c < file.size(); ++c)
+      if (c != 3) {
+        EXPECT_EQ(saved[c], file[c]) << when << " channel " << c;
+      }
+  };
+
+  rig.open(write("late-black.quad", eightChannelQuad()));
+  rig.type("lowLimitTextField", "200");
+  rig.type("highLimitTextField", "50");
+  smoothing->setValue(20);
+  zeroWhite->setChecked(false);
+  const Curves first = rig.save();
+  EXPECT_NE(first[0], lateK());  // the settings were there to see
+
+  const std::string ten = tenChannelQuad();
+  rig.open(write("ten.quad", ten));
+  atRest("second curve");
+  savedAsTheFile(fileValues(ten), "second curve");
+  // The band typed now cuts this curve: K ends at the value it had near step 204.
+  rig.type("highLimitTextField", "50");
+  const Curves limited = rig.save();
+  EXPECT_LE(limited[0][255], fileValues(ten)[0][205]);
+  EXPECT_GE(limited[0][255], fileValues(ten)[0][203]);
+  smoothing->setValue(20);
+  EXPECT_EQ(w.model()->mainSmoothing, 20);
+
+  rig.open(write("again.quad", eightChannelQuad()));
+  atRest("third curve");
+  EXPECT_EQ(w.model()->mainSmoothing, 0);
+  savedAsTheFile(fileValues(eightChannelQuad()), "third curve");
+}
+
+// A typed limit that would cross the other one, or leave fewer than two input
+// steps between them, is refused with its reason under the fields: the other
+// limit stays, and the curve is shown and saved with the band as it was.
+TEST(QuadEditorWindow, CrossingLimitsAreRefusedWithTheirReason) {
+  struct Case {
+    const char* name;
+    bool pigment;
+    const char* firstField;
+    const char* firstValue;
+    const char* secondField;
+    const char* secondValue;
+    const char* reason;
+    const char* secondShows;  // the refused field, back at its value
+    const char* afterwards;   // a value the second field takes
+  };
+  const Case cases[] = {
+      {"high level past low", false, "lowLimitTextField", "100", "highLimitTextField", "200",
+       "As a level the high limit must be below the low limit, 100 (255 is paper white).", "0", "50"},
+      {"low percent past high", true, "highLimitTextField", "40", "lowLimitTextField", "70",
+       "The low limit must be below the high limit, 40 %.", "0", "10"},
+      {"high level on low", false, "lowLimitTextField", "100", "highLimitTextField", "100",
+       "As a level the high limit must be below the low limit, 100 (255 is paper white).", "0", "90"},
+  };
+  const fs::path file = write("late-black.quad", eightChannelQuad());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcceptRig rig;
+    Window& w = rig.w();
+    rig.open(file);
+    const Curves unlimited = rig.save();
+    rig.child<QCheckBox>("displayAsPigment")->setChecked(c.pigment);
+    rig.type(c.firstField, c.firstValue);
+    const Curves limited = rig.save();
+    ASSERT_NE(limited, unlimited);
+    const int lowLimit = w.model()->lowLimit, highLimit = w.model()->highLimit;
+    const auto band = w.levelsSlider()->selection();
+    EXPECT_FALSE(w.limitNoteLabel()->isVisibleTo(&w));
+
+    rig.type(c.secondField, c.secondValue);
+    EXPECT_TRUE(w.limitNoteLabel()->isVisibleTo(&w));
+    EXPECT_EQ(w.limitNoteLabel()->text().toStdString(), c.reason);
+    EXPECT_EQ(rig.child<QLineEdit>(c.secondField)->text(), c.secondShows);
+    EXPECT_EQ(rig.child<QLineEdit>(c.firstField)->text(), c.firstValue);
+    EXPECT_EQ(w.levelsSlider()->selection().start, band.start);
+    EXPECT_EQ(w.levelsSlider()->selection().end, band.end);
+    EXPECT_EQ(w.model()->lowLimit, lowLimit);
+    EXPECT_EQ(w.model()->highLimit, highLimit);
+    EXPECT_EQ(rig.save(), limited);
+    EXPECT_EQ(w.quadGraph()->quadCurve[0].back(), (*w.model()->outputQuadCurve)[0].back());
+    EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-limit-refused"));
+
+    // A value that leaves the band two steps takes, and the reason goes.
+    rig.type(c.secondField, c.afterwards);
+    EXPECT_FALSE(w.limitNoteLabel()->isVisibleTo(&w));
+    EXPECT_EQ(rig.child<QLineEdit>(c.secondField)->text(), c.afterwards);
+    EXPECT_NE(rig.save(), limited);
+  }
+}
+
+// Accept after Accept, each followed by a recompute: with "Boost All Ink
+// Channels" off outside photogravure the fourth channel is shown at 1.5 times
+// its file (the black boost's own rule), and K here holds no ink, so it does
+// not follow K. Every channel stays as it was shown when the drawing was
+// accepted; none grows from one Accept to the next.
+TEST(QuadEditorWindow, RepeatedAcceptsKeepEveryChannelAsShown) {
+  std::string text = app::QuadDataFile::headerLine(kEight) + "\n# empty black\n";
+  for (std::size_t c = 0; c < kEight.size(); ++c) {
+    text += "# " + kEight[c] + " Curve\n";
+    const double top = c == 0 ? 0 : c == 3 ? 10200 : 30000 - 3000.0 * double(c);
+    for (int s = 0; s < 256; ++s) text += std::to_string(int(top * s / 255)) + "\n";
+  }
+  AcceptRig rig;
+  Window& w = rig.w();
+  rig.open(write("empty-black.quad", text));
+  rig.child<QCheckBox>("boostAllCheckbox")->setChecked(false);
+  const Curves shown = rig.save();
+  ASSERT_EQ(shown.size(), 8u);
+  EXPECT_EQ(shown[3][255], 15300);
+  auto* zeroWhite = rig.child<QCheckBox>("zeroWhitePointCheckbox");
+  Curves expected = shown;
+  for (int channel : {1, 3, 2, 3, 5}) {
+    SCOPED_TRACE(channel);
+    rig.choose(w.inkChannelSelectionMenu(), channel);
+    ASSERT_TRUE(w.isEditingInkChannel);
+    raisePointAt240(w.quadCurveEditor());
+    rig.accept();
+    const Curves accepted = rig.save();
+    EXPECT_GT(accepted[std::size_t(channel)][240], expected[std::size_t(channel)][240]);
+    for (std::size_t c = 0; c < 8; ++c)
+      if (int(c) != channel) {
+        EXPECT_EQ(accepted[c], expected[c]) << "channel " << c << " at the Accept";
+      }
+    expected = accepted;
+    // Two recomputes with nothing else changed.
+    zeroWhite->setChecked(false);
+    zeroWhite->setChecked(true);
+    EXPECT_EQ(rig.save(), accepted);
+  }
 }
 
 // Cancel changes nothing, and the next edit, also of the file opened again,

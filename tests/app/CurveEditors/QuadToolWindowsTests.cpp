@@ -6,6 +6,7 @@
 #include "VelinorApp/CurveMath/InkList.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/PointerHover.hpp"
@@ -15,6 +16,8 @@
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,7 +172,12 @@ TEST_F(QuadToolWindows, MigrationCarriesAnEightInkCurveIntoTheMatteBlackSlotAndI
   const auto saved = app::QuadDataFile::read(target);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->inkList.size(), 10u);
-  EXPECT_EQ(saved->quadNotes, "#QuadToneRIP K,C,M,Y,LC,LM,LK,LLK,V,MK\n#QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\nmade by a test\n" + note);
+  // The new header once, at the top: the old one is not kept as a note.
+  EXPECT_EQ(saved->quadNotes, "#QuadToneRIP K,C,M,Y,LC,LM,LK,LLK,V,MK\nmade by a test\n" + note);
+  const auto savedLines = platform::splitLinesLF(platform::readFileText(target));
+  EXPECT_EQ(std::count_if(savedLines.begin(), savedLines.end(),
+                          [](const std::string& line) { return line.find("QuadToneRIP") != std::string::npos; }),
+            1);
   EXPECT_EQ(desktop.revealed, std::vector<fs::path>{target});
 }
 

@@ -79,8 +79,8 @@ TEST(QuadWriting, ValuesAreClampedCutAndCounted) {
   platform::SystemLog::captureForTesting({});
   EXPECT_EQ(result.cappedCount, 2);
   const auto lines = QuadDataFile::linesOfText(result.text);
-  ASSERT_EQ(lines.size(), 3u + 4 * 257);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 10),
+  ASSERT_EQ(lines.size(), 2u + 4 * 257);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 9),
             (std::vector<std::string>{"65535", "65535", "0", "0", "1234"}));
   EXPECT_NE(result.text.back(), '\n');
   ASSERT_EQ(records.size(), 1u);
@@ -92,10 +92,17 @@ TEST(QuadWriting, NotesBecomeCommentLines) {
   auto document = parsed(quadText(kKCMY));
   const auto text = std::get<app::QuadText>(document.makeQuadText(*document.outputQuadCurveArray)).text;
   const auto lines = QuadDataFile::linesOfText(text);
+  // The header the reader keeps among the notes is not written again below
+  // itself, nor is an older header left in the notes.
   EXPECT_EQ(lines[0], "## QuadToneRIP K,C,M,Y");
-  EXPECT_EQ(lines[1], "# #QuadToneRIP K,C,M,Y");
-  EXPECT_EQ(lines[2], "# made by a test");
-  EXPECT_EQ(lines[3], "# K Curve");
+  EXPECT_EQ(lines[1], "# made by a test");
+  EXPECT_EQ(lines[2], "# K Curve");
+  document.quadNotes = "#QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\nQuadToneRIP K,C is a comment";
+  const auto older = QuadDataFile::linesOfText(std::get<app::QuadText>(document.makeQuadText(ramps(4))).text);
+  EXPECT_EQ(std::vector<std::string>(older.begin(), older.begin() + 3),
+            (std::vector<std::string>{"## QuadToneRIP K,C,M,Y", "# QuadToneRIP K,C is a comment", "# K Curve"}));
+  document.quadNotes = "#QuadToneRIP K,C,M,Y";
+  EXPECT_EQ(QuadDataFile::linesOfText(std::get<app::QuadText>(document.makeQuadText(ramps(4))).text)[1], "# ");
   document.quadNotes = std::nullopt;
   EXPECT_EQ(QuadDataFile::linesOfText(std::get<app::QuadText>(document.makeQuadText(ramps(4))).text)[1],
             "# Ashlowe Velinor-DN v3");
@@ -106,7 +113,7 @@ TEST(QuadWriting, NotesBecomeCommentLines) {
   // "# K Curve" the saved file would read back without channels.
   document.quadNotes = "#QuadToneRIP K,C,M,Y\nK Curve\nMK CURVE";
   const auto escaped = std::get<app::QuadText>(document.makeQuadText(ramps(4))).text;
-  EXPECT_EQ(QuadDataFile::linesOfText(escaped)[2], "# # K Curve");
+  EXPECT_EQ(QuadDataFile::linesOfText(escaped)[1], "# # K Curve");
   const auto back = parsed(escaped);
   EXPECT_EQ(back.numInks, 4);
   EXPECT_EQ(back.quadNotes, document.quadNotes);

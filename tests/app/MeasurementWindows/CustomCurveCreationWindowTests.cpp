@@ -557,11 +557,14 @@ TEST(InkSeparationTarget, MeasuredItLoadsOneRowPerInkAndSavesEveryInkedChannel) 
   Window& w = *rig.window;
   w.loadChannels(fileFrom("Ink Separation Target.ti3", measuredTarget(threeGrays)));
 
-  // The seven strips the printer had no ink for are named, and left out.
+  // The seven strips the printer had no ink for are named as the chart
+  // names them (by the ink of the printer's channel each one carries, and by
+  // strip letter), and left out.
   ASSERT_EQ(rig.presenter.alertsShown().size(), 1u);
   EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Strips Without Ink");
-  EXPECT_NE(rig.presenter.alertsShown()[0].informativeText.find("strip 4 of 10 (patches 64\u201384)"), std::string::npos)
-      << rig.presenter.alertsShown()[0].informativeText;
+  EXPECT_EQ(rig.presenter.alertsShown()[0].informativeText,
+            "These strips carry no ink, so no channel was made from them: Y (strip D), LC (strip E), LM (strip F), "
+            "LK (strip G), LLK (strip H), strip I, strip J. Their L* spans less than 3.0, as on unprinted paper.");
   EXPECT_EQ(rig.visibleRows(), 3u);
   std::vector<std::string> names;
   for (std::size_t row = 0; row < 3; ++row) names.push_back(w.inkRow(row).channelMenu->currentText().toStdString());
