@@ -290,3 +290,44 @@ TEST(CustomCurveSaturatingInksWindow, SavedGrayCurvePrintsItsTargetAndNeverLight
     }
   }
 }
+
+// A black that prints lighter again at full ink loads; its row and its saved
+// channel stop where it saturates, and the print never turns back.
+TEST(CustomCurveSaturatingInksWindow, StripThatTurnsBackAtFullInkLoadsCutAtItsInkLimit) {
+  const Density saturating = exponential(1.55, 2.4);
+  const std::vector<Ink> inks{
+      {"Black", [=](double u) { return saturating(u) - 11 * std::pow(std::max(0.0, u - 0.9), 2); }},
+      {"Light Black", exponential(0.8, 2.4)},
+      {"Light Light Black", exponential(0.35, 2.4)}};
+  // The saturation point in the model: the least ink within 1 L* of the
+  // darkest the black prints.
+  double darkest = 100;
+  for (int k = 0; k <= 1000; ++k) darkest = std::min(darkest, printedAt(inks[0].density(k / 1000.0)));
+  double saturation = 1;
+  for (int k = 0; k <= 1000; ++k)
+    if (printedAt(inks[0].density(k / 1000.0)) <= darkest + 1) {
+      saturation = k / 1000.0;
+      break;
+    }
+  ASSERT_GT(printedAt(inks[0].density(1)) - darkest, 1.5);  // back by more than noise
+
+  Opened o;
+  o.open(measuredChart("Ink Separation Target.ti3", inks));
+  ASSERT_FALSE(o.refused());
+  ASSERT_EQ(o.window.session().channelCount(), 3u);
+  EXPECT_EQ(o.window.inkRow(0).channelMenu->currentText().toStdString(), "Black");
+  const double limit = *platform::parseDouble(o.window.inkRow(0).limitLabel->text().toStdString());
+  std::cout << platform::formatC("Black stops at %.1f %% (the model saturates at %.1f %%)\n", limit, 100 * saturation);
+  EXPECT_NEAR(limit, 100 * saturation, 6);
+  EXPECT_EQ(o.window.inkRow(1).limitLabel->text().toStdString(), "100.0");
+
+  const auto quad = o.savedGrayCurve("turned back");
+  ASSERT_TRUE(quad);
+  const auto& black = quad->inputQuadCurveArray->at(0);
+  EXPECT_LE(*std::max_element(black.begin(), black.end()), limit * 655.35 + 1);
+  EXPECT_NEAR(black.back(), limit * 655.35, 0.01 * 65535);
+  const auto lightness = printedRamp(*quad, inks, Mixing::densitiesAdd);
+  const Figures f = figuresOf(lightness, 1.2);
+  EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
+  EXPECT_LE(lightness.back(), darkest + 1.2);
+}
