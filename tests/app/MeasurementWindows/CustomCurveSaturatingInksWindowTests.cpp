@@ -277,9 +277,10 @@ TEST(CustomCurveSaturatingInksWindow, SavedGrayCurvePrintsItsTargetAndNeverLight
         std::cout << platform::formatC("%s, %s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
                                        title.c_str(), stated ? "densities add" : "sub-additive", f.worstMiss,
                                        f.missAt, f.largestStepBack, f.backAt);
-        // From the paper to the black's full density.
+        // From the paper to the black's full density (the black alone at
+        // the end, whatever the rule).
         EXPECT_NEAR(lightness.front(), paperL, 0.05);
-        EXPECT_NEAR(lightness.back(), printedAt(c.inks.front().density(1)), stated ? 0.5 : 2.0);
+        EXPECT_NEAR(lightness.back(), printedAt(c.inks.front().density(1)), 0.05);
         if (stated) {
           EXPECT_LE(f.worstMiss, 1.0) << "step " << f.missAt;
           EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
