@@ -61,7 +61,10 @@ double rampLightness(const std::vector<shared::CIELab>& ramp, double amount) {
 
 // The optical density an ink lays down on its own, counted from its ramp's
 // no-ink reading, from no ink to its limit: never less at more ink (a reading
-// that turns back counts as the darkest before it).
+// that turns back counts as the darkest before it). Not usable for an ink
+// that lightens the print (a strip read through a negative from full ink):
+// its ramp ends short of the paper it reaches, so its amounts are shared as
+// tones and the re-timing alone follows its print.
 class InkDensity {
  public:
   explicit InkDensity(const v2InkChannelSettings& channel) {
@@ -70,6 +73,7 @@ class InkDensity {
     const double top = std::min(channel.limit, 100.0) / 100;
     const double count = static_cast<double>(ramp.size());
     const double unprinted = density(ramp.front().L);
+    if (!(density(ramp.back().L) > unprinted)) return;
     double reached = 0;
     for (std::size_t k = 0; k <= ramp.size(); ++k) {
       const double amount = std::min(static_cast<double>(k) / count, top);
