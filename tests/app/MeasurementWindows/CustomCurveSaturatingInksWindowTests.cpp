@@ -16,6 +16,7 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/app/MeasurementWindows/CustomCurveTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@
 #include <vector>
 
 using namespace app;
+using customcurve_test::componentEditorSheet;
+using customcurve_test::lightnessOf;
+using customcurve_test::luminance;
 using platform::TestHarness;
 namespace fs = std::filesystem;
 
@@ -41,14 +45,6 @@ namespace {
 
 constexpr double paperL = 95;
 
-double luminance(double L) {
-  const double f = (L + 16) / 116;
-  return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29);
-}
-double lightnessOf(double Y) {
-  const double f = Y > std::pow(6.0 / 29, 3) ? std::cbrt(Y) : Y / (3 * (6.0 / 29) * (6.0 / 29)) + 4.0 / 29;
-  return 116 * f - 16;
-}
 // The paper darkened by an optical density.
 double printedAt(double density) { return lightnessOf(luminance(paperL) * std::pow(10, -density)); }
 
@@ -134,18 +130,6 @@ fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks) {
   const fs::path file = testsupport::temporaryHome() / name;
   platform::writeFileAtomically(file, text + "END_DATA\n");
   return file;
-}
-
-platform::SceneWindow* componentEditorSheet() {
-  platform::SceneWindow* sheet = nullptr;
-  TestHarness::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
-          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
-        sheet = s;
-    return sheet != nullptr;
-  });
-  return sheet;
 }
 
 struct Opened {
