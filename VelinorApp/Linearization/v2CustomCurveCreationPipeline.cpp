@@ -278,7 +278,7 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
     if (byDensity) {
       grayValues.assign(active.size(), 100);
       for (std::size_t i = 1; i < active.size(); ++i)
-        grayValues[i] = std::clamp(100 * inks[i].maximum() / inks[0].maximum(), 0.01, grayValues[i - 1] * 0.999);
+        grayValues[i] = std::min(std::max(100 * inks[i].maximum() / inks[0].maximum(), 0.01), grayValues[i - 1] * 0.999);
     }
 
     v1FinalPartition partition;
@@ -297,9 +297,9 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
     if (byDensity) {
       // Each ink's share of density becomes the amount of that ink which lays
       // it down, written so that FinalPartition's scaling (limit over
-      // cross-over) lands on that amount.
-      // The tone the shares reach at the last step stands for the darkest
-      // ink's full density, so the ramp ends at its limit.
+      // cross-over) lands on that amount. The tone the shares reach at the
+      // last step stands for the darkest ink's full density, so the ramp ends
+      // at its limit.
       double reach = 0;
       for (const auto& curve : curves) reach += curve.empty() ? 0 : curve.back();
       const double perTone = inks[0].maximum() / (reach > 0 ? reach : 100);
