@@ -1,6 +1,7 @@
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
 
 #include "VelinorApp/CurveMath/ArrayHelpers.hpp"
+#include "VelinorApp/CurveMath/AutoInkLimitDistributor.hpp"
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
 #include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "platform/core/Numbers.hpp"
@@ -177,6 +178,19 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
   return ramps;
 }
 
+std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp) {
+  if (ramp.size() < 2) return std::nullopt;
+  // Measured the other way round (a negative's print lightens with ink), the
+  // furthest reading is the lightest.
+  const double way = ramp.back().L < ramp.front().L ? 1 : -1;
+  std::vector<double> darkness;
+  darkness.reserve(ramp.size());
+  for (const auto& lab : ramp) darkness.push_back(way * lab.L);
+  const double furthest = *std::min_element(darkness.begin(), darkness.end());
+  if (!(darkness.back() - furthest > inkStripNoise)) return std::nullopt;
+  return saturationLimit(darkness).first;
+}
+
 std::string inkStripName(std::size_t strip, std::size_t strips, InkSeparationLayout layout) {
   const std::string name = "strip " + std::to_string(strip + 1) + " of " + std::to_string(strips);
   if (layout == InkSeparationLayout::rowMajor || strips == 1)
@@ -190,12 +204,17 @@ namespace {
 
 std::string lightness(double value) { return platform::formatC("%.1f", value); }
 
-// Where a strip going one way goes back by more than noise: the step that
-// climbs back and how far, against the furthest reading before it.
+// Where a strip going one way goes back by more than noise before its
+// furthest reading: the step that climbs back and how far, against the
+// furthest reading before it. Past the furthest reading the ink has turned
+// back at full ink, which its ink limit cuts off.
 std::optional<std::string> reversal(const std::vector<shared::CIELab>& patches, bool lightToDark) {
+  std::size_t furthest = 0;
+  for (std::size_t k = 1; k < patches.size(); ++k)
+    if (lightToDark ? patches[k].L < patches[furthest].L : patches[k].L > patches[furthest].L) furthest = k;
   double extreme = patches.front().L;
   std::size_t at = 0;
-  for (std::size_t k = 1; k < patches.size(); ++k) {
+  for (std::size_t k = 1; k <= furthest; ++k) {
     const double back = lightToDark ? patches[k].L - extreme : extreme - patches[k].L;
     if (back > inkStripNoise)
       return std::string(lightToDark ? "falls and rises" : "rises and falls") + ": L* " + lightness(extreme) +

@@ -48,8 +48,9 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
 struct InkStripReview {
   // Why the strips cannot make curves: a strip that runs from dark to light
   // (in positive work; in DN work strips may run either way, all alike), or
-  // one whose L* falls and rises by more than measurement noise. None when
-  // they can.
+  // one whose L* falls and rises by more than measurement noise before its
+  // darkest reading (a strip that turns back after it loads, cut at its ink
+  // limit: turnBackLimit). None when they can.
   std::optional<std::string> refusal;
   // Strips whose L* spans less than a printed ramp does: no ink was printed
   // there (a chart with more strips than the printer has inks).
@@ -59,6 +60,11 @@ inline constexpr double inkStripNoise = 1.0;       // L* a reading may go back b
 inline constexpr double blankStripRange = 3.0;     // L* a strip with ink spans at least
 InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
                                bool isDN);
+// The ink limit of a ramp (no ink first) that turns back past its furthest
+// reading by more than measurement noise: its saturation point, the first
+// point within 1 L* of the furthest reading, in percent. None for a ramp that
+// does not turn back.
+std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp);
 // "strip 2 of 3 (patches 22–42)", "strip 2 of 3 (every 3rd patch from patch 2)".
 std::string inkStripName(std::size_t strip, std::size_t strips, InkSeparationLayout layout);
 

@@ -81,6 +81,9 @@ Channel v2CustomCurveCreationManager::defaultChannel(const std::vector<shared::C
   channel->endingOverlap = 0;
   channel->densityRange = limitedRange(*channel).value_or(0.0);
   channel->inkName = channel->suggestedInkName(inkset, inkList, static_cast<long>(index));
+  // An ink that prints lighter again past its darkest point stops where it
+  // saturates, so more input never prints lighter.
+  if (const auto limit = turnBackLimit(ramp)) applyLimit(*channel, *limit);
   return channel;
 }
 

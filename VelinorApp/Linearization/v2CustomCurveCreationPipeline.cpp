@@ -48,14 +48,60 @@ Channel widestOf(const std::map<std::size_t, Channel>& placed) {
 
 double density(double lightness) { return shared::CIELab::logD(shared::CIELab::fromL(lightness)).value_or(0); }
 
-// L* of a measured ramp (no ink first, evenly spaced to full ink) at an ink
-// amount of 0 … 1, linearly between readings.
+// L* of a channel's measured ramp at an ink amount of 0 … 1, linearly between
+// readings. The ramp is the strip resampled at k / count of its length (no
+// ink first), so it stops one sample short of full ink; its last segment
+// carries on to there.
 double rampLightness(const std::vector<shared::CIELab>& ramp, double amount) {
-  const double top = static_cast<double>(ramp.size() - 1);
-  const double at = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) * top : 0.0;
+  const double count = static_cast<double>(ramp.size());
+  const double at = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) * count : 0.0;
   const auto k = std::min(static_cast<std::size_t>(at), ramp.size() - 2);
   return ramp[k].L + (ramp[k + 1].L - ramp[k].L) * (at - static_cast<double>(k));
 }
+
+// The optical density an ink lays down on its own, counted from its ramp's
+// no-ink reading, from no ink to its limit: never less at more ink (a reading
+// that turns back counts as the darkest before it). Not usable for an ink
+// that lightens the print (a strip read through a negative from full ink):
+// its ramp ends short of the paper it reaches, so its amounts are shared as
+// tones and the re-timing alone follows its print.
+class InkDensity {
+ public:
+  explicit InkDensity(const v2InkChannelSettings& channel) {
+    const auto& ramp = channel.measurements;
+    if (ramp.size() < 2 || !(channel.limit > 0)) return;
+    const double top = std::min(channel.limit, 100.0) / 100;
+    const double count = static_cast<double>(ramp.size());
+    const double unprinted = density(ramp.front().L);
+    if (!(density(ramp.back().L) > unprinted)) return;
+    double reached = 0;
+    for (std::size_t k = 0; k <= ramp.size(); ++k) {
+      const double amount = std::min(static_cast<double>(k) / count, top);
+      const double d = density(rampLightness(ramp, amount)) - unprinted;
+      if (std::isfinite(d)) reached = std::max(reached, d);
+      amounts_.push_back(amount);
+      densities_.push_back(reached);
+      if (amount >= top) break;
+    }
+  }
+  bool usable() const { return densities_.size() >= 2 && maximum() > 0; }
+  double maximum() const { return densities_.empty() ? 0 : densities_.back(); }
+  // The least ink (0 … 1 of full ink) that lays down density d; the limit
+  // for a density beyond the ink's reach.
+  double amountFor(double d) const {
+    if (!(d > 0)) return 0;
+    for (std::size_t k = 1; k < densities_.size(); ++k) {
+      if (densities_[k] < d) continue;
+      const double span = densities_[k] - densities_[k - 1];
+      const double part = span > 0 ? (d - densities_[k - 1]) / span : 0;
+      return amounts_[k - 1] + (amounts_[k] - amounts_[k - 1]) * part;
+    }
+    return amounts_.back();
+  }
+
+ private:
+  std::vector<double> amounts_, densities_;
+};
 
 Curves resampledTo256(const Curves& curves) {
   Curves out;
@@ -221,10 +267,24 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
     for (std::size_t i = 0; i < active.size() && i < crossOvers.crossOverPoints.size(); ++i)
       active[i]->crossOverValue = crossOvers.crossOverPoints[i];
 
+    // The tone scale is the darkest ink's optical density, and each ink
+    // peaks where its own reaches its limit: inks' densities add, so shares
+    // of density that sum to the tone print it, whatever shape each ink's
+    // ramp has. Light inks are no dilutions of the black.
+    std::vector<InkDensity> inks;
+    for (const auto& channel : active) inks.emplace_back(*channel);
+    const bool byDensity = std::all_of(inks.begin(), inks.end(), [](const InkDensity& ink) { return ink.usable(); });
+    std::vector<double> grayValues = crossOvers.crossOverPoints;
+    if (byDensity) {
+      grayValues.assign(active.size(), 100);
+      for (std::size_t i = 1; i < active.size(); ++i)
+        grayValues[i] = std::min(std::max(100 * inks[i].maximum() / inks[0].maximum(), 0.01), grayValues[i - 1] * 0.999);
+    }
+
     v1FinalPartition partition;
     partition.useHermite = usePartitionHermite;
     partition.isDN = isDN();
-    partition.grayValueArray = crossOvers.crossOverPoints;
+    partition.grayValueArray = grayValues;
     partition.overlaps.clear();
     partition.endingOverlaps.clear();
     for (const auto& channel : active) {
@@ -233,7 +293,24 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
     }
     partition.update();
     if (partition.balancedPartitionedQuadCurves.empty()) return {};
-    return {resampledTo256(partition.balancedPartitionedQuadCurves), active};
+    Curves curves = resampledTo256(partition.balancedPartitionedQuadCurves);
+    if (byDensity) {
+      // Each ink's share of density becomes the amount of that ink which lays
+      // it down, written so that FinalPartition's scaling (limit over
+      // cross-over) lands on that amount. The tone the shares reach at the
+      // last step stands for the darkest ink's full density, so the ramp ends
+      // at its limit.
+      double reach = 0;
+      for (const auto& curve : curves) reach += curve.empty() ? 0 : curve.back();
+      const double perTone = inks[0].maximum() / (reach > 0 ? reach : 100);
+      for (std::size_t i = 0; i < curves.size() && i < active.size(); ++i) {
+        const std::size_t ink = active.size() - 1 - i;
+        const double crossOver = active[ink]->crossOverValue, limit = active[ink]->limit;
+        if (!(crossOver > 0) || !std::isfinite(crossOver)) continue;
+        for (double& v : curves[i]) v = inks[ink].amountFor(v * perTone) * 100 * crossOver / limit;
+      }
+    }
+    return {curves, active};
   });
 }
 

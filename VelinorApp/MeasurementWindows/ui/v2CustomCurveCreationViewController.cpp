@@ -50,6 +50,14 @@ void setFieldNumber(QLineEdit* field, double value) {
   field->setText(QString::fromStdString(platform::formatC("%.1f", value)));
 }
 
+// A new channel starts at its own ink limit (short of full ink where its ink
+// turns back).
+void showLimit(QSlider* slider, QLineEdit* field, const std::shared_ptr<v2InkChannelSettings>& channel) {
+  const double limit = channel ? channel->limit : 100;
+  setSliderNumber(slider, limit);
+  setFieldNumber(field, limit);
+}
+
 double fieldNumber(const QLineEdit* field) { return rowFieldNumber(field->text().toStdString()); }
 
 QSlider* slider(QWidget* parent, const QString& name, double maximum, double initial) {
@@ -435,6 +443,7 @@ void v2CustomCurveCreationViewController::showInkChannels(const CustomCurveCreat
     InkRow& row = rows_[i];
     row.stackView->show();
     selectTitle(row.channelMenu, channels[i] && channels[i]->inkName ? *channels[i]->inkName : "Not Used");
+    showLimit(row.limitSlider, row.limitLabel, channels[i]);
     row.endingOverlapSlider->setEnabled(true);
     row.endingOverlapLabel->setEnabled(true);
   }
@@ -448,6 +457,7 @@ void v2CustomCurveCreationViewController::refreshInkRows(const CustomCurveCreati
     row.stackView->show();
     selectTitle(row.channelMenu, channels[i] && channels[i]->inkName ? *channels[i]->inkName : "Not Used");
     selectTitle(row.typeMenu, "Not Used");
+    showLimit(row.limitSlider, row.limitLabel, channels[i]);
     row.endingOverlapSlider->setEnabled(true);
     row.endingOverlapLabel->setEnabled(true);
   }

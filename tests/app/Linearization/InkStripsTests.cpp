@@ -342,6 +342,7 @@ TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
       {"light to dark", {ramp(95, 20), ramp(95, 50)}, false, std::nullopt, {}},
       {"a reading back by the noise", {ramp(95, 20, 10, 4.7)}, false, std::nullopt, {}},
       {"a reading back by more", {ramp(95, 20, 10, 5.2)}, false, "Strip 1 of 1 (patches 1\u201321) falls and rises", {}},
+      {"back by more after the darkest reading", {ramp(95, 20, 20, 5)}, false, std::nullopt, {}},
       {"dark to light in positive work", {ramp(20, 95), ramp(50, 95)}, false,
        "Strip 1 of 2 (patches 1\u201321) runs from dark to light (L* 20.0 to 95.0).", {}},
       {"dark to light, all alike, in DN work", {ramp(20, 95), ramp(50, 95)}, true, std::nullopt, {}},

@@ -13,6 +13,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/MeasurementWindows/CustomCurveTestSupport.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -31,6 +32,7 @@
 #include <sstream>
 
 using namespace app;
+using customcurve_test::componentEditorSheet;
 using platform::TestHarness;
 using Window = v2CustomCurveCreationViewController;
 namespace fs = std::filesystem;
@@ -88,19 +90,6 @@ std::vector<std::string> items(const QComboBox* popup) {
 void typeInto(QLineEdit* field, const QString& text) {
   field->setText(text);
   emit field->editingFinished();
-}
-
-// The component curve editor sheet Save opens, once it shows; null without one.
-platform::SceneWindow* componentEditorSheet() {
-  platform::SceneWindow* sheet = nullptr;
-  TestHarness::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<platform::SceneWindow*>(top);
-          s && s->isVisible() && s->controllerAs<ComponentCurveEditorViewController>())
-        sheet = s;
-    return sheet != nullptr;
-  });
-  return sheet;
 }
 
 // The ink separation target the application ships, printed and measured.

@@ -9,6 +9,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/Linearization/PrintedLinearity.hpp"
+#include "tests/app/MeasurementWindows/CustomCurveTestSupport.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,11 @@
 #include <vector>
 
 using namespace app;
+using customcurve_test::lightnessOf;
+using customcurve_test::luminance;
 using linearization_test::largestDistanceFromLinear;
 
 namespace {
-
-double luminance(double L) {
-  const double f = (L + 16) / 116;
-  return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29);
-}
-double lightnessOf(double Y) {
-  const double f = Y > std::pow(6.0 / 29, 3) ? std::cbrt(Y) : Y / (3 * (6.0 / 29) * (6.0 / 29)) + 4.0 / 29;
-  return 116 * f - 16;
-}
 
 // The print's L* through a negative carrying ink amount 0 … 1: no ink lets
 // the whole exposure through (the process's deepest tone, L* 12), ink holds

@@ -1,0 +1,318 @@
+// What the gray curve of Custom Curve Creation prints with inks whose density
+// saturates, as real inks do: the shipped Ink Separation Target is printed
+// and read under a printing model of this file, opened through the window's
+// Open Measurements… button, saved as individual .quad files through Save
+// and the component curve editor, and the saved curve is printed through the
+// same inks along its gray ramp.
+
+#include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
+#include "VelinorApp/CurveFiles/QuadDataFile.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/core/Text.hpp"
+#include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/TestHarness.hpp"
+#include "tests/app/MeasurementWindows/CustomCurveTestSupport.hpp"
+#include "tests/support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace app;
+using customcurve_test::componentEditorSheet;
+using customcurve_test::lightnessOf;
+using customcurve_test::luminance;
+using platform::TestHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double paperL = 95;
+
+// The paper darkened by an optical density.
+double printedAt(double density) { return lightnessOf(luminance(paperL) * std::pow(10, -density)); }
+
+// Optical density an ink lays down on the paper at amount 0 … 1.
+using Density = std::function<double(double)>;
+// Fast at first, slower and slower towards full ink.
+Density exponential(double maximum, double k) {
+  return [=](double u) { return maximum * (1 - std::exp(-k * u)) / (1 - std::exp(-k)); };
+}
+// Half its density at a small amount, the rest ever more slowly.
+Density hyperbolic(double maximum, double h) { return [=](double u) { return maximum * u * (1 + h) / (u + h); }; }
+
+struct Ink {
+  std::string name;  // as the window names the strip
+  Density density;
+};
+
+// Two ways overlapping inks darken: their densities add, or less than add
+// (each ink partly covers where another has already darkened the paper).
+enum class Mixing { densitiesAdd, subAdditive };
+
+double printedL(const std::vector<Ink>& inks, const std::vector<double>& amounts, Mixing mixing) {
+  double sum = 0, powers = 0;
+  for (std::size_t i = 0; i < inks.size(); ++i) {
+    const double d = inks[i].density(std::clamp(amounts[i], 0.0, 1.0));
+    sum += d;
+    powers += std::pow(d, 1.35);
+  }
+  return printedAt(mixing == Mixing::densitiesAdd ? sum : std::pow(powers, 1 / 1.35));
+}
+
+struct Patch {
+  std::string id, location;
+  std::vector<double> device;  // percent per chart channel
+};
+
+// The patches of the ink separation target the application ships, in the
+// chart's own order.
+std::vector<Patch> shippedTargetPatches(std::string* colorRep) {
+  const fs::path chart = fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.ti2";
+  std::vector<Patch> patches;
+  bool data = false;
+  for (const auto& line : platform::splitLinesLF(platform::readFileText(chart))) {
+    if (line == "BEGIN_DATA" || line == "END_DATA") {
+      if (data) break;
+      data = true;
+      continue;
+    }
+    if (!data) {
+      if (line.rfind("COLOR_REP", 0) == 0) *colorRep = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+      continue;
+    }
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string field; words >> field;) fields.push_back(field);
+    Patch patch{fields.at(0), fields.at(1), {}};
+    for (std::size_t c = 2; c + 3 < fields.size(); ++c) patch.device.push_back(*platform::parseDouble(fields[c]));
+    patches.push_back(patch);
+  }
+  return patches;
+}
+
+// The chart printed with ink i on chart channel i (the channels after the
+// inks print nothing) and read as chartread lists it. Each ink alone on the
+// paper: the reading is the model's.
+fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks) {
+  std::string rep;
+  const auto patches = shippedTargetPatches(&rep);
+  const std::size_t channels = patches.front().device.size();
+  std::string text = "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"Argyll "
+                     "chartread\"\nDEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"" + rep + "_LAB\"\n\nNUMBER_OF_FIELDS " +
+                     std::to_string(channels + 5) + "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC";
+  for (std::size_t c = 0; c < channels; ++c) text += " " + rep + "_" + std::to_string(c);
+  text += " LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(patches.size()) + "\nBEGIN_DATA\n";
+  for (const auto& patch : patches) {
+    std::vector<double> amounts;
+    for (std::size_t c = 0; c < inks.size(); ++c) amounts.push_back(patch.device.at(c) / 100);
+    const double L = printedL(inks, amounts, Mixing::densitiesAdd);
+    text += patch.id + " " + patch.location;
+    for (double v : patch.device) text += " " + platform::formatC("%.5f", v);
+    text += " " + platform::formatC("%.4f 0.3000 -1.1000", L) + "\n";
+  }
+  const fs::path file = testsupport::temporaryHome() / name;
+  platform::writeFileAtomically(file, text + "END_DATA\n");
+  return file;
+}
+
+struct Opened {
+  platform::ScriptedPresenter presenter;
+  v2CustomCurveCreationViewController window;
+  Opened() {
+    window.setPresenters(&presenter, &presenter);
+    window.resize(1180, 860);
+    window.show();
+  }
+  // Open Measurements… with the file chosen in the panel.
+  void open(const fs::path& file) {
+    presenter.answerPanel({file});
+    window.findChild<QPushButton*>("openMeasurementData")->click();
+  }
+  bool refused() const {
+    const auto alerts = presenter.alertsShown();
+    return std::any_of(alerts.begin(), alerts.end(),
+                       [](const auto& a) { return a.messageText == "Measurement Not Loaded"; });
+  }
+  // Save, then the component editor's Save as "Individual .quad files"; the
+  // saved gray curve, read back.
+  std::shared_ptr<QuadDataFile> savedGrayCurve(const std::string& folderName) {
+    ComponentCurveEditorViewController::registerScene();
+    window.findChild<QPushButton*>("saveCurves")->click();
+    platform::SceneWindow* sheet = componentEditorSheet();
+    if (!sheet) return nullptr;
+    auto* editor = sheet->controllerAs<ComponentCurveEditorViewController>();
+    const fs::path folder = testsupport::temporaryHome() / folderName;
+    fs::create_directories(folder);
+    editor->saveAsPopup()->setCurrentText("Individual .quad files");
+    presenter.answerPanel({folder});
+    TestHarness::clickAt(editor, editor->findChild<QWidget*>("saveButton")->geometry().center());
+    sheet->close();
+    platform::SceneRegistry::shared().removeAll();
+    auto quad = QuadDataFile::read(folder / "Gray_Curve_1.quad");
+    if (!quad || !quad->inputQuadCurveArray) return nullptr;
+    return quad;
+  }
+};
+
+// The print of a saved curve along its gray ramp, step by step.
+std::vector<double> printedRamp(const QuadDataFile& quad, const std::vector<Ink>& inks, Mixing mixing) {
+  const auto& curves = *quad.inputQuadCurveArray;
+  std::vector<double> lightness;
+  for (std::size_t j = 0; j < 256; ++j) {
+    std::vector<double> amounts;
+    for (const auto& ink : inks)
+      amounts.push_back(curves.at(static_cast<std::size_t>(inkChannelIndex(ink.name, PrinterModelType::P800))).at(j) /
+                        65535);
+    lightness.push_back(printedL(inks, amounts, mixing));
+  }
+  return lightness;
+}
+
+// L* straight from the first step to the last, then bent by a dot-gain gamma
+// as a negative's curve takes it: from the shadow end.
+double target(const std::vector<double>& lightness, std::size_t j, double gamma) {
+  const double x = double(j) / 255;
+  return lightness.front() + (lightness.back() - lightness.front()) * (1 - std::pow(1 - x, 1 / gamma));
+}
+
+struct Figures {
+  double worstMiss = 0, largestStepBack = 0;
+  std::size_t missAt = 0, backAt = 0;
+};
+Figures figuresOf(const std::vector<double>& lightness, double gamma) {
+  Figures f;
+  for (std::size_t j = 0; j < lightness.size(); ++j) {
+    const double miss = std::fabs(lightness[j] - target(lightness, j, gamma));
+    if (miss > f.worstMiss) f.worstMiss = miss, f.missAt = j;
+    if (j > 0 && lightness[j] - lightness[j - 1] > f.largestStepBack)
+      f.largestStepBack = lightness[j] - lightness[j - 1], f.backAt = j;
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(CustomCurveSaturatingInksWindow, SavedGrayCurvePrintsItsTargetAndNeverLighterWithMoreInput) {
+  struct Case {
+    const char* title;
+    const char* file;  // the measurement's name
+    std::vector<Ink> inks;
+  };
+  const Case cases[] = {
+      {"three inks, exponential",
+       "Ink Separation Target.ti3",
+       {{"Black", exponential(1.85, 2.6)},
+        {"Light Black", exponential(0.95, 2.6)},
+        {"Light Light Black", exponential(0.42, 2.6)}}},
+      {"three inks, hyperbolic",
+       "Ink Separation Target.ti3",
+       {{"Black", hyperbolic(1.6, 0.6)},
+        {"Light Black", hyperbolic(0.75, 0.6)},
+        {"Light Light Black", hyperbolic(0.3, 0.6)}}},
+      // A warm four-ink neutral set in the colour channels, named by its file.
+      {"four inks, mixed shapes",
+       "Ink Separation Target piezopro warm.ti3",
+       {{"Black", exponential(1.75, 2.2)},
+        {"Magenta", hyperbolic(1.05, 0.4)},
+        {"Light Magenta", exponential(0.6, 1.6)},
+        {"Yellow", hyperbolic(0.28, 0.5)}}},
+  };
+  for (const auto& c : cases) {
+    // The window's dot-gain gamma as it opens, and none: a straight L* ramp.
+    for (const double gamma : {0.0, 1.0}) {
+      const std::string title = std::string(c.title) + (gamma == 0 ? ", the window's gamma" : ", gamma 1");
+      SCOPED_TRACE(title);
+      Opened o;
+      double used = 0;
+      o.window.session().model->withManager([&](v2CustomCurveCreationManager& m) {
+        if (gamma > 0) m.dotGainGamma = gamma;
+        used = m.dotGainGamma;
+      });
+      o.open(measuredChart(c.file, c.inks));
+      ASSERT_FALSE(o.refused());
+      for (std::size_t row = 0; row < c.inks.size(); ++row) {
+        EXPECT_EQ(o.window.inkRow(row).channelMenu->currentText().toStdString(), c.inks[row].name);
+        EXPECT_EQ(o.window.inkRow(row).typeMenu->currentText().toStdString(), "Gray Curve 1");
+      }
+      const auto quad = o.savedGrayCurve(platform::formatC("saved %d", int(&c - cases)) + (gamma == 0 ? "a" : "b"));
+      ASSERT_TRUE(quad);
+
+      for (const Mixing mixing : {Mixing::densitiesAdd, Mixing::subAdditive}) {
+        const bool stated = mixing == Mixing::densitiesAdd;
+        const auto lightness = printedRamp(*quad, c.inks, mixing);
+        const Figures f = figuresOf(lightness, used);
+        std::cout << platform::formatC("%s, %s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
+                                       title.c_str(), stated ? "densities add" : "sub-additive", f.worstMiss,
+                                       f.missAt, f.largestStepBack, f.backAt);
+        // From the paper to the black's full density (the black alone at
+        // the end, whatever the rule).
+        EXPECT_NEAR(lightness.front(), paperL, 0.05);
+        EXPECT_NEAR(lightness.back(), printedAt(c.inks.front().density(1)), 0.05);
+        if (stated) {
+          EXPECT_LE(f.worstMiss, 1.0) << "step " << f.missAt;
+          EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
+        } else {
+          EXPECT_LE(f.largestStepBack, 0.5) << "step " << f.backAt;
+        }
+      }
+    }
+  }
+}
+
+// A black that prints lighter again at full ink loads; its row and its saved
+// channel stop where it saturates, and the print never turns back.
+TEST(CustomCurveSaturatingInksWindow, StripThatTurnsBackAtFullInkLoadsCutAtItsInkLimit) {
+  const Density saturating = exponential(1.55, 2.4);
+  const std::vector<Ink> inks{
+      {"Black", [=](double u) { return saturating(u) - 11 * std::pow(std::max(0.0, u - 0.9), 2); }},
+      {"Light Black", exponential(0.8, 2.4)},
+      {"Light Light Black", exponential(0.35, 2.4)}};
+  // The saturation point in the model: the least ink within 1 L* of the
+  // darkest the black prints.
+  double darkest = 100;
+  for (int k = 0; k <= 1000; ++k) darkest = std::min(darkest, printedAt(inks[0].density(k / 1000.0)));
+  double saturation = 1;
+  for (int k = 0; k <= 1000; ++k)
+    if (printedAt(inks[0].density(k / 1000.0)) <= darkest + 1) {
+      saturation = k / 1000.0;
+      break;
+    }
+  ASSERT_GT(printedAt(inks[0].density(1)) - darkest, 1.5);  // back by more than noise
+
+  Opened o;
+  o.open(measuredChart("Ink Separation Target.ti3", inks));
+  ASSERT_FALSE(o.refused());
+  ASSERT_EQ(o.window.session().channelCount(), 3u);
+  EXPECT_EQ(o.window.inkRow(0).channelMenu->currentText().toStdString(), "Black");
+  const double limit = *platform::parseDouble(o.window.inkRow(0).limitLabel->text().toStdString());
+  std::cout << platform::formatC("Black stops at %.1f %% (the model saturates at %.1f %%)\n", limit, 100 * saturation);
+  EXPECT_NEAR(limit, 100 * saturation, 6);
+  EXPECT_EQ(o.window.inkRow(1).limitLabel->text().toStdString(), "100.0");
+
+  const auto quad = o.savedGrayCurve("turned back");
+  ASSERT_TRUE(quad);
+  const auto& black = quad->inputQuadCurveArray->at(0);
+  EXPECT_LE(*std::max_element(black.begin(), black.end()), limit * 655.35 + 1);
+  EXPECT_NEAR(black.back(), limit * 655.35, 0.01 * 65535);
+  const auto lightness = printedRamp(*quad, inks, Mixing::densitiesAdd);
+  const Figures f = figuresOf(lightness, 1.2);
+  EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
+  EXPECT_LE(lightness.back(), darkest + 1.2);
+}
