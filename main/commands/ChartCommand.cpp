@@ -95,12 +95,13 @@ std::string printingNote(const std::string& tiffName, const std::string& presetF
 
 }  // namespace
 
-int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   const auto outFolder = arguments.option("out");
   const auto cellText = arguments.option("cell-pixels");
   const auto dpiText = arguments.option("dpi");
   const bool verify = arguments.flag("verify");
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   const std::int64_t cellPixels = cellText ? platform::parseInteger(*cellText).value_or(50) : 50;
   double dpi = dpiText ? platform::parseDouble(*dpiText).value_or(180.0) : 180.0;
   // The summary shows the resolution as a whole number; a value that has none is refused.
@@ -132,7 +133,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     chart.emplace(verify ? StepWedgeChart::verification(condition->name) : StepWedgeChart::calibration(condition->name));
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not build the chart: ") + error.what());
+    throw CommandFailure(std::string("could not build the chart: ") + CommandLine::describe(error));
   }
   const auto date = CommandLine::today();
   const auto note = verify ? std::optional<std::string>("VERIFY") : std::nullopt;
@@ -163,13 +164,13 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
     staged.stage(tiffPath, tiff);
     staged.stage(sidecarPath, ChartReferenceWriter::json(*chart, image, tiffPath.filename().string(), footer));
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the chart: ") + error.what());
+    throw CommandFailure(std::string("could not write the chart: ") + CommandLine::describe(error));
   }
   std::optional<PointCurve> points;
   try {
     points = presetPoints(state->orientation, state->points);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not emit the chart's tone curve: ") + error.what());
+    throw CommandFailure(std::string("could not emit the chart's tone curve: ") + CommandLine::describe(error));
   }
   const DevelopPreset preset(DevelopPreset::Kind::chartIdentity,
                              condition->name + " chart v" + std::to_string(state->version), "Sorvane Charts", *points,
@@ -178,7 +179,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     staged.stage(presetPath, XMPPresetWriter::xmp(preset, false));
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the chart's develop preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the chart's develop preset: ") + CommandLine::describe(error));
   }
   std::int64_t exportNumber = 0;
   try {
@@ -190,7 +191,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
     staged.commit();
   } catch (const std::exception& error) {
     throw CommandFailure("chart export " + std::to_string(exportNumber) + " is recorded, but its files could not " +
-                         "be put in place: " + error.what());
+                         "be put in place: " + CommandLine::describe(error));
   }
   std::optional<std::string> noteFailure;
   try {
@@ -198,7 +199,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
         notePath, printingNote(tiffPath.filename().string(), presetPath.filename().string(), preset.name,
                                sidecarPath.filename().string(), *condition, *state, *chart, exportNumber, date));
   } catch (const std::exception& error) {
-    noteFailure = error.what();
+    noteFailure = CommandLine::describe(error);
   }
 
   out << "wrote " << tiffPath.filename().string() << "  (" << image.width << "\u00d7" << image.height << " at "

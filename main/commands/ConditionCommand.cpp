@@ -42,7 +42,7 @@ void checkName(const std::string& name) {
 
 }  // namespace
 
-int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   PrintConditionBuilder builder;
   const auto givenName = arguments.option("name");
@@ -63,6 +63,7 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   builder.exposureSource = arguments.option("exposure-source");
   builder.exposureTime = arguments.option("exposure-time");
   const bool negative = arguments.flag("negative");
+  if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   checkName(name);
 
   auto ledger = LedgerLocation::openLedgerForWriting(arguments);

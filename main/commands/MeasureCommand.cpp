@@ -47,7 +47,7 @@ std::string presetBaseName(CurveLedger& ledger, const ConditionRecord& condition
 
 }  // namespace
 
-int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   using Key = PluginReport::Key;
   Arguments arguments(std::move(words));
   const bool plugin = arguments.flag("plugin");
@@ -55,6 +55,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   const auto outFolder = arguments.option("out");
   const bool install = arguments.flag("install");
   const auto limit = arguments.integerOption("points").value_or(AdobeCameraRaw::maxControlPoints);
+  if (CommandLine::answersHelp(arguments, 2, out, err)) return 0;
 
   ChartExportContext context;
   std::tie(context.exportNumber, context.measurementPath) = ChartExportContext::positionalWords(arguments, messages);
@@ -94,7 +95,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     try {
       return presetPoints(printedWith.orientation, reduced.pointCurve);
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not emit the corrected tone curve: ") + error.what());
+      throw CommandFailure(std::string("could not emit the corrected tone curve: ") + CommandLine::describe(error));
     }
   };
 
@@ -107,7 +108,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     } catch (const CommandFailure&) {
       throw;
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not write the preset: ") + error.what());
+      throw CommandFailure(std::string("could not write the preset: ") + CommandLine::describe(error));
     }
   }
 
@@ -120,7 +121,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   try {
     written = XMPPresetWriter::write(preset, writeFolder, false);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the preset: ") + CommandLine::describe(error));
   }
 
   const auto points = reduced.pointCurve.points.size();
