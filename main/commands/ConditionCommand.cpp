@@ -75,11 +75,13 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
     throw CommandFailure("could not record the condition: " + CommandLine::describe(error));
   }
   int version = 1;
+  bool keptPositive = false;
   try {
-    version = ledger
-                  ->startLineage(record.code, negative ? ProcessOrientation::negative : ProcessOrientation::positive,
-                                 std::nullopt)
-                  .version;
+    const auto state = ledger->startLineage(
+        record.code, negative ? ProcessOrientation::negative : ProcessOrientation::positive, std::nullopt);
+    version = state.version;
+    // A lineage already under way keeps the orientation it began with.
+    keptPositive = negative && state.orientation == ProcessOrientation::positive;
   } catch (const std::exception& error) {
     // The condition stays recorded; a footer claiming v1 with no state behind
     // it would be printed on charts that no measurement could be read against.
@@ -101,6 +103,11 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   }
   if (record.name != name) {
     out << "\n  This setup was already on record under a different name; the original name stands.\n";
+  }
+  if (keptPositive) {
+    out << "\n  Its curve history was begun as a positive process, and that orientation stands:\n";
+    out << "  --negative counts only when a condition is first recorded. To print this setup\n";
+    out << "  from a negative, record it with a setting that tells it apart, such as --film.\n";
   }
   out << "\n  chart footer:\n";
   out << "    " << record.condition.footer(version, CommandLine::today()) << "\n";

@@ -79,6 +79,8 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
   const auto solution = ResponseSolver::solve(measured, *aim);
+  const SolvedRefinement::Printed printed{printedWith.origin != CurveStateRecord::Origin::identity,
+                                          measured.copiesAgreeExactly()};
   const auto identity = ContentHash::sha256(platform::readFile(measurementFile, platform::fileKinds::measurement));
 
   const CurveReduction::Options options(limit);
@@ -129,7 +131,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   out << "condition " << condition.code << " — " << condition.name << "\n";
   out << "chart export " << context.exportNumber << ", printed with curve v" << printedWith.version << "\n\n";
   out << "  " << measured.report() << "\n";
-  out << "  " << solution.report() << "\n\n";
+  out << "  " << solution.report(printed) << "\n\n";
   out << "  new curve      v" << state.version << ", " << points << " control points\n";
   out << "  fit            " << fit << " of an 8-bit step at worst\n";
   if (auto warning = reduced.warning()) out << "\n  " << *warning << "\n";
@@ -137,7 +139,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   if (plugin) {
     const auto noise = measured.noiseFloor();
     return CommandLine::emitForPlugin(out, {{Key::status, "ok"},
-                                            {Key::report, measured.report() + "\n" + solution.report()},
+                                            {Key::report, measured.report() + "\n" + solution.report(printed)},
                                             {Key::conditionCode, condition.code},
                                             {Key::conditionName, condition.name},
                                             {Key::curveVersion, std::to_string(state.version)},

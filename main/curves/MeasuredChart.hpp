@@ -51,6 +51,8 @@ class MeasuredChart {
   double range() const;  // signed: paper minus full ink
   std::optional<NoiseFloor> noiseFloor() const;
   std::optional<double> replicateStandardDeviation() const;
+  // Copies of the values were measured, and every copy reads the same.
+  bool copiesAgreeExactly() const { return noiseFloor() && !replicateStandardDeviation(); }
   std::string report() const;
 
   // Of an already sorted list.
