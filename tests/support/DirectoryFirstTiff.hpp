@@ -1,8 +1,8 @@
 #pragma once
-// A grey TIFF laid out as cameras and editors often write one, and unlike
-// the files the system writes itself: the directory right after the header,
-// the pixels in several strips (the last one short), in either byte order,
-// 8 or 16 bits, plain or PackBits-compressed. Cut short, such a file keeps
+// A TIFF laid out as scanners and editors often write one, and unlike the
+// files the system writes itself: the directory right after the header, the
+// pixels in several strips (the last one short), in either byte order, grey
+// or RGB, 8 or 16 bits, plain or PackBits-compressed. Cut short, such a file keeps
 // its directory and loses only pixels.
 #include <algorithm>
 #include <cstdint>
@@ -11,17 +11,18 @@
 
 namespace testsupport {
 
-struct GrayTiffLayout {
+struct TiffLayout {
   int width = 300;
   int height = 200;
-  int bits = 8;  // 8 or 16
+  int bits = 8;     // 8 or 16
+  int samples = 1;  // 1: grey; 3: RGB, each sample the same value
   int rowsPerStrip = 16;
   bool bigEndian = false;
   bool packBits = false;
 };
 
 // value(x, y) is the sample at that pixel, in 0 … 255 or 0 … 65535.
-inline std::vector<std::uint8_t> directoryFirstGrayTIFF(const GrayTiffLayout& layout,
+inline std::vector<std::uint8_t> directoryFirstTIFF(const TiffLayout& layout,
                                                         const std::function<std::uint16_t(int, int)>& value) {
   std::vector<std::uint8_t> out;
   auto put16 = [&](std::vector<std::uint8_t>& to, std::uint16_t v) {
@@ -40,10 +41,11 @@ inline std::vector<std::uint8_t> directoryFirstGrayTIFF(const GrayTiffLayout& la
     auto& strip = data[static_cast<std::size_t>(s)];
     for (int y = s * layout.rowsPerStrip; y < std::min(layout.height, (s + 1) * layout.rowsPerStrip); ++y) {
       std::vector<std::uint8_t> row;
-      for (int x = 0; x < layout.width; ++x) {
-        if (layout.bits == 16) put16(row, value(x, y));
-        else row.push_back(static_cast<std::uint8_t>(value(x, y)));
-      }
+      for (int x = 0; x < layout.width; ++x)
+        for (int sample = 0; sample < layout.samples; ++sample) {
+          if (layout.bits == 16) put16(row, value(x, y));
+          else row.push_back(static_cast<std::uint8_t>(value(x, y)));
+        }
       if (!layout.packBits) {
         strip.insert(strip.end(), row.begin(), row.end());
         continue;
@@ -60,7 +62,8 @@ inline std::vector<std::uint8_t> directoryFirstGrayTIFF(const GrayTiffLayout& la
   constexpr std::uint16_t entries = 9;
   const std::uint32_t directoryEnd = 8 + 2 + 12 * entries + 4;
   const std::uint32_t offsetsAt = directoryEnd, countsAt = offsetsAt + 4 * static_cast<std::uint32_t>(strips);
-  std::uint32_t next = countsAt + 4 * static_cast<std::uint32_t>(strips);
+  const std::uint32_t bitsAt = countsAt + 4 * static_cast<std::uint32_t>(strips);
+  std::uint32_t next = bitsAt + (layout.samples == 1 ? 0 : 2 * static_cast<std::uint32_t>(layout.samples));
   std::vector<std::uint32_t> offsets, counts;
   for (const auto& strip : data) {
     offsets.push_back(next);
@@ -86,16 +89,19 @@ inline std::vector<std::uint8_t> directoryFirstGrayTIFF(const GrayTiffLayout& la
   const auto n = static_cast<std::uint32_t>(strips);
   entry(256, 4, 1, static_cast<std::uint32_t>(layout.width));
   entry(257, 4, 1, static_cast<std::uint32_t>(layout.height));
-  entry(258, 3, 1, static_cast<std::uint32_t>(layout.bits));
+  const auto samples = static_cast<std::uint32_t>(layout.samples);
+  entry(258, 3, samples, samples == 1 ? static_cast<std::uint32_t>(layout.bits) : bitsAt);
   entry(259, 3, 1, layout.packBits ? 32773 : 1);
-  entry(262, 3, 1, 1);  // black is zero
+  entry(262, 3, 1, samples == 1 ? 1 : 2);  // black is zero, or RGB
   entry(273, 4, n, n == 1 ? offsets[0] : offsetsAt);
-  entry(277, 3, 1, 1);
+  entry(277, 3, 1, samples);
   entry(278, 4, 1, static_cast<std::uint32_t>(layout.rowsPerStrip));
   entry(279, 4, n, n == 1 ? counts[0] : countsAt);
   put32(out, 0);
   for (auto offset : offsets) put32(out, offset);
   for (auto count : counts) put32(out, count);
+  if (samples > 1)
+    for (std::uint32_t i = 0; i < samples; ++i) put16(out, static_cast<std::uint16_t>(layout.bits));
   for (const auto& strip : data) out.insert(out.end(), strip.begin(), strip.end());
   return out;
 }

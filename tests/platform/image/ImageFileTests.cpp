@@ -179,24 +179,26 @@ TEST(ImageFiles, BadInputGivesClearErrors) {
 TEST(ImageFiles, TiffsCutShortAreRefusedWhateverTheirLayout) {
   const struct {
     const char* name;
-    testsupport::GrayTiffLayout layout;
+    testsupport::TiffLayout layout;
   } layouts[] = {
-      {"strips.tif", {300, 200, 8, 16, false, false}},
-      {"big-endian-16.tif", {300, 200, 16, 7, true, false}},
-      {"packbits.tif", {300, 200, 8, 16, false, true}},
-      {"packbits-16.tif", {300, 200, 16, 32, false, true}},
+      {"strips.tif", {.width = 300, .height = 200, .rowsPerStrip = 16}},
+      {"big-endian-16.tif", {.width = 300, .height = 200, .bits = 16, .rowsPerStrip = 7, .bigEndian = true}},
+      {"packbits.tif", {.width = 300, .height = 200, .rowsPerStrip = 16, .packBits = true}},
+      {"packbits-16.tif", {.width = 300, .height = 200, .bits = 16, .rowsPerStrip = 32, .packBits = true}},
+      {"rgb-one-strip.tif", {.width = 2048, .height = 128, .samples = 3, .rowsPerStrip = 128}},
   };
   for (const auto& [name, layout] : layouts) {
     SCOPED_TRACE(name);
     const std::uint16_t scale = layout.bits == 16 ? 257 : 1;
     auto value = [&](int x, int y) { return static_cast<std::uint16_t>((x * 7 + y * 13) % 256 * scale); };
-    const auto whole = testsupport::directoryFirstGrayTIFF(layout, value);
+    const auto whole = testsupport::directoryFirstTIFF(layout, value);
     const fs::path path = testsupport::temporaryHome() / name;
     writeFileAtomically(path, whole);
     // The whole file reads as written: the layout is a sound one.
     const ImageRaster raster = readImageRaster(path);
     ASSERT_EQ(raster.bitsPerSample, layout.bits);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{299, 0}, std::pair{150, 100}, std::pair{299, 199}})
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{layout.width - 1, 0}, std::pair{150, 100},
+                               std::pair{layout.width - 1, layout.height - 1}})
       ASSERT_EQ(raster.sample(x, y, 0), value(x, y)) << x << "," << y;
     for (int percent = 2; percent <= 98; percent += 2) {
       SCOPED_TRACE(std::to_string(percent) + " %");

@@ -297,9 +297,9 @@ TEST(ToolMessages, NoMessageCarriesALibrarysTextOrAStatement) {
 
   // Image files the decoder gives up on: cut short, or with strips that claim
   // fewer bytes than their rows need.
-  testsupport::GrayTiffLayout layout;
+  testsupport::TiffLayout layout;
   layout.packBits = true;
-  auto tiff = testsupport::directoryFirstGrayTIFF(layout, [](int x, int) { return static_cast<std::uint16_t>(x % 256); });
+  auto tiff = testsupport::directoryFirstTIFF(layout, [](int x, int) { return static_cast<std::uint16_t>(x % 256); });
   const auto shortStrips = home / "short-strips.tif";
   {
     auto bytes = tiff;
@@ -330,7 +330,7 @@ TEST(ToolMessages, NoMessageCarriesALibrarysTextOrAStatement) {
 TEST(ShortTiffs, ReadRampRefusesEveryCut) {
   const auto home = testsupport::temporaryHome();
   ASSERT_EQ(sorvane({"probe", "probe"}).status, 0);
-  testsupport::GrayTiffLayout export16;
+  testsupport::TiffLayout export16;
   export16.width = 512;
   export16.height = 64;
   export16.bits = 16;
@@ -343,7 +343,7 @@ TEST(ShortTiffs, ReadRampRefusesEveryCut) {
   } ramps[] = {
       {"probe-ramp.tif", platform::readFile(home / "probe" / "probe-ramp-256.tif"), 2},
       {"export-16.tif",
-       testsupport::directoryFirstGrayTIFF(export16, [](int x, int) { return static_cast<std::uint16_t>(x * 128); }),
+       testsupport::directoryFirstTIFF(export16, [](int x, int) { return static_cast<std::uint16_t>(x * 128); }),
        1},
   };
   for (const auto& ramp : ramps) {
