@@ -28,9 +28,9 @@ class Arguments {
 
   // Asked once a command has taken its options and flags, before it acts.
   // `later` names the options it takes only after that (the ledger's, which
-  // follows the positional words); their first occurrence and its value
-  // stay theirs.
-  // "--help" or "-h" anywhere among the words left, other than as such a value.
+  // follows the positional words): their first occurrence and its value are
+  // theirs, not the command's words.
+  // Whether "--help" or "-h" stands among the words left.
   bool asksForHelp(const std::vector<std::string_view>& later) const;
   // The words left past the first `positionals` (not counting those of the
   // later options) that look like options ("--" and a name): the command

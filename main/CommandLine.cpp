@@ -11,9 +11,9 @@
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "shared/database/SorvaneDatabaseError.hpp"
+#include "platform/core/Text.hpp"
 
 #include <nlohmann/json.hpp>
-#include "platform/core/Text.hpp"
 
 namespace tool {
 namespace {

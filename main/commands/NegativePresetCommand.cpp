@@ -25,7 +25,8 @@ int NegativePresetCommand::run(std::vector<std::string> words, std::ostream& out
   try {
     written = XMPPresetWriter::write(preset, folder, false);
   } catch (const std::exception& error) {
-    return CommandLine::failFor(plugin, std::string("could not write the negative preset: ") + CommandLine::describe(error), out, err);
+    return CommandLine::failFor(plugin, "could not write the negative preset: " + CommandLine::describe(error), out,
+                                err);
   }
   if (plugin) {
     return CommandLine::emitForPlugin(

@@ -47,7 +47,8 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     try {
       presetCurve.emplace(reduced.pointCurve.mirroredInInput());
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not compose the negative inversion into the curve: ") + CommandLine::describe(error));
+      throw CommandFailure("could not compose the negative inversion into the curve: " +
+                           CommandLine::describe(error));
     }
   } else {
     // A process file's correction maps ink to ink, as the ledger's curves do.

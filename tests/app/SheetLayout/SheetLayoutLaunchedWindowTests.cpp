@@ -163,8 +163,8 @@ TEST_F(LaunchedLayoutWindow, ImagesCutShortAreRefusedByNameAndNotPlaced) {
   std::string names;
   for (int percent : {50, 60, 90, 95}) {
     files.push_back(testsupport::temporaryHome() / ("scan cut at " + std::to_string(percent) + ".tif"));
-    platform::writeFileAtomically(files.back(),
-                                  std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * percent / 100));
+    const auto cut = static_cast<std::ptrdiff_t>(bytes.size() * static_cast<std::size_t>(percent) / 100);
+    platform::writeFileAtomically(files.back(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
     names += (names.empty() ? "" : ", ") + files.back().filename().string();
   }
   const fs::path whole = sheettest::grayImage("whole.tif", 300, 200, 300);
@@ -172,9 +172,8 @@ TEST_F(LaunchedLayoutWindow, ImagesCutShortAreRefusedByNameAndNotPlaced) {
   ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), files));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return model().selectedIDs().size() == 1; }));
   TestHarness::pump();
-  EXPECT_NE(controller->statusLabel->text().toStdString().find("Could not read " + names + " — removed from the sheet"),
-            std::string::npos)
-      << controller->statusLabel->text().toStdString();
+  const std::string status = controller->statusLabel->text().toStdString();
+  EXPECT_NE(status.find("Could not read " + names + " — removed from the sheet"), std::string::npos) << status;
   ASSERT_EQ(model().document().images.size(), 1u);
   EXPECT_EQ(model().document().images[0].sourceURL, whole);
   EXPECT_EQ(controller->imageQueueTableView->count(), 1);

@@ -64,7 +64,8 @@ fs::path sheet(const StepWedgeChart& chart, double power, const std::string& nam
       "CTI3\n\nDESCRIPTOR \"sheet\"\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
       "END_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(chart.patches.size()) + "\nBEGIN_DATA\n";
   for (const auto& patch : chart.patches)
-    text += platform::formatC("%d %.4f 0 0\n", static_cast<int>(patch.id + 1), 3 + 95 * std::pow(patch.dv8 / 255.0, power));
+    text += platform::formatC("%d %.4f 0 0\n", static_cast<int>(patch.id + 1),
+                              3 + 95 * std::pow(patch.dv8 / 255.0, power));
   text += "END_DATA\n";
   const auto path = testsupport::temporaryHome() / name;
   platform::writeFileAtomically(path, text);
