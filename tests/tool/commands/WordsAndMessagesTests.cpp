@@ -40,11 +40,11 @@ std::string said(const std::vector<std::string>& words) {
   return text;
 }
 
-// Every file and folder below the home with its size: what a run changed.
-std::map<std::string, std::uintmax_t> everythingIn(const fs::path& folder) {
-  std::map<std::string, std::uintmax_t> found;
+// Every file and folder below the home with its size and time: what a run changed.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> everythingIn(const fs::path& folder) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    found[entry.path().string()] = {entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time()};
   return found;
 }
 
