@@ -11,7 +11,7 @@ namespace tool {
 // list (first occurrence only); the positional words are what is left.
 class Arguments {
  public:
-  explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {}
+  explicit Arguments(std::vector<std::string> words);
 
   // Takes "--name" and the word after it, whatever that word is. Throws
   // CommandFailure "--name needs a value" when "--name" is the last word.
@@ -26,8 +26,26 @@ class Arguments {
   std::optional<std::string> positional(std::size_t index) const;
   const std::vector<std::string>& words() const { return words_; }
 
+  // Asked once a command has taken its options and flags, before it acts.
+  // `later` names the options it takes only after that (the ledger's, which
+  // follows the positional words): their first occurrence and its value are
+  // theirs, not the command's words.
+  // Whether "--help" or "-h" stands among the words left.
+  bool asksForHelp(const std::vector<std::string_view>& later) const;
+  // The words left past the first `positionals` (not counting those of the
+  // later options) that look like options ("--" and a name): the command
+  // ignores them.
+  std::vector<std::string> unusedOptions(std::size_t positionals,
+                                         const std::vector<std::string_view>& later) const;
+  // Whether "--plugin" was among the words given, taken out or not.
+  bool pluginGiven() const { return pluginGiven_; }
+
  private:
+  // Indices of the first occurrence of each option in `later` and of its value.
+  std::vector<std::size_t> laterOptionWords(const std::vector<std::string_view>& later) const;
+
   std::vector<std::string> words_;
+  bool pluginGiven_ = false;
 };
 
 }  // namespace tool

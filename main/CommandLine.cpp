@@ -2,16 +2,18 @@
 
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <ostream>
 
 #include "main/ComplaintCounter.hpp"
 #include "main/commands/Command.hpp"
-#include "main/presets/AdobeCameraRaw.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "shared/database/SorvaneDatabaseError.hpp"
 #include "platform/core/Text.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace tool {
 namespace {
@@ -20,101 +22,6 @@ std::string& invocationPathStorage() {
   static std::string path;
   return path;
 }
-
-constexpr std::string_view usageBeforeLimit =
-    "sorvane-lr — Lightroom closed-loop linearization helper\n"
-    "\n"
-    "  sorvane-lr preset <file.sdn> [options]\n"
-    "      Turn a saved process file into a Lightroom develop preset.\n"
-    "      --out <folder>     where to write it (default: beside the .sdn)\n"
-    "      --name <name>      preset name shown in Lightroom (default: from the file)\n"
-    "      --group <group>    preset group in the panel (default: Sorvane)\n"
-    "      --points <n>       control-point limit (default: ";
-
-constexpr std::string_view usageAfterLimit =
-    ")\n"
-    "      --install          write into Lightroom's user presets folder instead\n"
-    "      --condition <code> record the curve against a condition in the ledger\n"
-    "\n"
-    "  sorvane-lr probe <folder>\n"
-    "      Write everything the Phase 0 curve experiment needs: the probe presets,\n"
-    "      a stepped ramp to apply them to, and instructions.\n"
-    "\n"
-    "  sorvane-lr read-ramp <rendered.tif> [--out values.txt] [--bands 256]\n"
-    "      Read the values back out of a rendered probe ramp, so the export can go\n"
-    "      straight into `identify` without anybody picking pixels by hand.\n"
-    "\n"
-    "  sorvane-lr identify <probe-name> <rendered.txt>\n"
-    "      Score the interpolation models against a real Lightroom render.\n"
-    "      <rendered.txt> holds one number per line: the value that came back for\n"
-    "      each of the 256 input levels, in 0-255 or 0-65535.\n"
-    "\n"
-    "  sorvane-lr chart <condition-code> [options]\n"
-    "      Write a calibration chart for a condition: the sheet, its patch map, the\n"
-    "      develop preset to print it through, and instructions.\n"
-    "      --out <folder>     where to write them (default: the current folder)\n"
-    "      --verify           the small verification wedge instead\n"
-    "      --cell-pixels <n>  size of one cell (default 50)\n"
-    "      --dpi <n>          resolution written into the file (default 180)\n"
-    "\n"
-    "  sorvane-lr measure <chart-export> <measurement-file> [options]\n"
-    "      Solve the next correction from a measured sheet.\n"
-    "      --aim lightness|density   what the print should do (default lightness)\n"
-    "      --out <folder>            where to write the new preset\n"
-    "      --install                 write it into Lightroom's presets folder\n"
-    "      --points <n>              control-point limit\n"
-    "\n"
-    "  sorvane-lr import <file.sdn> [options]\n"
-    "      The plugin's conversion: one SorvaneDN process file in, three presets\n"
-    "      out — the print correction (inversion composed in for a negative\n"
-    "      process), its matching soft proof, and the standing uncorrected\n"
-    "      negative, which rides along so the plain inversion is always there.\n"
-    "      --install        write into Lightroom's presets folder\n"
-    "      --out <folder>   write somewhere else instead\n"
-    "      --name <base>    base name for the preset pair (default: the process\n"
-    "                       name, minus any measurement-file suffix)\n"
-    "      --inspect        read and convert but WRITE NOTHING — report what would\n"
-    "                       be installed. The import dialog's first pass.\n"
-    "\n"
-    "  sorvane-lr negative-preset [--install] [--out <folder>]\n"
-    "      Install the uncorrected negative: a straight inversion with no\n"
-    "      correction curve, tied to no process file. Flip is separate and manual\n"
-    "      (Photo > Flip Horizontal) — Lightroom keeps flip outside develop\n"
-    "      settings, so no preset can flip a photo.\n"
-    "\n"
-    "  sorvane-lr capture-preset [--install]\n"
-    "      Install the pinned raw rendering for photographed step-wedge targets.\n"
-    "\n"
-    "  sorvane-lr proof <file.sdn> [--install] [--out <folder>] [--name <name>]\n"
-    "      Turn a process file's measured ramps into a soft-proof preset: black and\n"
-    "      white conversion plus three channel curves that recolor the image with\n"
-    "      the process's real paper white, maximum black and ink color — the same\n"
-    "      blend SorvaneDN shows, as a preset.\n"
-    "\n"
-    "  sorvane-lr verify <chart-export> <measurement-file>\n"
-    "      Score a measured verification wedge PASS / WARN / FAIL against the\n"
-    "      tolerances for its process. Exits non-zero for anything but a pass.\n"
-    "\n"
-    "  sorvane-lr preflight\n"
-    "      Report whether the helper, the ledger and Lightroom's preset folder are\n"
-    "      all where they should be. Used by the plugin before it offers anything.\n"
-    "\n"
-    "  sorvane-lr condition --name <name> [settings]\n"
-    "      Record a print condition and report its code.\n"
-    "      Lightroom side:  --lightroom --process-version --template --resolution\n"
-    "                       --bit-depth --color-management --driver-preset\n"
-    "      Physical side:   --printer --ink --film --process --paper --chemistry\n"
-    "                       --exposure-source --exposure-time\n"
-    "      --negative       the process prints from a film negative; the first\n"
-    "                       chart's tone curve is then the pure inversion\n"
-    "\n"
-    "  sorvane-lr history [<code>]\n"
-    "      With no code, list the conditions on record. With one, show the curve\n"
-    "      history for that condition.\n"
-    "\n"
-    "  Any command that touches the ledger takes --ledger <path> to use a database\n"
-    "  other than the default. Adding --plugin to any command emits one key=value\n"
-    "  pair per line instead of prose — the format the Lightroom plugin reads.";
 
 int runCommand(Command& command, std::vector<std::string> arguments, std::ostream& out,
                std::ostream& err) {
@@ -128,13 +35,6 @@ int runCommand(Command& command, std::vector<std::string> arguments, std::ostrea
 }
 
 }  // namespace
-
-const std::string& CommandLine::usage() {
-  static const std::string text = std::string(usageBeforeLimit) +
-                                  std::to_string(AdobeCameraRaw::maxControlPoints) +
-                                  std::string(usageAfterLimit);
-  return text;
-}
 
 int CommandLine::run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   if (words.empty()) {
@@ -240,18 +140,48 @@ std::optional<CommandLine::ICCProfile> CommandLine::embeddableSRGBProfile() {
 
 std::string CommandLine::describe(const std::exception& error) {
   const auto* database = dynamic_cast<const shared::SorvaneDatabaseError*>(&error);
-  // SQLite's own text and statement mean nothing to the user; opening and
-  // migrating are told by the ledger's opener.
-  if (!database || database->kind() == shared::SorvaneDatabaseError::Kind::openFailed ||
+  if (!database) {
+    // A library's own text is for its developers: a filesystem error says
+    // only which path and why, a JSON library's failure only what it means.
+    if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+      return files->path1().empty() ? files->code().message()
+                                    : files->path1().string() + ": " + files->code().message();
+    }
+    if (dynamic_cast<const nlohmann::json::parse_error*>(&error)) return "the text is not valid JSON";
+    if (dynamic_cast<const nlohmann::json::exception*>(&error)) return "a value could not be written as JSON";
+    return error.what();
+  }
+  // Opening and migrating are told by the ledger's opener.
+  if (database->kind() == shared::SorvaneDatabaseError::Kind::openFailed ||
       database->kind() == shared::SorvaneDatabaseError::Kind::migrationFailed)
     return error.what();
+  // SQLite's text and statement mean nothing to the user: what happened and
+  // what to do, told from SQLite's message, and whether the statement read.
   const auto& message = database->message();
-  if (message.find("database is locked") != std::string::npos || message.find("database is busy") != std::string::npos)
+  const auto says = [&](std::string_view text) { return message.find(text) != std::string::npos; };
+  if (says("database is locked") || says("database is busy"))
     return "the ledger is in use by another sorvane-lr run and stayed locked, so this change was not made. Run the "
            "command again in a moment.";
-  return "the ledger refused a change (" + message +
-         "), so it was not made. Check that the disk has room and that the ledger file can be written, then run "
-         "the command again.";
+  if (says("malformed") || says("corrupt") || says("not a database"))
+    return "the ledger file is damaged. Move it aside and restore a copy from a backup, or give another file with "
+           "--ledger.";
+  if (says("full"))
+    return "the disk is full, so this change was not made. Make room, then run the command again.";
+  if (says("readonly") || says("read-only") || says("permission"))
+    return "the ledger file cannot be written, so this change was not made. Check its permissions and those of "
+           "its folder, then run the command again.";
+  if (says("I/O error"))
+    return "the disk could not read or write the ledger file, so nothing was changed. Check the disk, then run "
+           "the command again.";
+  std::string statement = database->sql();
+  statement.erase(0, statement.find_first_not_of(" \t\n"));
+  const bool reading = statement.starts_with("SELECT") || statement.starts_with("PRAGMA") ||
+                       statement.starts_with("WITH");
+  if (reading)
+    return "the ledger holds tables or values this version of sorvane-lr did not write, so it may be damaged or "
+           "belong to another program. Move it aside, or give another file with --ledger.";
+  return "the ledger refused the change, so it was not made. Run the command again; if it is refused again, the "
+         "ledger may be damaged.";
 }
 
 }  // namespace tool

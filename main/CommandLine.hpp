@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/Arguments.hpp"
 #include "main/PluginReport.hpp"
 
 namespace tool {
@@ -27,14 +28,25 @@ class CommandLine {
   // "error: " + message on err and gives status 1.
   static int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
+  // Asked by every command once it has taken its options and flags, before it
+  // acts (`positionals`: how many positional words it reads; `later`: the
+  // options it takes after them; --ledger always counts as one). With
+  // "--help" or "-h" among the words left
+  // it prints the usage on out and answers true: the command returns 0 having
+  // changed nothing. Otherwise, unless --plugin was given, each option the
+  // command will ignore is named on err ("ignored: --pritner").
+  static bool answersHelp(const Arguments& arguments, std::size_t positionals, std::ostream& out, std::ostream& err,
+                          std::initializer_list<std::string_view> later = {});
+
   // The path the tool was started with (argv[0]); set by main.
   static void setInvocationPath(std::string path);
   static const std::string& invocationPath();
 
   // "error: " + message + line feed on err; returns 1.
   static int fail(std::ostream& err, std::string_view message);
-  // The error's sentence for the user; a ledger error is told in the user's
-  // terms rather than with SQLite's text and statement.
+  // The error's sentence for the user, never a library's text: a ledger error
+  // is told in the user's terms (what happened, what to do) rather than with
+  // SQLite's text and statement.
   static std::string describe(const std::exception& error);
   // The encoded report and a line feed on out; returns 0.
   static int emitForPlugin(std::ostream& out, const PluginReport::Report& report);

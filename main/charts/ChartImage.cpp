@@ -59,15 +59,44 @@ void ChartImage::fill(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::in
     std::fill(gray.begin() + y * width + x0, gray.begin() + y * width + std::max(x0, x1), v);
 }
 
+namespace {
+
+struct Geometry {
+  std::int64_t cell, width;
+  std::vector<std::string> lines;
+  std::int64_t lineHeight, footerHeight;
+};
+
+Geometry geometryOf(const StepWedgeChart& chart, const std::vector<std::string>& footerLines,
+                    const ChartImage::Style& style) {
+  Geometry g;
+  g.cell = std::max<std::int64_t>(style.cellPixels, 4);
+  g.width = g.cell * chart.cells;
+  g.lines = ChartImage::wrap(footerLines, g.width, style.footerPaddingPixels, style.footerScale);
+  g.lineHeight = 7 * style.footerScale + 2 * style.footerScale;
+  g.footerHeight = g.lines.empty()
+                       ? 0
+                       : g.lineHeight * static_cast<std::int64_t>(g.lines.size()) + 2 * style.footerPaddingPixels;
+  return g;
+}
+
+}  // namespace
+
+ChartImage::PixelSize ChartImage::pixelSize(const StepWedgeChart& chart, const std::vector<std::string>& footerLines,
+                                            const Style& style) {
+  const Geometry g = geometryOf(chart, footerLines, style);
+  return {g.width, g.width + g.footerHeight};
+}
+
 ChartImage::ChartImage(const StepWedgeChart& chart, const std::vector<std::string>& footerLines, const Style& style)
     : dpi(style.dpi) {
   const std::int64_t n = chart.cells;
-  const std::int64_t c = std::max<std::int64_t>(style.cellPixels, 4);
-  const std::int64_t W = c * n;
-  const std::vector<std::string> lines = wrap(footerLines, W, style.footerPaddingPixels, style.footerScale);
-  const std::int64_t lineHeight = 7 * style.footerScale + 2 * style.footerScale;
-  footerHeight = lines.empty() ? 0
-                               : lineHeight * static_cast<std::int64_t>(lines.size()) + 2 * style.footerPaddingPixels;
+  const Geometry g = geometryOf(chart, footerLines, style);
+  const std::int64_t c = g.cell;
+  const std::int64_t W = g.width;
+  const std::vector<std::string>& lines = g.lines;
+  const std::int64_t lineHeight = g.lineHeight;
+  footerHeight = g.footerHeight;
   width = W;
   height = W + footerHeight;
   gray.assign(static_cast<std::size_t>(width * height), style.paper);

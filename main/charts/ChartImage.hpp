@@ -33,6 +33,13 @@ class ChartImage {
   ChartImage(const StepWedgeChart& chart, const std::vector<std::string>& footerLines, const Style& style);
   explicit ChartImage(const StepWedgeChart& chart, const std::vector<std::string>& footerLines = {});
 
+  struct PixelSize {
+    std::int64_t width, height;
+  };
+  // The size the image of that chart and footer would have, drawn or not.
+  static PixelSize pixelSize(const StepWedgeChart& chart, const std::vector<std::string>& footerLines,
+                             const Style& style);
+
   // Grey bytes expanded to R G B.
   std::vector<std::uint8_t> rgb() const;
   std::optional<std::uint8_t> value(std::int64_t x, std::int64_t y) const;

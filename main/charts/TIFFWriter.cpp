@@ -34,6 +34,13 @@ void entry(std::vector<std::uint8_t>& out, std::uint32_t tag, std::uint32_t type
 
 }  // namespace
 
+bool TIFFWriter::holds(std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0 || static_cast<std::uint64_t>(width) > maxField ||
+      static_cast<std::uint64_t>(height) > maxField)
+    return false;
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= maxField / 3;
+}
+
 std::vector<std::uint8_t> TIFFWriter::rgb(const std::vector<std::uint8_t>& pixels, std::int64_t width,
                                           std::int64_t height, double dpi,
                                           const std::optional<std::vector<std::uint8_t>>& iccProfile) {

@@ -20,6 +20,9 @@ class TIFFWriter {
     using platform::Error::Error;
   };
 
+  // Whether an RGB image of that size fits the format's 32-bit offsets and counts.
+  static bool holds(std::int64_t width, std::int64_t height);
+
   // pixels: width × height × 3 bytes, R G B, rows from the top. Throws LimitError.
   static std::vector<std::uint8_t> rgb(const std::vector<std::uint8_t>& pixels, std::int64_t width,
                                        std::int64_t height, double dpi,

@@ -11,12 +11,13 @@
 
 namespace tool {
 
-int CapturePresetCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int CapturePresetCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   using Key = PluginReport::Key;
   Arguments arguments(std::move(words));
   const bool plugin = arguments.flag("plugin");
   const bool install = arguments.flag("install");
   const auto outFolder = arguments.option("out");
+  if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   const auto preset = StandingPresets::capturePreset();
   if (plugin) {
     return CommandLine::emitForPlugin(out, {{Key::status, "ok"},
@@ -30,7 +31,7 @@ int CapturePresetCommand::run(std::vector<std::string> words, std::ostream& out,
   try {
     written = XMPPresetWriter::write(preset, folder, false);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the capture preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the capture preset: ") + CommandLine::describe(error));
   }
   out << "wrote " << written.string() << "\n\n";
   out << "Apply it to a virtual copy of the photographed target, then export a 16-bit\n";

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <ostream>
 
 namespace tool {
@@ -66,7 +67,10 @@ std::string printingNote(const std::string& tiffName, const std::string& presetF
   lines.push_back("");
   lines.push_back("Then");
   lines.push_back("----");
-  lines.push_back("5. Process the sheet exactly as you would a real negative.");
+  // A positive process prints straight onto its paper: there is no negative to process.
+  lines.push_back(state.orientation == ProcessOrientation::negative
+                      ? "5. Process the sheet exactly as you would a real negative."
+                      : "5. Treat the sheet exactly as you would a real print, drying time included.");
   lines.push_back("6. Scan or measure it through the usual measurement path. The patch map is");
   lines.push_back("   in " + sidecarName + " — the same reference format every");
   lines.push_back("   other chart in this system uses, so nothing about measurement changes.");
@@ -95,17 +99,24 @@ std::string printingNote(const std::string& tiffName, const std::string& presetF
 
 }  // namespace
 
-int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   const auto outFolder = arguments.option("out");
   const auto cellText = arguments.option("cell-pixels");
   const auto dpiText = arguments.option("dpi");
   const bool verify = arguments.flag("verify");
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   const std::int64_t cellPixels = cellText ? platform::parseInteger(*cellText).value_or(50) : 50;
   double dpi = dpiText ? platform::parseDouble(*dpiText).value_or(180.0) : 180.0;
   // The summary shows the resolution as a whole number; a value that has none is refused.
   if (!std::isfinite(dpi) || std::fabs(dpi) >= 9.2e18) {
     throw CommandFailure("--dpi must be a finite number of pixels per inch, not " + dpiText.value_or(""));
+  }
+  // The file keeps thousandths of a pixel per inch; a resolution of 0 there
+  // is no resolution, and readers refuse or guess.
+  if (!(std::round(dpi * 1000.0) >= 1.0)) {
+    throw CommandFailure("--dpi must be more than 0 pixels per inch, not " + dpiText.value_or("") +
+                         ". Give the resolution the sheet will be printed at, such as --dpi 180.");
   }
 
   const auto typed = arguments.positional(0);
@@ -132,7 +143,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     chart.emplace(verify ? StepWedgeChart::verification(condition->name) : StepWedgeChart::calibration(condition->name));
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not build the chart: ") + error.what());
+    throw CommandFailure(std::string("could not build the chart: ") + CommandLine::describe(error));
   }
   const auto date = CommandLine::today();
   const auto note = verify ? std::optional<std::string>("VERIFY") : std::nullopt;
@@ -140,7 +151,30 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   ChartImage::Style style;
   style.cellPixels = cellPixels;
   style.dpi = dpi;
-  const ChartImage image(*chart, {upper(footer)}, style);
+  const std::vector<std::string> footerLines = {upper(footer)};
+  const auto size = ChartImage::pixelSize(*chart, footerLines, style);
+  const std::string sizeText = std::to_string(size.width) + " \u00d7 " + std::to_string(size.height) + " pixels";
+  if (!TIFFWriter::holds(size.width, size.height)) {
+    // The largest cell whose chart still fits, for the user to pick instead.
+    std::int64_t fits = 4, tooLarge = std::max<std::int64_t>(cellPixels, 5);
+    while (tooLarge - fits > 1) {
+      ChartImage::Style trial = style;
+      trial.cellPixels = fits + (tooLarge - fits) / 2;
+      const auto trialSize = ChartImage::pixelSize(*chart, footerLines, trial);
+      (TIFFWriter::holds(trialSize.width, trialSize.height) ? fits : tooLarge) = trial.cellPixels;
+    }
+    throw CommandFailure("--cell-pixels " + std::to_string(cellPixels) + " makes a chart of " + sizeText +
+                         ", more than a TIFF file can hold. Give --cell-pixels " + std::to_string(fits) +
+                         " or less (the default is 50).");
+  }
+  std::optional<ChartImage> drawn;
+  try {
+    drawn.emplace(*chart, footerLines, style);
+  } catch (const std::bad_alloc&) {
+    throw CommandFailure("there is not enough memory to draw a chart of " + sizeText +
+                         ". Give a smaller --cell-pixels (the default is 50).");
+  }
+  const ChartImage& image = *drawn;
 
   const std::filesystem::path folder = outFolder ? std::filesystem::path(*outFolder) : std::filesystem::current_path();
   std::error_code ignored;  // the first write reports a folder it cannot use
@@ -162,14 +196,17 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
                            profile ? std::optional(profile->bytes) : std::nullopt);
     staged.stage(tiffPath, tiff);
     staged.stage(sidecarPath, ChartReferenceWriter::json(*chart, image, tiffPath.filename().string(), footer));
+  } catch (const std::bad_alloc&) {
+    throw CommandFailure("there is not enough memory to write a chart of " + sizeText +
+                         ". Give a smaller --cell-pixels (the default is 50).");
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the chart: ") + error.what());
+    throw CommandFailure(std::string("could not write the chart: ") + CommandLine::describe(error));
   }
   std::optional<PointCurve> points;
   try {
     points = presetPoints(state->orientation, state->points);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not emit the chart's tone curve: ") + error.what());
+    throw CommandFailure(std::string("could not emit the chart's tone curve: ") + CommandLine::describe(error));
   }
   const DevelopPreset preset(DevelopPreset::Kind::chartIdentity,
                              condition->name + " chart v" + std::to_string(state->version), "Sorvane Charts", *points,
@@ -178,7 +215,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   try {
     staged.stage(presetPath, XMPPresetWriter::xmp(preset, false));
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the chart's develop preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the chart's develop preset: ") + CommandLine::describe(error));
   }
   std::int64_t exportNumber = 0;
   try {
@@ -190,7 +227,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
     staged.commit();
   } catch (const std::exception& error) {
     throw CommandFailure("chart export " + std::to_string(exportNumber) + " is recorded, but its files could not " +
-                         "be put in place: " + error.what());
+                         "be put in place: " + CommandLine::describe(error));
   }
   std::optional<std::string> noteFailure;
   try {
@@ -198,7 +235,7 @@ int ChartCommand::run(std::vector<std::string> words, std::ostream& out, std::os
         notePath, printingNote(tiffPath.filename().string(), presetPath.filename().string(), preset.name,
                                sidecarPath.filename().string(), *condition, *state, *chart, exportNumber, date));
   } catch (const std::exception& error) {
-    noteFailure = error.what();
+    noteFailure = CommandLine::describe(error);
   }
 
   out << "wrote " << tiffPath.filename().string() << "  (" << image.width << "\u00d7" << image.height << " at "

@@ -1,10 +1,12 @@
 #include "main/commands/ChartExportContext.hpp"
 
 #include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
 #include "main/commands/LedgerLocation.hpp"
 #include "main/ledger/ContentHash.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
+#include "shared/database/SorvaneDatabaseError.hpp"
 
 namespace tool {
 
@@ -25,7 +27,9 @@ namespace {
 // A row that is there but cannot be read is not the same as no row: the user
 // would look for an export that is in fact on record.
 CommandFailure damaged(const std::string& what, const std::exception& error) {
-  return CommandFailure(what + " cannot be read from the ledger (" + error.what() +
+  if (dynamic_cast<const shared::SorvaneDatabaseError*>(&error))
+    return CommandFailure(what + " cannot be read from the ledger: " + CommandLine::describe(error));
+  return CommandFailure(what + " cannot be read from the ledger (" + CommandLine::describe(error) +
                         "); the ledger may be damaged. Run `sorvane-lr history` to see what can still be read.");
 }
 

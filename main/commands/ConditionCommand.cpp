@@ -43,7 +43,7 @@ void checkName(const std::string& name) {
 
 }  // namespace
 
-int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   PrintConditionBuilder builder;
   const auto givenName = arguments.option("name");
@@ -64,6 +64,7 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   builder.exposureSource = arguments.option("exposure-source");
   builder.exposureTime = arguments.option("exposure-time");
   const bool negative = arguments.flag("negative");
+  if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   checkName(name);
 
   auto ledger = LedgerLocation::openLedgerForWriting(arguments);
@@ -91,6 +92,8 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   }
   const auto& record = recorded->first;
   const int version = recorded->second.version;
+  // A lineage already under way keeps the orientation it began with.
+  const bool keptPositive = negative && recorded->second.orientation == ProcessOrientation::positive;
 
   out << "condition " << record.code << "\n\n";
   out << "  name           " << record.name << "\n";
@@ -106,6 +109,11 @@ int ConditionCommand::run(std::vector<std::string> words, std::ostream& out, std
   }
   if (record.name != name) {
     out << "\n  This setup was already on record under a different name; the original name stands.\n";
+  }
+  if (keptPositive) {
+    out << "\n  Its curve history was begun as a positive process, and that orientation stands:\n";
+    out << "  --negative counts only when a condition is first recorded. To print this setup\n";
+    out << "  from a negative, record it with a setting that tells it apart, such as --film.\n";
   }
   out << "\n  chart footer:\n";
   out << "    " << record.condition.footer(version, CommandLine::today()) << "\n";

@@ -30,7 +30,7 @@ void list(CurveLedger& ledger, std::ostream& out) {
   try {
     codes = ledger.conditionCodes();
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not read the ledger: ") + error.what());
+    throw CommandFailure(std::string("could not read the ledger: ") + CommandLine::describe(error));
   }
   if (codes.empty()) {
     out << "nothing on record yet. Start with: sorvane-lr condition --name \"…\"\n";
@@ -43,7 +43,7 @@ void list(CurveLedger& ledger, std::ostream& out) {
     try {
       record = ledger.condition(code);
     } catch (const std::exception& error) {
-      out << "  " << code << "  this record cannot be read (" << error.what() << ")\n";
+      out << "  " << code << "  this record cannot be read (" << CommandLine::describe(error) << ")\n";
       continue;
     }
     if (!record) {
@@ -65,7 +65,7 @@ void show(CurveLedger& ledger, const std::string& word, std::ostream& out) {
   try {
     found = ledger.lookup(word);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not read the ledger: ") + error.what());
+    throw CommandFailure(std::string("could not read the ledger: ") + CommandLine::describe(error));
   }
   if (found.kind == FooterLookup::Kind::unreadable) {
     throw CommandFailure("\"" + word + "\" is not " + std::to_string(ConditionCode::length) +
@@ -99,8 +99,9 @@ void show(CurveLedger& ledger, const std::string& word, std::ostream& out) {
 
 }  // namespace
 
-int HistoryCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int HistoryCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   auto ledger = LedgerLocation::openLedger(arguments);
   if (auto code = arguments.positional(0)) {
     show(*ledger, *code, out);

@@ -2,6 +2,7 @@
 
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
 #include "main/PointCurveInterpolation.hpp"
 #include "main/commands/TextLayout.hpp"
 #include "main/curves/InterpolationIdentification.hpp"
@@ -26,7 +27,7 @@ std::string readText(const std::filesystem::path& path, const std::string& what)
   try {
     return platform::decodeTextFile(platform::readFile(path, platform::fileKinds::measurement));
   } catch (const std::exception& error) {
-    throw CommandFailure("could not read " + what + path.string() + ": " + error.what());
+    throw CommandFailure("could not read " + what + path.string() + ": " + CommandLine::describe(error));
   }
 }
 
@@ -80,9 +81,10 @@ std::optional<std::filesystem::path> findPreset(const std::string& probe) {
 
 }  // namespace
 
-int IdentifyCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int IdentifyCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   const auto baseline = arguments.option("baseline");
+  if (CommandLine::answersHelp(arguments, 2, out, err)) return 0;
   const auto probe = arguments.positional(0);
   const auto renderedPath = arguments.positional(1);
   if (!probe || !renderedPath) throw CommandFailure("which probe, and which rendered file?");
@@ -122,7 +124,7 @@ int IdentifyCommand::run(std::vector<std::string> words, std::ostream& out, std:
   try {
     render.emplace(observed);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("the rendered values are unusable: ") + error.what());
+    throw CommandFailure(std::string("the rendered values are unusable: ") + CommandLine::describe(error));
   }
   const auto presetFile = findPreset(*probe);
   if (!presetFile) {

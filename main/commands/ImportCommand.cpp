@@ -69,7 +69,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
   try {
     correction.emplace(CorrectionCurve::fromSDNCorrectionArray(*file.correctionCurveArray));
   } catch (const std::exception& error) {
-    throw CommandFailure("the correction in " + fileName + " is unusable: " + error.what());
+    throw CommandFailure("the correction in " + fileName + " is unusable: " + CommandLine::describe(error));
   }
   const auto reduced = CurveReduction::reduce(*correction, CurveReduction::Options(pointLimit, 1.0));
   const bool negative = file.correctionCurveType == "negative";
@@ -78,7 +78,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
     try {
       printCurve.emplace(reduced.pointCurve.mirroredInInput());
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not compose the negative inversion: ") + error.what());
+      throw CommandFailure(std::string("could not compose the negative inversion: ") + CommandLine::describe(error));
     }
   } else {
     // A process file's correction maps ink to ink, as the ledger's curves do.
@@ -145,7 +145,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
   try {
     printPath = XMPPresetWriter::write(printPreset, folder, false);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the correction preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the correction preset: ") + CommandLine::describe(error));
   }
   std::optional<std::filesystem::path> proofPath;
   if (proof) {
@@ -216,13 +216,15 @@ int ImportCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   // Options without their value are usage errors on standard error, --plugin or not.
   const auto outFolder = arguments.option("out");
   const auto limit = arguments.integerOption("points").value_or(AdobeCameraRaw::maxControlPoints);
+  // --name follows the process file and is taken once the file is read.
+  if (CommandLine::answersHelp(arguments, 1, out, err, {"name"})) return 0;
   std::optional<std::string> failure;
   try {
     return convertAndWrite(arguments, plugin, install, inspect, outFolder, limit, out);
   } catch (const OptionFailure&) {
     throw;
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = CommandLine::describe(error);
   }
   return CommandLine::failFor(plugin, *failure, out, err);
 }

@@ -1,6 +1,7 @@
 #include "main/commands/LedgerLocation.hpp"
 
 #include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
 #include "main/ledger/AppSupportPaths.hpp"
 #include "main/ledger/LedgerSchema.hpp"
 #include "platform/core/FileError.hpp"
@@ -26,7 +27,7 @@ std::string openingFailure(const std::exception& error) {
   if (!database) {
     // The file layer's messages are already the user's; anything else is not.
     if (dynamic_cast<const platform::FileError*>(&error)) return error.what();
-    return std::string("it could not be read (") + error.what() + ").";
+    return std::string("it could not be read (") + CommandLine::describe(error) + ").";
   }
   const std::string& message = database->message();
   const auto says = [&](std::string_view text) { return message.find(text) != std::string::npos; };

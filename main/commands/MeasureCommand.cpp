@@ -47,7 +47,7 @@ std::string presetBaseName(CurveLedger& ledger, const ConditionRecord& condition
 
 }  // namespace
 
-int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   using Key = PluginReport::Key;
   Arguments arguments(std::move(words));
   const bool plugin = arguments.flag("plugin");
@@ -55,6 +55,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   const auto outFolder = arguments.option("out");
   const bool install = arguments.flag("install");
   const auto limit = arguments.integerOption("points").value_or(AdobeCameraRaw::maxControlPoints);
+  if (CommandLine::answersHelp(arguments, 2, out, err)) return 0;
 
   ChartExportContext context;
   std::tie(context.exportNumber, context.measurementPath) = ChartExportContext::positionalWords(arguments, messages);
@@ -79,6 +80,8 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
   const auto solution = ResponseSolver::solve(measured, *aim);
+  const SolvedRefinement::Printed printed{printedWith.origin != CurveStateRecord::Origin::identity,
+                                          measured.copiesAgreeExactly()};
   const auto& identity = context.measurementIdentity;
 
   const CurveReduction::Options options(limit);
@@ -95,7 +98,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     try {
       return presetPoints(printedWith.orientation, reduced.pointCurve);
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not emit the corrected tone curve: ") + error.what());
+      throw CommandFailure(std::string("could not emit the corrected tone curve: ") + CommandLine::describe(error));
     }
   };
 
@@ -108,7 +111,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     } catch (const CommandFailure&) {
       throw;
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not write the preset: ") + error.what());
+      throw CommandFailure(std::string("could not write the preset: ") + CommandLine::describe(error));
     }
   }
 
@@ -121,7 +124,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   try {
     written = XMPPresetWriter::write(preset, writeFolder, false);
   } catch (const std::exception& error) {
-    throw CommandFailure(std::string("could not write the preset: ") + error.what());
+    throw CommandFailure(std::string("could not write the preset: ") + CommandLine::describe(error));
   }
 
   const auto points = reduced.pointCurve.points.size();
@@ -129,7 +132,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   out << "condition " << condition.code << " — " << condition.name << "\n";
   out << "chart export " << context.exportNumber << ", printed with curve v" << printedWith.version << "\n\n";
   out << "  " << measured.report() << "\n";
-  out << "  " << solution.report() << "\n\n";
+  out << "  " << solution.report(printed) << "\n\n";
   out << "  new curve      v" << state.version << ", " << points << " control points\n";
   out << "  fit            " << fit << " of an 8-bit step at worst\n";
   if (auto warning = reduced.warning()) out << "\n  " << *warning << "\n";
@@ -137,7 +140,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   if (plugin) {
     const auto noise = measured.noiseFloor();
     return CommandLine::emitForPlugin(out, {{Key::status, "ok"},
-                                            {Key::report, measured.report() + "\n" + solution.report()},
+                                            {Key::report, measured.report() + "\n" + solution.report(printed)},
                                             {Key::conditionCode, condition.code},
                                             {Key::conditionName, condition.name},
                                             {Key::curveVersion, std::to_string(state.version)},

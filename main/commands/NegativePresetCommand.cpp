@@ -16,6 +16,7 @@ int NegativePresetCommand::run(std::vector<std::string> words, std::ostream& out
   const bool plugin = arguments.flag("plugin");
   const bool install = arguments.flag("install");
   const auto outFolder = arguments.option("out");
+  if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   const auto preset = StandingPresets::uncorrectedNegativePreset();
   const auto folder = PresetTarget::folder(install, outFolder, std::filesystem::current_path());
   std::error_code ignored;  // the write reports a folder it cannot use
@@ -24,7 +25,8 @@ int NegativePresetCommand::run(std::vector<std::string> words, std::ostream& out
   try {
     written = XMPPresetWriter::write(preset, folder, false);
   } catch (const std::exception& error) {
-    return CommandLine::failFor(plugin, std::string("could not write the negative preset: ") + error.what(), out, err);
+    return CommandLine::failFor(plugin, "could not write the negative preset: " + CommandLine::describe(error), out,
+                                err);
   }
   if (plugin) {
     return CommandLine::emitForPlugin(

@@ -20,11 +20,12 @@ std::string joinedCodes(const std::vector<std::string>& codes) {
 
 }  // namespace
 
-int PreflightCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int PreflightCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   using Key = PluginReport::Key;
   Arguments arguments(std::move(words));
   const bool plugin = arguments.flag("plugin");
   auto given = arguments.option("ledger");
+  if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   const std::string ledgerPath = given ? *given : LedgerLocation::defaultLedgerPath();
 
   const std::string version(CommandLine::toolVersion);

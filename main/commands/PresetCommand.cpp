@@ -16,7 +16,7 @@
 
 namespace tool {
 
-int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   const auto outFolder = arguments.option("out");
   const auto givenName = arguments.option("name");
@@ -24,6 +24,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   const auto limit = arguments.integerOption("points").value_or(AdobeCameraRaw::maxControlPoints);
   const bool install = arguments.flag("install");
   const auto conditionCode = arguments.option("condition");
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
 
   const auto path = arguments.positional(0);
   if (!path) throw CommandFailure("which .sdn file?");
@@ -37,7 +38,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   try {
     correction.emplace(CorrectionCurve::fromSDNCorrectionArray(*file.correctionCurveArray));
   } catch (const std::exception& error) {
-    throw CommandFailure("the correction in " + fileName + " is unusable: " + error.what());
+    throw CommandFailure("the correction in " + fileName + " is unusable: " + CommandLine::describe(error));
   }
   const auto reduced = CurveReduction::reduce(*correction, CurveReduction::Options(limit));
   const bool negative = file.correctionCurveType == "negative";
@@ -46,7 +47,8 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     try {
       presetCurve.emplace(reduced.pointCurve.mirroredInInput());
     } catch (const std::exception& error) {
-      throw CommandFailure(std::string("could not compose the negative inversion into the curve: ") + error.what());
+      throw CommandFailure("could not compose the negative inversion into the curve: " +
+                           CommandLine::describe(error));
     }
   } else {
     // A process file's correction maps ink to ink, as the ledger's curves do.
@@ -89,7 +91,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     try {
       PresetTarget::check(makePreset(summaryAfter("")), folder);
     } catch (const std::exception& error) {
-      throw CommandFailure(error.what());
+      throw CommandFailure(CommandLine::describe(error));
     }
     const auto orientation = negative ? ProcessOrientation::negative : ProcessOrientation::positive;
     try {
@@ -108,7 +110,7 @@ int PresetCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   try {
     written = XMPPresetWriter::write(preset, folder, false);
   } catch (const std::exception& error) {
-    throw CommandFailure(error.what());
+    throw CommandFailure(CommandLine::describe(error));
   }
 
   out << "wrote " << written.string() << "\n\n";

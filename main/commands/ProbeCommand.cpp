@@ -108,8 +108,9 @@ CorrectionCurve ProbeCommand::probeReferenceCurve() {
   return CorrectionCurve(samples);
 }
 
-int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   const auto given = arguments.positional(0);
   if (!given) throw CommandFailure("which folder should the probe materials go in?");
   const std::filesystem::path folder(*given);
@@ -127,7 +128,7 @@ int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::os
     written.push_back(path.filename().string());
     out << "wrote " << written.back() << "  (the control: straight curve, measures Lightroom's own rendering)\n";
   } catch (const std::exception& error) {
-    out << "could not write the baseline preset: " << error.what() << "\n";
+    out << "could not write the baseline preset: " << CommandLine::describe(error) << "\n";
   }
 
   for (int m : {33, 65}) {
@@ -156,7 +157,7 @@ int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::os
                                written.back(), static_cast<int>(comb->points.size()), amplitude, 2 * step)
           << "\n";
     } catch (const std::exception& error) {
-      out << "could not write the " << m << "-point comb: " << error.what() << "\n";
+      out << "could not write the " << m << "-point comb: " << CommandLine::describe(error) << "\n";
     }
   }
 
@@ -174,7 +175,7 @@ int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::os
                                reduced.largestErrorInEightBitSteps)
           << "\n";
     } catch (const std::exception& error) {
-      out << "skipped " << name << ": " << error.what() << "\n";
+      out << "skipped " << name << ": " << CommandLine::describe(error) << "\n";
     }
   }
 
@@ -185,7 +186,7 @@ int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::os
       out << "wrote " << fileName << detail << "\n";
       return true;
     } catch (const std::exception& error) {
-      out << "could not write " << fileName << ": " << error.what() << "\n";
+      out << "could not write " << fileName << ": " << CommandLine::describe(error) << "\n";
       anyFileFailed = true;
       return false;
     }
@@ -216,7 +217,7 @@ int ProbeCommand::run(std::vector<std::string> words, std::ostream& out, std::os
     out << "wrote probe-ramp-256.tif  (2048\u00d7128, one 8-pixel band per input level, "
         << (profile ? "tagged " + profile->name : std::string("UNTAGGED — no system profile found")) << ")\n";
   } catch (const std::exception& error) {
-    out << "could not write probe-ramp-256.tif: " << error.what() << "\n";
+    out << "could not write probe-ramp-256.tif: " << CommandLine::describe(error) << "\n";
     anyFileFailed = true;
   }
 

@@ -1,6 +1,7 @@
 #include "main/commands/ProcessFileInput.hpp"
 
 #include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Text.hpp"
 
@@ -12,7 +13,7 @@ shared::SDNProcessFile read(const std::string& path, const std::string& notUnder
   try {
     bytes = platform::readFile(path, platform::fileKinds::processFile);
   } catch (const std::exception& error) {
-    throw CommandFailure("could not read " + path + ": " + error.what());
+    throw CommandFailure("could not read " + path + ": " + CommandLine::describe(error));
   }
   const std::string name = std::filesystem::path(path).filename().string();
   // A process file is JSON in UTF-8; another encoding is said as such.
@@ -25,7 +26,12 @@ shared::SDNProcessFile read(const std::string& path, const std::string& notUnder
   try {
     return shared::SDNProcessFile::decode(bytes);
   } catch (const std::exception& error) {
-    throw CommandFailure(name + notUnderstood + " (" + error.what() + ")");
+    // The reason inside the sentence, as a clause: "the member … is missing".
+    std::string reason = CommandLine::describe(error);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    if (reason.ends_with('.')) reason.pop_back();
+    throw CommandFailure(name + notUnderstood + " (" + reason + "). Save the process again from SorvaneDN, then " +
+                         "run this with the new file.");
   }
 }
 

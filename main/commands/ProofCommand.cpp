@@ -50,11 +50,12 @@ int ProofCommand::run(std::vector<std::string> words, std::ostream& out, std::os
   // An option without its value is a usage error on standard error, --plugin or not.
   const auto outFolder = arguments.option("out");
   const auto name = arguments.option("name");
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   std::optional<ProofAnswer> answer;
   try {
     answer.emplace(makeProof(arguments, install, outFolder, name));
   } catch (const std::exception& error) {
-    return CommandLine::failFor(plugin, error.what(), out, err);
+    return CommandLine::failFor(plugin, CommandLine::describe(error), out, err);
   }
   const auto& result = answer->result;
   if (plugin) {

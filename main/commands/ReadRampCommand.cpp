@@ -2,6 +2,7 @@
 
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
+#include "main/CommandLine.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/image/ImageError.hpp"
@@ -12,10 +13,11 @@
 
 namespace tool {
 
-int ReadRampCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream&) {
+int ReadRampCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
   Arguments arguments(std::move(words));
   const auto bands = arguments.integerOption("bands").value_or(256);
   const auto outFile = arguments.option("out");
+  if (CommandLine::answersHelp(arguments, 1, out, err)) return 0;
   const auto path = arguments.positional(0);
   if (!path) throw CommandFailure("which rendered file?");
   if (bands < 1) throw CommandFailure("--bands must be at least 1, not " + std::to_string(bands));

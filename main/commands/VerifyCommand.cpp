@@ -34,6 +34,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
   // The aim the correction was solved toward; a density-aimed curve judged
   // against the lightness aim would fail while being right.
   const auto aimText = arguments.option("aim");
+  if (CommandLine::answersHelp(arguments, 2, out, err)) return 0;
   ChartExportContext context;
   try {
     std::tie(context.exportNumber, context.measurementPath) = ChartExportContext::positionalWords(arguments, messages);

@@ -189,6 +189,9 @@ std::string MeasuredChart::report() const {
   if (!noise) {
     text += " The file was already averaged, so there is no noise floor to report. Measuring each patch separately "
             "would give one.";
+  } else if (copiesAgreeExactly()) {
+    text += " Copies of the same value agree exactly, which printed patches rarely do: check that the file holds "
+            "each patch's own reading rather than averages.";
   } else {
     text += " " + platform::formatC("Copies of the same value disagreed by %.2f L* on average, %.2f at worst.",
                                     noise->mean, noise->worst);

@@ -68,6 +68,8 @@ class MeasuredChart {
   // The median spread of the steps read more than once; none without such a step.
   std::optional<double> typicalDisagreement() const;
   std::optional<double> replicateStandardDeviation() const;
+  // Copies of the values were measured, and every copy reads the same.
+  bool copiesAgreeExactly() const { return noiseFloor() && !replicateStandardDeviation(); }
   std::string report() const;
 
   // Of an already sorted list.

@@ -4,8 +4,10 @@
 
 namespace tool {
 
-std::string SolvedRefinement::report() const {
-  std::string text = platform::formatC("The uncorrected print was off aim by up to %.1f%% of the tonal range.",
+std::string SolvedRefinement::report(const Printed& printed) const {
+  std::string text = platform::formatC(printed.throughACorrection
+                                           ? "The corrected print was still off aim by up to %.1f%% of the tonal range."
+                                           : "The uncorrected print was off aim by up to %.1f%% of the tonal range.",
                                        largestDeviationFromAim * 100.0);
   if (monotonicityAdjustment > 0.02) {
     text += " " + platform::formatC(
@@ -20,6 +22,9 @@ std::string SolvedRefinement::report() const {
   }
   if (smoothing) {
     text += " " + smoothing->summary();
+  } else if (printed.copiesAgreeExactly) {
+    text += " Nothing was smoothed: the copies of each value agree exactly, so there was no noise to choose the "
+            "smoothing from.";
   } else {
     text += " Nothing was smoothed: this file reports one reading per tonal value, so there is no way to tell noise "
             "from process. Measuring each patch separately would let the noise be measured and the smoothing chosen "
@@ -28,5 +33,7 @@ std::string SolvedRefinement::report() const {
   text += " " + platform::formatC("The process covered %.1f L* from paper to full ink.", rangeInLightness);
   return text;
 }
+
+std::string SolvedRefinement::report() const { return report(Printed{}); }
 
 }  // namespace tool

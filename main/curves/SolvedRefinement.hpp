@@ -18,6 +18,12 @@ struct SolvedRefinement {
   double largestDeviationFromAim; // fraction of the tonal range
   std::optional<NoiseAwareSmoothing::Result> smoothing;
 
+  // What the report says of the sheet the chart was measured from.
+  struct Printed {
+    bool throughACorrection = false;  // not the first, uncorrected print
+    bool copiesAgreeExactly = false;  // copies measured, but no noise among them
+  };
+  std::string report(const Printed& printed) const;
   std::string report() const;
 };
 

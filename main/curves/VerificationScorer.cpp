@@ -41,6 +41,10 @@ VerificationScore VerificationScorer::score(const MeasuredChart& chart, Aim aim,
     } else {
       findings.push_back(formatC("This sheet could see a change of %.1f L* or larger.", *detectionLimit));
     }
+  } else if (chart.copiesAgreeExactly()) {
+    findings.push_back(
+        "The copies of each value on this sheet agree exactly, so there is no way to know what it could and could "
+        "not detect. Check that the file holds each patch's own reading rather than averages.");
   } else {
     findings.push_back(
         "This file carries one reading per tonal value, so there is no way to know what it could and could not "

@@ -35,8 +35,8 @@ const char* const stateColumns =
 nlohmann::json parseJSON(const std::string& text, const char* what) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, what, std::string("the ") + what + " is not JSON: " + error.what());
+  } catch (const nlohmann::json::exception&) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, what, std::string("the ") + what + " is not JSON");
   }
 }
 

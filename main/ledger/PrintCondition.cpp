@@ -97,8 +97,8 @@ std::vector<PrintCondition::Field> PrintCondition::decodeFields(std::string_view
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, "", std::string("the field list is not JSON: ") + error.what());
+  } catch (const nlohmann::json::exception&) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, "", "the field list is not JSON");
   }
   if (!json.is_array()) {
     throw DecodingError(DecodingError::Kind::typeMismatch, "", "the field list is not an array");

@@ -342,6 +342,12 @@ void forgetEarlierLoadsIfChanged(const fs::path& path) {
 
 Loaded open(const fs::path& path) {
   const std::string format = sniff(path);
+  if (format == "tiff")
+    if (const std::uint64_t missing = imagedetail::tiffBytesMissing(path); missing > 0)
+      throw ImageError(ImageError::Kind::corrupt,
+                       "The file " + quoted(path) + " ends early: " + std::to_string(missing) +
+                           " bytes of its pixels are missing. It was probably cut off while being copied or saved; "
+                           "copy or export it again.");
   forgetEarlierLoadsIfChanged(path);
   VImage image = load(path, format);
   checkSize(path, image);

@@ -5,9 +5,9 @@ namespace shared::json {
 nlohmann::json parse(const std::uint8_t* data, std::size_t size) {
   try {
     return nlohmann::json::parse(data, data + size);
-  } catch (const nlohmann::json::exception& error) {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, "",
-                        std::string("The data is not valid JSON: ") + error.what());
+  } catch (const nlohmann::json::exception&) {
+    // The parser's own text is for its developers, not for the people reading the message.
+    throw DecodingError(DecodingError::Kind::dataCorrupted, "", "The data is not valid JSON.");
   }
 }
 

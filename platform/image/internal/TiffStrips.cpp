@@ -113,7 +113,7 @@ std::unique_ptr<StripLayout> layoutOf(const std::filesystem::path& path, const v
     return nullptr;
   const auto fileSize = static_cast<std::uint64_t>(file.st_size);
   for (std::uint64_t s = 0; s < strips; ++s) {
-    // A short strip is a damaged file: libvips's reader reports it.
+    // A short strip is a damaged file, refused before it gets here.
     const std::uint64_t rows = std::min<std::uint64_t>(layout->rowsPerStrip, height - s * layout->rowsPerStrip);
     const std::uint64_t bytes = rows * layout->rowBytes;
     if (counts[s] < bytes || offsets[s] > fileSize || fileSize - offsets[s] < bytes) return nullptr;
@@ -188,6 +188,43 @@ std::optional<vips::VImage> uncompressedStripImage(const std::filesystem::path& 
     return std::nullopt;
   }
   return vips::VImage(out);
+}
+
+std::uint64_t tiffBytesMissing(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::uint64_t missing = 0;
+  struct stat file {};
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
+    if (const auto tiff = openQuietly(fd, path)) {
+      TIFF* t = tiff.get();
+      const auto fileSize = static_cast<std::uint64_t>(file.st_size);
+      std::uint16_t compression = COMPRESSION_NONE;
+      std::uint32_t height = 0, rowsPerStrip = 0;
+      TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+      TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+      const bool tiled = TIFFIsTiled(t) != 0;
+      const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip == 0 ? height : rowsPerStrip, height);
+      const std::uint64_t stripsPerPlane = rows == 0 ? 1 : (height + rows - 1) / rows;
+      const std::uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+      // Old-style JPEG keeps its data where its own tags say.
+      if (compression != COMPRESSION_OJPEG)
+        for (std::uint32_t i = 0; i < count; ++i) {
+          std::uint64_t bytes = TIFFGetStrileByteCount(t, i);
+          if (compression == COMPRESSION_NONE) {
+            // Uncompressed, the strip needs all its rows whatever its count says.
+            const std::uint64_t first = (i % stripsPerPlane) * rows;
+            const std::uint64_t inStrip = first < height ? std::min<std::uint64_t>(rows, height - first) : 0;
+            bytes = tiled ? TIFFTileSize64(t) : TIFFVStripSize64(t, static_cast<std::uint32_t>(inStrip));
+          }
+          const std::uint64_t offset = TIFFGetStrileOffset(t, i);
+          const std::uint64_t present = offset < fileSize ? fileSize - offset : 0;
+          if (bytes > present) missing = std::max(missing, missing + (bytes - present));
+        }
+    }
+  ::close(fd);
+  return missing;
 }
 
 std::optional<int> tiffAlphaSample(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 // Internal to platform_image: random access to uncompressed strip TIFFs.
 #include <vips/vips8>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -18,6 +19,13 @@ namespace platform::imagedetail {
 // file is compressed, tiled, planar or otherwise not a plain copy of its
 // samples; the caller then keeps libvips's image.
 std::optional<vips::VImage> uncompressedStripImage(const std::filesystem::path& path, const vips::VImage& header);
+
+// How many bytes of the pixels of a TIFF's first image lie past the end of
+// the file: a file cut short while being copied or saved. libvips notices
+// only some of these (and not on every read), so the reader refuses them
+// itself. 0 when every strip or tile is there, and for a file whose
+// directory libtiff cannot read (libvips refuses those).
+std::uint64_t tiffBytesMissing(const std::filesystem::path& path);
 
 // The sample of a TIFF's first directory that its ExtraSamples tag marks as
 // associated or unassociated alpha; none for a file with no such sample (an

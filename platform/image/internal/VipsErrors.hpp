@@ -18,7 +18,8 @@ auto translatingVipsErrors(F&& body) -> decltype(body()) {
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
     if (detail.find("out of memory") != std::string::npos)
       throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
-    throw ImageError(ImageError::Kind::corrupt, "The image data could not be decoded (" + detail + ").");
+    // The decoder's own text (libtiff's scanlines, libjpeg's markers) is not for the user.
+    throw ImageError(ImageError::Kind::corrupt, "The image data could not be decoded.");
   }
 }
 

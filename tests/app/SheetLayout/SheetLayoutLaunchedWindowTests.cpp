@@ -4,6 +4,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
@@ -13,10 +14,12 @@
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/support/DirectoryFirstTiff.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -144,6 +147,36 @@ TEST_F(LaunchedLayoutWindow, UndoOfADeleteBringsTheImagesBackAndRedoRemovesThem)
   EXPECT_EQ(ids(model().document().images), std::vector<UUID>{before[1].id()});
   QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(model().document().images.size(), 3u);
+}
+
+// A scan cut off while it was copied keeps its header, so it looks like an
+// image until its pixels run out. Dropped on the sheet with a whole one, each
+// cut is refused by name and never placed with its missing part black.
+TEST_F(LaunchedLayoutWindow, ImagesCutShortAreRefusedByNameAndNotPlaced) {
+  testsupport::TiffLayout layout;
+  layout.width = 2048;
+  layout.height = 128;
+  layout.samples = 3;
+  layout.rowsPerStrip = 128;  // one strip, as scanners and the chart writer lay it out
+  const auto bytes = testsupport::directoryFirstTIFF(layout, [](int x, int) { return std::uint16_t(x / 8); });
+  std::vector<fs::path> files;
+  std::string names;
+  for (int percent : {50, 60, 90, 95}) {
+    files.push_back(testsupport::temporaryHome() / ("scan cut at " + std::to_string(percent) + ".tif"));
+    const auto cut = static_cast<std::ptrdiff_t>(bytes.size() * static_cast<std::size_t>(percent) / 100);
+    platform::writeFileAtomically(files.back(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
+    names += (names.empty() ? "" : ", ") + files.back().filename().string();
+  }
+  const fs::path whole = sheettest::grayImage("whole.tif", 300, 200, 300);
+  files.push_back(whole);
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), files));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().selectedIDs().size() == 1; }));
+  TestHarness::pump();
+  const std::string status = controller->statusLabel->text().toStdString();
+  EXPECT_NE(status.find("Could not read " + names + " — removed from the sheet"), std::string::npos) << status;
+  ASSERT_EQ(model().document().images.size(), 1u);
+  EXPECT_EQ(model().document().images[0].sourceURL, whole);
+  EXPECT_EQ(controller->imageQueueTableView->count(), 1);
 }
 
 // A 10 in wide ramp (black at its left, white at its right) at the paper's

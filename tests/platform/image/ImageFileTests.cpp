@@ -13,6 +13,7 @@
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "tests/platform/image/ImageTestSupport.hpp"
+#include "tests/support/DirectoryFirstTiff.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 using namespace platform;
@@ -168,6 +169,52 @@ TEST(ImageFiles, BadInputGivesClearErrors) {
     } catch (const ImageError& e) {
       EXPECT_EQ(e.kind(), c.kind) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.path.filename().string()), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A file cut short while being copied keeps its directory and loses pixels.
+// libvips reads some of these as rows of black, and not the same way every
+// time; every cut of every layout must be refused, naming the file.
+TEST(ImageFiles, TiffsCutShortAreRefusedWhateverTheirLayout) {
+  const struct {
+    const char* name;
+    testsupport::TiffLayout layout;
+  } layouts[] = {
+      {"strips.tif", {.width = 300, .height = 200, .rowsPerStrip = 16}},
+      {"big-endian-16.tif", {.width = 300, .height = 200, .bits = 16, .rowsPerStrip = 7, .bigEndian = true}},
+      {"packbits.tif", {.width = 300, .height = 200, .rowsPerStrip = 16, .packBits = true}},
+      {"packbits-16.tif", {.width = 300, .height = 200, .bits = 16, .rowsPerStrip = 32, .packBits = true}},
+      {"rgb-one-strip.tif", {.width = 2048, .height = 128, .samples = 3, .rowsPerStrip = 128}},
+  };
+  for (const auto& [name, layout] : layouts) {
+    SCOPED_TRACE(name);
+    const std::uint16_t scale = layout.bits == 16 ? 257 : 1;
+    auto value = [&](int x, int y) { return static_cast<std::uint16_t>((x * 7 + y * 13) % 256 * scale); };
+    const auto whole = testsupport::directoryFirstTIFF(layout, value);
+    const fs::path path = testsupport::temporaryHome() / name;
+    writeFileAtomically(path, whole);
+    // The whole file reads as written: the layout is a sound one.
+    const ImageRaster raster = readImageRaster(path);
+    ASSERT_EQ(raster.bitsPerSample, layout.bits);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{layout.width - 1, 0}, std::pair{150, 100},
+                               std::pair{layout.width - 1, layout.height - 1}})
+      ASSERT_EQ(raster.sample(x, y, 0), value(x, y)) << x << "," << y;
+    for (int percent = 2; percent <= 98; percent += 2) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      const fs::path cut = testsupport::temporaryHome() / ("cut-" + std::string(name));
+      writeFileAtomically(cut, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() * percent / 100));
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+          if (attempt == 0) readImageRaster(cut);
+          else ImageContext().render(readImage(cut), PixelFormat::rgba8);
+          ADD_FAILURE() << "read as an image";
+        } catch (const ImageError& e) {
+          EXPECT_EQ(e.kind(), ImageError::Kind::corrupt) << e.what();
+          EXPECT_NE(std::string(e.what()).find("“cut-" + std::string(name) + "” ends early"), std::string::npos)
+              << e.what();
+        }
+      }
     }
   }
 }

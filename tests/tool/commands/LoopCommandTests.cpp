@@ -534,7 +534,7 @@ TEST_F(LoopCommands, LedgerFaultsAreToldInTheUsersTerms) {
   // One damaged record does not hide the others.
   const auto history = run({"history"});
   EXPECT_EQ(history.status, 0) << history.err;
-  EXPECT_NE(history.out.find("  " + first + "  this record cannot be read (the field list is not JSON: "),
+  EXPECT_NE(history.out.find("  " + first + "  this record cannot be read (the field list is not JSON)\n"),
             std::string::npos)
       << history.out;
   EXPECT_NE(history.out.find("  " + second + "  Second"), std::string::npos) << history.out;
