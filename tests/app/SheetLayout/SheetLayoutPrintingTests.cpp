@@ -379,18 +379,25 @@ TEST_F(PrintingWindow, APanelPaperOtherThanTheSheetsSendsNothing) {
 }
 
 // A queue that rejects jobs, and one whose device cannot be written: neither
-// is told as printed, on either bit depth. The refusal records nothing; the
-// stopped job ends failed with the server's reason.
+// is told as printed, on either bit depth. The refusal records nothing. The
+// stopped job is told as stopped, with the server's words, and stays "done"
+// in the history: restarted it prints and stays so; cancelled, it ends
+// failed with the server's reason.
 TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
   SorvaneStore::shared().requireDatabase();
   rig.addFileQueue("closed", "velinor-keep.ppd");
   rig.tool("/usr/sbin/cupsreject", {"closed"});
-  rig.addUnwritableQueue("broken", "velinor-keep.ppd");
-  for (const bool sixteen : {false, true}) {
-    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+  const struct {
+    bool sixteen;
+    const char* queue;
+    bool resumed;  // else cancelled
+  } cases[] = {{true, "stuck", false}, {false, "broken", true}};  // the mended device last: both write there
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + (c.sixteen ? " 16-bit" : " 8-bit"));
+    rig.addUnwritableQueue(c.queue, "velinor-keep.ppd");
     open();
     place(image("Harbour.tif"), {72, 400, 216, 162});
-    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = sixteen; });
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = c.sixteen; });
     const auto alerts = presenter.alertsShown().size();
     presenter.answerAlert("OK");
     panels.answer([](platform::PrintInfo& info) { info.printerName = "closed"; });
@@ -404,20 +411,48 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     EXPECT_NE(status().find("not accepting jobs"), std::string::npos) << status();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
 
-    panels.answer([](platform::PrintInfo& info) { info.printerName = "broken"; });
+    const std::string queue = c.queue;
+    panels.answer([&](platform::PrintInfo& info) { info.printerName = queue; });
     clickPrint();
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on broken: "); }, 120s))
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on " + queue + ": "); }, 120s))
         << status();
-    const std::string request = rig.lastRequestID("broken");
+    const std::string request = rig.lastRequestID(queue);
     // The server stops the job and gives no words beyond that.
     EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
-    EXPECT_EQ(status(), "Print failed on broken: the print system stopped " + request);
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "failed\n"; }, 60s));
-    const auto job = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
-    // Print History's first line for the job.
-    EXPECT_TRUE(PrintHistoryModel::technicalLines(job).front().starts_with(
-        "Failed: the print system stopped " + request + "  \u00b7  "))
-        << PrintHistoryModel::technicalLines(job).front();
+    EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
+                            " — the sheet prints once the printer is enabled again");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "done\n"; }, 60s));
+    // Followed on: a few polls later it is still only stopped.
+    TestHarness::waitUntil([] { return false; }, 7s);
+    EXPECT_EQ(sql("SELECT status, failed_reason IS NULL FROM jobs;"), "done|1\n");
+
+    if (c.resumed) {
+      // Its device mended and the job restarted: it prints.
+      fs::create_directories(rig.outputFolder() / "missing");
+      fs::permissions(rig.outputFolder() / "missing", fs::status(rig.outputFolder()).permissions());
+      // The queue stays enabled here; only the job stopped, so it is the job that is restarted.
+      rig.tool("/usr/sbin/cupsenable", {queue});
+      rig.tool("/usr/bin/lp", {"-i", request, "-H", "restart"});
+      ASSERT_TRUE(rig.waitForFile(rig.outputFolder() / "missing" / (queue + ".out"), 60));
+      ASSERT_TRUE(TestHarness::waitUntil(
+          [&] { return attribute(rig.jobAttributes(request), "job-state") == "completed"; }, 60s));
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("Stopped on") == std::string::npos; }, 30s))
+          << status();
+      EXPECT_EQ(status().find("failed"), std::string::npos) << status();
+      EXPECT_EQ(sql("SELECT status FROM jobs;"), "done\n");
+    } else {
+      rig.tool("/usr/bin/cancel", {request});
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on " + queue + ": "); }, 60s))
+          << status();
+      EXPECT_TRUE(status().starts_with("Print failed on " + queue + ": " + request + " was cancelled in the print system"))
+          << status();
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "failed\n"; }, 60s));
+      const auto job = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+      // Print History's first line for the job.
+      EXPECT_TRUE(PrintHistoryModel::technicalLines(job).front().starts_with("Failed: " + request +
+                                                                              " was cancelled in the print system"))
+          << PrintHistoryModel::technicalLines(job).front();
+    }
     EXPECT_EQ(presenter.alertsShown().size(), alerts + 1);
     sql("DELETE FROM job_images; DELETE FROM jobs;");
     controller.reset();
@@ -497,6 +532,8 @@ TEST_F(PrintingWindow, WithoutJobHistoryAPrintIsSentAndNotRecorded) {
   EXPECT_FALSE(logged(log, "THE PRINT PDF IS BLACK"));
 }
 
+// The calibration sheet goes out as sheets do: device values as 8-bit RGB on
+// the sheet's page, named after its image, and nothing enters the history.
 TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
   open();
   place(image("Target.tif"), {72, 400, 216, 162});
@@ -504,13 +541,81 @@ TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
     d.layout.ripCalibration = true;
     d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
   });
-  controller->perform("printSheet:");
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, 60s));
-  TestHarness::pump();
-  // Neither the blank-sheet check nor the window's own print operation ran.
-  EXPECT_TRUE(panels.printPanelsShown().empty() || panels.printPanelsShown()[0].jobTitle != "Target");
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  // The calibration print's own panel: no guidance tab, which the sheet's has.
+  ASSERT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(panels.printPanelsShown()[0].accessoryTitles.empty());
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "job-name"), "Target");
+  EXPECT_EQ(pdfPageSize(output), "612 x 792 pts (letter)");
+  EXPECT_EQ(pdfImages(output), std::vector<std::string>{"6120 7920 rgb 8 720 720"});
   EXPECT_FALSE(controller->pendingJobCapture());
+  TestHarness::pump();
   EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+// A queue that rejects jobs, met by the two unmanaged prints: the calibration
+// sheet (Print…) and a target (Print Target (Unmanaged)…, whose panel opens
+// on the layout's queue, not the application's last one). Each says it failed
+// and why, as a sheet does.
+TEST_F(PrintingWindow, ARefusingQueueIsToldForTargetsAndCalibrationSheets) {
+  rig.addFileQueue("closed", "velinor-keep.ppd");
+  rig.tool("/usr/sbin/cupsreject", {"-r", "Out of paper tray", "closed"});
+  platform::Bitmap b;
+  b.width = 144;
+  b.height = 72;
+  b.format = platform::PixelFormat::gray8;
+  b.data.assign(144 * 72, 128);
+  const fs::path target = home() / "target.png";
+  platform::ImageWriteOptions png;
+  png.type = platform::ImageFileType::png;
+  png.dpi = 72;
+  platform::writeImageFile(b, target, png);
+  const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
+  SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
+
+  const struct {
+    const char* road;
+    const char* what;
+  } cases[] = {{"calibration sheet", "The calibration sheet"}, {"target", "The target"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    open("closed");
+    place(image("Target.tif"), {72, 400, 216, 162});
+    model().mutateDocument([](SheetDocument& d) {
+      d.layout.ripCalibration = true;
+      d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
+    });
+    const auto alerts = presenter.alertsShown().size();
+    const auto shown = panels.printPanelsShown().size();
+    presenter.answerAlert("OK");
+    panels.answer();
+    if (std::string(c.road) == "target") {
+      presenter.answerPanel({target});
+      auto* button = controller->printTargetButton;
+      TestHarness::clickAt(controller.get(), button->mapTo(controller.get(), button->rect().center()));
+    } else {
+      clickPrint();
+    }
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
+    ASSERT_EQ(panels.printPanelsShown().size(), shown + 1);
+    EXPECT_EQ(panels.printPanelsShown().back().printInfo.printerName, "closed");
+    const auto alert = presenter.alertsShown().back();
+    EXPECT_EQ(alert.messageText, "Print failed");
+    EXPECT_TRUE(alert.informativeText.starts_with(std::string(c.what) + " was not sent to the printer: "))
+        << alert.informativeText;
+    EXPECT_NE(alert.informativeText.find("not accepting jobs"), std::string::npos) << alert.informativeText;
+    EXPECT_TRUE(status().starts_with("Print failed on closed: ")) << status();
+    EXPECT_EQ(rig.lastRequestID("closed"), "");
+    controller.reset();
+    TestHarness::pump();
+  }
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  SheetLayoutViewController::sharedPrintInfo() = savedShared;
+  EXPECT_TRUE(presenter.unexpected().empty());
 }
 
 // MARK: Add to Queue
@@ -716,6 +821,11 @@ TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
   ASSERT_EQ(panels.printPanelsShown().size(), 1u);
   const platform::PrintInfo info = panels.printPanelsShown()[0].printInfo;
   EXPECT_EQ(info.printerName, "keep");
+  // Its pixels at its own size (2 × 1 in), centred on the Letter page, named after the file.
+  EXPECT_EQ(pdfPageSize(output), "612 x 792 pts (letter)");
+  EXPECT_EQ(pdfImages(output), std::vector<std::string>{"144 72 rgb 8 72 72"});
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "job-name"), "target.png");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 30s)) << status();
   EXPECT_EQ(info.leftMargin, 0);
   EXPECT_TRUE(info.horizontallyCentered && info.verticallyCentered);
   // Not a sheet: nothing goes into the history.
