@@ -13,7 +13,12 @@
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
@@ -23,10 +28,13 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -616,6 +624,178 @@ TEST_F(PrintingWindow, ARefusingQueueIsToldForTargetsAndCalibrationSheets) {
   EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
   SheetLayoutViewController::sharedPrintInfo() = savedShared;
   EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+namespace {
+
+// The page as poppler draws it: 8-bit gray at 18 ppi (4 points a pixel).
+platform::ImageRaster pageAt18PPI(const fs::path& pdf) {
+  const fs::path base = home() / "page";
+  const auto run = curvefiles_test::runTool(
+      "pdftoppm", {"-gray", "-r", "18", "-png", "-singlefile", pdf.string(), base.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  return platform::readImageRaster(base.string() + ".png");
+}
+
+// The page's gray at a sheet point (points, y up from the paper's foot).
+int pageGray(const platform::ImageRaster& page, double x, double y) {
+  return static_cast<int>(page.sample(static_cast<int>(x / 4), static_cast<int>((792 - y) / 4), 0));
+}
+
+// Through the canvas: files dropped at its centre, then the new image at the
+// inspector's Left and Top (inches).
+void dropAndPlace(SheetLayoutViewController& c, const fs::path& file, const char* left, const char* top) {
+  auto& m = c.sheetView()->model();
+  const std::size_t before = m.document().images.size();
+  ASSERT_TRUE(TestHarness::dropFiles(c.sheetView(), c.sheetView()->rect().center(), {file}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return m.document().images.size() == before + 1 && m.selectedIDs().size() == 1; }));
+  TestHarness::pump();
+  c.unitsControl->button(0)->click();
+  for (auto [field, text] : {std::pair{c.leftField, left}, std::pair{c.topField, top}}) {
+    field->setText(text);
+    TestHarness::pressKey(field, Qt::Key_Return);
+  }
+}
+
+}  // namespace
+
+// Load the ink-separation target on a QuadToneRIP queue (calibration turns
+// on by itself), delete it, drop a gray image (calibration turns off), then
+// Negative and the negative process and Print…: every control is back, and
+// the queue gets a mirrored, inverted gray sheet at the chosen depth; Save
+// Sheet writes 16-bit gray. The image: its left quarter black, the rest mid
+// gray, so a plain positive, an unmirrored negative and the mirrored negative
+// all differ.
+TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
+  const fs::path printed = rig.addFileQueue("qtr", "qtr-like.ppd");
+  const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
+  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "Ink Separation Target"; };
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  const fs::path chart = home() / "Ink Separation Target.tif";
+  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", chart,
+                fs::copy_options::overwrite_existing);
+  platform::Bitmap b;
+  b.width = 400;
+  b.height = 300;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) b.data.push_back(x < 100 ? 0 : 128);
+  const fs::path gray = home() / "Quarter.tif";
+  platform::ImageWriteOptions at100;
+  at100.dpi = 100;
+  platform::writeImageFile(b, gray, at100);
+
+  open("qtr");
+  auto rowProfileButtonsShown = [&] {
+    int shown = 0;
+    for (auto* button : controller->findChildren<QPushButton*>("assignProfileButton"))
+      if (!button->isHidden()) ++shown;
+    return shown;
+  };
+  const int colorItem = controller->colorModePopUp->currentIndex();
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->calibrationModeCheckbox->isChecked(); }, 30s));
+  EXPECT_NE(status().find("is an ink-separation target"), std::string::npos) << status();
+  ASSERT_EQ(rowProfileButtonsShown(), 0);
+  TestHarness::pump();
+  controller->deleteButton->click();
+  ASSERT_TRUE(model().document().images.empty());
+
+  dropAndPlace(*controller, gray, "1", "1");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->calibrationModeCheckbox->isChecked(); }, 30s));
+  TestHarness::pump();
+  // Box, status line, colour controls and rows agree: calibration is off.
+  EXPECT_FALSE(controller->calibrationModeCheckbox->isEnabled());
+  EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
+  EXPECT_EQ(status().find("Calibration Mode on"), std::string::npos) << status();
+  EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
+  EXPECT_TRUE(controller->bitDepthCheckbox->isEnabled());
+  EXPECT_EQ(rowProfileButtonsShown(), 1);
+
+  controller->outputModeControl->button(1)->click();
+  controller->processKindControl->button(0)->click();
+  ASSERT_EQ(model().document().layout.outputMode, SheetOutputMode::negativeFilm);
+  EXPECT_TRUE(controller->previewModeSegmentedControl->isSegmentEnabled(1));
+  if (!controller->bitDepthCheckbox->isChecked()) controller->bitDepthCheckbox->click();
+  ASSERT_TRUE(controller->bitDepthCheckbox->isChecked());
+  ASSERT_TRUE(controller->mirrorImagesCheckbox->isChecked());
+  const Rect frame = model().document().images.at(0).frame;
+  ASSERT_EQ(frame.width, 288);
+
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to qtr"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(printed, 60));
+  EXPECT_EQ(pdfImages(printed), std::vector<std::string>{"6120 7920 gray 16 720 720"});
+  const auto page = pageAt18PPI(printed);
+  const double y = frame.center().y;
+  // Mirrored in its frame and inverted: the black quarter is white at the right.
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.125, y), 127, 24);
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.875, y), 255, 8);
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.5, y), 127, 24);
+  // The driver's 16-bit gray mode, not its calibration mode; the history
+  // names no "No Color Management".
+  const auto job = rig.jobAttributes(rig.lastRequestID("qtr"));
+  EXPECT_EQ(attribute(job, "ColorModel"), "QTRGray16");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+  EXPECT_EQ(sql("SELECT profile IS NULL FROM jobs;"), "1\n");
+
+  const fs::path saved = home() / "after-calibration.tif";
+  presenter.answerPanel({saved});
+  controller->saveSheetButton->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering() && fs::exists(saved); }, 300s));
+  const auto written = platform::readImageRaster(saved);
+  EXPECT_EQ(written.bitsPerSample, 16);
+  EXPECT_EQ(written.channels, 1);
+  SheetLayoutViewController::isInkSeparationChart = previousChart;
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// An image wider than the paper, beside its left or right edge, printed as a
+// mirrored negative: the paper beside its frame stays white on the canvas
+// and in the job, and the frame's part on the paper is the image.
+TEST_F(PrintingWindow, AMirroredNegativeDrawsNothingBesideItsFrame) {
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  const fs::path wide = sheettest::rampImage("Wide.tif", 2000, 500, 100);  // 20 × 5 in
+  const struct {
+    const char* left;   // inches
+    double blankFrom, blankTo;  // points of the paper beside the frame
+    double imageAt;
+  } cases[] = {{"2", 0, 140, 300}, {"-13.5", 472, 612, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("Left ") + c.left);
+    fs::remove(output);
+    open();
+    dropAndPlace(*controller, wide, c.left, "1");
+    ASSERT_EQ(model().document().layout.outputMode, SheetOutputMode::negativeFilm);
+    ASSERT_TRUE(controller->mirrorImagesCheckbox->isChecked());
+    controller->previewModeSegmentedControl->button(1)->click();
+    model().setSelection({}, std::nullopt);
+    const Rect frame = model().document().images.at(0).frame;
+    ASSERT_EQ(frame.width, 1440);
+    const double y = frame.center().y;
+
+    controller->sheetView()->repaint();
+    const QImage shot = controller->sheetView()->grab().toImage();
+    const auto canvas = [&](double x) {
+      const Point p = model().sheetToViewTransform().apply({x, y});
+      return qGray(shot.pixel(static_cast<int>(std::lround(p.x)),
+                              static_cast<int>(std::lround(controller->sheetView()->height() - p.y))));
+    };
+    for (double x = c.blankFrom + 4; x < c.blankTo; x += 16) EXPECT_GT(canvas(x), 245) << "canvas at " << x << " pt";
+    EXPECT_LT(canvas(c.imageAt), 240);
+
+    panels.answer();
+    clickPrint();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+    ASSERT_TRUE(rig.waitForFile(output, 60));
+    const auto page = pageAt18PPI(output);
+    for (double x = c.blankFrom + 4; x < c.blankTo; x += 16) EXPECT_GT(pageGray(page, x, y), 245) << "job at " << x << " pt";
+    EXPECT_LT(pageGray(page, c.imageAt, y), 240);
+    controller.reset();
+    TestHarness::pump();
+  }
 }
 
 // MARK: Add to Queue
