@@ -12,6 +12,7 @@
 #include "platform/image/ImageWriter.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
@@ -34,6 +35,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -796,6 +798,65 @@ TEST_F(PrintingWindow, AMirroredNegativeDrawsNothingBesideItsFrame) {
     controller.reset();
     TestHarness::pump();
   }
+}
+
+// A 16-bit sheet of grain over the whole page, printed with two copies:
+// while it is written and sent the window keeps turning (the status line
+// counts the PDF's progress), Print and Add to Queue wait, a second Print
+// does nothing and the window's ticket is still the old one; then the
+// panel's ticket is the window's. A quit during a send waits for it.
+TEST_F(PrintingWindow, TheWindowAnswersWhileASheetGoesOutAndQuittingWaitsForIt) {
+  platform::Bitmap b;
+  b.width = 1224;
+  b.height = 1584;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < b.width * b.height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    b.data.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  const fs::path grain = home() / "Grain.tif";
+  platform::writeImageFile(b, grain, {});
+  open();
+  place(grain, {0, 0, 612, 792});
+  model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = true; });
+  ASSERT_EQ(controller->printInfo.copies, 1);
+
+  panels.answer([](platform::PrintInfo& info) { info.copies = 2; });
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isSending(); }, 120s)) << status();
+  EXPECT_FALSE(controller->printButton->isEnabled());
+  EXPECT_FALSE(controller->addToQueueButton->isEnabled());
+  EXPECT_FALSE(controller->validate("printSheet:"));
+  EXPECT_EQ(controller->printInfo.copies, 1);
+  clickPrint();
+  std::set<std::string> told;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    told.insert(status());
+    return !controller->isSending();
+  }, 120s));
+  const bool midway = std::any_of(told.begin(), told.end(), [](const std::string& s) {
+    return s.starts_with("Sending the sheet to keep… ") && s != "Sending the sheet to keep… 0%" &&
+           s != "Sending the sheet to keep… 90%";
+  });
+  EXPECT_TRUE(midway) << told.size() << " texts, the first " << *told.begin();
+  EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
+  EXPECT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(controller->printButton->isEnabled());
+  EXPECT_EQ(controller->printInfo.copies, 2);
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "copies"), "2");
+
+  // Quitting while the next one goes out: the quit waits, the job is the server's.
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isSending(); }, 120s)) << status();
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  EXPECT_FALSE(platform::PrintOperation::isSending());
+  EXPECT_EQ(rig.lastRequestID("keep"), "keep-2");
+  EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
+  EXPECT_FALSE(controller->isSending());
 }
 
 // MARK: Add to Queue
