@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/DispatchQueue.hpp"
+#include "tests/support/TemporaryHome.hpp"
 
 using namespace app;
 using namespace std::chrono_literals;
@@ -116,4 +118,22 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
   followPrintRequest("quality-3", nullptr, std::nullopt, [&](PrintRequestEnd) { told = true; }, silent.following());
   EXPECT_FALSE(platform::runMainQueueUntil([&] { return told || silent.asked > 3; }, 300ms));
   EXPECT_EQ(silent.asked, 3);
+}
+
+// A history that cannot take the failure (here a store without its tables)
+// says so on standard output; the window is still told.
+TEST(PrintRequestFollowing, AFailureTheHistoryCannotTakeIsLogged) {
+  const auto file = testsupport::temporaryHome() / "no-tables.sqlite";
+  std::filesystem::remove(file);
+  auto database = std::make_shared<shared::SorvaneDatabase>(file);
+  ScriptedServer server;
+  server.answers = {PrintJobStatus{PrintJobState::aborted, {}, ""}};
+  std::optional<PrintRequestEnd> end;
+  testing::internal::CaptureStdout();
+  followPrintRequest("keep-9", database, 41, [&](PrintRequestEnd e) { end = e; }, server.following());
+  const bool ended = platform::runMainQueueUntil([&] { return end.has_value(); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end->failure, "the print system aborted keep-9");
+  EXPECT_NE(out.find("[PrintQueue] markFailed failed for job 41: "), std::string::npos) << out;
 }
