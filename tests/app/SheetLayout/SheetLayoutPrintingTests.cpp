@@ -750,6 +750,18 @@ TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
   const auto written = platform::readImageRaster(saved);
   EXPECT_EQ(written.bitsPerSample, 16);
   EXPECT_EQ(written.channels, 1);
+
+  // The target again beside the gray image: the mode cannot stay on, and
+  // nothing says it is.
+  controller->outputModeControl->button(0)->click();
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 2; }, 30s));
+  TestHarness::pump();
+  EXPECT_FALSE(controller->calibrationModeCheckbox->isChecked());
+  EXPECT_EQ(status().find("Calibration Mode on"), std::string::npos) << status();
+  EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
+  EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
+  EXPECT_EQ(rowProfileButtonsShown(), 2);
   SheetLayoutViewController::isInkSeparationChart = previousChart;
   EXPECT_TRUE(presenter.unexpected().empty());
 }
