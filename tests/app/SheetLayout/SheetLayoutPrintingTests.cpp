@@ -77,6 +77,21 @@ fs::path image(const std::string& name, std::optional<std::uint8_t> level = std:
   return file;
 }
 
+// A 2 × 1 in target of one mid gray, its resolution 72 dpi.
+fs::path flatTarget() {
+  platform::Bitmap b;
+  b.width = 144;
+  b.height = 72;
+  b.format = platform::PixelFormat::gray8;
+  b.data.assign(144 * 72, 128);
+  const fs::path target = home() / "target.png";
+  platform::ImageWriteOptions png;
+  png.type = platform::ImageFileType::png;
+  png.dpi = 72;
+  platform::writeImageFile(b, target, png);
+  return target;
+}
+
 platform::PrintInfo letterOn(const std::string& printer) {
   platform::PrintInfo info;
   info.printerName = printer;
@@ -574,16 +589,7 @@ TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
 TEST_F(PrintingWindow, ARefusingQueueIsToldForTargetsAndCalibrationSheets) {
   rig.addFileQueue("closed", "velinor-keep.ppd");
   rig.tool("/usr/sbin/cupsreject", {"-r", "Out of paper tray", "closed"});
-  platform::Bitmap b;
-  b.width = 144;
-  b.height = 72;
-  b.format = platform::PixelFormat::gray8;
-  b.data.assign(144 * 72, 128);
-  const fs::path target = home() / "target.png";
-  platform::ImageWriteOptions png;
-  png.type = platform::ImageFileType::png;
-  png.dpi = 72;
-  platform::writeImageFile(b, target, png);
+  const fs::path target = flatTarget();
   const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
   SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
 
@@ -1037,16 +1043,7 @@ TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
 
 TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
   open();
-  platform::Bitmap b;
-  b.width = 144;
-  b.height = 72;
-  b.format = platform::PixelFormat::gray8;
-  b.data.assign(144 * 72, 128);
-  const fs::path target = home() / "target.png";
-  platform::ImageWriteOptions png;
-  png.type = platform::ImageFileType::png;
-  png.dpi = 72;
-  platform::writeImageFile(b, target, png);
+  const fs::path target = flatTarget();
   const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
   SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
   const auto click = [&] {
