@@ -5,24 +5,32 @@
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "platform/core/DispatchQueue.hpp"
 
+#include <exception>
+#include <iostream>
+
 namespace app {
 
 std::optional<std::string> requestFailure(const std::optional<platform::PrintJobStatus>& status,
                                           const std::string& requestID) {
   if (!status) return std::nullopt;
   std::string text;
-  platform::PrintJobStatus told = *status;
   switch (status->state) {
     case platform::PrintJobState::aborted: text = "the print system aborted " + requestID; break;
     case platform::PrintJobState::canceled: text = requestID + " was cancelled in the print system"; break;
-    case platform::PrintJobState::stopped:
-      text = "the print system stopped " + requestID;
-      // A job stopped on its way to the device keeps "job-printing", which
-      // tells nothing of why.
-      std::erase(told.reasons, "job-printing");
-      break;
     default: return std::nullopt;
   }
+  if (const auto reason = status->reasonText(); !reason.empty()) text += ": " + reason;
+  return text;
+}
+
+std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
+                                       const std::string& requestID) {
+  if (!status || status->state != platform::PrintJobState::stopped) return std::nullopt;
+  std::string text = "the print system stopped " + requestID;
+  platform::PrintJobStatus told = *status;
+  // A job stopped on its way to the device keeps "job-printing", which
+  // tells nothing of why.
+  std::erase(told.reasons, "job-printing");
   if (const auto reason = told.reasonText(); !reason.empty()) text += ": " + reason;
   return text;
 }
@@ -35,7 +43,9 @@ struct Follow {
   std::optional<std::int64_t> jobID;
   std::function<void(PrintRequestEnd)> completion;
   PrintRequestFollowing following;
+  std::function<void(const std::string&)> stopped;
   int unanswered = 0;
+  std::optional<std::string> toldStop;
 };
 
 void poll(std::shared_ptr<Follow> follow) {
@@ -49,11 +59,20 @@ void poll(std::shared_ptr<Follow> follow) {
     }
     follow->unanswered = 0;
     auto failure = requestFailure(status, follow->requestID);
-    if (!failure && status->state != platform::PrintJobState::completed) return poll(follow);
+    if (!failure && status->state != platform::PrintJobState::completed) {
+      auto stop = requestStop(status, follow->requestID);
+      if (stop && stop != follow->toldStop && follow->stopped)
+        platform::mainQueue().async([stopped = follow->stopped, why = *stop] { stopped(why); });
+      follow->toldStop = std::move(stop);
+      return poll(follow);
+    }
     if (failure && follow->database && follow->jobID) try {
         PrintJobStore(follow->database).markFailed(*follow->jobID, *failure);
-      } catch (...) {
+      } catch (const std::exception& error) {
         // The history keeps its row; the window still tells the failure.
+        std::cout << "[PrintQueue] markFailed failed for job " << *follow->jobID << ": " << error.what() << std::endl;
+      } catch (...) {
+        std::cout << "[PrintQueue] markFailed failed for job " << *follow->jobID << std::endl;
       }
     if (follow->completion)
       platform::mainQueue().async([completion = follow->completion, end = PrintRequestEnd{follow->requestID, failure}] {
@@ -66,9 +85,9 @@ void poll(std::shared_ptr<Follow> follow) {
 
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
-                        PrintRequestFollowing following) {
-  poll(std::make_shared<Follow>(
-      Follow{std::move(requestID), std::move(database), jobID, std::move(completion), std::move(following), 0}));
+                        PrintRequestFollowing following, std::function<void(const std::string&)> stopped) {
+  poll(std::make_shared<Follow>(Follow{std::move(requestID), std::move(database), jobID, std::move(completion),
+                                       std::move(following), std::move(stopped), 0, std::nullopt}));
 }
 
 }  // namespace app

@@ -15,11 +15,15 @@
 namespace app {
 
 // Why the server ended a request without printing it, in its own words where
-// it gave any: aborted, cancelled or stopped (a stopped job waits for someone
-// to restart it, and nothing prints meanwhile). None while the job is
-// pending, held or printing, once it completed, or when there is no answer.
+// it gave any: aborted or cancelled. None while the job is pending, held,
+// printing or stopped, once it completed, or when there is no answer.
 std::optional<std::string> requestFailure(const std::optional<platform::PrintJobStatus>& status,
                                           const std::string& requestID);
+// Why a stopped job waits, in the server's words where it gave any. A
+// stopped job has not ended: it prints once the printer is enabled again,
+// or ends when someone cancels it. None for any other state.
+std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
+                                       const std::string& requestID);
 
 struct PrintRequestEnd {
   std::string requestID;
@@ -38,9 +42,12 @@ struct PrintRequestFollowing {
 // Asks the server for the request's state on a utility queue until it has
 // ended. A failed end marks the job failed with the reason, when a database
 // and a job id are given; then the completion runs on the main queue. A
-// request given up calls nothing.
+// request given up calls nothing. Each time the job comes to a stop (or its
+// reason changes) `stopped` runs on the main queue with requestStop's text,
+// and the job is followed on.
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
-                        PrintRequestFollowing following = {});
+                        PrintRequestFollowing following = {},
+                        std::function<void(const std::string& why)> stopped = {});
 
 }  // namespace app

@@ -203,7 +203,7 @@ class SheetViewModel {
   // The fitted image inside the frame when the source is decoded, else the frame.
   Rect imageRect(const PlacedImage& image, const std::optional<SourceImageCache::Entry>& entry) const;
   // Where the preview is drawn: imageRect, moved as a mirrored tile moves on
-  // the paper (mirroredTileShift).
+  // the paper (mirroredTileShift); it shows only inside imageRect.
   Rect previewRect(const PlacedImage& image, const std::optional<SourceImageCache::Entry>& entry) const;
 
   // Previews.

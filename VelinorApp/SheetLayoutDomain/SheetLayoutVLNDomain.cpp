@@ -160,6 +160,8 @@ void SheetLayoutVLNDomain::updateCalibrationStatus(const std::vector<fs::path>& 
     if (host_.document().layout.outputMode != SheetOutputMode::qtrPositive)
       host_.applyOutputMode(SheetOutputMode::qtrPositive);
     setCalibrationMode(true);
+    // A grayscale image already on the sheet turns the mode off again at once.
+    if (!host_.document().layout.ripCalibration) return;
     host_.setStatusText("\u201C" + name + "\u201D is an ink-separation target — " +
                         "Calibration Mode on (unmanaged; prints in the RIP's calibration mode with no curve)");
     return;

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "platform/core/Folders.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PrintError.hpp"
@@ -16,7 +17,7 @@ namespace app::SheetPDFJob {
 namespace fs = std::filesystem;
 
 platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
-                                const fs::path& pdf) {
+                                const fs::path& pdf, const std::function<void(double)>& progress) {
   const platform::PixelFormat format = sheet.format();
   const bool gray = platform::isGray(format);
   const int channels = platform::channelCount(format);
@@ -48,6 +49,7 @@ platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, p
           }
         }
       }
+      if (progress && sheet.height() > 0) progress(double(first + count) / sheet.height());
       return band.width == sheet.width() && band.height == count;
     } catch (const std::exception&) {
       return false;
@@ -55,6 +57,31 @@ platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, p
   };
   return platform::writeRasterPDF(pdf, layout, rows);
 }
+
+namespace {
+
+// lp's answer: the request id, or why the server or lp refused.
+Submission submit(const std::string& queue, const std::string& title, const std::vector<std::string>& options,
+                  const fs::path& pdf, const platform::CupsTools& tools) {
+  Submission result;
+  try {
+    const auto submission = tools.submitDocument(queue, title, options, pdf);
+    const auto& run = submission.run;
+    if (submission.accepted())
+      result.requestID = submission.requestID;
+    else if (!run.started)
+      result.failure = run.startError;
+    else if (run.timedOut)
+      result.failure = "lp did not answer in time";
+    else
+      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
+  } catch (const platform::PrintError& error) {
+    result.failure = error.what();
+  }
+  return result;
+}
+
+}  // namespace
 
 std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
   std::vector<std::string> options;
@@ -76,31 +103,63 @@ std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
 }
 
 Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
-                platform::PrintSize sheetPaper, const std::string& title, const platform::CupsTools& tools) {
+                platform::PrintSize sheetPaper, const std::string& title, const platform::CupsTools& tools,
+                const std::function<void(double)>& progress) {
   // Beside the raster, in its private folder.
   const fs::path pdf = sheet.file().parent_path() / "sheet.pdf";
   std::error_code ignored;
   Submission result;
-  if (const auto written = write(sheet, mode, sheetPaper, pdf); !written) {
+  if (const auto written = write(sheet, mode, sheetPaper, pdf, progress); !written) {
     fs::remove(pdf, ignored);
     result.failure = "the sheet could not be written as a PDF: " + written.failure;
     return result;
   }
-  try {
-    const auto submission = tools.submitDocument(info.printerName, title, jobOptions(info), pdf);
-    const auto& run = submission.run;
-    if (submission.accepted())
-      result.requestID = submission.requestID;
-    else if (!run.started)
-      result.failure = run.startError;
-    else if (run.timedOut)
-      result.failure = "lp did not answer in time";
-    else
-      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
-  } catch (const platform::PrintError& error) {
-    result.failure = error.what();
-  }
+  result = submit(info.printerName, title, jobOptions(info), pdf, tools);
   fs::remove(pdf, ignored);
+  return result;
+}
+
+Submission sendDeviceValues(const platform::Bitmap& raster, platform::PrintRect imageRect,
+                            const platform::PrintInfo& info, const std::string& title,
+                            const platform::CupsTools& tools) {
+  Submission result;
+  const int channels = platform::channelCount(raster.format);
+  if (platform::bytesPerComponent(raster.format) != 1 || raster.width <= 0 || raster.height <= 0) {
+    result.failure = "the target's pixel format cannot go into a PDF";
+    return result;
+  }
+  platform::RasterPDFLayout layout;
+  layout.page = info.paperSize;
+  layout.imageRect = imageRect;
+  layout.width = raster.width;
+  layout.height = raster.height;
+  layout.components = platform::isGray(raster.format) ? 1 : 3;
+  layout.bitsPerComponent = 8;
+  const auto rows = [&](int first, int count, std::vector<std::uint8_t>& samples) {
+    samples.resize(static_cast<std::size_t>(raster.width) * count * layout.components);
+    std::uint8_t* out = samples.data();
+    const std::size_t stride = raster.bytesPerRow();
+    for (int y = first; y < first + count; ++y) {
+      const std::uint8_t* in = raster.data.data() + static_cast<std::size_t>(y) * stride;
+      for (int x = 0; x < raster.width; ++x, in += channels)
+        for (int c = 0; c < layout.components; ++c) *out++ = in[c];
+    }
+    return true;
+  };
+  std::error_code ignored;
+  fs::path folder;
+  try {
+    folder = platform::makePrivateTemporaryDirectory("velinor-device-values-");
+  } catch (const std::exception& error) {
+    result.failure = std::string("the target could not be written as a PDF: ") + error.what();
+    return result;
+  }
+  const fs::path pdf = folder / "target.pdf";
+  if (const auto written = platform::writeRasterPDF(pdf, layout, rows); !written)
+    result.failure = "the target could not be written as a PDF: " + written.failure;
+  else
+    result = submit(info.printerName, title, jobOptions(info), pdf, tools);
+  fs::remove_all(folder, ignored);
   return result;
 }
 

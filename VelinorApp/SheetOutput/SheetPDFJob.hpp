@@ -11,6 +11,7 @@
 #include "platform/print/RasterPDF.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ namespace app::SheetPDFJob {
 // The raster filling the paper, samples as rendered (alpha left out); gray
 // stays gray, RGB is tagged sRGB when the mode prints it tagged. Not written
 // when the raster cannot be read or the file not written, with the reason.
+// progress, when given, hears the share of rows written after each band.
 platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
-                                const std::filesystem::path& pdf);
+                                const std::filesystem::path& pdf, const std::function<void(double)>& progress = {});
 
 // The job's options: the panel's driver options (texts and numbers), the
 // paper as media and PageSize (its print-system name, else a custom size)
@@ -34,9 +36,17 @@ struct Submission {
 };
 
 // Writes the PDF of the sheet's paper beside the raster, hands it to lp for
-// info.printerName with jobOptions(info), and removes it.
+// info.printerName with jobOptions(info), and removes it. progress as write's.
 Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
                 platform::PrintSize sheetPaper, const std::string& title,
-                const platform::CupsTools& tools = platform::CupsTools());
+                const platform::CupsTools& tools = platform::CupsTools(),
+                const std::function<void(double)>& progress = {});
+
+// Device values as they are (8-bit gray or RGB, alpha left out, untagged) at
+// imageRect on a page of the ticket's paper, sent as a sheet is: one PDF in a
+// private folder, lp for the ticket's printer with jobOptions(info).
+Submission sendDeviceValues(const platform::Bitmap& raster, platform::PrintRect imageRect,
+                            const platform::PrintInfo& info, const std::string& title,
+                            const platform::CupsTools& tools = platform::CupsTools());
 
 }  // namespace app::SheetPDFJob

@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
@@ -88,6 +89,15 @@ std::string sentToStatus(const std::string& printer) {
 
 std::string printFailedStatus(const std::string& printer, const std::string& reason) {
   return "Print failed on " + printer + ": " + reason;
+}
+
+std::string sendingStatus(const std::string& printer, double fraction) {
+  const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+  return "Sending the sheet to " + printer + "… " + std::to_string(percent) + "%";
+}
+
+std::string stoppedStatus(const std::string& printer, const std::string& why) {
+  return "Stopped on " + printer + ": " + why + " — the sheet prints once the printer is enabled again";
 }
 
 std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,

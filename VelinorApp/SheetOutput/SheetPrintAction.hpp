@@ -57,6 +57,10 @@ std::set<platform::PrintPanelOption> printPanelOptions(PixelColorMode mode);
 std::string sentToStatus(const std::string& printer);
 // The status line once the print system refused or ended the job unprinted.
 std::string printFailedStatus(const std::string& printer, const std::string& reason);
+// The status line while the sheet is written and handed to the server.
+std::string sendingStatus(const std::string& printer, double fraction);
+// A job the server stopped: not failed, it waits for the printer.
+std::string stoppedStatus(const std::string& printer, const std::string& why);
 
 // Why the sheet is not sent onto the paper the print panel chose: none when
 // it is the sheet's own paper, as oriented, within a point. A sheet is

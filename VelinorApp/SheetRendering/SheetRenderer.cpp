@@ -223,9 +223,11 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
     const bool mirrored = document.layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB &&
                           mirrorFlag(placed, document.layout);
     if (mirrored) {
+      // Turned over in place: the moved tile shows only where the unmirrored
+      // one would, never on the paper beside its frame.
       const Rect e = fitted->extent();
       const double shift = std::round(mirroredTileShift(e.minX(), e.maxX(), 0, double(width)));
-      if (shift != 0) fitted = fitted->transformed(platform::AffineTransform::translation(shift, 0));
+      if (shift != 0) fitted = fitted->transformed(platform::AffineTransform::translation(shift, 0)).cropped(e);
     }
     sheet = fitted->composited(sheet);
   }

@@ -132,6 +132,8 @@ std::optional<Printer> printerNamed(const std::string& nameOrQueue) {
   return printer;
 }
 
+void forgetThreadPrintServer() { cupsSetServer(nullptr); }
+
 std::optional<std::string> queueForPrinter(const std::string& nameOrQueue) {
   if (nameOrQueue.empty()) return std::nullopt;
   DestList list;

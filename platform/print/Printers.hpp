@@ -42,6 +42,10 @@ std::optional<Printer> printerNamed(const std::string& nameOrQueue);
 // The queue of that printer, by the same matching, without asking for papers.
 std::optional<std::string> queueForPrinter(const std::string& nameOrQueue);
 
+// libcups keeps its server per thread: a long-lived worker thread forgets
+// the one it met first and takes the environment's again.
+void forgetThreadPrintServer();
+
 // The papers a queue offers with their imageable areas (from its PPD or
 // IPP media-col-database), in the server's order; empty when unknown.
 std::vector<PrinterPaper> papersOfQueue(const std::string& queue);

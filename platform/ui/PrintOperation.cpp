@@ -1,6 +1,7 @@
 #include "platform/ui/PrintOperation.hpp"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,8 +13,41 @@
 #include "platform/ui/QtPrintInfo.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace platform {
 namespace {
+
+// Sends from the print panel: how many are under way, for quitting.
+struct Sends {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+Sends& sends() {
+  static Sends* shared = new Sends;  // outlives the queue's last item
+  return *shared;
+}
+
+DispatchQueue& sendQueue() {
+  static DispatchQueue* queue = new DispatchQueue("velinor.print.send", QoS::userInitiated);
+  return *queue;
+}
+
+// Quitting waits for a sheet on its way out, then runs what it left for the
+// main thread (its did-run completion).
+void waitForSendsWhenQuitting() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  connected = true;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+    if (!PrintOperation::isSending()) return;
+    PrintOperation::waitForSends();
+    drainMainQueue();
+  });
+}
 
 // Paints the view in points, y down from the paper's top-left, clipped to
 // the page.
@@ -82,12 +116,34 @@ void PrintOperation::runModal(const std::shared_ptr<PrintOperation>& operation, 
   PrintPanelRequest request{operation->info_, operation->jobTitle_, operation->options_, {}};
   for (const auto& tab : operation->extras_.accessoryTabs) request.accessoryTitles.push_back(tab.first.toStdString());
   auto finish = [operation, didRun = std::move(didRun)](PrintPanelResponse response) {
-    bool success = false;
-    if (response.confirmed) {
-      operation->info_ = response.printInfo;
-      success = operation->runWithoutPanels();
+    if (!response.confirmed) {
+      if (didRun) didRun(false);
+      return;
     }
-    if (didRun) didRun(success);
+    operation->info_ = response.printInfo;
+    if (!operation->sender) {
+      // Qt's engine paints the view here, on the main thread.
+      const bool success = operation->runWithoutPanels();
+      if (didRun) didRun(success);
+      return;
+    }
+    if (operation->sending) operation->sending(operation->info_);
+    waitForSendsWhenQuitting();
+    {
+      std::lock_guard guard(sends().lock);
+      ++sends().running;
+    }
+    sendQueue().async([operation, didRun] {
+      // libcups keeps its server per thread: the one of now, not of an earlier send.
+      forgetThreadPrintServer();
+      const bool success = operation->runWithoutPanels();
+      mainQueue().async([operation, didRun, success] {
+        if (didRun) didRun(success);
+      });
+      std::lock_guard guard(sends().lock);
+      --sends().running;
+      sends().ended.notify_all();
+    });
   };
   if (auto* qt = dynamic_cast<QtPrintPanelPresenter*>(&presenter)) {
     qt->beginPrintPanel(request, window, std::move(finish), std::move(operation->extras_));
@@ -97,6 +153,16 @@ void PrintOperation::runModal(const std::shared_ptr<PrintOperation>& operation, 
   for (auto& tab : operation->extras_.accessoryTabs) delete tab.second;
   operation->extras_ = {};
   mainQueue().async([&presenter, request, finish = std::move(finish)] { finish(presenter.runPrintPanel(request)); });
+}
+
+bool PrintOperation::isSending() {
+  std::lock_guard guard(sends().lock);
+  return sends().running > 0;
+}
+
+void PrintOperation::waitForSends() {
+  std::unique_lock guard(sends().lock);
+  sends().ended.wait(guard, [] { return sends().running == 0; });
 }
 
 std::vector<std::uint8_t> PrintOperation::pdfOfView(PrintView& view) {

@@ -64,8 +64,17 @@ class PrintOperation {
   // When set, the job goes out through this instead of being painted through
   // Qt's print engine (which sends 8 bits per sample): given the panel's
   // print information, it returns none once the print system took the job,
-  // else the reason.
+  // else the reason. From the print panel it runs on a background queue,
+  // one send at a time, so the window keeps answering; `sending` runs on
+  // the main thread just before, with the panel's print information.
   std::function<std::optional<std::string>(const PrintInfo&)> sender;
+  std::function<void(const PrintInfo&)> sending;
+
+  // Whether a send from the print panel is under way; waits until none is
+  // (the main thread's completions then run on its next turn). Quitting
+  // the application waits so.
+  static bool isSending();
+  static void waitForSends();
 
   // Prints at once, no panels, on this thread. False when the print system
   // refused the page (the reason in error()).
@@ -74,8 +83,9 @@ class PrintOperation {
 
   // Shows the print panel through the presenter (window-modal for the Qt
   // presenter, the scripted answer on the next main-queue turn otherwise),
-  // prints when confirmed, then calls didRun(success) on the main thread.
-  // The operation is kept alive until then.
+  // prints when confirmed (through the sender off the main thread), then
+  // calls didRun(success) on the main thread. The operation is kept alive
+  // until then.
   static void runModal(const std::shared_ptr<PrintOperation>& operation, QWidget* window,
                        PrintPanelPresenter& presenter, std::function<void(bool success)> didRun);
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <atomic>
 #include <iostream>
 
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
@@ -77,7 +78,28 @@ void SheetLayoutViewController::runUnmanagedColorTargetPrint() {
   request.allowedTypes = {"tif", "tiff", "png"};
   const auto response = platform::defaultFilePanelPresenter().runModal(request);
   if (!response.confirmed || response.paths.empty()) return;
-  printUnmanagedTarget(response.paths.front(), window(), panelPresenter(), sharedPrintInfo());
+  // On the layout's own queue and paper; the window hears how it went.
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  printUnmanagedTarget(
+      response.paths.front(), window(), panelPresenter(), printInfo,
+      [weak](bool success, const platform::PrintInfo& info, const std::string& error) {
+        auto alive = weak.lock();
+        if (alive && *alive) (*alive)->unmanagedPrintDidRun(info.printerName, success, error, "The target");
+      },
+      [](const platform::Bitmap& raster, platform::PrintRect place, const platform::PrintInfo& info,
+         const std::string& title) { return SheetPDFJob::sendDeviceValues(raster, place, info, title).failure; });
+}
+
+void SheetLayoutViewController::unmanagedPrintDidRun(const std::string& printer, bool success,
+                                                     const std::string& error, const std::string& what) {
+  endSending();
+  if (success) {
+    if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
+    return;
+  }
+  if (error.empty()) return;  // the panel was cancelled
+  if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, error)));
+  presentWarning("Print failed", what + " was not sent to the printer: " + error);
 }
 
 void SheetLayoutViewController::updatePrintButtonTitle() {
@@ -96,6 +118,7 @@ void SheetLayoutViewController::logRasterSize() const {
 }
 
 void SheetLayoutViewController::printSheet() {
+  if (sending_) return;
   // The sheet that prints is the sheet as it is now; later edits leave it.
   const SheetDocument document = sheetView_->model().document();
   if (document.images.empty()) {
@@ -194,17 +217,35 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   // the panel's options, and a request id to follow. Qt's print engine would
   // send 8 bits on the panel's paper and give no id.
   auto requestID = std::make_shared<std::optional<std::string>>();
-  operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(),
-                       requestID](const platform::PrintInfo& info) {
+  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  // Written and sent on the operation's send queue; the window keeps
+  // answering and hears how far the PDF got.
+  operation->sending = [weak](const platform::PrintInfo& info) {
+    auto alive = weak.lock();
+    if (alive && *alive) (*alive)->beginSending(info.printerName);
+  };
+  operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(), requestID,
+                       weak](const platform::PrintInfo& info) {
     if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
+    auto told = std::make_shared<std::atomic<int>>(-1);
+    // The PDF's rows make up most of the way; lp's hand-over the rest.
+    const auto progress = [weak, told, printer = info.printerName](double rows) {
+      const double fraction = 0.9 * rows;
+      const int percent = static_cast<int>(fraction * 100);
+      if (told->exchange(percent) == percent) return;
+      platform::mainQueue().async([weak, printer, fraction] {
+        auto alive = weak.lock();
+        if (alive && *alive) (*alive)->sendProgressed(printer, fraction);
+      });
+    };
     auto submission = SheetPDFJob::send(*image, layout.pixelColorMode, info,
-                                        {layout.paperSize.width, layout.paperSize.height}, title);
+                                        {layout.paperSize.width, layout.paperSize.height}, title, platform::CupsTools(),
+                                        progress);
     *requestID = submission.requestID;
     return submission.failure;
   };
 
   pendingJobCapture_ = document;
-  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   // The view lives as long as the operation's run.
   platform::PrintOperation::runModal(operation, window(), panelPresenter(),
                                      [weak, view, operation, requestID](bool success) {
@@ -234,6 +275,7 @@ std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuida
 void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success,
                                                           const std::string& error,
                                                           const std::optional<std::string>& requestID) {
+  endSending();
   auto pending = std::move(pendingJobCapture_);
   pendingJobCapture_.reset();
   if (!success && !error.empty()) {
@@ -257,16 +299,48 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   recordJob(*pending, operationInfo, "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
     if (!requestID) return;
-    // The server may still abort or stop the job: followed to its end, a
-    // failure goes into the history and onto the status line.
-    followPrintRequest(*requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
-                       [weak, printer](const PrintRequestEnd& end) {
-                         auto alive = weak.lock();
-                         if (!alive || !*alive || !end.failure || !(*alive)->statusLabel) return;
-                         (*alive)->statusLabel->setText(
-                             QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
-                       });
+    // The server may still abort or cancel the job: followed to its end, a
+    // failure goes into the history and onto the status line. A stopped job
+    // is only told: it prints once its printer is enabled again.
+    auto stoppedText = std::make_shared<QString>();
+    followPrintRequest(
+        *requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
+        [weak, printer, stoppedText](const PrintRequestEnd& end) {
+          auto alive = weak.lock();
+          if (!alive || !*alive || !(*alive)->statusLabel) return;
+          auto* label = (*alive)->statusLabel;
+          if (end.failure)
+            label->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
+          else if (!stoppedText->isEmpty() && label->text() == *stoppedText)
+            (*alive)->updateStatusLine();
+        },
+        {},
+        [weak, printer, stoppedText](const std::string& why) {
+          auto alive = weak.lock();
+          if (!alive || !*alive || !(*alive)->statusLabel) return;
+          *stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why));
+          (*alive)->statusLabel->setText(*stoppedText);
+        });
   });
+}
+
+void SheetLayoutViewController::beginSending(const std::string& printer) {
+  sending_ = true;
+  if (printButton) printButton->setEnabled(false);
+  if (addToQueueButton) addToQueueButton->setEnabled(false);
+  sendProgressed(printer, 0);
+}
+
+void SheetLayoutViewController::sendProgressed(const std::string& printer, double fraction) {
+  if (!sending_ || !statusLabel) return;
+  statusLabel->setText(QString::fromStdString(SheetPrintAction::sendingStatus(printer, fraction)));
+}
+
+void SheetLayoutViewController::endSending() {
+  if (!sending_) return;
+  sending_ = false;
+  if (printButton) printButton->setEnabled(validate("printSheet:"));
+  if (addToQueueButton) addToQueueButton->setEnabled(validate("addToQueue:"));
 }
 
 void SheetLayoutViewController::recordJob(const SheetDocument& document, const platform::PrintInfo& info,

@@ -781,7 +781,7 @@ void SheetLayoutViewController::updateStatusLine() {
                   centerVerticalButton})
     b->setEnabled(hasImage);
   updatePreviewModeControl();
-  if (state_.isRendering) return;
+  if (state_.isRendering || sending_) return;
   auto domain = integrationDomain();
   const auto suffix = domain ? std::optional<std::string>(domain->statusSuffix()) : std::nullopt;
   statusLabel->setText(QString::fromStdString(SheetLayoutModel::statusText(model, domain != nullptr, suffix)));
@@ -894,8 +894,9 @@ void SheetLayoutViewController::updateCalibrationModeControl() {
   const bool offered = kind.kind != PrinterDriverKind::Kind::standard &&
                        (layout.pixelColorMode == PixelColorMode::unmanagedDeviceRGB || colorModePopUp->isHidden()) &&
                        layout.outputMode != SheetOutputMode::negativeFilm;
-  if (grayscale && layout.ripCalibration)
-    model.mutateDocument([](SheetDocument& d) { d.layout.ripCalibration = false; });
+  // Off through the one road out, so the colour mode, the stashed extras
+  // and the row controls come back with it.
+  if (grayscale && layout.ripCalibration) setCalibrationMode(false);
   calibrationModeCheckbox->setVisible(offered);
   calibrationModeCheckbox->setEnabled(offered && !grayscale);
   calibrationModeCheckbox->setChecked(offered && !grayscale && model.document().layout.ripCalibration);
@@ -1317,8 +1318,8 @@ void SheetLayoutViewController::endRenderUI() {
   if (fallbackProgressBar_) fallbackProgressBar_->hide();
   if (fallbackCancelButton_) fallbackCancelButton_->hide();
   if (fallbackSpinner_) fallbackSpinner_->hide();
-  if (printButton) printButton->setEnabled(true);
-  if (addToQueueButton) addToQueueButton->setEnabled(true);
+  if (printButton) printButton->setEnabled(!sending_);
+  if (addToQueueButton) addToQueueButton->setEnabled(!sending_);
   if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
 }
 
@@ -1494,8 +1495,9 @@ void SheetLayoutViewController::warnAboutTaggedCalibrationImages(const std::vect
 }
 
 bool SheetLayoutViewController::validate(std::string_view selector) const {
-  if (selector == "printSheet:" || selector == "print:" || selector == "saveSheet:" || selector == "addToQueue:")
-    return !renderRun_.isRendering();
+  if (selector == "printSheet:" || selector == "print:" || selector == "addToQueue:")
+    return !renderRun_.isRendering() && !sending_;
+  if (selector == "saveSheet:") return !renderRun_.isRendering();
   if (selector == "delete:" || selector == "deleteSelected:") return !sheetView_->model().selectedIDs().empty();
   return true;
 }

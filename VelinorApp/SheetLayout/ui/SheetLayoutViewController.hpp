@@ -276,6 +276,15 @@ class SheetLayoutViewController : public QWidget,
   // Picks a target image and prints it as device values at its own size.
   void runUnmanagedColorTargetPrint();
   const std::optional<SheetDocument>& pendingJobCapture() const { return pendingJobCapture_; }
+  // A printed sheet is on its way to the print server (off the main thread):
+  // Print and Add to Queue wait, the status line tells how far it got.
+  bool isSending() const { return sending_; }
+  void beginSending(const std::string& printer);
+  void endSending();
+  // After an unmanaged print (a target, a calibration sheet): the status
+  // line, and the alert when the print server refused it.
+  void unmanagedPrintDidRun(const std::string& printer, bool success, const std::string& error,
+                            const std::string& what);
   // The print and page-setup panels; the Qt panels when unset (tests script their own).
   platform::PrintPanelPresenter* printPanelPresenter = nullptr;
   platform::PrintPanelPresenter& panelPresenter();
@@ -349,6 +358,8 @@ class SheetLayoutViewController : public QWidget,
   void connectPrintingActions();
   void observeWindowKeyState();
   std::optional<SheetDocument> pendingJobCapture_;
+  bool sending_ = false;
+  void sendProgressed(const std::string& printer, double fraction);
   QPointer<QWidget> keyObservedWindow_;
   std::weak_ptr<platform::MenuItem> claimedPrintMenuItem_;
   struct PrintMenuOriginal {

@@ -306,7 +306,8 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
                systemFont(10), Qt::white);
   } else {
     p.save();
-    p.setClipRect(P);
+    // A mirrored preview moves (previewRect) but shows only where the image lies.
+    p.setClipRect(P.intersected(R));
     if (auto preview = model_.previewImage(image, *entry)) {
       const QRectF shown = q(model_.previewRect(image, entry));
       const qreal ratio = devicePixelRatioF();

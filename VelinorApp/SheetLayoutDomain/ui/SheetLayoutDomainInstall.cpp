@@ -5,8 +5,10 @@
 #include <QPointer>
 
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
+#include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
+#include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetOutput/ui/ProfileMenuPopUp.hpp"
 #include "VelinorApp/SheetRendering/ui/SheetPrintView.hpp"
 #include "platform/core/Presenters.hpp"
@@ -109,13 +111,29 @@ class ControllerHost : public SheetLayoutDomainHost {
   bool hasWindow() const override { return c_.isViewLoaded() && c_.window()->isVisible(); }
   void printUnmanaged(platform::Bitmap image) override {
     const platform::PrintRect frame{0, 0, c_.printInfo.paperSize.width, c_.printInfo.paperSize.height};
+    auto values = std::make_shared<const platform::Bitmap>(image);
     auto view = std::make_shared<UnmanagedImagePrintView>(std::move(image), frame);
-    auto operation = std::make_shared<platform::PrintOperation>(*view, c_.printInfo);
+    const std::string title = PrintJobCapture::jobName(c_.sheetView()->model().document()).value_or("");
+    auto operation = std::make_shared<platform::PrintOperation>(*view, c_.printInfo, title);
     operation->panelOptions() = {platform::PrintPanelOption::paperSize, platform::PrintPanelOption::orientation,
                                  platform::PrintPanelOption::preview};
     view->attach(operation.get());
-    // The view lives as long as the operation's run; nothing follows it.
-    platform::PrintOperation::runModal(operation, c_.window(), c_.panelPresenter(), [view](bool) {});
+    // Sent as sheets are, so a refusing queue is told and the job has a name.
+    QPointer<SheetLayoutViewController> controller(&c_);
+    operation->sending = [controller](const platform::PrintInfo& info) {
+      if (controller) controller->beginSending(info.printerName);
+    };
+    operation->sender = [values, frame, title](const platform::PrintInfo& info) {
+      return SheetPDFJob::sendDeviceValues(*values, frame, info, title).failure;
+    };
+    std::weak_ptr<platform::PrintOperation> weak = operation;
+    // The view lives as long as the operation's run.
+    platform::PrintOperation::runModal(operation, c_.window(), c_.panelPresenter(), [view, weak, controller](bool success) {
+      auto operation = weak.lock();
+      if (controller && operation)
+        controller->unmanagedPrintDidRun(operation->printInfo().printerName, success, operation->error(),
+                                         "The calibration sheet");
+    });
   }
 
  private:

@@ -3,37 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/DispatchQueue.hpp"
+#include "tests/support/TemporaryHome.hpp"
 
 using namespace app;
 using namespace std::chrono_literals;
 using platform::PrintJobState;
 using platform::PrintJobStatus;
 
-TEST(PrintRequestFollowing, OnlyAnAbortedCancelledOrStoppedJobIsAFailure) {
+// Only an aborted or cancelled job is a failure; a stopped one waits for its
+// printer and is told apart, in the server's words.
+TEST(PrintRequestFollowing, OnlyAnAbortedOrCancelledJobIsAFailureAndAStoppedOneWaits) {
   const struct {
     PrintJobStatus status;
     std::optional<std::string> failure;
+    std::optional<std::string> stop;
   } cases[] = {
-      {{PrintJobState::completed, {}, ""}, std::nullopt},
-      {{PrintJobState::processing, {"job-printing"}, ""}, std::nullopt},
-      {{PrintJobState::held, {"job-hold-until-specified"}, ""}, std::nullopt},
+      {{PrintJobState::completed, {}, ""}, std::nullopt, std::nullopt},
+      {{PrintJobState::processing, {"job-printing"}, ""}, std::nullopt, std::nullopt},
+      {{PrintJobState::held, {"job-hold-until-specified"}, ""}, std::nullopt, std::nullopt},
       {{PrintJobState::aborted, {"aborted-by-system"}, "Unable to connect"},
-       "the print system aborted keep-4: Unable to connect"},
-      {{PrintJobState::aborted, {}, ""}, "the print system aborted keep-4"},
+       "the print system aborted keep-4: Unable to connect", std::nullopt},
+      {{PrintJobState::aborted, {}, ""}, "the print system aborted keep-4", std::nullopt},
       {{PrintJobState::canceled, {"job-canceled-by-user"}, ""},
-       "keep-4 was cancelled in the print system: job-canceled-by-user"},
+       "keep-4 was cancelled in the print system: job-canceled-by-user", std::nullopt},
       // A stopped job keeps "job-printing", which says nothing of why.
-      {{PrintJobState::stopped, {"job-printing"}, ""}, "the print system stopped keep-4"},
-      {{PrintJobState::stopped, {"job-printing", "job-stopped"}, ""}, "the print system stopped keep-4: job-stopped"},
-      {{PrintJobState::stopped, {}, "Printer on fire"}, "the print system stopped keep-4: Printer on fire"},
+      {{PrintJobState::stopped, {"job-printing"}, ""}, std::nullopt, "the print system stopped keep-4"},
+      {{PrintJobState::stopped, {"job-printing", "job-stopped"}, ""}, std::nullopt,
+       "the print system stopped keep-4: job-stopped"},
+      {{PrintJobState::stopped, {}, "Printer on fire"}, std::nullopt, "the print system stopped keep-4: Printer on fire"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(requestFailure(c.status, "keep-4"), c.failure) << static_cast<int>(c.status.state);
+    EXPECT_EQ(requestStop(c.status, "keep-4"), c.stop) << static_cast<int>(c.status.state);
+  }
   EXPECT_EQ(requestFailure(std::nullopt, "keep-4"), std::nullopt);
+  EXPECT_EQ(requestStop(std::nullopt, "keep-4"), std::nullopt);
 }
 
 namespace {
@@ -61,26 +70,44 @@ struct ScriptedServer {
 }  // namespace
 
 TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
+  const PrintJobStatus processing{PrintJobState::processing, {}, ""};
+  const PrintJobStatus stopped{PrintJobState::stopped, {"job-printing"}, ""};
+  const PrintJobStatus stoppedWhy{PrintJobState::stopped, {"job-printing"}, "Unable to open the device"};
   const struct {
     std::deque<std::optional<PrintJobStatus>> answers;
     std::optional<std::string> failure;
+    std::vector<std::string> stops;  // told on the way, in order
   } cases[] = {
       // A passing silence, then the job prints.
-      {{std::nullopt, PrintJobStatus{PrintJobState::pending, {}, ""}, PrintJobStatus{PrintJobState::processing, {}, ""},
+      {{std::nullopt, PrintJobStatus{PrintJobState::pending, {}, ""}, processing,
         PrintJobStatus{PrintJobState::completed, {}, ""}},
-       std::nullopt},
-      {{PrintJobStatus{PrintJobState::processing, {}, ""},
-        PrintJobStatus{PrintJobState::stopped, {"job-printing"}, ""}},
-       "the print system stopped quality-2"},
+       std::nullopt,
+       {}},
+      // Stopped, told once while it stays so and again when the reason
+      // changes; enabled again, it prints.
+      {{processing, stopped, stopped, stoppedWhy, stoppedWhy, processing, PrintJobStatus{PrintJobState::completed, {}, ""}},
+       std::nullopt,
+       {"the print system stopped quality-2", "the print system stopped quality-2: Unable to open the device"}},
+      // Stopped, then cancelled by someone: that ends it unprinted.
+      {{processing, stopped, PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user"}, ""}},
+       "quality-2 was cancelled in the print system: job-canceled-by-user",
+       {"the print system stopped quality-2"}},
   };
   for (const auto& c : cases) {
     ScriptedServer server;
     server.answers = c.answers;
     std::optional<PrintRequestEnd> end;
-    followPrintRequest("quality-2", nullptr, std::nullopt, [&](PrintRequestEnd e) { end = e; }, server.following());
+    std::vector<std::string> stops;
+    followPrintRequest(
+        "quality-2", nullptr, std::nullopt, [&](PrintRequestEnd e) { end = e; }, server.following(),
+        [&](const std::string& why) {
+          EXPECT_FALSE(end.has_value()) << "told stopped after its end";
+          stops.push_back(why);
+        });
     ASSERT_TRUE(platform::runMainQueueUntil([&] { return end.has_value(); }));
     EXPECT_EQ(end->requestID, "quality-2");
     EXPECT_EQ(end->failure, c.failure);
+    EXPECT_EQ(stops, c.stops);
     EXPECT_EQ(server.asked, static_cast<int>(c.answers.size()));
   }
 
@@ -91,4 +118,22 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
   followPrintRequest("quality-3", nullptr, std::nullopt, [&](PrintRequestEnd) { told = true; }, silent.following());
   EXPECT_FALSE(platform::runMainQueueUntil([&] { return told || silent.asked > 3; }, 300ms));
   EXPECT_EQ(silent.asked, 3);
+}
+
+// A history that cannot take the failure (here a store without its tables)
+// says so on standard output; the window is still told.
+TEST(PrintRequestFollowing, AFailureTheHistoryCannotTakeIsLogged) {
+  const auto file = testsupport::temporaryHome() / "no-tables.sqlite";
+  std::filesystem::remove(file);
+  auto database = std::make_shared<shared::SorvaneDatabase>(file);
+  ScriptedServer server;
+  server.answers = {PrintJobStatus{PrintJobState::aborted, {}, ""}};
+  std::optional<PrintRequestEnd> end;
+  testing::internal::CaptureStdout();
+  followPrintRequest("keep-9", database, 41, [&](PrintRequestEnd e) { end = e; }, server.following());
+  const bool ended = platform::runMainQueueUntil([&] { return end.has_value(); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end->failure, "the print system aborted keep-9");
+  EXPECT_NE(out.find("[PrintQueue] markFailed failed for job 41: "), std::string::npos) << out;
 }

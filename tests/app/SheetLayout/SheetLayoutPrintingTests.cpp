@@ -12,8 +12,14 @@
 #include "platform/image/ImageWriter.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
@@ -23,10 +29,14 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +75,21 @@ fs::path image(const std::string& name, std::optional<std::uint8_t> level = std:
   const fs::path file = home() / name;
   platform::writeImageFile(b, file, {});
   return file;
+}
+
+// A 2 × 1 in target of one mid gray, its resolution 72 dpi.
+fs::path flatTarget() {
+  platform::Bitmap b;
+  b.width = 144;
+  b.height = 72;
+  b.format = platform::PixelFormat::gray8;
+  b.data.assign(144 * 72, 128);
+  const fs::path target = home() / "target.png";
+  platform::ImageWriteOptions png;
+  png.type = platform::ImageFileType::png;
+  png.dpi = 72;
+  platform::writeImageFile(b, target, png);
+  return target;
 }
 
 platform::PrintInfo letterOn(const std::string& printer) {
@@ -379,18 +404,25 @@ TEST_F(PrintingWindow, APanelPaperOtherThanTheSheetsSendsNothing) {
 }
 
 // A queue that rejects jobs, and one whose device cannot be written: neither
-// is told as printed, on either bit depth. The refusal records nothing; the
-// stopped job ends failed with the server's reason.
+// is told as printed, on either bit depth. The refusal records nothing. The
+// stopped job is told as stopped, with the server's words, and stays "done"
+// in the history: restarted it prints and stays so; cancelled, it ends
+// failed with the server's reason.
 TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
   SorvaneStore::shared().requireDatabase();
   rig.addFileQueue("closed", "velinor-keep.ppd");
   rig.tool("/usr/sbin/cupsreject", {"closed"});
-  rig.addUnwritableQueue("broken", "velinor-keep.ppd");
-  for (const bool sixteen : {false, true}) {
-    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+  const struct {
+    bool sixteen;
+    const char* queue;
+    bool resumed;  // else cancelled
+  } cases[] = {{true, "stuck", false}, {false, "broken", true}};  // the mended device last: both write there
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + (c.sixteen ? " 16-bit" : " 8-bit"));
+    rig.addUnwritableQueue(c.queue, "velinor-keep.ppd");
     open();
     place(image("Harbour.tif"), {72, 400, 216, 162});
-    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = sixteen; });
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = c.sixteen; });
     const auto alerts = presenter.alertsShown().size();
     presenter.answerAlert("OK");
     panels.answer([](platform::PrintInfo& info) { info.printerName = "closed"; });
@@ -404,20 +436,48 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     EXPECT_NE(status().find("not accepting jobs"), std::string::npos) << status();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
 
-    panels.answer([](platform::PrintInfo& info) { info.printerName = "broken"; });
+    const std::string queue = c.queue;
+    panels.answer([&](platform::PrintInfo& info) { info.printerName = queue; });
     clickPrint();
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on broken: "); }, 120s))
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on " + queue + ": "); }, 120s))
         << status();
-    const std::string request = rig.lastRequestID("broken");
+    const std::string request = rig.lastRequestID(queue);
     // The server stops the job and gives no words beyond that.
     EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
-    EXPECT_EQ(status(), "Print failed on broken: the print system stopped " + request);
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "failed\n"; }, 60s));
-    const auto job = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
-    // Print History's first line for the job.
-    EXPECT_TRUE(PrintHistoryModel::technicalLines(job).front().starts_with(
-        "Failed: the print system stopped " + request + "  \u00b7  "))
-        << PrintHistoryModel::technicalLines(job).front();
+    EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
+                            " — the sheet prints once the printer is enabled again");
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "done\n"; }, 60s));
+    // Followed on: a few polls later it is still only stopped.
+    TestHarness::waitUntil([] { return false; }, 7s);
+    EXPECT_EQ(sql("SELECT status, failed_reason IS NULL FROM jobs;"), "done|1\n");
+
+    if (c.resumed) {
+      // Its device mended and the job restarted: it prints.
+      fs::create_directories(rig.outputFolder() / "missing");
+      fs::permissions(rig.outputFolder() / "missing", fs::status(rig.outputFolder()).permissions());
+      // The queue stays enabled here; only the job stopped, so it is the job that is restarted.
+      rig.tool("/usr/sbin/cupsenable", {queue});
+      rig.tool("/usr/bin/lp", {"-i", request, "-H", "restart"});
+      ASSERT_TRUE(rig.waitForFile(rig.outputFolder() / "missing" / (queue + ".out"), 60));
+      ASSERT_TRUE(TestHarness::waitUntil(
+          [&] { return attribute(rig.jobAttributes(request), "job-state") == "completed"; }, 60s));
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("Stopped on") == std::string::npos; }, 30s))
+          << status();
+      EXPECT_EQ(status().find("failed"), std::string::npos) << status();
+      EXPECT_EQ(sql("SELECT status FROM jobs;"), "done\n");
+    } else {
+      rig.tool("/usr/bin/cancel", {request});
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on " + queue + ": "); }, 60s))
+          << status();
+      EXPECT_TRUE(status().starts_with("Print failed on " + queue + ": " + request + " was cancelled in the print system"))
+          << status();
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "failed\n"; }, 60s));
+      const auto job = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+      // Print History's first line for the job.
+      EXPECT_TRUE(PrintHistoryModel::technicalLines(job).front().starts_with("Failed: " + request +
+                                                                              " was cancelled in the print system"))
+          << PrintHistoryModel::technicalLines(job).front();
+    }
     EXPECT_EQ(presenter.alertsShown().size(), alerts + 1);
     sql("DELETE FROM job_images; DELETE FROM jobs;");
     controller.reset();
@@ -497,6 +557,8 @@ TEST_F(PrintingWindow, WithoutJobHistoryAPrintIsSentAndNotRecorded) {
   EXPECT_FALSE(logged(log, "THE PRINT PDF IS BLACK"));
 }
 
+// The calibration sheet goes out as sheets do: device values as 8-bit RGB on
+// the sheet's page, named after its image, and nothing enters the history.
 TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
   open();
   place(image("Target.tif"), {72, 400, 216, 162});
@@ -504,13 +566,315 @@ TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
     d.layout.ripCalibration = true;
     d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
   });
-  controller->perform("printSheet:");
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, 60s));
-  TestHarness::pump();
-  // Neither the blank-sheet check nor the window's own print operation ran.
-  EXPECT_TRUE(panels.printPanelsShown().empty() || panels.printPanelsShown()[0].jobTitle != "Target");
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  // The calibration print's own panel: no guidance tab, which the sheet's has.
+  ASSERT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(panels.printPanelsShown()[0].accessoryTitles.empty());
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "job-name"), "Target");
+  EXPECT_EQ(pdfPageSize(output), "612 x 792 pts (letter)");
+  EXPECT_EQ(pdfImages(output), std::vector<std::string>{"6120 7920 rgb 8 720 720"});
   EXPECT_FALSE(controller->pendingJobCapture());
+  TestHarness::pump();
   EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+// A queue that rejects jobs, met by the two unmanaged prints: the calibration
+// sheet (Print…) and a target (Print Target (Unmanaged)…, whose panel opens
+// on the layout's queue, not the application's last one). Each says it failed
+// and why, as a sheet does.
+TEST_F(PrintingWindow, ARefusingQueueIsToldForTargetsAndCalibrationSheets) {
+  rig.addFileQueue("closed", "velinor-keep.ppd");
+  rig.tool("/usr/sbin/cupsreject", {"-r", "Out of paper tray", "closed"});
+  const fs::path target = flatTarget();
+  const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
+  SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
+
+  const struct {
+    const char* road;
+    const char* what;
+  } cases[] = {{"calibration sheet", "The calibration sheet"}, {"target", "The target"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    open("closed");
+    place(image("Target.tif"), {72, 400, 216, 162});
+    model().mutateDocument([](SheetDocument& d) {
+      d.layout.ripCalibration = true;
+      d.layout.pixelColorMode = PixelColorMode::unmanagedDeviceRGB;
+    });
+    const auto alerts = presenter.alertsShown().size();
+    const auto shown = panels.printPanelsShown().size();
+    presenter.answerAlert("OK");
+    panels.answer();
+    if (std::string(c.road) == "target") {
+      presenter.answerPanel({target});
+      auto* button = controller->printTargetButton;
+      TestHarness::clickAt(controller.get(), button->mapTo(controller.get(), button->rect().center()));
+    } else {
+      clickPrint();
+    }
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
+    ASSERT_EQ(panels.printPanelsShown().size(), shown + 1);
+    EXPECT_EQ(panels.printPanelsShown().back().printInfo.printerName, "closed");
+    const auto alert = presenter.alertsShown().back();
+    EXPECT_EQ(alert.messageText, "Print failed");
+    EXPECT_TRUE(alert.informativeText.starts_with(std::string(c.what) + " was not sent to the printer: "))
+        << alert.informativeText;
+    EXPECT_NE(alert.informativeText.find("not accepting jobs"), std::string::npos) << alert.informativeText;
+    EXPECT_TRUE(status().starts_with("Print failed on closed: ")) << status();
+    EXPECT_EQ(rig.lastRequestID("closed"), "");
+    controller.reset();
+    TestHarness::pump();
+  }
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+  SheetLayoutViewController::sharedPrintInfo() = savedShared;
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+namespace {
+
+// The page as poppler draws it: 8-bit gray at 18 ppi (4 points a pixel).
+platform::ImageRaster pageAt18PPI(const fs::path& pdf) {
+  const fs::path base = home() / "page";
+  const auto run = curvefiles_test::runTool(
+      "pdftoppm", {"-gray", "-r", "18", "-png", "-singlefile", pdf.string(), base.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  return platform::readImageRaster(base.string() + ".png");
+}
+
+// The page's gray at a sheet point (points, y up from the paper's foot).
+int pageGray(const platform::ImageRaster& page, double x, double y) {
+  return static_cast<int>(page.sample(static_cast<int>(x / 4), static_cast<int>((792 - y) / 4), 0));
+}
+
+// Through the canvas: files dropped at its centre, then the new image at the
+// inspector's Left and Top (inches).
+void dropAndPlace(SheetLayoutViewController& c, const fs::path& file, const char* left, const char* top) {
+  auto& m = c.sheetView()->model();
+  const std::size_t before = m.document().images.size();
+  ASSERT_TRUE(TestHarness::dropFiles(c.sheetView(), c.sheetView()->rect().center(), {file}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return m.document().images.size() == before + 1 && m.selectedIDs().size() == 1; }));
+  TestHarness::pump();
+  c.unitsControl->button(0)->click();
+  for (auto [field, text] : {std::pair{c.leftField, left}, std::pair{c.topField, top}}) {
+    field->setText(text);
+    TestHarness::pressKey(field, Qt::Key_Return);
+  }
+}
+
+}  // namespace
+
+// Load the ink-separation target on a QuadToneRIP queue (calibration turns
+// on by itself), delete it, drop a gray image (calibration turns off), then
+// Negative and the negative process and Print…: every control is back, and
+// the queue gets a mirrored, inverted gray sheet at the chosen depth; Save
+// Sheet writes 16-bit gray. The image: its left quarter black, the rest mid
+// gray, so a plain positive, an unmirrored negative and the mirrored negative
+// all differ.
+TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
+  const fs::path printed = rig.addFileQueue("qtr", "qtr-like.ppd");
+  const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
+  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "Ink Separation Target"; };
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  const fs::path chart = home() / "Ink Separation Target.tif";
+  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", chart,
+                fs::copy_options::overwrite_existing);
+  platform::Bitmap b;
+  b.width = 400;
+  b.height = 300;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) b.data.push_back(x < 100 ? 0 : 128);
+  const fs::path gray = home() / "Quarter.tif";
+  platform::ImageWriteOptions at100;
+  at100.dpi = 100;
+  platform::writeImageFile(b, gray, at100);
+
+  open("qtr");
+  auto rowProfileButtonsShown = [&] {
+    int shown = 0;
+    for (auto* button : controller->findChildren<QPushButton*>("assignProfileButton"))
+      if (!button->isHidden()) ++shown;
+    return shown;
+  };
+  const int colorItem = controller->colorModePopUp->currentIndex();
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->calibrationModeCheckbox->isChecked(); }, 30s));
+  EXPECT_NE(status().find("is an ink-separation target"), std::string::npos) << status();
+  ASSERT_EQ(rowProfileButtonsShown(), 0);
+  TestHarness::pump();
+  controller->deleteButton->click();
+  ASSERT_TRUE(model().document().images.empty());
+
+  dropAndPlace(*controller, gray, "1", "1");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->calibrationModeCheckbox->isChecked(); }, 30s));
+  TestHarness::pump();
+  // Box, status line, colour controls and rows agree: calibration is off.
+  EXPECT_FALSE(controller->calibrationModeCheckbox->isEnabled());
+  EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
+  EXPECT_EQ(status().find("Calibration Mode on"), std::string::npos) << status();
+  EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
+  EXPECT_TRUE(controller->bitDepthCheckbox->isEnabled());
+  EXPECT_EQ(rowProfileButtonsShown(), 1);
+
+  controller->outputModeControl->button(1)->click();
+  controller->processKindControl->button(0)->click();
+  ASSERT_EQ(model().document().layout.outputMode, SheetOutputMode::negativeFilm);
+  EXPECT_TRUE(controller->previewModeSegmentedControl->isSegmentEnabled(1));
+  if (!controller->bitDepthCheckbox->isChecked()) controller->bitDepthCheckbox->click();
+  ASSERT_TRUE(controller->bitDepthCheckbox->isChecked());
+  ASSERT_TRUE(controller->mirrorImagesCheckbox->isChecked());
+  const Rect frame = model().document().images.at(0).frame;
+  ASSERT_EQ(frame.width, 288);
+
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to qtr"); }, 120s)) << status();
+  ASSERT_TRUE(rig.waitForFile(printed, 60));
+  EXPECT_EQ(pdfImages(printed), std::vector<std::string>{"6120 7920 gray 16 720 720"});
+  const auto page = pageAt18PPI(printed);
+  const double y = frame.center().y;
+  // Mirrored in its frame and inverted: the black quarter is white at the right.
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.125, y), 127, 24);
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.875, y), 255, 8);
+  EXPECT_NEAR(pageGray(page, frame.x + frame.width * 0.5, y), 127, 24);
+  // The driver's 16-bit gray mode, not its calibration mode; the history
+  // names no "No Color Management".
+  const auto job = rig.jobAttributes(rig.lastRequestID("qtr"));
+  EXPECT_EQ(attribute(job, "ColorModel"), "QTRGray16");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+  EXPECT_EQ(sql("SELECT profile IS NULL FROM jobs;"), "1\n");
+
+  const fs::path saved = home() / "after-calibration.tif";
+  presenter.answerPanel({saved});
+  controller->saveSheetButton->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering() && fs::exists(saved); }, 300s));
+  const auto written = platform::readImageRaster(saved);
+  EXPECT_EQ(written.bitsPerSample, 16);
+  EXPECT_EQ(written.channels, 1);
+
+  // The target again beside the gray image: the mode cannot stay on, and
+  // nothing says it is.
+  controller->outputModeControl->button(0)->click();
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 2; }, 30s));
+  TestHarness::pump();
+  EXPECT_FALSE(controller->calibrationModeCheckbox->isChecked());
+  EXPECT_EQ(status().find("Calibration Mode on"), std::string::npos) << status();
+  EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
+  EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
+  EXPECT_EQ(rowProfileButtonsShown(), 2);
+  SheetLayoutViewController::isInkSeparationChart = previousChart;
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// An image wider than the paper, beside its left or right edge, printed as a
+// mirrored negative: the paper beside its frame stays white on the canvas
+// and in the job, and the frame's part on the paper is the image.
+TEST_F(PrintingWindow, AMirroredNegativeDrawsNothingBesideItsFrame) {
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  const fs::path wide = sheettest::rampImage("Wide.tif", 2000, 500, 100);  // 20 × 5 in
+  const struct {
+    const char* left;   // inches
+    double blankFrom, blankTo;  // points of the paper beside the frame
+    double imageAt;
+  } cases[] = {{"2", 0, 140, 300}, {"-13.5", 472, 612, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("Left ") + c.left);
+    fs::remove(output);
+    open();
+    dropAndPlace(*controller, wide, c.left, "1");
+    ASSERT_EQ(model().document().layout.outputMode, SheetOutputMode::negativeFilm);
+    ASSERT_TRUE(controller->mirrorImagesCheckbox->isChecked());
+    controller->previewModeSegmentedControl->button(1)->click();
+    model().setSelection({}, std::nullopt);
+    const Rect frame = model().document().images.at(0).frame;
+    ASSERT_EQ(frame.width, 1440);
+    const double y = frame.center().y;
+
+    controller->sheetView()->repaint();
+    const QImage shot = controller->sheetView()->grab().toImage();
+    const auto canvas = [&](double x) {
+      const Point p = model().sheetToViewTransform().apply({x, y});
+      return qGray(shot.pixel(static_cast<int>(std::lround(p.x)),
+                              static_cast<int>(std::lround(controller->sheetView()->height() - p.y))));
+    };
+    for (double x = c.blankFrom + 4; x < c.blankTo; x += 16) EXPECT_GT(canvas(x), 245) << "canvas at " << x << " pt";
+    EXPECT_LT(canvas(c.imageAt), 240);
+
+    panels.answer();
+    clickPrint();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 120s)) << status();
+    ASSERT_TRUE(rig.waitForFile(output, 60));
+    const auto page = pageAt18PPI(output);
+    for (double x = c.blankFrom + 4; x < c.blankTo; x += 16) EXPECT_GT(pageGray(page, x, y), 245) << "job at " << x << " pt";
+    EXPECT_LT(pageGray(page, c.imageAt, y), 240);
+    controller.reset();
+    TestHarness::pump();
+  }
+}
+
+// A 16-bit sheet of grain over the whole page, printed with two copies:
+// while it is written and sent the window keeps turning (the status line
+// counts the PDF's progress), Print and Add to Queue wait, a second Print
+// does nothing and the window's ticket is still the old one; then the
+// panel's ticket is the window's. A quit during a send waits for it.
+TEST_F(PrintingWindow, TheWindowAnswersWhileASheetGoesOutAndQuittingWaitsForIt) {
+  platform::Bitmap b;
+  b.width = 1224;
+  b.height = 1584;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < b.width * b.height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    b.data.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  const fs::path grain = home() / "Grain.tif";
+  platform::writeImageFile(b, grain, {});
+  open();
+  place(grain, {0, 0, 612, 792});
+  model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = true; });
+  ASSERT_EQ(controller->printInfo.copies, 1);
+
+  panels.answer([](platform::PrintInfo& info) { info.copies = 2; });
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isSending(); }, 120s)) << status();
+  EXPECT_FALSE(controller->printButton->isEnabled());
+  EXPECT_FALSE(controller->addToQueueButton->isEnabled());
+  EXPECT_FALSE(controller->validate("printSheet:"));
+  EXPECT_EQ(controller->printInfo.copies, 1);
+  clickPrint();
+  std::set<std::string> told;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    told.insert(status());
+    return !controller->isSending();
+  }, 120s));
+  const bool midway = std::any_of(told.begin(), told.end(), [](const std::string& s) {
+    return s.starts_with("Sending the sheet to keep… ") && s != "Sending the sheet to keep… 0%" &&
+           s != "Sending the sheet to keep… 90%";
+  });
+  EXPECT_TRUE(midway) << told.size() << " texts, the first " << *told.begin();
+  EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
+  EXPECT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(controller->printButton->isEnabled());
+  EXPECT_EQ(controller->printInfo.copies, 2);
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "copies"), "2");
+
+  // Quitting while the next one goes out: the quit waits, the job is the server's.
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isSending(); }, 120s)) << status();
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  EXPECT_FALSE(platform::PrintOperation::isSending());
+  EXPECT_EQ(rig.lastRequestID("keep"), "keep-2");
+  EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
+  EXPECT_FALSE(controller->isSending());
 }
 
 // MARK: Add to Queue
@@ -679,16 +1043,7 @@ TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
 
 TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
   open();
-  platform::Bitmap b;
-  b.width = 144;
-  b.height = 72;
-  b.format = platform::PixelFormat::gray8;
-  b.data.assign(144 * 72, 128);
-  const fs::path target = home() / "target.png";
-  platform::ImageWriteOptions png;
-  png.type = platform::ImageFileType::png;
-  png.dpi = 72;
-  platform::writeImageFile(b, target, png);
+  const fs::path target = flatTarget();
   const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
   SheetLayoutViewController::sharedPrintInfo() = letterOn("keep");
   const auto click = [&] {
@@ -716,6 +1071,11 @@ TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
   ASSERT_EQ(panels.printPanelsShown().size(), 1u);
   const platform::PrintInfo info = panels.printPanelsShown()[0].printInfo;
   EXPECT_EQ(info.printerName, "keep");
+  // Its pixels at its own size (2 × 1 in), centred on the Letter page, named after the file.
+  EXPECT_EQ(pdfPageSize(output), "612 x 792 pts (letter)");
+  EXPECT_EQ(pdfImages(output), std::vector<std::string>{"144 72 rgb 8 72 72"});
+  EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "job-name"), "target.png");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to keep"); }, 30s)) << status();
   EXPECT_EQ(info.leftMargin, 0);
   EXPECT_TRUE(info.horizontallyCentered && info.verticallyCentered);
   // Not a sheet: nothing goes into the history.

@@ -178,7 +178,7 @@ TEST(UnmanagedTargetPrint, ATargetPrintsAtItsSizeWithItsOwnPixels) {
   landscape.orientation = platform::PrintOrientation::landscape;
   landscape.imageablePageBounds = {36, 18, 720, 576};
   std::optional<bool> printed;
-  ASSERT_TRUE(printUnmanagedTarget(target, nullptr, presenter, landscape, [&](bool ok) { printed = ok; }));
+  ASSERT_TRUE(printUnmanagedTarget(target, nullptr, presenter, landscape, [&](bool ok, const platform::PrintInfo&, const std::string&) { printed = ok; }));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return printed.has_value(); }, 120s));
   ASSERT_TRUE(*printed);
   ASSERT_TRUE(rig.waitForFile(output, 60));
