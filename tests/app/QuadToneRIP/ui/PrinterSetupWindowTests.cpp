@@ -317,20 +317,26 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
 }
 
 // A queue named "-x" (lpadmin accepts it) made elsewhere is listed; Refresh
-// List hands quadcurves the name after "--", and Remove Printer… removes
-// that queue and no other.
-TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesTheToolsAsAName) {
+// List does not hand the name to quadcurves, which could read it as an
+// option, and says how to rename it; Remove Printer… (lpadmin) removes that
+// queue and no other.
+TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTools) {
   rig.tool("/usr/sbin/lpadmin", {"-p", "-x", "-v", "file:///dev/null", "-P",
                                  (testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd").string(), "-E"});
   rig.tool("/usr/sbin/lpadmin", {"-p", "x", "-v", "file:///dev/null", "-E"});
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   auto* queues = find<QComboBox>(window, "queuePopup");
   ASSERT_EQ(queues->currentText().toStdString(), "-x — Epson SureColor P800");
+  const auto before = tree.calls("quadcurves").size();
+  presenter.answerAlert("OK");
   find<QPushButton>(window, "refreshButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); }));
   ASSERT_TRUE(waitIdle());
-  ASSERT_FALSE(tree.calls("quadcurves").empty());
-  EXPECT_EQ(tree.calls("quadcurves").back(), (std::vector<std::string>{"--", "-x"}));
-  EXPECT_TRUE(contains(window->model().log, "quadcurves -- -x")) << window->model().log;
+  EXPECT_EQ(tree.calls("quadcurves").size(), before);
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "-x's curve list was not refreshed");
+  EXPECT_EQ(presenter.alertsShown().back().informativeText,
+            "The printer \u201C-x\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take "
+            "for an option. Rename it with the desktop's printer settings, then try again.");
 
   presenter.answerAlert("Remove", false);
   find<QPushButton>(window, "removeQueueButton")->click();
