@@ -12,6 +12,7 @@
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
+#include "tests/app/Printers/ui/SetupFormWhole.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
 #include "tests/support/StandInOpener.hpp"
@@ -418,25 +419,7 @@ TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
 // Opening Details leaves the form's hints and buttons whole: the curve list
 // gives up height first, and the window stays on the screen.
 TEST_F(PrinterSetupWindowTest, DetailsLeaveTheFormWhole) {
-  auto whole = [&](const char* when) {
-    for (const char* name : {"connectionNote", "nameHint", "modelNote"}) {
-      auto* label = window->findChild<QLabel*>(name);
-      if (!label || !label->isVisible() || label->text().isEmpty()) continue;
-      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " " << when;
-    }
-    auto* create = find<QPushButton>(window, "createButton");
-    EXPECT_GE(create->height(), create->sizeHint().height()) << when;
-    const QRect available = window->window()->screen()->availableGeometry();
-    EXPECT_LE(window->window()->frameGeometry().height(), available.height()) << when;
-  };
-  TestHarness::pump();
-  whole("before Details");
-  auto* details = window->findChild<QToolButton*>("detailsButton");
-  ASSERT_NE(details, nullptr);
-  details->click();
-  TestHarness::pump();
-  EXPECT_TRUE(window->findChild<QPlainTextEdit*>("logView")->isVisible());
-  whole("with Details open");
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
 }
 
 }  // namespace

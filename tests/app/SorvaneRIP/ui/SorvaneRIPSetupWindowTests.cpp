@@ -9,6 +9,7 @@
 #include "platform/ui/AlertDialog.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
+#include "tests/app/Printers/ui/SetupFormWhole.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/SorvaneDriverTree.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -306,6 +307,10 @@ TEST(SorvaneRIPRemoveAlert, KeepsAHyphenatedNameWhole) {
       EXPECT_FALSE(before.endsWith('-')) << "broken after \"" << before.toStdString() << "\" at " << width;
     }
   }
+}
+
+TEST_F(SorvaneRIPSetupWindowTest, DetailsLeaveTheFormWhole) {
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
 }
 
 TEST_F(SorvaneRIPSetupWindowTest, ARefusedCreateGoesThroughTheAdministrator) {
