@@ -22,6 +22,8 @@ mkdir -p -m 0700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 for name in now late gaveup same; do cp "$fixture" "$work/$name.tif"; done
 handed() { cat $(find "$HOME" -name 'breadcrumbs*.log') 2>/dev/null | grep 'handed over' | grep -o "$work/$1.tif" | wc -l; }
+# Until NAME.tif was opened COUNT times, for up to 5 s.
+await() { for _ in $(seq 1 50); do [ "$(handed "$1")" -ge "$2" ] && return; sleep 0.1; done; }
 
 "$velinor" >"$work/first.out" 2>&1 &
 first=$!
@@ -31,7 +33,7 @@ for _ in $(seq 1 300); do [ -S "$runtime/velinor/instance" ] && break; sleep 0.1
 timeout 20 "$velinor" "$work/now.tif" >"$work/now.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "a later launch under a long runtime folder ended with $status: $(cat "$work/now.out")"
-for _ in $(seq 1 50); do [ "$(handed now)" -ge 1 ] && break; sleep 0.1; done
+await now 1
 [ "$(handed now)" -eq 1 ] || fail "the handed-over file was opened $(handed now) times, not once"
 
 kill -STOP "$first"
@@ -58,7 +60,7 @@ grep -q "did not answer" "$work/late.out" || fail "the launch that gave up did n
 kill -CONT "$first"
 # Still answering: a file handed over now arrives, after anything left queued.
 timeout 20 "$velinor" "$work/now.tif" >"$work/now.out" 2>&1 || fail "a hand-over after resuming failed: $(cat "$work/now.out")"
-for _ in $(seq 1 50); do [ "$(handed now)" -ge 2 ] && break; sleep 0.1; done
+await now 2
 sleep 0.5
 [ "$(handed late)" -eq 0 ] || fail "the file of the launch that gave up was opened $(handed late) times after all"
 [ "$(handed gaveup)" -eq 0 ] || fail "the file of the launch ended by SIGTERM was opened $(handed gaveup) times after all"
@@ -72,7 +74,7 @@ sleep 1
 kill -CONT "$first"
 wait "$one" || fail "the first of two hand-overs of one file failed: $(cat "$work/same1.out")"
 wait "$two" || fail "the second of two hand-overs of one file failed: $(cat "$work/same2.out")"
-for _ in $(seq 1 50); do [ "$(handed same)" -ge 1 ] && break; sleep 0.1; done
+await same 1
 sleep 0.5
 [ "$(handed same)" -eq 1 ] || fail "one file handed over twice in one burst was opened $(handed same) times"
 
