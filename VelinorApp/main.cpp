@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,14 +48,20 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Velinor");
   QApplication::setOrganizationName("Velinor");
 
-  // A later launch hands its files to the running one and ends.
+  // A later launch hands its files to the running one and ends; a signal
+  // while it waits for its turn ends it as Quit would, nothing handed over.
   const auto files = app::launchFiles(QApplication::arguments());
   app::InstanceChannel instance;
-  switch (instance.claim(files, [](std::vector<std::filesystem::path> received) {
-    app::AppDelegate::openURLs(received);
-  })) {
+  const auto signalled = [signalsCaught] {
+    pollfd pending{signalPipe[0], POLLIN, 0};
+    return signalsCaught && ::poll(&pending, 1, 0) > 0;
+  };
+  switch (instance.claim(
+      files, [](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); },
+      std::chrono::seconds(10), signalled)) {
     case app::InstanceChannel::Claim::first: break;
-    case app::InstanceChannel::Claim::handedOver: return 0;
+    case app::InstanceChannel::Claim::handedOver:
+    case app::InstanceChannel::Claim::stopped: return 0;
     case app::InstanceChannel::Claim::unanswered:
       std::fputs("Velinor is already running but did not answer; the files were not handed over.\n", stderr);
       return 1;

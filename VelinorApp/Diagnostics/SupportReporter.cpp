@@ -147,7 +147,27 @@ std::optional<std::filesystem::path> SupportReporter::buildDiagnosticsArchive() 
   }
   if (const auto edition = ensureFolder({editionWord()})) copyIfPresent(*edition / "diagnostic-context.txt", staging);
   copyRecentCrashReports(3, staging);
-  return zipFolder(staging);
+  auto archive = zipFolder(staging);
+  if (archive) removeOldReports(staging.parent_path(), environment_.clock->now());
+  return archive;
+}
+
+void SupportReporter::removeOldReports(const std::filesystem::path& keep, std::chrono::system_clock::time_point now) {
+  const auto folder = keep.parent_path();
+  std::vector<std::filesystem::path> entries;
+  try {
+    entries = platform::listDirectory(folder, true);
+  } catch (const std::exception&) {
+    return;
+  }
+  for (const auto& entry : entries) {
+    if (entry == keep || !entry.filename().string().starts_with(stagingPrefix)) continue;
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    if (modificationDate(entry) > now - reportKeepingTime) continue;
+    std::error_code error;
+    std::filesystem::remove_all(entry, error);
+  }
 }
 
 std::string SupportReporter::systemInfoText() const {
@@ -247,15 +267,15 @@ void SupportReporter::showCouldNotBuildReport() {
 }
 
 void SupportReporter::showEmailNotAvailable(const std::filesystem::path& archive) {
-  const bool revealed = environment_.reveal && environment_.reveal(archive);
+  if (environment_.reveal) environment_.reveal(archive);
   platform::AlertRequest request;
   request.messageText = "Email Not Available";
-  // The path is always given: a file manager may show the folder but not
-  // the file, and the report stays where it is until the user sends it.
+  // The path is always given, and the reveal is not claimed: a file manager
+  // may show the folder but not the file, and an opener that started may
+  // still fail (its own notice then says so).
   request.informativeText =
       "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
-      "The report has been saved as:\n" + archive.string() + "\n\n" +
-      (revealed ? "It has been revealed in the file manager. Please email it to:\n" : "Please email it to:\n") +
+      "The report has been saved as:\n" + archive.string() + "\n\nPlease email it to:\n" +
       environment_.supportAddress;
   alerts().runModal(request);
 }

@@ -12,7 +12,8 @@
 // hold raw measurement data, and two reports in one second must not share a
 // folder. Inside it sit Velinor-Diagnostics-<yyyy-MM-dd_HH-mm-ss>/ and the
 // same name + ".zip". Both stay in place: the mail program reads the
-// attachment after the call returns. Only regular files are gathered;
+// attachment after the call returns. Each new report removes the report
+// folders older than reportKeepingTime, never itself. Only regular files are gathered;
 // symbolic links are never followed.
 //
 // Runs on the main thread, synchronously; alerts go through the presenter.
@@ -76,6 +77,10 @@ class SupportReporter {
   // file, a link and a name that is taken are passed over.
   static void copyIfPresent(const std::filesystem::path& file, const std::filesystem::path& folder);
   std::optional<std::filesystem::path> zipFolder(const std::filesystem::path& stagingFolder);
+  static constexpr std::chrono::hours reportKeepingTime{24 * 14};
+  // Removes the report folders of the reports folder (the one above `keep`)
+  // last changed before now - reportKeepingTime, except `keep`.
+  static void removeOldReports(const std::filesystem::path& keep, std::chrono::system_clock::time_point now);
   // The content modification date; the distant past when it cannot be read.
   static std::chrono::system_clock::time_point modificationDate(const std::filesystem::path& file);
   std::string folderTimestamp() const;

@@ -9,7 +9,24 @@ namespace {
 
 constexpr const char* failedMessage = "Failed to Load Measurement Data";
 
+thread_local int fileScopes = 0;
+thread_local bool failureShown = false;
+
+// False when this file's failure has been told already.
+bool firstFailureOfFile() {
+  if (fileScopes == 0) return true;
+  if (failureShown) return false;
+  failureShown = true;
+  return true;
+}
+
 }  // namespace
+
+MeasurementAlerts::OneFailureAlertPerFile::OneFailureAlertPerFile() {
+  if (fileScopes++ == 0) failureShown = false;
+}
+
+MeasurementAlerts::OneFailureAlertPerFile::~OneFailureAlertPerFile() { --fileScopes; }
 
 platform::AlertResponse MeasurementAlerts::run(const platform::AlertRequest& request) const {
   platform::AlertResponse response;
@@ -21,6 +38,7 @@ platform::AlertResponse MeasurementAlerts::run(const platform::AlertRequest& req
 }
 
 void MeasurementAlerts::showMeasurementDataAlertBox() const {
+  if (!firstFailureOfFile()) return;
   platform::AlertRequest request;
   request.messageText = failedMessage;
   request.informativeText =
@@ -30,6 +48,7 @@ void MeasurementAlerts::showMeasurementDataAlertBox() const {
 }
 
 void MeasurementAlerts::showUnrecognizedFirstLineAlert(std::string_view firstLine) const {
+  if (!firstFailureOfFile()) return;
   platform::AlertRequest request;
   request.messageText = failedMessage;
   request.informativeText = MeasurementText::unrecognizedFirstLineMessage(firstLine);

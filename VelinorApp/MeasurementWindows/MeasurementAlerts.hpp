@@ -23,6 +23,17 @@ class MeasurementAlerts {
   void showMeasurementDataAlertBox() const;
   // "Failed to Load Measurement Data" explaining the first line.
   void showUnrecognizedFirstLineAlert(std::string_view firstLine) const;
+  // While one lives on the calling thread, "Failed to Load Measurement Data"
+  // shows at most once: the readers and the loading steps of one file each
+  // find its fault, and one alert per file is enough. Nests.
+  class OneFailureAlertPerFile {
+   public:
+    OneFailureAlertPerFile();
+    ~OneFailureAlertPerFile();
+    OneFailureAlertPerFile(const OneFailureAlertPerFile&) = delete;
+    OneFailureAlertPerFile& operator=(const OneFailureAlertPerFile&) = delete;
+  };
+
   // "Measurement File May Be for a Different Screen".
   MeasurementScreenChoice confirmMeasurementForScreen(const std::string& looksLike, const std::string& expects,
                                                       const std::optional<std::string>& otherScreen) const;

@@ -65,6 +65,7 @@ std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem
   if (!domain) domain = CorrectionDomainMemory::domain(file);
   if (!domain) {
     domain = askDomain ? askDomain(file) : CorrectionDomain::negative;
+    if (!domain) return std::nullopt;
     CorrectionDomainMemory::remember(*domain, file);
   }
   result.curve = CorrectionCurveOrientation::forNegative(*curve, *domain);

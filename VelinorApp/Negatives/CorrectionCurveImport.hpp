@@ -26,8 +26,9 @@ inline constexpr const char* cantReadCurveMessage = "Can't read curve";
 inline constexpr const char* cantReadCurveInformative = "Could not read a correction curve from that file.";
 
 // Asked for a .cube file that states no domain and that the memory does not
-// know; the answer is remembered for the file.
-using CurveDomainQuestion = std::function<CorrectionDomain(const std::filesystem::path&)>;
+// know; the answer is remembered for the file. None when nobody answered (the
+// application is quitting): then the file is not read and nothing remembered.
+using CurveDomainQuestion = std::function<std::optional<CorrectionDomain>(const std::filesystem::path&)>;
 
 // Reads a correction curve. A .sdn (extension in any case) is a process file
 // whose curve is oriented by its correctionCurveType ("negative" exactly

@@ -87,4 +87,11 @@ std::string QueueTools::administratorGroup() {
   return groupName;
 }
 
+std::optional<std::string> QueueTools::driverToolRefusal(const std::string& queueName) {
+  if (!queueName.starts_with("-")) return std::nullopt;
+  return "The printer \u201C" + queueName +
+         "\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take for an option. "
+         "Rename it with the desktop's printer settings, then try again.";
+}
+
 }  // namespace app

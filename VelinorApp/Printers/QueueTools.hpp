@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ class QueueTools {
   static bool isAdministrator();
   static void setAdministratorGroup(std::string group);  // default "lpadmin"
   static std::string administratorGroup();
+
+  // CUPS takes queue names that begin with "-", and lp, lpadmin and
+  // lpoptions read the word after their option as the name whatever it
+  // begins with. The drivers' own tools (quadcurves, sorvane-queue) have
+  // parsers that are not ours and may read such a name as an option, so it
+  // is never handed to them: this is what the user is told instead, naming
+  // the queue. None for a name the drivers' tools may be given.
+  static std::optional<std::string> driverToolRefusal(const std::string& queueName);
 
   // The queues being added and every queue with a PPD in the print system's
   // PPD folder, sorted, each once.

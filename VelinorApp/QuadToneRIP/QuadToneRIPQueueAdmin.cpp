@@ -124,11 +124,8 @@ QuadToneRIPQueueAdmin::Command QuadToneRIPQueueAdmin::removeQueueCommand(const s
 }
 
 QuadToneRIPQueueAdmin::Command QuadToneRIPQueueAdmin::quadcurvesCommand(const std::string& name) {
-  // CUPS takes queue names that begin with "-"; after "--" quadcurves reads
-  // one as its queue, never as an option. Other names go alone, as
-  // quadcurves has always been run. The CUPS tools read the word after
-  // -p, -d or -x as the name whatever it begins with.
-  if (name.starts_with("-")) return {QuadToneRIPDriver::quadcurvesPath().string(), {"--", name}};
+  // One argument, the queue name; a name that quadcurves could read as an
+  // option never gets here (QueueTools::driverToolRefusal).
   return {QuadToneRIPDriver::quadcurvesPath().string(), {name}};
 }
 

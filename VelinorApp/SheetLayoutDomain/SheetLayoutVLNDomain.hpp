@@ -185,7 +185,7 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
                               const std::optional<UUID>& imageID);
   std::optional<TileProfile> tileProfile(const std::filesystem::path& curveFile);
   // The file's marker, else the remembered answer, else the user's, remembered.
-  CorrectionDomain resolveCurveDomain(const std::filesystem::path& file, std::optional<CorrectionDomain> marker);
+  std::optional<CorrectionDomain> resolveCurveDomain(const std::filesystem::path& file, std::optional<CorrectionDomain> marker);
 
  private:
   void syncCalibrationControls();

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/SheetOutput/ProfileFiles.hpp"
+#include "platform/core/AlertRefusal.hpp"
 #include "shared/formats/SorvaneChromeProfileLibrary.hpp"
 
 #include <algorithm>
@@ -170,10 +171,12 @@ std::optional<TileProfile> SheetLayoutVLNDomain::tileProfile(const fs::path& cur
   const auto marker = CorrectionDomainMarker::scan(*text);
   auto curve = ProfileFiles::lookupTableCurve(*text);
   if (!curve) return std::nullopt;
-  return ProfileFiles::lookupTableProfile(std::move(*curve), curveFile, resolveCurveDomain(curveFile, marker));
+  const auto domain = resolveCurveDomain(curveFile, marker);
+  if (!domain) return std::nullopt;
+  return ProfileFiles::lookupTableProfile(std::move(*curve), curveFile, *domain);
 }
 
-CorrectionDomain SheetLayoutVLNDomain::resolveCurveDomain(const fs::path& file, std::optional<CorrectionDomain> marker) {
+std::optional<CorrectionDomain> SheetLayoutVLNDomain::resolveCurveDomain(const fs::path& file, std::optional<CorrectionDomain> marker) {
   if (marker) return *marker;
   if (const auto remembered = CorrectionDomainMemory::domain(file)) return *remembered;
   platform::AlertRequest alert;
@@ -181,6 +184,8 @@ CorrectionDomain SheetLayoutVLNDomain::resolveCurveDomain(const fs::path& file, 
   alert.informativeText = ProfileFiles::curveDomainInformative(file);
   alert.buttons = {"Applied to the Negative", "Applied to the Positive"};
   const CorrectionDomain answer = host_.runAlert(alert) == 1 ? CorrectionDomain::positive : CorrectionDomain::negative;
+  // Quitting answered for nobody: the file stays unplaced and unremembered.
+  if (platform::alertsRefused()) return std::nullopt;
   CorrectionDomainMemory::remember(answer, file);
   return answer;
 }

@@ -96,9 +96,12 @@ std::optional<std::string> presetFailure(const platform::ToolRun& run) {
 namespace texts {
 
 Alert selectRIPPrinter(const std::string& printer) {
+  // With no printer chosen there is no name to give.
   return {"Select the RIP printer",
-          "The soft proof is active, but " + quoted(printer) +
-              " isn’t a QuadToneRIP or SorvaneRIP queue — select your Quad… or Sorvane… printer, then choose this "
+          "The soft proof is active, but " +
+              (printer.empty() ? std::string("no printer is chosen")
+                               : quoted(printer) + " isn’t a QuadToneRIP or SorvaneRIP queue") +
+              " — select your Quad… or Sorvane… printer, then choose this "
               "profile again to install and preset the curve."};
 }
 

@@ -9,7 +9,12 @@
 #include "platform/core/Text.hpp"
 #include "platform/core/UserDefaults.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -181,6 +186,20 @@ void TestChartLibrary::seedLibraryIfNeeded() {
   if (!newVersion && defaults.stringValue(chartSetKey) == chartSet) return;
   const auto folder = libraryFolderURL();
   if (!folder) return;
+  // Launches that run side by side (without a runtime folder each runs on
+  // its own) seed one after the other: two copying through one partial file
+  // lose it, and a copy caught half-written looks like the user's own file.
+  const fs::path lockPath = folder->parent_path() / ".TestCharts.seeding";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock >= 0)
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  const struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } unlock{lock};
   auto seeded = seededCopies();
   bool allIn = true;
   for (const auto& file : files) {

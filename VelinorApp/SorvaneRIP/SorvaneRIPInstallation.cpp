@@ -1,6 +1,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 
 #include "VelinorApp/Printers/FinderOrder.hpp"
+#include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 #include "platform/core/AdministratorRunner.hpp"
 #include "platform/core/DriverRoots.hpp"
@@ -242,6 +243,11 @@ std::optional<std::pair<bool, std::string>> SorvaneRIPInstallation::runAsAdminis
 
 SorvaneRIPQueueAdmin::InstallReport SorvaneRIPInstallation::installCurves(const std::vector<fs::path>& files,
                                                                           const std::string& queue) {
+  if (const auto refusal = QueueTools::driverToolRefusal(queue)) {
+    SorvaneRIPQueueAdmin::InstallReport report;
+    report.output = *refusal;
+    return report;
+  }
   std::vector<std::string> arguments{"install-curves", queue};
   for (const fs::path& file : files) arguments.push_back(file.string());
   RunResult result{-1, toolsMissingText, false};
@@ -270,6 +276,7 @@ SorvaneRIPQueueAdmin::InstallReport SorvaneRIPInstallation::installCurves(const 
 }
 
 Outcome SorvaneRIPInstallation::refreshPPD(const std::string& queue) {
+  if (const auto refusal = QueueTools::driverToolRefusal(queue)) return {false, false, *refusal};
   RunResult result{-1, toolsMissingText, false};
   if (const auto tool = toolURL(queueToolName)) result = run(*tool, {"refresh-ppd", queue});
   return classifyRun(result, isAdministrator());

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
 #include "VelinorApp/Printers/PrinterDirectory.hpp"
+#include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
@@ -113,6 +114,7 @@ std::string SorvaneRIPProfileSaver::lintMessages(const std::string& output) {
 
 std::optional<SorvaneRIPProfileSaver::InstallRun> SorvaneRIPProfileSaver::installCurves(const fs::path& file,
                                                                                         const SorvaneRIPQueue& queue) {
+  if (const auto refusal = QueueTools::driverToolRefusal(queue.name)) return InstallRun{false, false, *refusal};
   const auto run = runTool(SorvaneRIPInstallation::queueToolName, {"install-curves", queue.name, file.string()},
                            installTimeout);
   if (!run) return std::nullopt;

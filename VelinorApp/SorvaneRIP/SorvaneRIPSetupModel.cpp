@@ -488,7 +488,11 @@ std::optional<Note> SorvaneRIPSetupModel::trashNote(const std::vector<fs::path>&
 
 SorvaneRIPSetupModel::AlertText SorvaneRIPSetupModel::removeConfirmation(const std::string& queueName,
                                                                          std::size_t profileCount) {
-  AlertText text{"Remove the printer " + quoted(queueName) + "?", "It leaves every Print dialog."};
+  // A word joiner after each hyphen: the alert wraps the name whole.
+  std::string joined;
+  for (char c : queueName) joined += c == '-' ? std::string("-\u2060") : std::string(1, c);
+  const std::string& unbroken = joined;
+  AlertText text{"Remove the printer " + quoted(unbroken) + "?", "It leaves every Print dialog."};
   if (profileCount > 0)
     text.message += " Its " + countText(profileCount, "profile", "profiles") +
                     " stay in its folder unless you move the folder to the Trash; a printer added again under the "

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertDialog.hpp"
 
+#include "platform/core/AlertRefusal.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -23,7 +25,7 @@ QStyle::StandardPixmap iconFor(AlertStyle style) {
 
 }  // namespace
 
-AlertDialog::AlertDialog(const AlertRequest& request, QWidget* parent) : QDialog(parent) {
+AlertDialog::AlertDialog(const AlertRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
   setObjectName("AlertDialog");
   setWindowTitle(QString::fromStdString(request.messageText));
   auto* outer = new QHBoxLayout(this);
@@ -105,10 +107,18 @@ void AlertDialog::answer(std::size_t index) {
 }
 
 void AlertDialog::reject() {
-  if (cancelIndex_) answer(*cancelIndex_);
+  if (alertsRefused()) refuse();
+  else if (cancelIndex_) answer(*cancelIndex_);
+}
+
+void AlertDialog::refuse() {
+  refused_ = true;
+  done(0);
 }
 
 AlertResponse AlertDialog::response() const {
+  // Ended without a button (refused, or its loop ended by the quit).
+  if (refused_ || (result() == 0 && alertsRefused())) return refusedResponse(request_);
   AlertResponse response;
   response.buttonIndex = chosen_;
   response.checkBoxOn = checkBox_ != nullptr && checkBox_->isChecked();

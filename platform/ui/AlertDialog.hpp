@@ -16,7 +16,8 @@ namespace platform {
 // informative text, optional text fields and check box, and the buttons in
 // request order from the right, the first being the default (Return). Escape
 // and the window's close button answer "Cancel" when the alert has such a
-// button, and do nothing otherwise. Object names: "AlertDialog",
+// button, and do nothing otherwise; once alerts are refused (the application
+// quits) they close the alert as refused. Object names: "AlertDialog",
 // "AlertMessage", "AlertInformative", "AlertCheckBox", "AlertTextField0"…,
 // "AlertButton0"….
 class AlertDialog : public QDialog {
@@ -29,6 +30,8 @@ class AlertDialog : public QDialog {
   QPushButton* button(std::size_t index) const;
 
   void reject() override;
+  // Closes the alert unanswered: its response is refused.
+  void refuse();
 
  private:
   void answer(std::size_t index);
@@ -37,6 +40,8 @@ class AlertDialog : public QDialog {
   QCheckBox* checkBox_ = nullptr;
   std::size_t chosen_ = 0;
   std::optional<std::size_t> cancelIndex_;
+  AlertRequest request_;
+  bool refused_ = false;
 };
 
 }  // namespace platform

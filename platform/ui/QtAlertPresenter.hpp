@@ -9,7 +9,8 @@ namespace platform {
 
 // Alerts as Qt dialogs (AlertDialog). runModal blocks in a modal loop on the
 // main thread; called from another thread it hops to the main thread and
-// waits there.
+// waits there. Once alerts are refused (platform::refuseAlerts) runModal
+// answers without showing anything and a sheet's completion never runs.
 class QtAlertPresenter : public AlertPresenter {
  public:
   AlertResponse runModal(const AlertRequest& request) override;

@@ -10,7 +10,7 @@ export HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 ledger=$work/ledger.sqlite
 fail() { echo "$1"; exit 1; }
 for needed in tiffinfo tiffdump jq sha256sum sqlite3; do
-  command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 0; }
+  command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
 done
 
 "$tool" condition --name "Cotton rag" --process platinum --ledger "$ledger" >/dev/null || fail "condition failed"

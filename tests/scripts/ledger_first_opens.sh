@@ -7,7 +7,7 @@ build=$1
 tool=$build/main/sorvane-lr
 rounds=${ROUNDS:-3}
 source "$(dirname "$0")/sandbox.bash"
-command -v sqlite3 >/dev/null || { echo "skipped: sqlite3 is not installed"; exit 0; }
+command -v sqlite3 >/dev/null || { echo "skipped: sqlite3 is not installed"; exit 77; }
 
 record() { exec "$tool" condition --name "Paper $1" --process cyanotype --printer "Printer $1" --ledger "$ledger"; }
 

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 namespace testsupport {
@@ -28,14 +30,23 @@ std::map<std::string, ChildBody>& children() {
   return registered;
 }
 
+// A child that cannot take part in the barrier would run on its own, and a
+// test of things done at one moment would pass without them: it ends at once.
+[[noreturn]] void barrierFailed(const char* what, const fs::path& path) {
+  std::fprintf(stderr, "the barrier's %s %s cannot be opened: %s\n", what, path.c_str(), std::strerror(errno));
+  std::_Exit(125);
+}
+
 // Opens the barrier's FIFO, says so, and blocks until the parent closes its end.
 void waitAtBarrier(const fs::path& folder) {
-  const int fd = ::open((folder / "go").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  const fs::path go = folder / "go";
+  const int fd = ::open(go.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) barrierFailed("FIFO", go);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const int ready = ::open((folder / ("ready-" + std::to_string(::getpid()))).c_str(),
-                           O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (ready >= 0) ::close(ready);
+  const fs::path readyFile = folder / ("ready-" + std::to_string(::getpid()));
+  const int ready = ::open(readyFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (ready < 0) barrierFailed("ready file", readyFile);
+  ::close(ready);
   char byte;
   while (true) {
     const auto n = ::read(fd, &byte, 1);
@@ -102,10 +113,12 @@ std::vector<ChildRun> runChildrenTogether(const std::string& name, std::size_t c
   fs::remove_all(folder);
   fs::create_directories(folder);
   const fs::path go = folder / "go";
-  ::mkfifo(go.c_str(), 0600);
+  if (::mkfifo(go.c_str(), 0600) != 0)
+    throw std::runtime_error("the barrier " + go.string() + " cannot be made: " + std::strerror(errno));
   // Read-write, so opening never waits; close-on-exec, so only this process
   // holds the writing end and the children see its end when it closes.
   const int fd = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the barrier " + go.string() + " cannot be opened: " + std::strerror(errno));
 
   ChildOptions withBarrier = options;
   withBarrier.environment[barrierVariable] = folder.string();

@@ -508,6 +508,7 @@ bool v3LinearizationViewController::openFile(const fs::path& file) {
 }
 
 bool v3LinearizationViewController::openMeasurementFile(const fs::path& path) {
+  const MeasurementAlerts::OneFailureAlertPerFile oneAlert;
   const auto file = loadMeasurementFile(path, measurementAlerts());
   if (!file) return false;
   if (offerCalibrationTargetReading(*file)) return true;
@@ -531,6 +532,7 @@ void v3LinearizationViewController::askHowToGroupMeasurements(const fs::path& fi
 }
 
 void v3LinearizationViewController::openMeasurementsButton() {
+  const MeasurementAlerts::OneFailureAlertPerFile oneAlert;
   const auto file = chooseMeasurementFile(&panels(), measurementAlerts());
   if (!file) return;
   if (offerCalibrationTargetReading(*file)) return;

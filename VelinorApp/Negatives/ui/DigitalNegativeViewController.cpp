@@ -7,6 +7,7 @@
 #include "VelinorApp/Negatives/ui/ProofSaving.hpp"
 #include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/Sheets/ui/DescendantControl.hpp"
+#include "platform/core/AlertRefusal.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/SymbolImages.hpp"
@@ -199,12 +200,13 @@ void DigitalNegativeViewController::imageWasDropped(const platform::Notification
   revealControls();
 }
 
-CorrectionDomain DigitalNegativeViewController::askCurveDomain(const std::filesystem::path& file) {
+std::optional<CorrectionDomain> DigitalNegativeViewController::askCurveDomain(const std::filesystem::path& file) {
   platform::AlertRequest request;
   request.messageText = curveDomainQuestionMessage();
   request.informativeText = curveDomainQuestionInformative(file);
   request.buttons = {appliedToNegativeButton, appliedToPositiveButton};
   const auto answer = alerts().runModal(request);
+  if (platform::alertsRefused()) return std::nullopt;
   return answer.buttonIndex == 1 ? CorrectionDomain::positive : CorrectionDomain::negative;
 }
 

@@ -63,7 +63,7 @@ class DigitalNegativeViewController : public QWidget, public DigitalNegativeCurv
   void saveNegative();
   void saveSoftProof();
   void finishSave(bool written, const std::filesystem::path& file);
-  CorrectionDomain askCurveDomain(const std::filesystem::path& file);
+  std::optional<CorrectionDomain> askCurveDomain(const std::filesystem::path& file);
   void showAlert(const std::string& message, const std::string& informative);
   platform::AlertPresenter& alerts() const;
   platform::FilePanelPresenter& panels() const;

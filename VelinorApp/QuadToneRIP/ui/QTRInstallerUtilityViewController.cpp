@@ -1,6 +1,7 @@
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
@@ -612,6 +613,14 @@ void QTRInstallerUtilityViewController::installCurveFiles(const std::vector<std:
 void QTRInstallerUtilityViewController::refreshPrintDialogCurves(const QuadToneRIPQueue& queue,
                                                                  const std::string& status, const std::string& prompt,
                                                                  std::function<void(bool)> completion) {
+  if (const auto refusal = QueueTools::driverToolRefusal(queue.name)) {
+    showAlert(queue.name + "'s curve list was not refreshed", *refusal, platform::AlertStyle::warning,
+              [this, completion] {
+                reloadCurves(true);
+                completion(false);
+              });
+    return;
+  }
   const Commands commands{QuadToneRIPQueueAdmin::quadcurvesCommand(queue.name)};
   appendLog(commands.front().displayText());
   runJob(status, [commands] { return QuadToneRIPQueueAdmin::run(commands); },

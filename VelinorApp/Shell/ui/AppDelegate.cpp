@@ -5,6 +5,7 @@
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
 #include "VelinorApp/Diagnostics/SettingsNotice.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
@@ -292,6 +293,7 @@ bool AppDelegate::opensScreen(MeasurementScreen screen) const {
 // on the main queue afterwards.
 void AppDelegate::openInSingleChannelLinearization(const MeasurementFile& file) {
   platform::mainQueue().async([file] {
+    const MeasurementAlerts::OneFailureAlertPerFile oneAlert;
     auto* linearization = dynamic_cast<v3LinearizationViewController*>(frontLinearizationController());
     if (!linearization || linearization->offerCalibrationTargetReading(file)) return;
     linearization->loadMeasurements(file);

@@ -1,13 +1,18 @@
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
+
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -27,8 +32,6 @@ std::uint32_t readLength(const std::string& bytes, std::size_t at) {
   for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
-
-QString socketName(const fs::path& path) { return QString::fromLocal8Bit(path.c_str()); }
 
 }  // namespace
 
@@ -51,15 +54,29 @@ InstanceChannel::InstanceChannel(std::optional<fs::path> socketPath, QObject* pa
 
 InstanceChannel::~InstanceChannel() {
   // The socket goes before the lock: a launch that takes the lock next
-  // must not find its own new socket removed by this one closing.
+  // must not find its own new socket removed by this one closing. The
+  // folder's descriptor stays until then, as the server removes its socket
+  // by the name that goes through it.
   delete server_;
   server_ = nullptr;
   if (lockFd_ >= 0) ::close(lockFd_);
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+QString InstanceChannel::socketName() {
+  if (!path_) return {};
+  const std::string& native = path_->native();
+  if (native.size() < sizeof(sockaddr_un::sun_path)) return QString::fromLocal8Bit(native.c_str());
+  if (folderFd_ < 0) folderFd_ = ::open(path_->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // Without the folder the long name stays, and listening says why it failed.
+  if (folderFd_ < 0) return QString::fromLocal8Bit(native.c_str());
+  return QString::fromStdString("/proc/self/fd/" + std::to_string(folderFd_) + "/" + path_->filename().string());
 }
 
 InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files,
                                               std::function<void(std::vector<fs::path>)> received,
-                                              std::chrono::milliseconds patience) {
+                                              std::chrono::milliseconds patience,
+                                              const std::function<bool()>& stop) {
   if (!path_) return Claim::first;
   fs::path lockPath = *path_;
   lockPath += ".lock";
@@ -67,26 +84,43 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
   // keep the lock after this process ends.
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (forward(files)) return Claim::handedOver;
+    switch (handOver(files, patience, stop)) {
+      case Forward::handedOver: return Claim::handedOver;
+      case Forward::stopped: return Claim::stopped;
+      case Forward::noInstance:
+      case Forward::timedOut: break;
+    }
     listen(std::move(received));
     return Claim::first;
   }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
+    if (stop && stop()) {
+      ::close(fd);
+      return Claim::stopped;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       lockFd_ = fd;
-      listen(std::move(received));
+      // A holder nobody can reach would keep every later launch waiting in
+      // vain: without a socket they run on their own instead.
+      if (!listen(std::move(received))) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+      }
       return Claim::first;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::close(fd);
+      return Claim::unanswered;
     }
     // The holder may not be listening yet, or may end while we ask: ask
     // again, and take the lock when it is free.
-    if (forward(files, std::chrono::seconds(2))) {
-      ::close(fd);
-      return Claim::handedOver;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::close(fd);
-      return Claim::unanswered;
+    switch (handOver(files, left, stop)) {
+      case Forward::handedOver: ::close(fd); return Claim::handedOver;
+      case Forward::stopped: ::close(fd); return Claim::stopped;
+      case Forward::timedOut: ::close(fd); return Claim::unanswered;
+      case Forward::noInstance: break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -127,18 +161,39 @@ std::optional<std::vector<fs::path>> InstanceChannel::decode(const std::string& 
   return files;
 }
 
-bool InstanceChannel::forward(const std::vector<fs::path>& files, std::chrono::milliseconds timeout) {
-  if (!path_) return false;
+InstanceChannel::Forward InstanceChannel::handOver(const std::vector<fs::path>& files,
+                                                  std::chrono::milliseconds timeout,
+                                                  const std::function<bool()>& stop) {
+  if (!path_) return Forward::noInstance;
   const std::string message = encode(files);
-  if (message.size() > maximumMessageSize + 4) return false;
+  if (message.size() > maximumMessageSize + 4) return Forward::noInstance;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   QLocalSocket socket;
-  socket.connectToServer(socketName(*path_));
-  if (!socket.waitForConnected(static_cast<int>(timeout.count()))) return false;
+  socket.connectToServer(socketName());
+  if (!socket.waitForConnected(static_cast<int>(timeout.count()))) return Forward::noInstance;
   socket.write(message.data(), static_cast<qint64>(message.size()));
-  if (!socket.waitForBytesWritten(static_cast<int>(timeout.count()))) return false;
-  // Handed over only once the running instance says so.
-  if (!socket.waitForReadyRead(static_cast<int>(timeout.count()))) return false;
-  return socket.read(1) == "1";
+  socket.flush();
+  // One message per hand-over, however long the instance takes to answer;
+  // giving up closes it unconfirmed, so the instance drops it.
+  for (;;) {
+    if (stop && stop()) {
+      socket.abort();
+      return Forward::stopped;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      socket.abort();
+      return Forward::timedOut;
+    }
+    if (socket.waitForReadyRead(static_cast<int>(std::min<std::int64_t>(left.count(), 100)))) break;
+    if (socket.state() != QLocalSocket::ConnectedState) return Forward::noInstance;
+  }
+  if (socket.read(1) != "1") return Forward::noInstance;
+  // In the instance's socket buffer once written: the files will open.
+  socket.write("2", 1);
+  if (!socket.flush() && socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(1000)) return Forward::noInstance;
+  socket.disconnectFromServer();
+  return Forward::handedOver;
 }
 
 bool InstanceChannel::listen(std::function<void(std::vector<fs::path>)> received) {
@@ -148,14 +203,20 @@ bool InstanceChannel::listen(std::function<void(std::vector<fs::path>)> received
   // path, which would take the socket from a running instance. The folder
   // is ours alone, which keeps others out.
   server_ = new QLocalServer(this);
-  if (!server_->listen(socketName(*path_))) {
+  const QString name = socketName();
+  if (!server_->listen(name)) {
     // Someone answering means another instance; nobody answering, a socket
     // left by one that ended.
     QLocalSocket probe;
-    probe.connectToServer(socketName(*path_));
+    probe.connectToServer(name);
     if (probe.waitForConnected(500)) return false;
-    QLocalServer::removeServer(socketName(*path_));
-    if (!server_->listen(socketName(*path_))) return false;
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name)) {
+      VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::app,
+                           "Later launches cannot hand their files over: cannot listen on " + path_->string() + ": " +
+                               server_->errorString().toStdString());
+      return false;
+    }
   }
   connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::accept);
   return true;
@@ -163,24 +224,76 @@ bool InstanceChannel::listen(std::function<void(std::vector<fs::path>)> received
 
 void InstanceChannel::accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    auto buffer = std::make_shared<std::string>();
+    struct HandOver {
+      std::string bytes;
+      std::vector<fs::path> files;
+      bool answered = false;  // "1" sent, "2" awaited
+    };
+    auto handOver = std::make_shared<HandOver>();
+    const auto settle = [this, handOver] {
+      if (!handOver->answered) return false;
+      handOver->answered = false;
+      --unconfirmed_;
+      return true;
+    };
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+    // Gone without confirming: the launch gave up, its files stay closed.
+    connect(socket, &QLocalSocket::disconnected, this, [this, settle] {
+      if (settle()) deliverWhenSettled();
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, handOver, settle] {
       const QByteArray chunk = socket->readAll();
-      buffer->append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+      if (handOver->answered) {
+        const bool confirmedNow = chunk == "2";
+        settle();
+        if (confirmedNow) {
+          confirmed(std::move(handOver->files));
+          socket->disconnectFromServer();
+        } else {
+          socket->abort();
+          deliverWhenSettled();
+        }
+        return;
+      }
+      handOver->bytes.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
       bool complete = false;
-      const auto files = decode(*buffer, complete);
+      auto files = decode(handOver->bytes, complete);
       if (!files) {
         socket->abort();
         return;
       }
       if (!complete) return;
+      handOver->files = std::move(*files);
+      handOver->answered = true;
+      ++unconfirmed_;
       socket->write("1", 1);
       socket->flush();
-      socket->disconnectFromServer();
-      if (received_) received_(*files);
     });
   }
+}
+
+void InstanceChannel::confirmed(std::vector<fs::path> files) {
+  for (auto& file : files)
+    if (std::find(batch_.begin(), batch_.end(), file) == batch_.end()) batch_.push_back(std::move(file));
+  deliverWhenSettled();
+}
+
+// Delivered once no hand-over is pending and none came for a moment, so a
+// burst of launches with the same file opens it once.
+void InstanceChannel::deliverWhenSettled() {
+  if (unconfirmed_ > 0 || batch_.empty() || deliveryDue_) return;
+  deliveryDue_ = true;
+  QTimer::singleShot(std::chrono::milliseconds(100), this, [this] {
+    deliveryDue_ = false;
+    if (unconfirmed_ > 0) return;  // delivered when those settle
+    std::vector<fs::path> files = std::move(batch_);
+    batch_.clear();
+    if (files.empty()) return;
+    std::string names;
+    for (const auto& file : files) names += (names.empty() ? "" : ", ") + file.string();
+    VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app, "Opening what a later launch handed over: " + names);
+    if (received_) received_(std::move(files));
+  });
 }
 
 }  // namespace app

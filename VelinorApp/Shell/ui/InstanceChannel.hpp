@@ -2,8 +2,12 @@
 // One running velinor per user: the first launch listens on a local socket
 // in the user's runtime folder; a later launch hands its files over that
 // socket and ends. A message is a 4-byte big-endian length and that many
-// bytes: each path as a 4-byte big-endian length and its bytes. The answer
-// is one byte. Which launch is the first is settled by a lock on a file
+// bytes: each path as a 4-byte big-endian length and its bytes. A hand-over
+// is one such message on one connection: the running instance answers "1",
+// the later launch confirms with "2", and only then are the files opened, so
+// a launch that gave up (and said so) leaves nothing to be opened later.
+// Files confirmed while other hand-overs are still pending open together,
+// each once. Which launch is the first is settled by a lock on a file
 // beside the socket, held for the life of the process, so two launches at
 // the same moment cannot both become it. Without a usable runtime folder
 // nothing is forwarded and every launch runs on its own.
@@ -39,20 +43,34 @@ class InstanceChannel : public QObject {
     first,       // this launch runs (and listens, when it can)
     handedOver,  // a running instance took the files; this launch ends
     unanswered,  // an instance runs but did not take the files in time
+    stopped,     // `stop` said to give up while waiting; nothing was handed over
   };
   // Settles this launch's part: the holder of the instance lock listens for
   // later launches; any other launch hands its files to the holder, waiting
-  // up to `patience` for it to answer (it may be starting at this moment).
+  // up to `patience` for it to answer (it may be starting at this moment),
+  // and asking `stop` several times a second whether to give up.
   Claim claim(const std::vector<std::filesystem::path>& files,
               std::function<void(std::vector<std::filesystem::path>)> received,
-              std::chrono::milliseconds patience = std::chrono::seconds(10));
+              std::chrono::milliseconds patience = std::chrono::seconds(10),
+              const std::function<bool()>& stop = {});
 
-  // Hands the files to a running instance; true when it took them.
+  enum class Forward {
+    handedOver,
+    noInstance,  // nobody listens, or the instance ended before it answered
+    timedOut,
+    stopped,
+  };
+  // Hands the files to a running instance, waiting up to `timeout` for its
+  // answer; anything but handedOver leaves nothing behind at the instance.
+  Forward handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout,
+                   const std::function<bool()>& stop = {});
   bool forward(const std::vector<std::filesystem::path>& files,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return handOver(files, timeout) == Forward::handedOver;
+  }
   // Listens for later launches; their files go to `received` on the main
   // thread. A socket nobody answers on is stale and replaced. False when
-  // there is no socket path or it cannot be listened on.
+  // there is no socket path or it cannot be listened on (logged).
   bool listen(std::function<void(std::vector<std::filesystem::path>)> received);
 
   // The wire form, for both ends.
@@ -61,13 +79,26 @@ class InstanceChannel : public QObject {
   // bytes are due.
   static std::optional<std::vector<std::filesystem::path>> decode(const std::string& bytes, bool& complete);
 
+  // The name the socket is reached by: its path, or when that is too long
+  // for a socket address, the same file through this process's descriptor
+  // of its folder (/proc/self/fd/N/instance), which always fits.
+  QString socketName();
+
  private:
   void accept();
+  void confirmed(std::vector<std::filesystem::path> files);
+  void deliverWhenSettled();
 
   std::optional<std::filesystem::path> path_;
   int lockFd_ = -1;
+  int folderFd_ = -1;
   QLocalServer* server_ = nullptr;
   std::function<void(std::vector<std::filesystem::path>)> received_;
+  // Hand-overs answered but not yet confirmed, and the files confirmed since
+  // the last delivery.
+  int unconfirmed_ = 0;
+  std::vector<std::filesystem::path> batch_;
+  bool deliveryDue_ = false;
 };
 
 }  // namespace app

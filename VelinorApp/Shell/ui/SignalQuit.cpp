@@ -1,11 +1,10 @@
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 
-#include "platform/ui/AlertDialog.hpp"
+#include "platform/core/AlertRefusal.hpp"
 
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
-#include <QPushButton>
 
 #include <vector>
 
@@ -18,20 +17,15 @@ bool requested = false;
 
 void quitForSignal() {
   requested = true;
-  // Answered before the loops end, so the code waiting on an alert goes on
-  // with a refusal rather than with the alert's default button.
+  // From here no alert is the user's answer: open ones close refused (their
+  // callers go on as with Cancel and keep nothing they would decide), and
+  // later ones, which the ending loops could not show, are refused unseen.
+  platform::refuseAlerts();
   std::vector<QPointer<QDialog>> open;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) open.emplace_back(dialog);
-  for (const auto& dialog : open) {
-    if (!dialog || !dialog->isVisible()) continue;
-    dialog->reject();
-    auto* alert = qobject_cast<platform::AlertDialog*>(dialog.data());
-    if (!alert || !alert->isVisible()) continue;
-    QPushButton* last = nullptr;
-    for (std::size_t index = 0; alert->button(index); ++index) last = alert->button(index);
-    if (last) last->click();
-  }
+  for (const auto& dialog : open)
+    if (dialog && dialog->isVisible()) dialog->reject();
   QCoreApplication::exit(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/Common/JoinedText.hpp"
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
+#include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/Printers/ui/PrinterSetupWidgets.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "platform/core/DispatchQueue.hpp"
@@ -531,6 +532,10 @@ void SorvaneRIPInstallerUtilityViewController::addProfileFiles(const std::vector
 void SorvaneRIPInstallerUtilityViewController::installProfiles(const std::vector<fs::path>& files,
                                                                const SorvaneRIPQueue& queue,
                                                                const std::vector<std::string>& skipped) {
+  if (const auto refusal = QueueTools::driverToolRefusal(queue.name)) {
+    showMessage("No profiles were added to " + queue.name, *refusal, platform::AlertStyle::warning);
+    return;
+  }
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.string());
   // For reading only: the tool gets each path as an argument of its own.
@@ -652,6 +657,10 @@ void SorvaneRIPInstallerUtilityViewController::removeQueue() {
   const auto* queue = model_.selectedQueue();
   if (!queue) return;
   const SorvaneRIPQueue chosen = *queue;
+  if (const auto refusal = QueueTools::driverToolRefusal(chosen.name)) {
+    showMessage(quoted(chosen.name) + " was not removed", *refusal, platform::AlertStyle::warning);
+    return;
+  }
   const std::size_t count = model_.profiles.size();
   const auto text = SorvaneRIPSetupModel::removeConfirmation(chosen.name, count);
   platform::AlertRequest request;

@@ -933,16 +933,17 @@ TEST(QuadEditorWindow, ALaterBoostAppliesOnceToTheAcceptedChannel) {
 
   rig.child<QSlider>("blackInkBoostSlider")->setValue(55);
   const Curves boosted = rig.save();
-  app::QuadEditorModel reference(app::QuadDataFile::read(accepted), {});
-  reference.mainBoost = 5;
-  reference.boostAll = rig.child<QCheckBox>("boostAllCheckbox")->isChecked();
-  reference.recompute();
-  for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(boosted[0][s], (*reference.outputQuadCurve)[0][s], 1) << s;
   EXPECT_GT(boosted[0][200], drawn[0][200] + 100);  // the boost is there to see
   EXPECT_GE(boosted[0][240], drawn[0][240]);
   EXPECT_EQ(falls(boosted[0]), 0);
   EXPECT_LE(*std::max_element(boosted[0].begin(), boosted[0].end()), 65535);
   EXPECT_DOUBLE_EQ(w.model()->gamma, 1);
+  // What the window saves for the accepted file opened afresh under the
+  // same controls.
+  rig.open(accepted);
+  ASSERT_DOUBLE_EQ(w.model()->mainBoost, 5);
+  const Curves fresh = rig.save();
+  for (std::size_t s = 0; s < 256; ++s) EXPECT_NEAR(boosted[0][s], fresh[0][s], 1) << s;
 }
 
 // A curve, channel by channel, as its file holds it.

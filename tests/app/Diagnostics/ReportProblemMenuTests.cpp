@@ -190,15 +190,15 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
     EXPECT_EQ(presenter.alertsShown()[0].informativeText,
               "No email program is set up to take the message, so the report couldn't be attached "
               "automatically.\n\nThe report has been saved as:\n" + shownItems[0][0].substr(7) +
-                  "\n\nIt has been revealed in the file manager. Please email it to:\n" +
+                  "\n\nPlease email it to:\n" +
                   app::SupportReporter::supportAddress());
   }
   EXPECT_FALSE(fs::exists(record));
 }
 
 // No file manager on the bus, and xdg-open starts but cannot open the folder:
-// the opener is not waited for, so the report's alert says it was revealed,
-// and when the opener fails the next alert gives the report's path.
+// the opener is not waited for, so the report's alert claims no reveal, and
+// when the opener fails the next alert gives the report's path.
 TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   platform::Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, platform::Workspace::runOpener});
   EnvironmentGuard path("PATH", standIns("mime-bin").string() + ":" + standIns("failing-opener-bin").string());
@@ -225,7 +225,7 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   EXPECT_EQ(informative[0].rfind(start, 0), 0u) << informative[0];
   const auto at = informative[0].find("saved as:\n") + 10;
   const fs::path zip = informative[0].substr(at, informative[0].find('\n', at) - at);
-  EXPECT_TRUE(informative[0].ends_with("\n\nIt has been revealed in the file manager. Please email it to:\n" +
+  EXPECT_TRUE(informative[0].ends_with("\n\nPlease email it to:\n" +
                                        app::SupportReporter::supportAddress()))
       << informative[0];
   platform::TestHarness::answerNextDialog(answer);

@@ -183,7 +183,7 @@ TEST_F(ReporterFixture, WithoutMailTheArchiveIsRevealedAndTheUserToldWhereToSend
   EXPECT_EQ(alert.informativeText,
             "No email program is set up to take the message, so the report couldn't be attached automatically.\n\n"
             "The report has been saved as:\n" + revealed[0].string() +
-                "\n\nIt has been revealed in the file manager. Please email it to:\nhelp@velinor.test");
+                "\n\nPlease email it to:\nhelp@velinor.test");
   EXPECT_THAT(alert.shownButtons(), ElementsAre("OK"));
   EXPECT_THAT(loggedMessages(), ElementsAre("SupportReporter: building problem report"));
   EXPECT_TRUE(presenter.unexpected().empty());
@@ -243,6 +243,50 @@ TEST_F(ReporterFixture, TwoReportsInOneSecondEachGetTheirOwnPrivateFolder) {
     ASSERT_EQ(::stat(parent.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
+}
+
+// Reports pile up in the support folder otherwise. The new one stays even
+// when its own folder looks old to the clock.
+TEST_F(ReporterFixture, ANewReportRemovesReportsOlderThanTwoWeeksButNeverItself) {
+  using std::chrono::hours;
+  clock.set(std::chrono::system_clock::now() + hours(24 * 30));
+  const fs::path reports = *app::supportFolderURL({"ProblemReports"});
+  const fs::path elsewhere = testsupport::temporaryHome() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const auto aged = [&](const fs::path& path, hours age) {
+    const auto when = clock.now() - age;
+    fs::last_write_time(path, fs::file_time_type::clock::now() + (when - std::chrono::system_clock::now()));
+  };
+  struct Entry {
+    const char* name;
+    int days;
+    bool link;
+    bool kept;
+  };
+  const Entry entries[] = {
+      {"Velinor-Diagnostics-15days", 15, false, false},
+      {"Velinor-Diagnostics-400days", 400, false, false},
+      {"Velinor-Diagnostics-13days", 13, false, true},
+      {"Velinor-Diagnostics-linked", 40, true, true},
+      {"Other-Folder", 40, false, true},
+  };
+  for (const auto& entry : entries) {
+    const fs::path path = reports / entry.name;
+    if (entry.link) {
+      fs::create_directory_symlink(elsewhere, path);
+      aged(elsewhere, hours(24 * entry.days));
+    } else {
+      fs::create_directories(path / "Velinor-Diagnostics-2024-01-01_00-00-00");
+      writeText(path / "Velinor-Diagnostics-2024-01-01_00-00-00.zip", "zip");
+      aged(path, hours(24 * entry.days));
+    }
+  }
+  reporter().reportProblem();
+  ASSERT_EQ(composer.performed.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(composer.performed[0].attachment));
+  for (const auto& entry : entries)
+    EXPECT_EQ(fs::exists(fs::symlink_status(reports / entry.name)), entry.kept) << entry.name;
+  EXPECT_TRUE(fs::is_directory(elsewhere));
 }
 
 TEST_F(ReporterFixture, LinkedFilesAreNeverFollowed) {

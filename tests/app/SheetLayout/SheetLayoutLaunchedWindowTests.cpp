@@ -96,7 +96,13 @@ TEST_F(LaunchedLayoutWindow, UndoOfADeleteBringsTheImagesBackAndRedoRemovesThem)
   std::vector<fs::path> files;
   for (int i = 0; i < 3; ++i) files.push_back(sheettest::grayImage("d" + std::to_string(i) + ".tif", 150, 150, 300));
   ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), files));
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 3; }));
+  // The drop places the images at once and finishes once the files are
+  // read (frames from the files, the last one selected); a finish that came
+  // after the steps below would undo them.
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    const auto& images = model().document().images;
+    return images.size() == 3 && model().selectedIDs() == std::set<UUID>{images.back().id()};
+  }));
   TestHarness::pump();
   // Apart on the sheet, so each can be clicked.
   model().mutateDocument([](SheetDocument& d) {

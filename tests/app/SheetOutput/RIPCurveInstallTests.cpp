@@ -395,6 +395,12 @@ TEST(RIPCurveInstall, QuadToneRIPFailuresLeaveNoStatusNamingTheCurve) {
             "Sorvane… printer, then choose this profile again to install and preset the curve.");
   EXPECT_EQ(window.document().layout.outputMode, SheetOutputMode::qtrPositive);
   EXPECT_EQ(window.domain->qtrProfileName, "Warm");
+  // No printer chosen at all: the alert names none.
+  window.controller->printInfo.printerName = "";
+  window.domain->installAndPresetCurve("Warm", grayCurves(), kEightInks, kTarget, kMeasured, std::nullopt);
+  EXPECT_EQ(window.lastAlertText(),
+            "The soft proof is active, but no printer is chosen — select your Quad… or Sorvane… printer, then choose "
+            "this profile again to install and preset the curve.");
 
   // Every other failure puts the window back as it was before.
   window.controller->applyOutputMode(SheetOutputMode::negativeFilm);

@@ -12,6 +12,7 @@
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/PrintQueue/WindowTestSupport.hpp"
 #include "tests/app/QuadToneRIP/QuadToneRIPTestSupport.hpp"
+#include "tests/app/Printers/ui/SetupFormWhole.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/QuadToneRIPFixtureTree.hpp"
 #include "tests/support/StandInOpener.hpp"
@@ -317,20 +318,26 @@ TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
 }
 
 // A queue named "-x" (lpadmin accepts it) made elsewhere is listed; Refresh
-// List hands quadcurves the name after "--", and Remove Printer… removes
-// that queue and no other.
-TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesTheToolsAsAName) {
+// List does not hand the name to quadcurves, which could read it as an
+// option, and says how to rename it; Remove Printer… (lpadmin) removes that
+// queue and no other.
+TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTools) {
   rig.tool("/usr/sbin/lpadmin", {"-p", "-x", "-v", "file:///dev/null", "-P",
                                  (testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd").string(), "-E"});
   rig.tool("/usr/sbin/lpadmin", {"-p", "x", "-v", "file:///dev/null", "-E"});
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   auto* queues = find<QComboBox>(window, "queuePopup");
   ASSERT_EQ(queues->currentText().toStdString(), "-x — Epson SureColor P800");
+  const auto before = tree.calls("quadcurves").size();
+  presenter.answerAlert("OK");
   find<QPushButton>(window, "refreshButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); }));
   ASSERT_TRUE(waitIdle());
-  ASSERT_FALSE(tree.calls("quadcurves").empty());
-  EXPECT_EQ(tree.calls("quadcurves").back(), (std::vector<std::string>{"--", "-x"}));
-  EXPECT_TRUE(contains(window->model().log, "quadcurves -- -x")) << window->model().log;
+  EXPECT_EQ(tree.calls("quadcurves").size(), before);
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "-x's curve list was not refreshed");
+  EXPECT_EQ(presenter.alertsShown().back().informativeText,
+            "The printer \u201C-x\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take "
+            "for an option. Rename it with the desktop's printer settings, then try again.");
 
   presenter.answerAlert("Remove", false);
   find<QPushButton>(window, "removeQueueButton")->click();
@@ -412,25 +419,7 @@ TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
 // Opening Details leaves the form's hints and buttons whole: the curve list
 // gives up height first, and the window stays on the screen.
 TEST_F(PrinterSetupWindowTest, DetailsLeaveTheFormWhole) {
-  auto whole = [&](const char* when) {
-    for (const char* name : {"connectionNote", "nameHint", "modelNote"}) {
-      auto* label = window->findChild<QLabel*>(name);
-      if (!label || !label->isVisible() || label->text().isEmpty()) continue;
-      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " " << when;
-    }
-    auto* create = find<QPushButton>(window, "createButton");
-    EXPECT_GE(create->height(), create->sizeHint().height()) << when;
-    const QRect available = window->window()->screen()->availableGeometry();
-    EXPECT_LE(window->window()->frameGeometry().height(), available.height()) << when;
-  };
-  TestHarness::pump();
-  whole("before Details");
-  auto* details = window->findChild<QToolButton*>("detailsButton");
-  ASSERT_NE(details, nullptr);
-  details->click();
-  TestHarness::pump();
-  EXPECT_TRUE(window->findChild<QPlainTextEdit*>("logView")->isVisible());
-  whole("with Details open");
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
       if (!control->isVisibleTo(window) || qobject_cast<QMenuBar*>(control->parentWidget())) continue;
       const std::string name = control->objectName().isEmpty() ? control->metaObject()->className()
                                                                 : control->objectName().toStdString();
-      const int needed = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width() / 2;
+      // Whole means its full title or current item: the full minimum hint.
+      const int needed = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
       if (control->width() < needed || control->height() < 8) {
         found.push_back(name + " is squeezed to " + std::to_string(control->width()) + " × " +
                         std::to_string(control->height()));

@@ -1,5 +1,6 @@
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "platform/core/Files.hpp"
@@ -12,6 +13,7 @@
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
+#include "shared/measurement/MeasurementDataAlert.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -176,6 +178,53 @@ TEST_F(MeasurementRoutingTest, OpenRecentListsWhatWindowsReadAndOpensItAgain) {
   ASSERT_EQ(presenter.alertsShown().size(), alertsBefore + 1);
   EXPECT_EQ(presenter.alertsShown().back().messageText, "Failed to Load Measurement Data");
   EXPECT_EQ(platform::RecentDocuments::shared().documents(), std::vector<fs::path>{wedge});
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+// Broken .ti3 files opened from the desktop: the readers and the loading
+// steps each find the fault, and the user gets one alert per file.
+TEST_F(MeasurementRoutingTest, ABrokenMeasurementFileGetsOneFailureAlert) {
+  // The readers' complaints reach the user as main.cpp's launch sets up.
+  const auto previous = shared::setMeasurementDataAlertHandler(measurementDataAlertHandler());
+  std::ifstream in(testsupport::fixturesDir() / "measurementwindows/wedge21-start400-lab.ti3");
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"no data lines", good.substr(0, good.find("BEGIN_DATA\n") + 11) + "END_DATA\n"},
+      {"no LAB_L field", replaced("LAB_L", "LAB_Q")},
+      {"too many sets", replaced("NUMBER_OF_SETS 21", "NUMBER_OF_SETS 2100")},
+      {"no set count", replaced("NUMBER_OF_SETS 21", "")},
+      {"header alone", good.substr(0, good.find("NUMBER_OF_FIELDS"))},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const fs::path file = testsupport::temporaryHome() / ("broken-" + std::to_string(++index) + ".ti3");
+    std::ofstream(file) << c.text;
+    const auto before = presenter.alertsShown().size();
+    presenter.answerAlert("OK");
+    AppDelegate::openURLs({file});
+    TestHarness::pump();
+    if (auto* window = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+        window && window->model())
+      window->model()->waitUntilIdle();
+    TestHarness::pump();
+    const auto shown = presenter.alertsShown();
+    int failures = 0;
+    std::string titles;
+    for (auto k = before; k < shown.size(); ++k) {
+      failures += shown[k].messageText == "Failed to Load Measurement Data";
+      titles += shown[k].messageText + "; ";
+    }
+    EXPECT_EQ(failures, 1) << c.what << ": " << titles;
+  }
+  shared::setMeasurementDataAlertHandler(previous);
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
 

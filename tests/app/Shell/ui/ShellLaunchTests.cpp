@@ -1,5 +1,6 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
+#include "VelinorApp/Shell/ui/SignalQuit.hpp"
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadSwappingViewController.hpp"
@@ -13,8 +14,10 @@
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/QuadToneRIP/ui/QTRInstallerUtilityViewController.hpp"
 #include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
+#include "platform/core/AlertRefusal.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/QtAlertPresenter.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
@@ -22,6 +25,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
+#include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -52,6 +57,53 @@ std::string bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out.push_back(static_cast<char>(v));
   return out;
+}
+
+// The quit on a signal, in a process of its own (it cannot be undone): the
+// alert open at the signal and every alert after it answer as refused with
+// real dialogs, the ones after it without being shown.
+VELINOR_TEST_CHILD(alertsAtAndAfterTheSignal) {
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::QtAlertPresenter presenter;
+  const auto alert = [](std::vector<std::string> buttons) {
+    platform::AlertRequest request;
+    request.messageText = "Delete \u201Cwedge.ti3\u201D?";
+    request.buttons = std::move(buttons);
+    return request;
+  };
+  const auto answer = [&](const platform::AlertRequest& request) {
+    const auto response = presenter.runModal(request);
+    return request.shownButtons()[response.buttonIndex];
+  };
+  const auto visibleAlerts = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      count += widget->objectName() == "AlertDialog" && widget->isVisible();
+    return count;
+  };
+  int shownAfter = 0;
+  QTimer::singleShot(50, [] { quitForSignal(); });
+  std::string out = "open with Cancel: " + answer(alert({"Delete", "Cancel"}));
+  QTimer::singleShot(50, [] { quitForSignal(); });
+  out += "; open without: " + answer(alert({"Applied to the Negative", "Applied to the Positive"}));
+  QTimer::singleShot(0, [&] { shownAfter += visibleAlerts(); });
+  out += "; after, with Cancel: " + answer(alert({"Delete", "Cancel"}));
+  out += "; after, without: " + answer(alert({"Replace", "Keep Both"}));
+  QCoreApplication::processEvents();
+  std::printf("%s; shown after: %d; refused: %d\n", out.c_str(), shownAfter, platform::alertsRefused() ? 1 : 0);
+  return 0;
+}
+
+TEST(SignalQuit, AlertsAtAndAfterTheSignalAnswerAsRefused) {
+  const auto run = testsupport::runChild("alertsAtAndAfterTheSignal");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("open with Cancel: Cancel; open without: Applied to the Positive; after, with Cancel: "
+                            "Cancel; after, without: Keep Both; shown after: 0; refused: 1"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(InstanceChannel, MessagesAreLengthPrefixedAndCheckedWhole) {
@@ -133,6 +185,8 @@ TEST(InstanceChannel, ALaterLaunchHandsItsFilesOver) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return done.load(); }, std::chrono::seconds(10)));
   later.join();
   EXPECT_TRUE(handed);
+  // Opened once the burst of hand-overs has settled.
+  TestHarness::waitUntil([&] { return !received.empty(); }, std::chrono::seconds(5));
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received.front(), files);
 

@@ -1,21 +1,27 @@
 #include "VelinorApp/SorvaneRIP/ui/SorvaneRIPInstallerUtilityViewController.hpp"
 
+#include "VelinorApp/SorvaneRIP/SorvaneRIPSetupModel.hpp"
+
 #include "platform/core/AdministratorRunner.hpp"
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
+#include "platform/ui/AlertDialog.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
+#include "tests/app/Printers/ui/SetupFormWhole.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/SorvaneDriverTree.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -229,6 +235,82 @@ TEST_F(SorvaneRIPSetupWindowTest, AddsAPrinterManagesItsProfilesAndRemovesIt) {
             calls.end());
   EXPECT_TRUE(TestHarness::waitUntil([&] { return !fs::exists(tree.curves() / "SorvaneP900"); }));
   EXPECT_FALSE(contains(rig.tool("/usr/bin/lpstat", {"-v"}, true), "SorvaneP900"));
+}
+
+// A SorvaneRIP queue named "-s" made elsewhere (lpadmin takes the name):
+// refreshing its list, adding a profile and removing it each say how to
+// rename it, and sorvane-queue, whose parser is not ours, never gets it.
+TEST_F(SorvaneRIPSetupWindowTest, AQueueNamedLikeAnOptionNeverReachesTheQueueTool) {
+  rig.tool("/usr/sbin/lpadmin", {"-p", "-s", "-v", "file:///dev/null", "-P",
+                                 (fs::path(VELINOR_FIXTURES_DIR) / "print/ppd/sorvanerip-p900.ppd").string(), "-E"});
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return contains(find<QComboBox>(window, "queuePopup")->currentText().toStdString(), "-s"); }))
+      << find<QComboBox>(window, "queuePopup")->currentText().toStdString();
+  ASSERT_TRUE(settled());
+  const std::string refusal =
+      "The printer \u201C-s\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take for "
+      "an option. Rename it with the desktop's printer settings, then try again.";
+  struct Case {
+    const char* button;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"refreshButton", [] {}},
+      {"addProfilesButton", [&] { presenter.answerPanel({profileFile("Warm.sch")}); }},
+      {"removeQueueButton", [] {}},
+  };
+  for (const auto& c : cases) {
+    const auto before = presenter.alertsShown().size();
+    c.prepare();
+    presenter.answerAlert("OK");
+    click(c.button);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() > before; }))
+        << c.button << ": " << lastAlert() << "\n" << log();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(contains(presenter.alertsShown().back().informativeText, refusal))
+        << c.button << ": " << presenter.alertsShown().back().messageText << "\n"
+        << presenter.alertsShown().back().informativeText;
+  }
+  for (const auto& call : tree.queueCalls())
+    EXPECT_EQ(std::find(call.begin(), call.end(), "-s"), call.end()) << call.front();
+  EXPECT_TRUE(contains(rig.tool("/usr/bin/lpstat", {"-v"}, true), "device for -s:"));
+}
+
+// The removal question keeps a hyphenated name on one line, at any width.
+TEST(SorvaneRIPRemoveAlert, KeepsAHyphenatedNameWhole) {
+  const std::string name = "Sorvane-P900-Studio-Left";
+  const auto text = SorvaneRIPSetupModel::removeConfirmation(name, 2);
+  platform::AlertRequest request;
+  request.messageText = text.title;
+  request.informativeText = text.message;
+  platform::AlertDialog dialog(request);
+  auto* label = find<QLabel>(&dialog, "AlertMessage");
+  const QString shown = label->text();
+  const QString visible = QString(shown).remove(QChar(0x2060));
+  ASSERT_TRUE(visible.contains(QString::fromStdString(name)));
+  for (int width = 60; width <= 400; width += 3) {
+    QTextLayout layout(shown, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<int> ends;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      ends.push_back(line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    ends.pop_back();
+    for (int end : ends) {
+      QString before = shown.left(end).remove(QChar(0x2060)).trimmed();
+      EXPECT_FALSE(before.endsWith('-')) << "broken after \"" << before.toStdString() << "\" at " << width;
+    }
+  }
+}
+
+TEST_F(SorvaneRIPSetupWindowTest, DetailsLeaveTheFormWhole) {
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
 }
 
 TEST_F(SorvaneRIPSetupWindowTest, ARefusedCreateGoesThroughTheAdministrator) {
