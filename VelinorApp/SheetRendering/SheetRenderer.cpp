@@ -232,6 +232,27 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
   return sheet.cropped(raster);
 }
 
+std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& document, int height, double ppi) const {
+  // About 1100 rows for a letter page: enough to tell a chart's white rows
+  // from its patches, and quick beside the render itself.
+  const double referencePPI = std::min(ppi, 100.0);
+  std::optional<platform::Bitmap> reference;
+  try {
+    if (const auto small = composeSheet(document, referencePPI))
+      reference = platform::ImageContext(platform::WorkingSpace::sRGB).render(*small, PixelFormat::gray8);
+  } catch (const std::exception&) {
+    reference.reset();  // then every frame row counts
+  }
+  const double s = ppi / 72.0;
+  std::vector<ExpectedFrame> frames;
+  for (const auto& placed : document.images) {
+    const Rect f = placed.frame.standardized();
+    frames.push_back({Rect{f.minX() * s, height - f.maxY() * s, f.width * s, f.height * s},
+                      renderTile(placed, document).has_value()});
+  }
+  return app::expectedContentRows(height, frames, reference ? &*reference : nullptr);
+}
+
 std::optional<SheetRaster> SheetRenderer::renderCalibrationSheet(const SheetDocument& document, const Progress& progress,
                                                                  double ppi) {
   if (progress) progress("Rendering calibration sheet…", 0.1);
@@ -292,6 +313,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
     drawMarksAndLabels(document, *cache_, *overlay, caption, ppi / 72.0, std::chrono::system_clock::now());
   }
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
+  if (!document.images.empty()) sampler.sampleOnly(expectedContentRows(document, height, ppi));
   platform::RenderOptions options;
   options.editStrip = [&](platform::Bitmap& strip, int firstRow) {
     if (overlay) overlay->drawInto(strip, firstRow);
