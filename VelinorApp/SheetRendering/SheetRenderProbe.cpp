@@ -145,8 +145,9 @@ std::vector<bool> expectedContentRows(int height, const std::vector<ExpectedFram
       for (int y = top; y < bottom; ++y) rows[y] = true;
       continue;
     }
-    const int x0 = std::clamp(static_cast<int>(std::floor(f.minX() * r)), 0, reference->width - 1);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(f.maxX() * r)), x0 + 1, reference->width);
+    // Whole reference pixels only: an edge pixel shares its value with the paper.
+    const int x0 = std::clamp(static_cast<int>(std::ceil(f.minX() * r)), 0, reference->width - 1);
+    const int x1 = std::clamp(static_cast<int>(std::floor(f.maxX() * r)), x0 + 1, reference->width);
     const int r0 = std::clamp(static_cast<int>(std::floor(f.minY() * r)), 0, reference->height);
     const int r1 = std::clamp(static_cast<int>(std::ceil(f.maxY() * r)), r0, reference->height);
     std::vector<bool> varies(static_cast<std::size_t>(r1 - r0));
