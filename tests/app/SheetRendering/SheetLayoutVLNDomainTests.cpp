@@ -10,7 +10,13 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+
+#include <QComboBox>
+#include <QToolButton>
 
 #include <QLabel>
 
@@ -338,4 +344,58 @@ TEST(SheetLayoutVLNDomain, TheLayoutWindowPrintsThroughTheQuadAndCalibratesWithA
   SheetLayoutViewController::isInkSeparationChart = previousChart;
   SorvaneFeatureSet::current() = saved;
   platform::setDefaultPresenters(nullptr, nullptr);
+}
+
+// The status says the sheet prints through a quad only where it does: on a
+// RIP queue, not on a queue of another driver (here Gutenprint, with no
+// QuadToneRIP on the machine).
+TEST(SheetLayoutVLNDomain, TheStatusNamesTheQuadOnlyForARIPQueue) {
+  testsupport::CupsRig rig;
+  auto roots = platform::DriverRoots::current();
+  roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+  roots.quadToneRIP = testsupport::temporaryHome() / "no-quadtone";
+  platform::DriverRoots::setCurrent(roots);
+  PPDFilterProbe::forget();
+  rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
+  rig.addFileQueue("QTR3880", "qtr-filter-only.ppd", "", "Quad 3880");
+  platform::ScriptedPresenter presenter;
+  platform::setDefaultPresenters(&presenter, &presenter);
+  auto saved = SorvaneFeatureSet::current();
+  SorvaneFeatureSet::current().qtrIntegration = true;
+  SorvaneFeatureSet::current().quadPrintersOnly = false;
+  installSheetLayoutDomainFactory();
+  SheetLayoutViewController::registerScene();
+  {
+    auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
+        "PrintLayoutScene", "SheetLayoutViewController");
+    ASSERT_TRUE(controller);
+    controller->show();
+    platform::TestHarness::pump();
+    controller->rebuildPrinterMenu();
+    struct Case {
+      const char* queue;
+      bool throughQuad;
+    };
+    for (const Case& c : {Case{"Gutenprint", false}, Case{"Quad 3880", true}}) {
+      auto* printers = controller->printerPopUp;
+      const int index = printers->findText(c.queue, Qt::MatchStartsWith);
+      ASSERT_GE(index, 0) << c.queue;
+      printers->setCurrentIndex(index);
+      emit printers->activated(index);
+      controller->outputModeControl->button(1)->click();
+      controller->outputModeControl->button(0)->click();  // Positive
+      platform::TestHarness::pump();
+      const std::string status = controller->statusLabel->text().toStdString();
+      EXPECT_EQ(status.find(" \u00B7 printing through quad: QTR quad") != std::string::npos, c.throughQuad)
+          << c.queue << ": " << status;
+      if (!c.throughQuad) {
+        EXPECT_EQ(status.find("quad"), std::string::npos) << c.queue << ": " << status;
+      }
+    }
+  }
+  SheetLayoutViewController::domainFactory = nullptr;
+  SorvaneFeatureSet::current() = saved;
+  platform::setDefaultPresenters(nullptr, nullptr);
+  platform::DriverRoots::reset();
+  PPDFilterProbe::forget();
 }
