@@ -247,13 +247,14 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   struct Case {
     const char* what;
     QLineEdit* field;
-    QString text;  // empty: the field's own text typed back
+    QString text;
     QPoint canvas;
     double width;  // inches after the edit
   };
   const std::vector<Case> edits{
+      {"height, then a click beside it", controller->heightField, "1", offImage, 1.5},
+      // Its height is 3.333 in, shown rounded.
       {"width, then a click on the image", controller->widthField, "5", onImage, 5},
-      {"height, then a click beside it", controller->heightField, "2", offImage, 3},
   };
   for (const auto& edit : edits) {
     if (model().selectedIDs().empty()) clickCanvas(onImage);
@@ -282,8 +283,8 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
     TestHarness::pressKey(field, Qt::Key_Return);
     EXPECT_EQ(model().document().images[0].frame, frame) << field->objectName().toStdString();
   }
-  // The last step is still the height edit.
+  // The last step is still the width edit.
   EXPECT_EQ(undoTitle(), "Undo Resize Image");
   controller->undoManager()->undo();
-  EXPECT_NEAR(model().document().images[0].frame.width, 5 * 72, 0.01);
+  EXPECT_NEAR(model().document().images[0].frame.width, 1.5 * 72, 0.01);
 }
