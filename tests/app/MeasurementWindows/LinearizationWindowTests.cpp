@@ -605,6 +605,7 @@ TEST(LinearizationWindow, TheMeasuredPatchesPanelFloatsOverItsWindowAndClosesWit
   ASSERT_TRUE(panel->windowHandle());
   EXPECT_EQ(panel->windowHandle()->transientParent(), window->windowHandle());
   EXPECT_TRUE(w.presenter.alertsShown().empty());
+  EXPECT_TRUE(curveeditors_test::screenshot(panel, "measured-patches-over-linearization"));
 
   QApplication::setActiveWindow(panel);
   ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return QApplication::activeWindow() == panel; }));

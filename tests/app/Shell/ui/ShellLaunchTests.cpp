@@ -25,6 +25,7 @@
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -391,6 +392,9 @@ TEST_F(ShellLaunchTest, AChartThatDoesNotFitTheFullSheetGoesToThePrintableTopLef
                 "1 image did not fit at its size \u2014 stacked at the top left"),
             std::string::npos)
       << layout->statusLabel->text().toStdString();
+  layout->window()->resize(1280, 820);
+  TestHarness::pump();
+  EXPECT_TRUE(curveeditors_test::screenshot(layout->window(), "layout-chart-at-printable-top-left"));
 }
 
 TEST_F(ShellLaunchTest, EditingAnImageOnTheSheetOpensTheImageEditor) {
