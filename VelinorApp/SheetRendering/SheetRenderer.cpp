@@ -233,12 +233,19 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
 }
 
 std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& document, int height, double ppi) const {
-  // About 1100 rows for a letter page: enough to tell a chart's white rows
-  // from its patches, and quick beside the render itself.
-  const double referencePPI = std::min(ppi, 100.0);
+  // 550 rows for a letter page: enough to tell a chart's white rows from its
+  // patches, and quick beside the render itself.
+  const double referencePPI = std::min(ppi, 50.0);
   std::optional<platform::Bitmap> reference;
   try {
-    if (const auto small = composeSheet(document, referencePPI))
+    // From the cache's previews (reading the full sources again would cost as
+    // much as the render) and without curves, which take long to set up and
+    // make no varying row flat.
+    const SheetRenderer previews(cache_, SourceDetail::preview);
+    SheetDocument plain = document;
+    plain.defaultProfile.reset();
+    for (auto& image : plain.images) image.profile.reset();
+    if (const auto small = previews.composeSheet(plain, referencePPI))
       reference = platform::ImageContext(platform::WorkingSpace::sRGB).render(*small, PixelFormat::gray8);
   } catch (const std::exception&) {
     reference.reset();  // then every frame row counts
@@ -248,7 +255,7 @@ std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& docume
   for (const auto& placed : document.images) {
     const Rect f = placed.frame.standardized();
     frames.push_back({Rect{f.minX() * s, height - f.maxY() * s, f.width * s, f.height * s},
-                      renderTile(placed, document).has_value()});
+                      cache_ && cache_->entry(placed.sourceURL).has_value()});
   }
   return app::expectedContentRows(height, frames, reference ? &*reference : nullptr);
 }
