@@ -107,6 +107,17 @@ fs::path colourImage(const std::string& name) {
   return path;
 }
 
+// The layout window with the driver integration, shown.
+std::unique_ptr<SheetLayoutViewController> shownLayoutWindow() {
+  installSheetLayoutDomainFactory();
+  SheetLayoutViewController::registerScene();
+  auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
+      "PrintLayoutScene", "SheetLayoutViewController");
+  if (controller) controller->show();
+  platform::TestHarness::pump();
+  return controller;
+}
+
 TileProfile curveProfile(ProcessKind kind) {
   TileProfile p;
   p.curve = {0, 50, 100};
@@ -318,14 +329,9 @@ TEST(SheetLayoutVLNDomain, TheLayoutWindowPrintsThroughTheQuadAndCalibratesWithA
   SorvaneFeatureSet::current().qtrIntegration = true;
   const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
   SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "InkSep-K7"; };
-  installSheetLayoutDomainFactory();
-  SheetLayoutViewController::registerScene();
   {
-    auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
-        "PrintLayoutScene", "SheetLayoutViewController");
+    auto controller = shownLayoutWindow();
     ASSERT_TRUE(controller);
-    controller->show();
-    platform::TestHarness::pump();
     ASSERT_TRUE(sheetLayoutVLNDomain(*controller));
     controller->applyOutputMode(SheetOutputMode::qtrPositive);
     controller->updateStatusLine();
@@ -363,14 +369,9 @@ TEST(SheetLayoutVLNDomain, TheStatusNamesTheQuadOnlyForARIPQueue) {
   auto saved = SorvaneFeatureSet::current();
   SorvaneFeatureSet::current().qtrIntegration = true;
   SorvaneFeatureSet::current().quadPrintersOnly = false;
-  installSheetLayoutDomainFactory();
-  SheetLayoutViewController::registerScene();
   {
-    auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
-        "PrintLayoutScene", "SheetLayoutViewController");
+    auto controller = shownLayoutWindow();
     ASSERT_TRUE(controller);
-    controller->show();
-    platform::TestHarness::pump();
     controller->rebuildPrinterMenu();
     struct Case {
       const char* queue;
