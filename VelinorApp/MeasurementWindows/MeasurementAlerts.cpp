@@ -47,6 +47,13 @@ void MeasurementAlerts::showMeasurementDataAlertBox() const {
   run(request);
 }
 
+void MeasurementAlerts::showNothingLoadedAlert() const {
+  platform::AlertRequest request;
+  request.messageText = "No Measurement Data Loaded";
+  request.informativeText = "Open a measurement file in this window first; its patches are shown here once it is read.";
+  run(request);
+}
+
 void MeasurementAlerts::showUnrecognizedFirstLineAlert(std::string_view firstLine) const {
   if (!firstFailureOfFile()) return;
   platform::AlertRequest request;

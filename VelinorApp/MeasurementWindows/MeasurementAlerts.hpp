@@ -21,6 +21,8 @@ class MeasurementAlerts {
 
   // "Failed to Load Measurement Data" with the generic advice.
   void showMeasurementDataAlertBox() const;
+  // "No Measurement Data Loaded": nothing was opened yet, so nothing failed.
+  void showNothingLoadedAlert() const;
   // "Failed to Load Measurement Data" explaining the first line.
   void showUnrecognizedFirstLineAlert(std::string_view firstLine) const;
   // While one lives on the calling thread, "Failed to Load Measurement Data"

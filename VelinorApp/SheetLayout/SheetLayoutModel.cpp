@@ -355,7 +355,10 @@ std::string SheetLayoutModel::statusText(const SheetViewModel& view, bool hasInt
   const SheetDocument& doc = view.document();
   std::string text = platform::formatC("%d", static_cast<int>(doc.images.size())) + " image(s)";
   if (integrationSuffix && !integrationSuffix->empty()) text += *integrationSuffix;
-  else if (doc.defaultProfile) text += " · default profile: " + doc.defaultProfile->name;
+  // A positive's profile without a curve stands for the RIP's quad: on any
+  // other queue it applies nothing, so it is not named.
+  else if (doc.defaultProfile && !(doc.layout.isPositiveOutput() && doc.defaultProfile->curve.empty()))
+    text += " · default profile: " + doc.defaultProfile->name;
   std::set<std::string> contexts;
   for (const auto& image : doc.images) {
     const auto& profile =

@@ -124,29 +124,22 @@ std::optional<std::string> SheetViewModel::flowArrange(const std::vector<std::si
   }
   const auto packed = flowPack(sizes, area, gutterWidth, insets);
   // Too large is measured against the whole printable area, not the band
-  // left below other images: such an image goes to the printable area's top
-  // left, where most of it is on the paper.
+  // left below other images. Whatever is not placed goes to the printable
+  // area's top left, as the note says, where most of it is on the paper.
   const Rect printable = document_.layout.imageableBounds;
   std::set<ID> stacked;
   long long tooLarge = 0;
-  int k = 0, large = 0;
+  int k = 0;
   for (std::size_t n = 0; n < indices.size(); ++n) {
     auto& image = document_.images[indices[n]];
     if (packed.rects[n]) {
       image.frame = *packed.rects[n];
     } else {
-      const bool overPrintable = !flowPack({sizes[n]}, printable, gutterWidth, std::vector{insets[n]}).misfits.empty();
-      if (overPrintable) ++tooLarge;
+      if (!flowPack({sizes[n]}, printable, gutterWidth, std::vector{insets[n]}).misfits.empty()) ++tooLarge;
       Rect frame = image.frame;
-      if (overPrintable && !(area == printable)) {
-        frame.x = printable.minX() + cascadeStep * large;
-        frame.y = printable.maxY() - frame.height - cascadeStep * large;
-        ++large;
-      } else {
-        frame.x = area.minX() + cascadeStep * k;
-        frame.y = area.maxY() - frame.height - cascadeStep * k;
-        ++k;
-      }
+      frame.x = printable.minX() + cascadeStep * k;
+      frame.y = printable.maxY() - frame.height - cascadeStep * k;
+      ++k;
       image.frame = clampToPaper(frame);
       stacked.insert(image.id());
     }

@@ -6,6 +6,7 @@
 #include "VelinorApp/Printers/PrinterDirectory.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 #include "platform/core/DriverRoots.hpp"
+#include "platform/print/Printers.hpp"
 
 namespace app {
 
@@ -82,10 +83,18 @@ void SheetLayoutVLNDomain::leaveQTRCurvePath() {
   host_.mutateDocument([](SheetDocument& d) { d.defaultProfile.reset(); });
 }
 
+bool SheetLayoutVLNDomain::isRIPQueue(const std::string& printer) {
+  for (const platform::Printer& queue : platform::listPrinters())
+    if (queue.name == printer) return PrinterDriverKind(queue.makeAndModel).isQuadPrinter();
+  return true;  // not (yet) listed: say what the mode does
+}
+
 std::string SheetLayoutVLNDomain::statusSuffix() const {
   const SheetDocument& d = host_.document();
   if (d.layout.ripCalibration) return " · CALIBRATION MODE — prints unmanaged (no color management)";
   if (d.layout.outputMode != SheetOutputMode::qtrPositive) return {};
+  // A queue of another driver prints the positive itself: no quad is involved.
+  if (!isRIPQueue(host_.printerName())) return {};
   return " · printing through quad: " + (d.defaultProfile ? d.defaultProfile->name : qtrProfileName);
 }
 

@@ -122,6 +122,9 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
   // The placeholder of the RIP curve: an empty curve, positive, named.
   static TileProfile qtrDefaultProfile(const std::string& name, const std::vector<CIELab>& target);
   static bool isQTRPlaceholder(const std::optional<TileProfile>& profile);
+  // Whether the queue prints through a quad curve (QuadToneRIP, SorvaneRIP,
+  // Piezography); true for a name the print server does not list.
+  static bool isRIPQueue(const std::string& printer);
   static std::int64_t targetHash(const std::vector<CIELab>& target);
 
   void refreshQTRDefaultProfile();

@@ -109,6 +109,7 @@ void SheetRowSampler::add(const Bitmap& strip, int firstRow) {
   const int from = std::max(firstRow, areaTop_);
   const int to = std::min(end, areaBottom_);
   for (int y = areaTop_ + ((std::max(0, from - areaTop_) + areaStep_ - 1) / areaStep_) * areaStep_; y < to; y += areaStep_) {
+    if (!expected_.empty() && (static_cast<std::size_t>(y) >= expected_.size() || !expected_[y])) continue;
     const int bins = reduceRow(strip, y - firstRow, areaX_, areaWidth_, values);
     ++flatSampled_;
     const auto [low, high] = std::minmax_element(values.begin(), values.begin() + bins);
@@ -128,6 +129,41 @@ SheetRenderProbe SheetRowSampler::probe() const {
 }
 
 double SheetRowSampler::flatRowFraction() const { return flatSampled_ ? static_cast<double>(flat_) / flatSampled_ : 0.0; }
+
+std::vector<bool> expectedContentRows(int height, const std::vector<ExpectedFrame>& frames,
+                                      const platform::Bitmap* reference) {
+  std::vector<bool> rows(static_cast<std::size_t>(std::max(0, height)), false);
+  const bool haveReference = reference && reference->width > 0 && reference->height > 0 && height > 0 &&
+                             reference->data.size() >= reference->bytesPerRow() * static_cast<std::size_t>(reference->height);
+  const double r = haveReference ? static_cast<double>(reference->height) / height : 0;
+  std::array<std::uint8_t, maximumSamples> values{};
+  for (const auto& frame : frames) {
+    const platform::Rect f = frame.pixels.standardized();
+    const int top = std::clamp(static_cast<int>(std::floor(f.minY())), 0, height);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(f.maxY())), 0, height);
+    if (!frame.rendered || !haveReference) {
+      for (int y = top; y < bottom; ++y) rows[y] = true;
+      continue;
+    }
+    // Whole reference pixels only: an edge pixel shares its value with the paper.
+    const int x0 = std::clamp(static_cast<int>(std::ceil(f.minX() * r)), 0, reference->width - 1);
+    const int x1 = std::clamp(static_cast<int>(std::floor(f.maxX() * r)), x0 + 1, reference->width);
+    const int r0 = std::clamp(static_cast<int>(std::floor(f.minY() * r)), 0, reference->height);
+    const int r1 = std::clamp(static_cast<int>(std::ceil(f.maxY() * r)), r0, reference->height);
+    std::vector<bool> varies(static_cast<std::size_t>(r1 - r0));
+    for (int ry = r0; ry < r1; ++ry) {
+      const int bins = reduceRow(*reference, ry, x0, x1 - x0, values);
+      const auto [low, high] = std::minmax_element(values.begin(), values.begin() + bins);
+      varies[ry - r0] = *high - *low > 1;
+    }
+    auto at = [&](int ry) { return ry < r0 || ry >= r1 || varies[ry - r0]; };
+    for (int y = top; y < bottom; ++y) {
+      const int ry = std::min(r1 - 1, static_cast<int>((y + 0.5) * r));
+      if (ry >= r0 && at(ry) && at(ry - 1) && at(ry + 1)) rows[y] = true;
+    }
+  }
+  return rows;
+}
 
 SheetRenderProbe SheetRenderProbe::scan(const Bitmap& image, int sampleCount) {
   SheetRowSampler sampler(image.width, image.height, sampleCount);

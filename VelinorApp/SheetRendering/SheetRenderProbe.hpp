@@ -48,6 +48,9 @@ class SheetRowSampler {
   SheetRenderProbe probe() const;
   // Flat rows / sampled rows of the area, 0 when nothing was sampled.
   double flatRowFraction() const;
+  // From now on only these rows (true at their index) are sampled for flat
+  // rows: white rows the sheet itself has are no sign of a failed render.
+  void sampleOnly(std::vector<bool> rows) { expected_ = std::move(rows); }
 
  private:
   int width_, height_, step_;
@@ -55,7 +58,22 @@ class SheetRowSampler {
   int areaX_ = 0, areaWidth_ = 0, areaTop_ = 0, areaBottom_ = 0, areaStep_ = 1;
   int sampled_ = 0, black_ = 0, flatSampled_ = 0, flat_ = 0;
   std::optional<int> first_, last_, lastSampled_;
+  std::vector<bool> expected_;
 };
+
+// A placed image's frame in raster pixels (origin top-left), and whether its
+// image could be made at all.
+struct ExpectedFrame {
+  platform::Rect pixels;
+  bool rendered = true;
+};
+// The rows of a raster `height` rows high that should show image content: in
+// a frame, the rows whose reference rows (a small render of the same sheet)
+// vary across the frame, they and their neighbours, so the sheet's own white
+// rows and the edges of its bands do not count; every row of a frame whose
+// image could not be made, or of any frame without a reference.
+std::vector<bool> expectedContentRows(int height, const std::vector<ExpectedFrame>& frames,
+                                      const platform::Bitmap* reference);
 
 // The share of sampled rows inside rect (image pixels, origin top-left) whose
 // largest and smallest samples differ by at most 1.

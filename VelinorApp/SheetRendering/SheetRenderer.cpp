@@ -234,6 +234,34 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
   return sheet.cropped(raster);
 }
 
+std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& document, int height, double ppi) const {
+  // 550 rows for a letter page: enough to tell a chart's white rows from its
+  // patches, and quick beside the render itself.
+  const double referencePPI = std::min(ppi, 50.0);
+  std::optional<platform::Bitmap> reference;
+  try {
+    // From the cache's previews (reading the full sources again would cost as
+    // much as the render) and without curves, which take long to set up and
+    // make no varying row flat.
+    const SheetRenderer previews(cache_, SourceDetail::preview);
+    SheetDocument plain = document;
+    plain.defaultProfile.reset();
+    for (auto& image : plain.images) image.profile.reset();
+    if (const auto small = previews.composeSheet(plain, referencePPI))
+      reference = platform::ImageContext(platform::WorkingSpace::sRGB).render(*small, PixelFormat::gray8);
+  } catch (const std::exception&) {
+    reference.reset();  // then every frame row counts
+  }
+  const double s = ppi / 72.0;
+  std::vector<ExpectedFrame> frames;
+  for (const auto& placed : document.images) {
+    const Rect f = placed.frame.standardized();
+    frames.push_back({Rect{f.minX() * s, height - f.maxY() * s, f.width * s, f.height * s},
+                      cache_ && cache_->entry(placed.sourceURL).has_value()});
+  }
+  return app::expectedContentRows(height, frames, reference ? &*reference : nullptr);
+}
+
 std::optional<SheetRaster> SheetRenderer::renderCalibrationSheet(const SheetDocument& document, const Progress& progress,
                                                                  double ppi) {
   if (progress) progress("Rendering calibration sheet…", 0.1);
@@ -294,6 +322,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
     drawMarksAndLabels(document, *cache_, *overlay, caption, ppi / 72.0, std::chrono::system_clock::now());
   }
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
+  if (!document.images.empty()) sampler.sampleOnly(expectedContentRows(document, height, ppi));
   platform::RenderOptions options;
   options.editStrip = [&](platform::Bitmap& strip, int firstRow) {
     if (overlay) overlay->drawInto(strip, firstRow);

@@ -79,6 +79,8 @@ class SheetRenderer {
   std::optional<platform::Image> renderTile(const PlacedImage& image, const SheetDocument& document) const;
   // The whole sheet as a lazy image of the raster size; none when that is empty.
   std::optional<platform::Image> composeSheet(const SheetDocument& document, double ppi) const;
+  // The rows of the raster that should show image content (see expectedContentRows).
+  std::vector<bool> expectedContentRows(const SheetDocument& document, int height, double ppi) const;
 
   const std::optional<SheetRenderProbe>& lastProbe() const { return lastProbe_; }
   void setCalibrationComposer(CalibrationComposer composer) { calibrationComposer_ = std::move(composer); }

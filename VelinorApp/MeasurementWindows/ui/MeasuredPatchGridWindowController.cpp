@@ -2,9 +2,12 @@
 
 #include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridView.hpp"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 namespace app {
 
@@ -13,7 +16,7 @@ namespace {
 // The information line keeps to the top strip of the grid as the panel resizes.
 class PatchPanel : public QWidget {
 public:
-  PatchPanel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {}
+  PatchPanel() : QWidget(nullptr, Qt::Tool) {}
   MeasuredPatchGridView* grid = nullptr;
   QLabel* info = nullptr;
 
@@ -54,11 +57,21 @@ MeasuredPatchGridWindowController::MeasuredPatchGridWindowController() {
   panel->resize(620, 620);
   gridView_->setGeometry(0, 0, 620, 620);
   infoLabel_->setGeometry(0, 0, 620, 22);
+  auto* close = new QShortcut(QKeySequence::Close, panel);
+  close->setContext(Qt::WindowShortcut);
+  QObject::connect(close, &QShortcut::activated, panel, &QWidget::hide);
   window_ = panel;
 }
 
 void MeasuredPatchGridWindowController::show(const std::vector<shared::LocatedLabSample>& samples,
-                                             const std::optional<std::string>& sourceName, const std::string& title) {
+                                             const std::optional<std::string>& sourceName, const std::string& title,
+                                             QWidget* owner) {
+  // Transient, not a child: the panel outlives the window that showed it.
+  if (QWidget* ownerWindow = owner ? owner->window() : nullptr) {
+    window_->winId();  // makes both window handles
+    ownerWindow->winId();
+    window_->windowHandle()->setTransientParent(ownerWindow->windowHandle());
+  }
   gridView_->grid.samples = samples;
   gridView_->rebuildLayout();
   gridView_->readout()->hide();

@@ -1,6 +1,8 @@
 #pragma once
 // The one "Measured Patches" panel of the application: created on first use,
-// kept for the process, hidden when closed.
+// kept for the process, hidden when closed (Ctrl+W too). A floating tool
+// window of the window that last showed it: above that window, not above
+// other windows or their alerts.
 
 #include "shared/measurement/LocatedLabSample.hpp"
 
@@ -19,8 +21,9 @@ class MeasuredPatchGridWindowController {
 public:
   static MeasuredPatchGridWindowController& shared();
 
+  // owner: the window asking; the panel floats above it.
   void show(const std::vector<shared::LocatedLabSample>& samples, const std::optional<std::string>& sourceName,
-            const std::string& title);
+            const std::string& title, QWidget* owner = nullptr);
 
   QWidget* window() const { return window_; }
   MeasuredPatchGridView* gridView() const { return gridView_; }

@@ -370,11 +370,12 @@ void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& fi
 
 void v2CustomCurveCreationViewController::showMeasuredPatchGrid() {
   if (session_.rawLocatedSamples.empty()) {
-    MeasurementAlerts(alerts_).showMeasurementDataAlertBox();
+    if (session_.rawMeasurementFileName) MeasurementAlerts(alerts_).showMeasurementDataAlertBox();
+    else MeasurementAlerts(alerts_).showNothingLoadedAlert();
     return;
   }
   MeasuredPatchGridWindowController::shared().show(session_.rawLocatedSamples, session_.rawMeasurementFileName,
-                                                   "Measured Patches");
+                                                   "Measured Patches", this);
 }
 
 void v2CustomCurveCreationViewController::didChangePrinterModel() {

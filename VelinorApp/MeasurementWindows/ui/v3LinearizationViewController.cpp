@@ -815,6 +815,8 @@ void v3LinearizationViewController::prepareForSegue(QWidget* destination) {
   if (auto* receiver = dynamic_cast<DigitalNegativeCurveReceiver*>(destination)) {
     receiver->setCorrectionCurve(correction);
     receiver->setCurveName("Linearization curve");
+    // Without the ramps the proofs would show the unedited image until the next refresh.
+    receiver->setColorRamps({inkArrayRamp(smoothed), inkArrayRamp(target)});
   }
 }
 
@@ -845,11 +847,14 @@ void v3LinearizationViewController::showMeasuredPatchGrid() {
   std::vector<shared::LocatedLabSample> samples;
   if (model_) samples = model_->withLock([](SingleChannelLinearizationModel& m) { return m.rawLocatedSamples; });
   if (samples.empty()) {
-    measurementAlerts().showMeasurementDataAlertBox();
+    // A .quad alone makes a stand-in model: no measurement was opened either.
+    const bool opened = model_ && !model_->withLock([](SingleChannelLinearizationModel& m) { return m.isStandIn; });
+    if (opened) measurementAlerts().showMeasurementDataAlertBox();
+    else measurementAlerts().showNothingLoadedAlert();
     return;
   }
   MeasuredPatchGridWindowController::shared().show(samples, measurementFileNameTextField_->text().toStdString(),
-                                                   "Measured Patches");
+                                                   "Measured Patches", this);
 }
 
 void v3LinearizationViewController::didChangeCorrectionType() {

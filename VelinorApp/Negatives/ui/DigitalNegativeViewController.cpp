@@ -112,9 +112,7 @@ DigitalNegativeViewController::DigitalNegativeViewController(QWidget* parent) : 
   }));
   observers_.push_back(center.addObserver(NotificationNames::updatedColorInkArrays, [this](const platform::Notification& n) {
     const auto* ramps = std::any_cast<std::vector<std::vector<shared::CIELab>>>(&n.object);
-    if (!ramps || ramps->empty()) return;
-    model_.colorRampsUpdated(*ramps);
-    updatePreview();
+    if (ramps) setColorRamps(*ramps);
   }));
   observers_.push_back(center.addObserver(didDragImageNotification,
                                           [this](const platform::Notification& n) { imageWasDropped(n); }));
@@ -149,6 +147,12 @@ void DigitalNegativeViewController::setCorrectionCurve(std::optional<std::vector
 void DigitalNegativeViewController::setCurveName(std::optional<std::string> name) {
   model_.curveName = std::move(name);
   updateCurveLabel();
+}
+
+void DigitalNegativeViewController::setColorRamps(const std::vector<std::vector<shared::CIELab>>& ramps) {
+  if (ramps.empty()) return;
+  model_.colorRampsUpdated(ramps);
+  updatePreview();
 }
 
 void DigitalNegativeViewController::updateCurveLabel() {

@@ -43,6 +43,7 @@ class DigitalNegativeViewController : public QWidget, public DigitalNegativeCurv
 
   void setCorrectionCurve(std::optional<std::vector<double>> curve) override;
   void setCurveName(std::optional<std::string> name) override;
+  void setColorRamps(const std::vector<std::vector<shared::CIELab>>& ramps) override;
 
   DigitalNegativeModel& model() { return model_; }
   ColorPreviewImageView* imageView() const { return imageView_; }

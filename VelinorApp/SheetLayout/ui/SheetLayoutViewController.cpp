@@ -648,6 +648,11 @@ void SheetLayoutViewController::syncTableSelection() {
 
 void SheetLayoutViewController::tableSelectionChanged() { syncSheetSelectionFromTable(); }
 
+namespace {
+// The text the inspector last put into a field.
+constexpr const char* shownTextProperty = "velinorShownText";
+}  // namespace
+
 void SheetLayoutViewController::refreshInspector() {
   if (!viewLoaded_) return;
   refreshMarginFields();
@@ -668,6 +673,7 @@ void SheetLayoutViewController::refreshInspector() {
     const auto shown = commonValueText(list, decimals);
     f->setText(QString::fromStdString(shown.text));
     f->setPlaceholderText(shown.placeholder ? QString::fromStdString(*shown.placeholder) : QString());
+    f->setProperty(shownTextProperty, f->text());
   };
   show(widthField, values.width, 2);
   show(heightField, values.height, 2);
@@ -718,6 +724,9 @@ void SheetLayoutViewController::positionFieldChanged(QLineEdit* f) {
       {&SheetLayoutViewController::rightField, InspectorField::right},
       {&SheetLayoutViewController::topField, InspectorField::top},
       {&SheetLayoutViewController::bottomField, InspectorField::bottom}};
+  // Leaving a field (or typing back what it shows) is no edit: the rounded
+  // value would move the image a little and make an undo step of nothing.
+  if (f->text() == f->property(shownTextProperty).toString()) return;
   for (const auto& [member, kind] : map)
     if (this->*member == f) {
       if (applyInspectorValue(sheetView_->model(), kind, f->text().toStdString())) {

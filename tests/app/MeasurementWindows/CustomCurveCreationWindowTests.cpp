@@ -464,8 +464,9 @@ TEST(CustomCurveCreationWindow, TypedWeightsAndLimitsStopAtAHundredPercent) {
 TEST(CustomCurveCreationWindow, PatchesAndSaving) {
   Rig rig;
   Window& w = *rig.window;
-  w.showMeasuredPatchGrid();
-  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "Failed to Load Measurement Data");
+  // Before any file: nothing loaded yet, not a failure.
+  w.findChild<QPushButton*>("showMeasuredPatchGrid")->click();
+  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "No Measurement Data Loaded");
   w.saveCurves();
   EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "No Curve Data");
   EXPECT_EQ(rig.presenter.alertsShown().back().informativeText, "Generate curves before saving.");

@@ -9,6 +9,11 @@
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/Negatives/ui/ImagePreviewViewController.hpp"
+#include "VelinorApp/Negatives/ui/ColorPreviewImageView.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/MeasurementWindows/ui/MeasuredPatchGridWindowController.hpp"
+#include "platform/image/Bitmap.hpp"
+#include "platform/image/ImageWriter.hpp"
 #include "platform/ui/SceneWindow.hpp"
 
 #include "platform/core/DriverRoots.hpp"
@@ -40,10 +45,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -403,8 +412,9 @@ TEST(LinearizationWindow, TableEditsAndListOperations) {
   empty.controller->pivotMeasurements();
   empty.controller->sortMeasurements();
   empty.controller->revertMeasurements();
-  empty.controller->showMeasuredPatchGrid();
-  EXPECT_EQ(empty.alertTitles(), (std::vector<std::string>{"Failed to Load Measurement Data"}));
+  // Nothing was opened, so nothing failed to load.
+  empty.find<QPushButton>("showMeasuredPatchGridButton")->click();
+  EXPECT_EQ(empty.alertTitles(), (std::vector<std::string>{"No Measurement Data Loaded"}));
 }
 
 TEST(LinearizationWindow, SmoothingControls) {
@@ -487,6 +497,7 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
       correction = c.value_or(std::vector<double>{});
     }
     void setCurveName(std::optional<std::string> n) override { name = n.value_or(""); }
+    void setColorRamps(const std::vector<std::vector<CIELab>>&) override {}
   } destination;
   w.controller->prepareForSegue(&destination);
   EXPECT_EQ(destination.original.size(), 21u);
@@ -514,6 +525,105 @@ TEST(LinearizationWindow, ManualCurveAndSegues) {
   EXPECT_TRUE(negative->model().correctionCurve);
   delete preview->window();
   delete negative->window();
+}
+
+// Opened from the linearization window, the digital-negative window has the
+// ramps as well as the curve: its proofs tone the photograph at once, before
+// any control of the linearization window is touched again.
+TEST(LinearizationWindow, TheDigitalNegativeWindowProofsAtOnce) {
+  Window w;
+  ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  w.settle();
+  // A saturated blue photograph with a warm lower half, as a JPEG.
+  platform::Bitmap photo{120, 80, platform::PixelFormat::rgb8, platform::BitmapColorSpace::sRGB, false, {}};
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      for (int c : y < 40 ? std::array{40, 90, 240} : std::array{230, 140, 60}) photo.data.push_back(static_cast<std::uint8_t>(c));
+  const fs::path jpeg = testsupport::temporaryHome() / "Harbour.jpg";
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::jpeg;
+  platform::writeImageFile(photo, jpeg, options);
+
+  DigitalNegativeViewController::registerScene();
+  w.controller->findChild<QPushButton*>("showDigitalNegativeButton")->click();
+  DigitalNegativeViewController* negative = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<platform::SceneWindow*>(top))
+      if (auto* n = window->controllerAs<DigitalNegativeViewController>()) negative = n;
+  ASSERT_TRUE(negative);
+  negative->setPresenters(&w.presenter, &w.presenter);
+  w.presenter.answerPanel({jpeg});
+  negative->findChild<QPushButton*>("openImageButton")->click();
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return negative->model().ciImage.has_value(); }));
+  auto* segments = negative->findChild<SegmentedControl*>("previewControl");
+  auto* save = negative->findChild<QPushButton*>("saveButton");
+  ASSERT_TRUE(segments && save);
+  auto shownSky = [&] {
+    const QImage shown = negative->imageView()->image();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 5);
+  };
+  segments->button(0)->click();
+  const QColor original = shownSky();
+  ASSERT_GT(original.blue() - original.red(), 150);
+  struct Case {
+    int segment;
+    const char* name;
+    bool saves;
+  };
+  for (const Case& c : {Case{3, "Measured Proof", false}, Case{4, "Corrected Proof", true}}) {
+    segments->button(c.segment)->click();
+    platform::TestHarness::pump();
+    const QColor sky = shownSky();
+    // The wedge's neutral ink: the blue sky prints as a gray, not as blue.
+    EXPECT_LT(std::abs(sky.blue() - sky.red()), 30) << c.name << ": " << sky.name().toStdString();
+    EXPECT_EQ(save->text(), "Save Soft Proof") << c.name;
+    EXPECT_EQ(save->isEnabled(), c.saves) << c.name;
+  }
+  EXPECT_TRUE(curveeditors_test::screenshot(negative->window(), "digital-negative-corrected-proof-after-linearization"));
+  delete negative->window();
+}
+
+// The Measured Patches panel floats over the window that opened it: a tool
+// window of that window, not above everything (its alerts included), and
+// Ctrl+W puts it away without closing the window under it.
+TEST(LinearizationWindow, TheMeasuredPatchesPanelFloatsOverItsWindowAndClosesWithCtrlW) {
+  Window w;
+  auto* window = new platform::SceneWindow(std::unique_ptr<QWidget>(w.controller.release()));
+  window->show();
+  QApplication::setActiveWindow(window);
+  auto* controller = window->controllerAs<v3LinearizationViewController>();
+  ASSERT_TRUE(controller->openFile(sharedFixture("wedge21x2.ti3")));
+  for (int round = 0; round < 6; ++round) {
+    if (auto model = controller->model()) model->waitUntilIdle();
+    platform::TestHarness::pump();
+  }
+  controller->findChild<QPushButton*>("showMeasuredPatchGridButton")->click();
+  QWidget* panel = MeasuredPatchGridWindowController::shared().window();
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_EQ(panel->windowTitle(), "Measured Patches — wedge21x2.ti3");
+  EXPECT_FALSE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+  ASSERT_TRUE(panel->windowHandle());
+  EXPECT_EQ(panel->windowHandle()->transientParent(), window->windowHandle());
+  EXPECT_TRUE(w.presenter.alertsShown().empty());
+  EXPECT_TRUE(curveeditors_test::screenshot(panel, "measured-patches-over-linearization"));
+
+  QApplication::setActiveWindow(panel);
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return QApplication::activeWindow() == panel; }));
+  QTest::keyClick(panel, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(platform::TestHarness::waitUntil([&] { return !panel->isVisible(); }));
+  EXPECT_TRUE(window->isVisible());
+
+  // The window going does not take the shared panel with it.
+  delete window;
+  platform::TestHarness::pump();
+  Window other;
+  other.controller->show();
+  ASSERT_TRUE(other.controller->openFile(sharedFixture("wedge21x2.ti3")));
+  other.settle();
+  other.find<QPushButton>("showMeasuredPatchGridButton")->click();
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_EQ(panel->windowHandle()->transientParent(), other.controller->windowHandle());
+  panel->close();
 }
 
 TEST(LinearizationWindow, RefiningAnEarlierCorrection) {

@@ -35,7 +35,9 @@ TEST(MeasuredPatchGridWindow, OneSharedPanelShowsTheNamedWedgeWithAReadout) {
   QWidget* panel = controller.window();
   EXPECT_EQ(panel->size(), QSize(620, 620));
   EXPECT_EQ(panel->minimumSize(), QSize(240, 260));
-  EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+  // A tool window of the window that shows it, not one above every window.
+  EXPECT_TRUE((panel->windowFlags() & Qt::WindowType_Mask) == Qt::Tool);
+  EXPECT_FALSE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(controller.infoLabel()->text(), "No measurements loaded");
 
   const auto samples = namedWedge();

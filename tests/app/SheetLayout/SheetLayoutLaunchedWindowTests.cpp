@@ -255,3 +255,75 @@ TEST_F(LaunchedLayoutWindow, TheNegativeOfAnOverhangingImageIsTheMirroredPositiv
   for (int x : {0, 1, 600, 3000, 5519, 6118, 6119})
     EXPECT_NEAR(double(mirrored.sample(x, y, 0)), double(unmirrored.sample(6119 - x, y, 0)), 64) << "column " << x;
 }
+
+// A size typed into the inspector is one step of the Edit menu, however the
+// field is left (Return, or a click on the canvas); leaving a field whose
+// value was not changed, or typing back what it shows, makes no step.
+TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400),
+                                     {sheettest::grayImage("u.tif", 900, 600, 300)}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 1; }));
+  TestHarness::pump();
+  controller->unitsControl->button(0)->click();  // inches
+  const Rect placed = model().document().images[0].frame;
+  const QPoint onImage = canvasPoint(placed.center().x, placed.center().y);
+  const QPoint offImage = canvasPoint(placed.maxX() + 72, placed.minY() - 72);
+  auto clickCanvas = [&](QPoint at) {
+    QTest::mouseClick(controller->sheetView(), Qt::LeftButton, Qt::NoModifier, at);
+    TestHarness::pump();
+  };
+  auto typeAndLeave = [&](QLineEdit* field, const QString& text, QPoint canvas) {
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    clickCanvas(canvas);
+  };
+  auto undoTitle = [&] { return controller->undoManager()->undoMenuItemTitle().toStdString(); };
+  clickCanvas(onImage);
+  ASSERT_EQ(model().selectedIDs().size(), 1u);
+  ASSERT_EQ(undoTitle(), "Undo Add Image");
+
+  struct Case {
+    const char* what;
+    QLineEdit* field;
+    QString text;
+    QPoint canvas;
+    double width;  // inches after the edit
+  };
+  const std::vector<Case> edits{
+      {"height, then a click beside it", controller->heightField, "1", offImage, 1.5},
+      // Its height is 3.333 in, shown rounded.
+      {"width, then a click on the image", controller->widthField, "5", onImage, 5},
+  };
+  for (const auto& edit : edits) {
+    if (model().selectedIDs().empty()) clickCanvas(onImage);
+    const double before = model().document().images[0].frame.width;
+    const std::string stepBefore = undoTitle();
+    typeAndLeave(edit.field, edit.text, edit.canvas);
+    EXPECT_NEAR(model().document().images[0].frame.width, edit.width * 72, 0.01) << edit.what;
+    EXPECT_EQ(undoTitle(), "Undo Resize Image") << edit.what;
+    controller->undoManager()->undo();
+    EXPECT_NEAR(model().document().images[0].frame.width, before, 0.01) << edit.what << ": one undo restores it";
+    EXPECT_EQ(undoTitle(), stepBefore) << edit.what;
+    controller->undoManager()->redo();
+  }
+
+  // Into a field and out, and the shown text typed back: no step, no change.
+  clickCanvas(onImage);
+  const auto frame = model().document().images[0].frame;
+  for (QLineEdit* field : {controller->widthField, controller->heightField, controller->leftField}) {
+    const QString shown = field->text();
+    field->setFocus(Qt::MouseFocusReason);
+    clickCanvas(onImage);
+    typeAndLeave(field, shown, onImage);
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, shown);
+    TestHarness::pressKey(field, Qt::Key_Return);
+    EXPECT_EQ(model().document().images[0].frame, frame) << field->objectName().toStdString();
+  }
+  // The last step is still the width edit.
+  EXPECT_EQ(undoTitle(), "Undo Resize Image");
+  controller->undoManager()->undo();
+  EXPECT_NEAR(model().document().images[0].frame.width, 1.5 * 72, 0.01);
+}

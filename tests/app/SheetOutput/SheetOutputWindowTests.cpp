@@ -1,6 +1,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/ui/FrameAutosave.hpp"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -264,4 +266,62 @@ TEST_F(LayoutWindowTest, SavesTheSheetAsA720ppiTiffOrSaysItFailed) {
   EXPECT_EQ(presenter.panelsShown().size(), 3u);
   for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
   menu.reset();
+}
+
+// Saving a complete sheet logs it as intact: the step wedge's own white rows
+// and the paper between two frames are no sign of a failed render.
+TEST_F(LayoutWindowTest, SavingACompleteSheetLogsItsImageAreaIntact) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) {
+    std::lock_guard lock(mutex);
+    if (record.category == "export") lines.push_back(record.message);
+  });
+  auto* controller = SheetLayoutWindowLauncher::showLayoutWindow();
+  ASSERT_TRUE(controller);
+  auto& model = controller->sheetView()->model();
+  const fs::path wedge = fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif";
+  // A ramp 2 in × 1 in at 100 ppi.
+  const fs::path ramp = testsupport::temporaryHome() / "ramp.png";
+  platform::Bitmap b;
+  b.width = 200;
+  b.height = 100;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  for (int i = 0; i < 200 * 100; ++i) b.data.push_back(static_cast<std::uint8_t>(i % 200));
+  platform::writeImageFile(b, ramp, {});
+  struct Case {
+    const char* what;
+    std::vector<fs::path> files;
+    std::vector<Rect> frames;
+  };
+  const std::vector<Case> cases{
+      {"the shipped step wedge at its size", {wedge}, {{18, -34, 561, 808}}},
+      {"two frames with paper between", {ramp, ramp}, {{72, 576, 144, 72}, {72, 144, 144, 72}}},
+  };
+  int saved = 0;
+  for (const auto& c : cases) {
+    model.mutateDocument([](SheetDocument& d) { d.images.clear(); });
+    model.addImages(c.files, false);
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == c.files.size(); })) << c.what;
+    for (const auto& file : c.files)
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->cache()->cachedEntry(file).has_value(); })) << c.what;
+    model.mutateDocument([&](SheetDocument& d) {
+      for (std::size_t i = 0; i < d.images.size(); ++i) d.images[i].frame = c.frames[i];
+    });
+    {
+      std::lock_guard lock(mutex);
+      lines.clear();
+    }
+    presenter.answerPanel({testsupport::temporaryHome() / ("sheet" + std::to_string(++saved) + ".tif")});
+    controller->saveSheetButton->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isRendering(); }, std::chrono::seconds(120))) << c.what;
+    std::lock_guard lock(mutex);
+    std::string check;
+    for (const auto& line : lines)
+      if (line.find("renderFinalSheet: render \u2014 ") != std::string::npos) check = line;
+    EXPECT_NE(check.find("image area intact"), std::string::npos) << c.what << ": " << check;
+  }
+  platform::SystemLog::captureForTesting({});
+  EXPECT_TRUE(presenter.alertsShown().empty());
 }

@@ -10,7 +10,13 @@
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+
+#include <QComboBox>
+#include <QToolButton>
 
 #include <QLabel>
 
@@ -99,6 +105,17 @@ fs::path colourImage(const std::string& name) {
   options.dpi = 300;
   platform::writeImageFile(b, path, options);
   return path;
+}
+
+// The layout window with the driver integration, shown.
+std::unique_ptr<SheetLayoutViewController> shownLayoutWindow() {
+  installSheetLayoutDomainFactory();
+  SheetLayoutViewController::registerScene();
+  auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
+      "PrintLayoutScene", "SheetLayoutViewController");
+  if (controller) controller->show();
+  platform::TestHarness::pump();
+  return controller;
 }
 
 TileProfile curveProfile(ProcessKind kind) {
@@ -312,14 +329,9 @@ TEST(SheetLayoutVLNDomain, TheLayoutWindowPrintsThroughTheQuadAndCalibratesWithA
   SorvaneFeatureSet::current().qtrIntegration = true;
   const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
   SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "InkSep-K7"; };
-  installSheetLayoutDomainFactory();
-  SheetLayoutViewController::registerScene();
   {
-    auto controller = platform::SceneRegistry::shared().instantiateAs<SheetLayoutViewController>(
-        "PrintLayoutScene", "SheetLayoutViewController");
+    auto controller = shownLayoutWindow();
     ASSERT_TRUE(controller);
-    controller->show();
-    platform::TestHarness::pump();
     ASSERT_TRUE(sheetLayoutVLNDomain(*controller));
     controller->applyOutputMode(SheetOutputMode::qtrPositive);
     controller->updateStatusLine();
@@ -338,4 +350,53 @@ TEST(SheetLayoutVLNDomain, TheLayoutWindowPrintsThroughTheQuadAndCalibratesWithA
   SheetLayoutViewController::isInkSeparationChart = previousChart;
   SorvaneFeatureSet::current() = saved;
   platform::setDefaultPresenters(nullptr, nullptr);
+}
+
+// The status says the sheet prints through a quad only where it does: on a
+// RIP queue, not on a queue of another driver (here Gutenprint, with no
+// QuadToneRIP on the machine).
+TEST(SheetLayoutVLNDomain, TheStatusNamesTheQuadOnlyForARIPQueue) {
+  testsupport::CupsRig rig;
+  auto roots = platform::DriverRoots::current();
+  roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+  roots.quadToneRIP = testsupport::temporaryHome() / "no-quadtone";
+  platform::DriverRoots::setCurrent(roots);
+  PPDFilterProbe::forget();
+  rig.addModelQueue("Gutenprint", "gutenprint.5.3://escp2-r2400/expert");
+  rig.addFileQueue("QTR3880", "qtr-filter-only.ppd", "", "Quad 3880");
+  platform::ScriptedPresenter presenter;
+  platform::setDefaultPresenters(&presenter, &presenter);
+  auto saved = SorvaneFeatureSet::current();
+  SorvaneFeatureSet::current().qtrIntegration = true;
+  SorvaneFeatureSet::current().quadPrintersOnly = false;
+  {
+    auto controller = shownLayoutWindow();
+    ASSERT_TRUE(controller);
+    controller->rebuildPrinterMenu();
+    struct Case {
+      const char* queue;
+      bool throughQuad;
+    };
+    for (const Case& c : {Case{"Gutenprint", false}, Case{"Quad 3880", true}}) {
+      auto* printers = controller->printerPopUp;
+      const int index = printers->findText(c.queue, Qt::MatchStartsWith);
+      ASSERT_GE(index, 0) << c.queue;
+      printers->setCurrentIndex(index);
+      emit printers->activated(index);
+      controller->outputModeControl->button(1)->click();
+      controller->outputModeControl->button(0)->click();  // Positive
+      platform::TestHarness::pump();
+      const std::string status = controller->statusLabel->text().toStdString();
+      EXPECT_EQ(status.find(" \u00B7 printing through quad: QTR quad") != std::string::npos, c.throughQuad)
+          << c.queue << ": " << status;
+      if (!c.throughQuad) {
+        EXPECT_EQ(status.find("quad"), std::string::npos) << c.queue << ": " << status;
+      }
+    }
+  }
+  SheetLayoutViewController::domainFactory = nullptr;
+  SorvaneFeatureSet::current() = saved;
+  platform::setDefaultPresenters(nullptr, nullptr);
+  platform::DriverRoots::reset();
+  PPDFilterProbe::forget();
 }

@@ -29,6 +29,7 @@
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -402,6 +403,52 @@ TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
       << layout->statusLabel->text().toStdString();
   shared = before;
   ApplicationBundle::setResourcesFolder(std::nullopt);
+}
+
+// With the printable area full, Load Test Chart ▸ Other Chart… puts a small
+// chart at the printable area's top left, on the paper, as its status says.
+TEST_F(ShellLaunchTest, AChartThatDoesNotFitTheFullSheetGoesToThePrintableTopLeft) {
+  SheetLayoutViewController::registerScene();
+  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+  AppDelegate::applicationDidFinishLaunching();
+  platform::MainMenu::shared().menu("Window")->itemWithTitle("Print Layout\u2026")->action();
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  auto& model = layout->sheetView()->model();
+  const Rect printable = model.document().layout.imageableBounds;
+  ASSERT_GT(printable.width, 300);
+  // A chart as large as the printable area (72 ppi: a pixel a point).
+  const fs::path page = sheettest::grayImage("full page.tif", static_cast<int>(printable.width),
+                                             static_cast<int>(printable.height), 72);
+  layout->openFile(page);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(page).has_value(); }));
+  TestHarness::pump();
+  ASSERT_EQ(model.document().images.size(), 1u);
+
+  // 1.67 × 1.11 in.
+  const fs::path small = sheettest::grayImage("small chart.png", 501, 333, 300, 90, platform::ImageFileType::png);
+  presenter.answerPanel({small});
+  auto load = platform::MainMenu::shared().menu("File")->itemWithTitle("Load Test Chart");
+  ASSERT_TRUE(load && load->submenu);
+  load->submenu->needsUpdate(*load->submenu);
+  load->submenu->itemWithTitle("Other Chart\u2026")->action();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == 2; }));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(small).has_value(); }));
+  TestHarness::pump();
+  const auto& chart = model.document().images.back();
+  ASSERT_EQ(chart.sourceURL, small);
+  EXPECT_NEAR(chart.frame.width, 120.24, 0.01);
+  // Paper coordinates, y up: its top left on the printable area's, all of it on the paper.
+  EXPECT_NEAR(chart.frame.minX(), printable.minX(), 0.01);
+  EXPECT_NEAR(chart.frame.maxY(), printable.maxY(), 0.01);
+  EXPECT_GE(chart.frame.minY(), printable.minY());
+  EXPECT_NE(layout->statusLabel->text().toStdString().find(
+                "1 image did not fit at its size \u2014 stacked at the top left"),
+            std::string::npos)
+      << layout->statusLabel->text().toStdString();
+  layout->window()->resize(1280, 820);
+  TestHarness::pump();
+  EXPECT_TRUE(curveeditors_test::screenshot(layout->window(), "layout-chart-at-printable-top-left"));
 }
 
 TEST_F(ShellLaunchTest, EditingAnImageOnTheSheetOpensTheImageEditor) {
