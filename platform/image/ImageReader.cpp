@@ -249,29 +249,32 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
 // run once over every sample value becomes a table, so the pixels are
 // converted by lookup whenever a render reads them. A neutral result keeps
 // one band (the green sample, where LittleCMS's 16-bit rounding leaves red
-// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2).
+// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2). The
+// table has 16-bit entries also for 8-bit samples, so the dark levels that
+// sRGB packs close together stay apart.
 template <class Transform>
 VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile, Transform transform) {
-  const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
-  VImage ramp = VImage::identity(VImage::option()->set("ushort", sixteen))
-                    .copy(VImage::option()->set("interpretation", image.interpretation()));
+  VImage ramp = VImage::identity(VImage::option()->set("ushort", image.format() == VIPS_FORMAT_USHORT));
+  if (image.format() != VIPS_FORMAT_USHORT) ramp = ramp.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT);
+  ramp = ramp.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
   void* blob = g_memdup2(profile.data(), profile.size());
   ramp.set(VIPS_META_ICC_NAME, [](void* data, void*) { g_free(data); return 0; }, blob, profile.size());
   VImage table = transform(ramp, true).copy_memory();
   if (table.bands() >= 3) {
     const VImage r = table.extract_band(0), g = table.extract_band(1), b = table.extract_band(2);
-    const double step = sixteen ? 4 : 1;
-    const bool neutral = (r - g).abs().max() <= step && (g - b).abs().max() <= step;
+    const bool neutral = (r - g).abs().max() <= 4 && (g - b).abs().max() <= 4;
     table = neutral ? g.copy_memory() : table.extract_band(0, VImage::option()->set("n", 3)).copy_memory();
   }
-  return image.maplut(table).copy(
-      VImage::option()->set("interpretation", table.bands() == 1 ? (sixteen ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
-                                                                  : (sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)));
+  return image.maplut(table).cast(VIPS_FORMAT_USHORT).copy(VImage::option()->set(
+      "interpretation", table.bands() == 1 ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16));
 }
 
 // The loaded pixels as four-band float sRGB; `native` receives them as stored
-// when they are opaque one- or three-band 8/16-bit sRGB.
-VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr) {
+// when they are opaque one- or three-band 8/16-bit sRGB; `storedGray` whether
+// they are gray values as stored (no profile converted them).
+VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr,
+              bool* storedGray = nullptr) {
+  bool converted = false;
   if (image.coding() != VIPS_CODING_NONE) {
     try {
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -284,7 +287,8 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
   const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
   const std::vector<std::uint8_t> profile = profileOf(image);
   auto transform = [&](VImage in, bool embedded) {
-    auto options = VImage::option()->set("depth", sixteen ? 16 : 8)->set("intent", VIPS_INTENT_RELATIVE);
+    const bool deep = sixteen || in.format() == VIPS_FORMAT_USHORT;
+    auto options = VImage::option()->set("depth", deep ? 16 : 8)->set("intent", VIPS_INTENT_RELATIVE);
     if (embedded) options->set("embedded", true);
     else options->set("input_profile", "cmyk");
     return in.icc_transform("srgb", options);
@@ -298,6 +302,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
     } else if (colorManaged && !profile.empty() && !describesSRGB(profile)) {
       try {
         image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
+        converted = true;
       } catch (const vips::VError&) {
         // A profile LittleCMS cannot use: the values are taken as sRGB.
         vips_error_clear();
@@ -309,6 +314,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
                      "The colours of " + quoted(path) + " cannot be converted to RGB.");
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+  if (storedGray) *storedGray = !converted && image.bands() <= 2;
   if (native && imagedetail::isNativeNarrow(image)) *native = image;
   try {
     return imagedetail::toFloatRGBA(image);
@@ -369,10 +375,11 @@ Image readImage(const fs::path& path, const ImageReadOptions& options) {
   if (loaded.format == "tiff")
     if (auto strips = imagedetail::uncompressedStripImage(path, loaded.image)) pixels = *strips;
   std::optional<VImage> native;
-  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native);
+  bool storedGray = false;
+  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native, &storedGray);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
-      options.colorManaged ? header.profileName : std::nullopt, native));
+      imagedetail::SourceColor(options.colorManaged ? header.profileName : std::nullopt, storedGray), native));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 
@@ -393,7 +400,7 @@ Image readThumbnail(const fs::path& path, int maximumPixelSize) {
   // megabytes for a preview of a few.
   RenderOptions render;
   render.maximumThreads = 4;
-  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render));
+  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render)).withSourceOf(image);
 }
 
 ImageRaster readImageRaster(const fs::path& path) {

@@ -54,17 +54,16 @@ struct Window {
   }
 };
 
-// A gray ramp as a 256 × 1 sRGB file, 0 at the left: in the renderer's
-// working space its levels are the file's own.
+// A gray ramp as a 256 × 1 untagged gray file, 0 at the left: its levels
+// are device values, which the renderer keeps.
 fs::path grayRampFile(const fs::path& folder) {
   platform::Bitmap b;
   b.width = 256;
   b.height = 1;
-  b.format = platform::PixelFormat::rgb8;
-  b.colorSpace = platform::BitmapColorSpace::sRGB;
-  b.data.resize(3 * 256);
-  for (int x = 0; x < 256; ++x)
-    for (int c = 0; c < 3; ++c) b.row(0)[3 * x + c] = std::uint8_t(x);
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::none;
+  b.data.resize(256);
+  for (int x = 0; x < 256; ++x) b.row(0)[x] = std::uint8_t(x);
   const fs::path file = folder / "ramp.png";
   platform::writeImageFile(b, file, {});
   return file;
