@@ -127,6 +127,7 @@ platform::Bitmap SheetRaster::readRows(int firstRow, int rows) const {
   const Image image = platform::readImage(file_, options);
   platform::RenderOptions render;
   render.region = Rect{0, double(height_ - firstRow - rows), double(width_), double(rows)};
+  render.grayAsEncoded = true;  // stored device values, as they were written
   return platform::ImageContext(platform::WorkingSpace::sRGB).render(image, format_, render);
 }
 

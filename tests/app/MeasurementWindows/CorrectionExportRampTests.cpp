@@ -20,12 +20,15 @@
 #include "platform/image/ImageWriter.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -38,6 +41,8 @@
 #include <map>
 #include <regex>
 #include <sstream>
+
+#include <zlib.h>
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -444,11 +449,54 @@ std::vector<double> savedNegative(app::DigitalNegativeViewController* window, pl
   return stepLevels(out, 0, 0, true);
 }
 
+// The samples of the one 16-bit gray image of a PDF as sent (its Flate
+// stream inflated here; outside extractors re-encode to 8 bits), at the
+// middle of each step of the ramp lying at (left, top), in 8-bit levels.
+std::vector<double> pdfStepLevels(const fs::path& pdf, int left, int top) {
+  const auto bytes = platform::readFile(pdf);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::regex header("/Width (\\d+) /Height (\\d+) /ColorSpace /DeviceGray /BitsPerComponent 16");
+  std::smatch m;
+  if (!std::regex_search(text, m, header)) {
+    ADD_FAILURE() << "no 16-bit gray image in " << pdf;
+    return {};
+  }
+  const auto width = std::size_t(std::stoul(m[1])), height = std::size_t(std::stoul(m[2]));
+  const std::size_t start = text.find("stream\n", std::size_t(m.position(0))) + 7;
+  std::vector<std::uint8_t> samples(width * height * 2);
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + start));
+  z.avail_in = static_cast<uInt>(text.size() - start);
+  z.next_out = samples.data();
+  z.avail_out = static_cast<uInt>(samples.size());
+  const int status = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  EXPECT_EQ(status, Z_STREAM_END);
+  std::vector<double> levels;
+  for (int i = 0; i < steps; ++i) {
+    const std::size_t at = (std::size_t(top + rampHeight / 2) * width + std::size_t(left + i * stepWidth + stepWidth / 2)) * 2;
+    levels.push_back((samples[at] << 8 | samples[at + 1]) / 257.0);  // big-endian
+  }
+  return levels;
+}
+
+// The rig's queue that keeps each job's PDF as sent.
+struct KeptPrints {
+  testsupport::CupsRig rig;
+  fs::path output = rig.addFileQueue("keep", "velinor-keep.ppd");
+  platform::ScriptedPrintPanelPresenter panels;
+};
+
 // The layout window with the ramp placed, the process file (when given)
-// opened onto it, on a 1-inch sheet without mirroring: Save Sheet… as 16-bit
-// TIFF, read where the ramp lies.
-std::vector<double> savedSheet(platform::ScriptedPresenter& presenter, const fs::path& ramp,
-                               const std::optional<fs::path>& process, const fs::path& out) {
+// opened onto it, without mirroring: Save Sheet… as 16-bit TIFF on a 1-inch
+// sheet, read where the ramp lies; then, on Letter, Print… to the kept
+// queue, the sent raster read back out of the PDF the same way.
+struct Sheets {
+  std::vector<double> saved, printed;
+};
+Sheets layoutSheets(platform::ScriptedPresenter& presenter, KeptPrints& prints, const fs::path& ramp,
+                    const std::optional<fs::path>& process, const fs::path& out) {
   app::SheetLayoutViewController::registerScene();
   auto controller = platform::SceneRegistry::shared().instantiateAs<app::SheetLayoutViewController>(
       "PrintLayoutScene", "SheetLayoutViewController");
@@ -470,15 +518,35 @@ std::vector<double> savedSheet(platform::ScriptedPresenter& presenter, const fs:
     d.layout.mirrorDefault = false;
     d.images.front().frame = {18, 36, 21, 1};
   });
-  presenter.answerPanel({out});
+  Sheets sheets;
+  const fs::path saved = out / "sheet.tif";
+  presenter.answerPanel({saved});
   controller->saveSheetButton->click();
-  EXPECT_TRUE(platform::TestHarness::waitUntil([&] { return !controller->isRendering() && fs::exists(out); },
+  EXPECT_TRUE(platform::TestHarness::waitUntil([&] { return !controller->isRendering() && fs::exists(saved); },
                                                std::chrono::seconds(120)));
+  // 720 pixels per inch: the frame's top at 72 - 37 points, 350 rows down.
+  if (fs::exists(saved)) sheets.saved = stepLevels(saved, 180, 350, false);
+
+  platform::PrintInfo letter;
+  letter.printerName = "keep";
+  letter.paperName = "Letter";
+  letter.paperSize = {612, 792};
+  letter.imageablePageBounds = {18, 36, 576, 720};
+  controller->printPanelPresenter = &prints.panels;
+  controller->printInfo = letter;
+  controller->syncLayoutWithPrintInfo();
+  model.mutateDocument([](app::SheetDocument& d) { d.images.front().frame = {18, 36, 21, 1}; });
+  fs::remove(prints.output);
+  prints.panels.answer();
+  controller->printButton->click();
+  EXPECT_TRUE(platform::TestHarness::waitUntil(
+      [&] { return controller->statusLabel->text().startsWith("Sent to keep"); }, std::chrono::seconds(120)))
+      << controller->statusLabel->text().toStdString();
+  EXPECT_TRUE(prints.rig.waitForFile(prints.output, 60));
   controller.reset();
   platform::TestHarness::pump();
-  if (!fs::exists(out)) return {};
-  // 720 pixels per inch: the frame's top at 72 - 37 points, 350 rows down.
-  return stepLevels(out, 180, 350, false);
+  if (fs::exists(prints.output)) sheets.printed = pdfStepLevels(prints.output, 180, (792 - 37) * 10);
+  return sheets;
 }
 
 // The print curve of the tool's preset for the process file, a natural
@@ -567,6 +635,7 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
   const std::map<std::string, fs::path> ramps{{"untagged", rampFile(home / "ramp-untagged.tif", false)},
                                               {"Gray Gamma 2.2", rampFile(home / "ramp-gray22.tif", true)}};
 
+  KeptPrints prints;
   std::vector<Road> roads;
   std::vector<double> straight;  // 65535 - v, in 8-bit levels
   for (int i = 0; i < steps; ++i) straight.push_back((1 - stepInput(i)) * 255);
@@ -575,8 +644,9 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
     fs::create_directories(out);
     roads.push_back({"negative window, no curve, " + source,
                      savedNegative(negativeWindow(presenter), presenter, ramp, std::nullopt, out / "n.tif"), straight, 1});
-    roads.push_back({"layout, No Correction, " + source, savedSheet(presenter, ramp, std::nullopt, out / "s.tif"),
-                     straight, 1});
+    const Sheets sheets = layoutSheets(presenter, prints, ramp, std::nullopt, out);
+    roads.push_back({"layout Save Sheet…, No Correction, " + source, sheets.saved, straight, 1});
+    roads.push_back({"layout Print…, No Correction, " + source, sheets.printed, straight, 1});
   }
 
   for (const bool positive : {false, true}) {
@@ -615,8 +685,9 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
       roads.push_back({"negative window, Import Curve…" + tail,
                        savedNegative(negativeWindow(presenter), presenter, ramp, out / "process.sdn", at / "imported.tif"),
                        negative, 1});
-      roads.push_back({"layout, Save Sheet…" + tail, savedSheet(presenter, ramp, out / "process.sdn", at / "sheet.tif"),
-                       printed, 1});
+      const Sheets sheets = layoutSheets(presenter, prints, ramp, out / "process.sdn", at);
+      roads.push_back({"layout Save Sheet…" + tail, sheets.saved, printed, 1});
+      roads.push_back({"layout Print…" + tail, sheets.printed, printed, 1});
     }
 
     // The exports, applied to the image they correct: the positive, or the
@@ -698,6 +769,7 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
     EXPECT_LE(worst, road.tolerance) << "at step " << where << " (" << 5 * where << " %)";
   }
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+  for (const auto& u : prints.panels.unexpected()) ADD_FAILURE() << u;
   app::SheetLayoutViewController::domainFactory = nullptr;
   app::SorvaneFeatureSet::current() = savedFeatures;
   platform::setDefaultPresenters(nullptr, nullptr);
