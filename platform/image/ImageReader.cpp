@@ -249,24 +249,24 @@ bool describesSRGB(const std::vector<std::uint8_t>& profile) {
 // run once over every sample value becomes a table, so the pixels are
 // converted by lookup whenever a render reads them. A neutral result keeps
 // one band (the green sample, where LittleCMS's 16-bit rounding leaves red
-// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2). The
-// table has 16-bit entries also for 8-bit samples, so the dark levels that
-// sRGB packs close together stay apart.
+// or blue a few levels away: at most 3 of 65535 for Gray Gamma 2.2).
 template <class Transform>
 VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile, Transform transform) {
-  VImage ramp = VImage::identity(VImage::option()->set("ushort", image.format() == VIPS_FORMAT_USHORT));
-  if (image.format() != VIPS_FORMAT_USHORT) ramp = ramp.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT);
-  ramp = ramp.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
+  const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
+  VImage ramp = VImage::identity(VImage::option()->set("ushort", sixteen))
+                    .copy(VImage::option()->set("interpretation", image.interpretation()));
   void* blob = g_memdup2(profile.data(), profile.size());
   ramp.set(VIPS_META_ICC_NAME, [](void* data, void*) { g_free(data); return 0; }, blob, profile.size());
   VImage table = transform(ramp, true).copy_memory();
   if (table.bands() >= 3) {
     const VImage r = table.extract_band(0), g = table.extract_band(1), b = table.extract_band(2);
-    const bool neutral = (r - g).abs().max() <= 4 && (g - b).abs().max() <= 4;
+    const double step = sixteen ? 4 : 1;
+    const bool neutral = (r - g).abs().max() <= step && (g - b).abs().max() <= step;
     table = neutral ? g.copy_memory() : table.extract_band(0, VImage::option()->set("n", 3)).copy_memory();
   }
-  return image.maplut(table).cast(VIPS_FORMAT_USHORT).copy(VImage::option()->set(
-      "interpretation", table.bands() == 1 ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16));
+  return image.maplut(table).copy(
+      VImage::option()->set("interpretation", table.bands() == 1 ? (sixteen ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                                                                  : (sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)));
 }
 
 // The loaded pixels as four-band float sRGB; `native` receives them as stored
@@ -287,8 +287,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
   const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
   const std::vector<std::uint8_t> profile = profileOf(image);
   auto transform = [&](VImage in, bool embedded) {
-    const bool deep = sixteen || in.format() == VIPS_FORMAT_USHORT;
-    auto options = VImage::option()->set("depth", deep ? 16 : 8)->set("intent", VIPS_INTENT_RELATIVE);
+    auto options = VImage::option()->set("depth", sixteen ? 16 : 8)->set("intent", VIPS_INTENT_RELATIVE);
     if (embedded) options->set("embedded", true);
     else options->set("input_profile", "cmyk");
     return in.icc_transform("srgb", options);
