@@ -52,9 +52,15 @@ std::string LinearizationExports::processPanelMessage(const std::string& polarit
 void LinearizationExports::saveICC(const std::string& baseName) const {
   const auto& curve = snapshot_.correctionCurveArray;
   if (!snapshot_.smoothedMeasurements || !curve || curve->empty()) return;
-  std::vector<double> tone = *curve;
-  if (*std::max_element(tone.begin(), tone.end()) > 1)
-    for (double& v : tone) v /= 100;
+  // The correction gives, per target step from the paper on, the ink
+  // position that prints it; the profile's tone curve runs from the darkest
+  // device value to the paper over ramp positions 0 (darkest) … 1 (paper).
+  // That is the same curve turned half a turn, in either process.
+  std::vector<double> percent = *curve;
+  if (*std::max_element(percent.begin(), percent.end()) <= 1)
+    for (double& v : percent) v *= 100;
+  std::vector<double> tone = CorrectionCurveOrientation::flipped(percent);
+  for (double& v : tone) v /= 100;
   const auto file = chosen(services_.panelPresenter().runModal(savePanel("icc", baseName)));
   if (!file) return;
   const std::vector<shared::CIELab> ramp(snapshot_.smoothedMeasurements->rbegin(), snapshot_.smoothedMeasurements->rend());

@@ -49,10 +49,9 @@ std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem
       return std::nullopt;
     }
     if (!process.correctionCurveArray || process.correctionCurveArray->empty()) return std::nullopt;
-    // Read as the tool reads it, so a positive curve is not applied reversed.
-    const CorrectionDomain domain =
-        process.correctionCurveType == "negative" ? CorrectionDomain::negative : CorrectionDomain::positive;
-    result.curve = CorrectionCurveOrientation::forNegative(*process.correctionCurveArray, domain);
+    // Used as stored: the curve type names the process, not the curve's side
+    // (both processes of one wedge store the same array).
+    result.curve = *process.correctionCurveArray;
     result.originalMeasurements = process.smoothedMeasurements.value_or(std::vector<shared::CIELab>{});
     result.correctedMeasurements = process.targetCIELab.value_or(std::vector<shared::CIELab>{});
     return result;

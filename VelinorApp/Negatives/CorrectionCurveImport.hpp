@@ -31,8 +31,7 @@ inline constexpr const char* cantReadCurveInformative = "Could not read a correc
 using CurveDomainQuestion = std::function<std::optional<CorrectionDomain>(const std::filesystem::path&)>;
 
 // Reads a correction curve. A .sdn (extension in any case) is a process file
-// whose curve is oriented by its correctionCurveType ("negative" exactly
-// means negative; anything else was built for the positive). Any other file
+// whose curve is used as stored, whatever its correctionCurveType. Any other file
 // is .cube text (UTF-8), its domain from the marker line, then the memory,
 // then the question. None when no curve can be read; then nothing at all is
 // taken from the file, its measurements included.

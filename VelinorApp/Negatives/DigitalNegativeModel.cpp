@@ -69,8 +69,8 @@ std::optional<platform::Image> DigitalNegativeModel::previewRecipe() {
   if (!previewCIImage) return std::nullopt;
   const int mode = previewMode();
   if (mode == 1 || mode == 2)
-    return renderer.render(*previewCIImage, options.mirrorHorizontal,
-                           mode == 2 ? correctionCurve : std::nullopt);
+    return renderer.shownOnScreen(
+        renderer.render(*previewCIImage, options.mirrorHorizontal, mode == 2 ? correctionCurve : std::nullopt));
   if (mode >= 3) return softProof(*previewCIImage);
   return std::nullopt;
 }

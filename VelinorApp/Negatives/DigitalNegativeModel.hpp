@@ -52,8 +52,9 @@ class DigitalNegativeModel {
   void takeImport(const CorrectionCurveImport& imported);
 
   // What the preview shows for the current mode: the negative recipe for
-  // segments 1 and 2, the toned proof for 3 and 4 (none with an empty ramp),
-  // none for segment 0 (the window shows the opened image).
+  // segments 1 and 2 as the screen shows the gray file, the toned proof for
+  // 3 and 4 (none with an empty ramp), none for segment 0 (the window shows
+  // the opened image).
   std::optional<platform::Image> previewRecipe();
   // The soft proof of `image` in the current mode; none with an empty ramp.
   std::optional<platform::Image> softProof(const platform::Image& image);

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/Negatives/GradientStrip.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/image/ColorProfiles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -116,11 +117,19 @@ std::optional<double> cLocaleNumber(std::string_view piece) {
   return value;
 }
 
+// A gradient strip of gray levels, one entry per value.
+platform::Image neutralStrip(const std::vector<double>& values) {
+  std::vector<std::array<double, 3>> levels;
+  levels.reserve(values.size());
+  for (const double v : values) levels.push_back({v, v, v});
+  return gradientStrip(levels, platform::BitmapColorSpace::sRGB);
+}
+
 }  // namespace
 
 platform::Image DigitalNegativeRenderer::render(const platform::Image& image, bool mirror,
                                                 const std::optional<std::vector<double>>& curve) const {
-  platform::Image result = desaturate(image);
+  platform::Image result = deviceGray(image);
   if (mirror) {
     const double w = result.extent().width;
     result = result.transformed(platform::AffineTransform::scale(-1, 1).translatedBy(-w, 0));
@@ -132,6 +141,20 @@ platform::Image DigitalNegativeRenderer::render(const platform::Image& image, bo
 
 platform::Image DigitalNegativeRenderer::desaturate(const platform::Image& image) const {
   return image.colorMatrix(luminance, luminance, luminance, {0, 0, 0, 1});
+}
+
+platform::Image DigitalNegativeRenderer::deviceGray(const platform::Image& image) const {
+  const platform::Image gray = desaturate(image);
+  if (image.sourceHoldsStoredGray()) return gray;
+  // One entry per 16-bit level: the conversion is steep near black, where a
+  // coarser strip would lift the darkest tones.
+  static const platform::Image toGrayGamma22 = neutralStrip(platform::grayGamma22FromSRGB(65536));
+  return gray.colorMap(toGrayGamma22);
+}
+
+platform::Image DigitalNegativeRenderer::shownOnScreen(const platform::Image& deviceGray) const {
+  static const platform::Image toSRGB = neutralStrip(platform::sRGBFromGrayGamma22(65536));
+  return deviceGray.colorMap(toSRGB);
 }
 
 platform::Image DigitalNegativeRenderer::invert(const platform::Image& image) const { return image.colorInvert(); }

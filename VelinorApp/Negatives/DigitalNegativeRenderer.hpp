@@ -15,9 +15,11 @@ struct DigitalNegativeOptions {
 // Turns a positive into a digital negative: gray, mirrored when asked,
 // inverted, then bent through a correction curve in percent (entry i answers
 // input level i / (n - 1) of the inverted image; any length, never
-// resampled). Builds recipes only; the caller renders them through an
-// ImageContext whose working space is sRGB. Holds no mutable state, so one
-// renderer serves any number of renders on any thread.
+// resampled). The values it makes are Gray Gamma 2.2 device values: a gray
+// render takes them as they are (RenderOptions::grayAsEncoded), so the curve
+// gives the device value it names. Builds recipes only; the caller renders
+// them through an ImageContext whose working space is sRGB. Holds no mutable
+// state, so one renderer serves any number of renders on any thread.
 class DigitalNegativeRenderer {
  public:
   // The colour space of the curve's gradient strip.
@@ -27,6 +29,14 @@ class DigitalNegativeRenderer {
                          const std::optional<std::vector<double>>& curve) const;
   // Red, green and blue all become the Rec. 709 luminance; alpha passes.
   platform::Image desaturate(const platform::Image& image) const;
+  // The image as gray device values, turned gray once: a gray source whose
+  // values were taken as stored keeps them; any other (an RGB photograph, a
+  // gray tagged with a profile) is desaturated and its gray converted from
+  // sRGB to Gray Gamma 2.2.
+  platform::Image deviceGray(const platform::Image& image) const;
+  // Gray device values as an sRGB screen shows them (Gray Gamma 2.2 to sRGB),
+  // so a preview matches the gray file in light.
+  platform::Image shownOnScreen(const platform::Image& deviceGray) const;
   platform::Image invert(const platform::Image& image) const;
   // The image unchanged when the curve is empty.
   platform::Image applyCurve(const std::vector<double>& curve, const platform::Image& image) const;

@@ -85,6 +85,7 @@ std::optional<platform::Bitmap> NegativeExporter::renderGray(const platform::Ima
     options.rowsPerStrip =
         grayRowsPerStrip(static_cast<int>(area->width), static_cast<int>(area->height), bitsPerComponent);
     options.progress = progress;
+    options.grayAsEncoded = true;
     platform::Bitmap bitmap = context.render(
         image, bitsPerComponent == 16 ? platform::PixelFormat::gray16 : platform::PixelFormat::gray8, options);
     if (draw) draw(bitmap);
@@ -103,6 +104,7 @@ bool NegativeExporter::exportImage(const platform::Image& image, const std::file
   platform::RenderOptions options;
   options.region = *area;
   options.rowsPerStrip = grayRowsPerStrip(static_cast<int>(area->width), static_cast<int>(area->height), bits);
+  options.grayAsEncoded = true;
   return attempt([&]() -> bool {
     platform::writeImageFile(context, image, bits == 16 ? platform::PixelFormat::gray16 : platform::PixelFormat::gray8,
                              path, write, options);

@@ -34,7 +34,9 @@ class NegativeExporter {
   // non-finite extent, a failed allocation, a failed or cancelled render.
   std::optional<platform::Bitmap> renderRGB(const platform::Image& image, int bitsPerComponent,
                                             const DrawStep& draw = {}) const;
-  // Gray Gamma 2.2 without alpha, gray8 or gray16; the same failures.
+  // Gray Gamma 2.2 without alpha, gray8 or gray16, each sample the image's
+  // encoded gray as it is (negatives and sheets hold device values); the
+  // same failures.
   std::optional<platform::Bitmap> renderGray(const platform::Image& image, int bitsPerComponent,
                                              const ProgressStep& progress = {}, const DrawStep& draw = {}) const;
 

@@ -19,7 +19,8 @@ platform::Image previewImage(const platform::Image& image) {
   // again.
   try {
     return platform::Image::fromBitmap(
-        platform::ImageContext(platform::WorkingSpace::sRGB).render(scaled, platform::PixelFormat::rgba16));
+               platform::ImageContext(platform::WorkingSpace::sRGB).render(scaled, platform::PixelFormat::rgba16))
+        .withSourceOf(image);
   } catch (const platform::ImageError&) {
     return scaled;
   }

@@ -120,7 +120,7 @@ std::shared_ptr<const platform::Bitmap> SheetViewModel::previewImage(const Place
         curve = suits ? profile->curve : CorrectionCurveOrientation::flipped(profile->curve);
       }
       if (kind == ProcessKind::positive) {
-        result = negativeRenderer_.desaturate(base);
+        result = negativeRenderer_.deviceGray(base);
         if (mirror) {
           const Rect extent = result.extent();
           result = result.transformed(platform::AffineTransform::scale(-1, 1).concatenating(
@@ -131,6 +131,8 @@ std::shared_ptr<const platform::Bitmap> SheetViewModel::previewImage(const Place
         result = negativeRenderer_.render(base, mirror, curve);
         if (result.isEmpty()) result = base;
       }
+      // The tile holds gray device values; the screen shows them as light.
+      if (layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB) result = negativeRenderer_.shownOnScreen(result);
       break;
     }
   }

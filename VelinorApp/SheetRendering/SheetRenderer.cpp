@@ -127,6 +127,7 @@ platform::Bitmap SheetRaster::readRows(int firstRow, int rows) const {
   const Image image = platform::readImage(file_, options);
   platform::RenderOptions render;
   render.region = Rect{0, double(height_ - firstRow - rows), double(width_), double(rows)};
+  render.grayAsEncoded = true;  // stored device values, as they were written
   return platform::ImageContext(platform::WorkingSpace::sRGB).render(image, format_, render);
 }
 
@@ -184,7 +185,7 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
     return turned.transformed(platform::AffineTransform{-1, 0, 0, 1, e.minX() + e.maxX(), 0});
   }
   if (layout.isPositiveOutput()) {
-    const Image gray = negativeRenderer_.desaturate(turned);
+    const Image gray = deviceValues ? negativeRenderer_.desaturate(turned) : negativeRenderer_.deviceGray(turned);
     if (deviceValues || !mirror) return gray;
     return mirroredAcrossWidth(gray);
   }
@@ -201,7 +202,7 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
     if (domain != wanted) curve = CorrectionCurveOrientation::flipped(*curve);
   }
   if (kind == ProcessKind::negative) return negativeRenderer_.render(turned, mirror, curve);
-  Image gray = negativeRenderer_.desaturate(turned);
+  Image gray = negativeRenderer_.deviceGray(turned);
   if (mirror) gray = mirroredAcrossWidth(gray);
   if (curve && !curve->empty()) gray = negativeRenderer_.applyCurve(*curve, gray);
   return gray;
@@ -324,6 +325,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
   if (!document.images.empty()) sampler.sampleOnly(expectedContentRows(document, height, ppi));
   platform::RenderOptions options;
+  options.grayAsEncoded = !color;  // the tiles hold device values already
   options.editStrip = [&](platform::Bitmap& strip, int firstRow) {
     if (overlay) overlay->drawInto(strip, firstRow);
     sampler.add(strip, firstRow);

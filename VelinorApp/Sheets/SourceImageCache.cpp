@@ -229,7 +229,7 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decode(const fs::path& 
     Entry entry;
     entry.full = platform::readImage(url, oriented);
     if (header.hasAlpha) entry.full = opaque(entry.full, layered);
-    entry.preview = Image::fromBitmap(*bitmap);
+    entry.preview = Image::fromBitmap(*bitmap).withSourceOf(thumbnail);
     if (header.pixelWidth > 0 && header.pixelHeight > 0) {
       const HeaderInfo facts = headerFacts(header);
       entry.pixelSize = facts.pixelSize;

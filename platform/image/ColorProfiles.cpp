@@ -66,6 +66,10 @@ cmsHTRANSFORM toGray8() {
   static const cmsHTRANSFORM t = makeTransform(Direction::toGray, TYPE_RGBA_8, TYPE_GRAY_8);
   return t;
 }
+cmsHTRANSFORM toGrayFloat() {
+  static const cmsHTRANSFORM t = makeTransform(Direction::toGray, TYPE_RGB_FLT, TYPE_GRAY_FLT);
+  return t;
+}
 cmsHTRANSFORM fromGray() {
   static const cmsHTRANSFORM t = makeTransform(Direction::fromGray, TYPE_GRAY_FLT, TYPE_RGB_FLT);
   return t;
@@ -91,6 +95,29 @@ const std::vector<std::uint8_t>& grayGamma22ProfileData() {
     return b;
   }();
   return bytes;
+}
+
+std::vector<double> grayGamma22FromSRGB(int levels) {
+  if (levels < 2) return {};
+  const auto count = static_cast<std::size_t>(levels);
+  std::vector<float> rgb(3 * count), gray(count);
+  for (std::size_t i = 0; i < count; ++i)
+    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<float>(static_cast<double>(i) / (levels - 1));
+  cmsDoTransform(toGrayFloat(), rgb.data(), gray.data(), static_cast<cmsUInt32Number>(count));
+  std::vector<double> result(count);
+  for (std::size_t i = 0; i < count; ++i) result[i] = gray[i] < 0 ? 0 : (gray[i] > 1 ? 1 : gray[i]);
+  return result;
+}
+
+std::vector<double> sRGBFromGrayGamma22(int levels) {
+  if (levels < 2) return {};
+  const auto count = static_cast<std::size_t>(levels);
+  std::vector<float> gray(count), rgb(3 * count);
+  for (std::size_t i = 0; i < count; ++i) gray[i] = static_cast<float>(static_cast<double>(i) / (levels - 1));
+  cmsDoTransform(fromGray(), gray.data(), rgb.data(), static_cast<cmsUInt32Number>(count));
+  std::vector<double> result(count);
+  for (std::size_t i = 0; i < count; ++i) result[i] = rgb[3 * i + 1] < 0 ? 0 : (rgb[3 * i + 1] > 1 ? 1 : rgb[3 * i + 1]);
+  return result;
 }
 
 std::optional<std::string> iccProfileDescription(std::span<const std::uint8_t> profile) {

@@ -18,6 +18,7 @@ using imagedetail::BuildContext;
 using imagedetail::Node;
 using imagedetail::PixelFunction;
 using imagedetail::PixelRect;
+using imagedetail::SourceColor;
 using vips::VImage;
 
 namespace {
@@ -216,7 +217,7 @@ class PointNode : public Node {
   using Factory = std::function<PixelFunction(const BuildContext&)>;
   // `matrix`, for a colour matrix: four rows of four weights and a bias.
   PointNode(NodePtr child, Factory factory, std::optional<std::array<float, 20>> matrix = std::nullopt)
-      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), factory_(std::move(factory)),
+      : Node(child->extent(), child->sourceColor()), child_(std::move(child)), factory_(std::move(factory)),
         matrix_(matrix) {}
   std::optional<PixelRect> opaqueBounds() const override {
     return fillingExtent(child_->opaqueBounds(), child_->extent());
@@ -380,7 +381,7 @@ class PointNode : public Node {
 class CompositeNode : public Node {
  public:
   CompositeNode(NodePtr top, NodePtr bottom)
-      : Node(top->extent().united(bottom->extent()), top->colorSpaceName()), top_(std::move(top)), bottom_(std::move(bottom)) {}
+      : Node(top->extent().united(bottom->extent()), top->sourceColor()), top_(std::move(top)), bottom_(std::move(bottom)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -442,7 +443,7 @@ class CompositeNode : public Node {
 class CropNode : public Node {
  public:
   CropNode(NodePtr child, Rect rect)
-      : Node(child->extent().intersection(rect), child->colorSpaceName()), child_(std::move(child)) {}
+      : Node(child->extent().intersection(rect), child->sourceColor()), child_(std::move(child)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -468,9 +469,28 @@ class CropNode : public Node {
   NodePtr child_;
 };
 
+// The child's pixels reporting another source: a decoded copy standing in
+// for the picture it was made from.
+class RelabelNode : public Node {
+ public:
+  RelabelNode(NodePtr child, SourceColor source) : Node(child->extent(), std::move(source)), child_(std::move(child)) {}
+  VImage build(const BuildContext& context, const PixelRect& area) const override { return child_->build(context, area); }
+  std::optional<PixelRect> opaqueBounds() const override { return child_->opaqueBounds(); }
+  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
+    return child_->narrow(context, area);
+  }
+  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
+                                        const std::array<double, 3>& w, double offset) const override {
+    return child_->narrowGray(context, area, w, offset);
+  }
+
+ private:
+  NodePtr child_;
+};
+
 class NearestNode : public Node {
  public:
-  explicit NearestNode(NodePtr child) : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)) {}
+  explicit NearestNode(NodePtr child) : Node(child->extent(), child->sourceColor()), child_(std::move(child)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     return child_->build(context, area);
   }
@@ -492,7 +512,7 @@ class ResampleNode : public Node {
  public:
   // `map` is the same inverse as a homography, for the narrow path.
   ResampleNode(NodePtr child, Rect extent, imagedetail::InverseMap inverse, imagedetail::Homography map)
-      : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(std::move(inverse)),
+      : Node(extent, child->sourceColor()), child_(std::move(child)), inverse_(std::move(inverse)),
         nearest_(dynamic_cast<const NearestNode*>(child_.get()) != nullptr), map_(map) {}
   // Opaque where every output pixel centre samples inside the child.
   std::optional<PixelRect> opaqueBounds() const override {
@@ -579,7 +599,7 @@ class ResampleNode : public Node {
 class ExactNode : public Node {
  public:
   ExactNode(NodePtr child, Rect extent, AffineTransform inverse, std::array<int, 4> m)
-      : Node(extent, child->colorSpaceName()), child_(std::move(child)), inverse_(inverse), m_(m) {}
+      : Node(extent, child->sourceColor()), child_(std::move(child)), inverse_(inverse), m_(m) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect inner = covered(extent(), area);
     if (inner.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -662,7 +682,7 @@ PixelFunction unpremultiply() {
 class LanczosNode : public Node {
  public:
   LanczosNode(NodePtr child, double sx, double sy)
-      : Node(scaled(child->extent(), sx, sy), child->colorSpaceName()), child_(std::move(child)), sx_(sx), sy_(sy) {}
+      : Node(scaled(child->extent(), sx, sy), child->sourceColor()), child_(std::move(child)), sx_(sx), sy_(sy) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override {
     const PixelRect full = PixelRect::fromRect(child_->extent());
     if (full.isEmpty()) return imagedetail::transparent(area.width, area.height);
@@ -765,7 +785,7 @@ float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 class ColorCubeNode : public Node {
  public:
   ColorCubeNode(NodePtr child, std::shared_ptr<const std::vector<float>> cube, int dimension)
-      : Node(child->extent(), child->colorSpaceName()), child_(std::move(child)), cube_(std::move(cube)),
+      : Node(child->extent(), child->sourceColor()), child_(std::move(child)), cube_(std::move(cube)),
         dimension_(dimension) {
     const std::vector<float>& c = *cube_;
     const auto d = static_cast<std::size_t>(dimension_);
@@ -938,6 +958,10 @@ Image::Image(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
 
 const Rect& Image::extent() const { return node_->extent(); }
 const std::optional<std::string>& Image::sourceColorSpaceName() const { return node_->colorSpaceName(); }
+bool Image::sourceHoldsStoredGray() const { return node_->sourceColor().storedGray; }
+Image Image::withSourceOf(const Image& source) const {
+  return Image(std::make_shared<RelabelNode>(node_, source.node_->sourceColor()));
+}
 bool Image::isEmpty() const { return node_->extent().isEmpty(); }
 
 Image Image::constant(RGBA color) { return Image(std::make_shared<ConstantNode>(color)); }
@@ -984,8 +1008,10 @@ Image fromStored(const VImage& stored, const Bitmap& bitmap) {
   std::optional<std::string> name;
   if (bitmap.colorSpace == BitmapColorSpace::sRGB) name = "sRGB IEC61966-2.1";
   if (bitmap.colorSpace == BitmapColorSpace::grayGamma22) name = "Generic Gray Gamma 2.2 Profile";
+  const bool storedGray = isGray(bitmap.format) && bitmap.colorSpace != BitmapColorSpace::grayGamma22;
   return Image(std::make_shared<imagedetail::SourceNode>(
-      image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)}, name, native));
+      image, Rect{0, 0, static_cast<double>(bitmap.width), static_cast<double>(bitmap.height)},
+      imagedetail::SourceColor(name, storedGray), native));
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ class Image {
   // Gamma 2.2 Profile" for bitmaps so tagged; nothing for untagged files and
   // device values. Derived images report their (first) source's.
   const std::optional<std::string>& sourceColorSpaceName() const;
+  // Whether the (first) source is a gray picture whose values were taken as
+  // stored: untagged, read without colour management, or a gray bitmap not
+  // tagged grayGamma22. Its values are then gray device values already.
+  bool sourceHoldsStoredGray() const;
+  // The same pixels reporting `source`'s colour space and gray storage: for a
+  // decoded copy (a preview, a thumbnail) that stands in for `source`.
+  Image withSourceOf(const Image& source) const;
 
   // Each of red, green, blue, alpha becomes the dot product of its vector with
   // (r, g, b, a) plus its bias.

@@ -36,7 +36,23 @@ inline std::uint8_t quantize8(float v) {
   return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
-VImage outputStage(const VImage& encoded, PixelFormat format) {
+// A gray sample that is the pixel's own encoded gray, as if drawn over black.
+inline float encodedGray(const float* in) {
+  if (in[0] == in[1] && in[1] == in[2]) return in[0] * in[3];
+  return (0.2126f * in[0] + 0.7152f * in[1] + 0.0722f * in[2]) * in[3];
+}
+
+VImage outputStage(const VImage& encoded, PixelFormat format, bool grayAsEncoded) {
+  if (grayAsEncoded && format == PixelFormat::gray16)
+    return imagedetail::outputOperation(encoded, 1, VIPS_FORMAT_USHORT, [](const float* in, void* out, int n) {
+      auto* q = static_cast<std::uint16_t*>(out);
+      for (int i = 0; i < n; ++i, in += 4) q[i] = quantize16(encodedGray(in));
+    });
+  if (grayAsEncoded && format == PixelFormat::gray8)
+    return imagedetail::outputOperation(encoded, 1, VIPS_FORMAT_UCHAR, [](const float* in, void* out, int n) {
+      auto* q = static_cast<std::uint8_t*>(out);
+      for (int i = 0; i < n; ++i, in += 4) q[i] = quantize8(encodedGray(in));
+    });
   switch (format) {
     case PixelFormat::rgba16:
       return imagedetail::outputOperation(encoded, 4, VIPS_FORMAT_USHORT, [](const float* in, void* out, int n) {
@@ -133,28 +149,34 @@ EncodedIndex encodedIndex(const Narrow& n, WorkingSpace space) {
 
 // The gray output sample of every encoded value: quantized, then converted
 // by LittleCMS as the float path converts each pixel.
+// With no conversion the quantized value itself.
 template <class Sample, class Quantize, class Convert>
-std::vector<Sample> grayTable(const std::vector<float>& encoded, Quantize quantize, Convert convert) {
+std::vector<Sample> grayTable(const std::vector<float>& encoded, Quantize quantize, Convert convert, bool asEncoded) {
   const std::size_t count = encoded.size();
   std::vector<Sample> rgba(4 * count), gray(count);
   for (std::size_t i = 0; i < count; ++i) {
-    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = quantize(encoded[i]);
+    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = gray[i] = quantize(encoded[i]);
     rgba[4 * i + 3] = std::numeric_limits<Sample>::max();
   }
-  convert(rgba.data(), gray.data(), static_cast<int>(count));
+  if (!asEncoded) convert(rgba.data(), gray.data(), static_cast<int>(count));
   return gray;
 }
 
 // The render's output layout straight from a narrow image, where one exists.
-std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, WorkingSpace space) {
+std::optional<VImage> narrowOutputStage(const Narrow& n, PixelFormat format, WorkingSpace space, bool grayAsEncoded) {
   if (isGray(format)) {
     if (n.bands() != 1) return std::nullopt;
-    // Gray output is one table: encoded value, quantized, through LittleCMS.
+    // Gray output is one table: encoded value, quantized, through LittleCMS
+    // unless the values are taken as they are.
     const EncodedIndex e = encodedIndex(n, space);
     if (format == PixelFormat::gray16)
-      return e.index.maplut(imagedetail::tableImage(grayTable<std::uint16_t>(e.encoded, quantize16, imagedetail::convertSRGBToGray16)))
+      return e.index
+          .maplut(imagedetail::tableImage(
+              grayTable<std::uint16_t>(e.encoded, quantize16, imagedetail::convertSRGBToGray16, grayAsEncoded)))
           .cast(VIPS_FORMAT_USHORT);
-    return e.index.maplut(imagedetail::tableImage(grayTable<std::uint8_t>(e.encoded, quantize8, imagedetail::convertSRGBToGray8)))
+    return e.index
+        .maplut(imagedetail::tableImage(
+            grayTable<std::uint8_t>(e.encoded, quantize8, imagedetail::convertSRGBToGray8, grayAsEncoded)))
         .cast(VIPS_FORMAT_UCHAR);
   }
   VImage colour;
@@ -200,9 +222,10 @@ std::optional<PixelRect> opaquePart(const Image& image, const PixelRect& area) {
   return inner;
 }
 
-// What a transparent pixel renders as in `format`: zeros, or for gray the
-// conversion of black.
-double transparentSample(PixelFormat format) {
+// What a transparent pixel renders as in `format`: zeros, or for converted
+// gray the conversion of black.
+double transparentSample(PixelFormat format, bool grayAsEncoded) {
+  if (grayAsEncoded) return 0;
   if (format == PixelFormat::gray16) {
     const std::uint16_t black[4] = {0, 0, 0, 65535};
     std::uint16_t gray = 0;
@@ -524,11 +547,15 @@ void ImageContext::renderRows(const Image& image, PixelFormat format, const Stri
     std::optional<VImage> narrowOutput;
     if (const auto inner = opaquePart(image, area))
       if (const auto narrow = image.node()->narrow({space_}, *inner))
-        if ((narrowOutput = narrowOutputStage(*narrow, format, space_)) && !(inner->width == area.width && inner->height == area.height))
-          narrowOutput = narrowOutput->embed(static_cast<int>(inner->x - area.x), static_cast<int>(area.maxY() - inner->maxY()),
-                                             width, height, VImage::option()->set("background", std::vector<double>{transparentSample(format)}));
-    const VImage output = narrowOutput ? *narrowOutput
-                                       : outputStage(imagedetail::workingToEncoded(image.node()->build({space_}, area), space_), format);
+        if ((narrowOutput = narrowOutputStage(*narrow, format, space_, options.grayAsEncoded)) &&
+            !(inner->width == area.width && inner->height == area.height))
+          narrowOutput = narrowOutput->embed(
+              static_cast<int>(inner->x - area.x), static_cast<int>(area.maxY() - inner->maxY()), width, height,
+              VImage::option()->set("background", std::vector<double>{transparentSample(format, options.grayAsEncoded)}));
+    const VImage output =
+        narrowOutput ? *narrowOutput
+                     : outputStage(imagedetail::workingToEncoded(image.node()->build({space_}, area), space_), format,
+                                   options.grayAsEncoded);
     Bitmap strip;
     strip.format = format;
     strip.colorSpace = isGray(format) ? BitmapColorSpace::grayGamma22 : BitmapColorSpace::sRGB;

@@ -28,6 +28,10 @@ struct RenderOptions {
   // them when absent. Each thread holds its own input rows, so a large
   // reduction uses less memory with fewer.
   std::optional<int> maximumThreads;
+  // Gray renders: each sample is the pixel's encoded gray itself (device
+  // values, for negatives and sheets whose recipe already made them Gray
+  // Gamma 2.2), not its sRGB colour converted to Gray Gamma 2.2.
+  bool grayAsEncoded = false;
 };
 
 // Evaluates image recipes. The working space is fixed when the context is made
@@ -48,7 +52,8 @@ class ImageContext {
 
   // Renders into a bitmap: rgba8/rgba16/rgbaFloat in sRGB with premultiplied
   // alpha, gray8/gray16 in Generic Gray Gamma 2.2 (converted by LittleCMS from
-  // the sRGB colours premultiplied by alpha, as if drawn over black).
+  // the sRGB colours premultiplied by alpha, as if drawn over black; or,
+  // with grayAsEncoded, the encoded gray taken as it is).
   // Throws ImageError: emptyImage for an empty region, infiniteExtent for an
   // unbounded image without a region, cancelled when a strip check says so,
   // corrupt when a source fails to decode.

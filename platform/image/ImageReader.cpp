@@ -270,8 +270,11 @@ VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& pr
 }
 
 // The loaded pixels as four-band float sRGB; `native` receives them as stored
-// when they are opaque one- or three-band 8/16-bit sRGB.
-VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr) {
+// when they are opaque one- or three-band 8/16-bit sRGB; `storedGray` whether
+// they are gray values as stored (no profile converted them).
+VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr,
+              bool* storedGray = nullptr) {
+  bool converted = false;
   if (image.coding() != VIPS_CODING_NONE) {
     try {
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -298,6 +301,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
     } else if (colorManaged && !profile.empty() && !describesSRGB(profile)) {
       try {
         image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
+        converted = true;
       } catch (const vips::VError&) {
         // A profile LittleCMS cannot use: the values are taken as sRGB.
         vips_error_clear();
@@ -309,6 +313,7 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
                      "The colours of " + quoted(path) + " cannot be converted to RGB.");
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+  if (storedGray) *storedGray = !converted && image.bands() <= 2;
   if (native && imagedetail::isNativeNarrow(image)) *native = image;
   try {
     return imagedetail::toFloatRGBA(image);
@@ -375,10 +380,11 @@ Image readImage(const fs::path& path, const ImageReadOptions& options) {
   if (loaded.format == "tiff")
     if (auto strips = imagedetail::uncompressedStripImage(path, loaded.image)) pixels = *strips;
   std::optional<VImage> native;
-  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native);
+  bool storedGray = false;
+  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native, &storedGray);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
-      options.colorManaged ? header.profileName : std::nullopt, native));
+      imagedetail::SourceColor(options.colorManaged ? header.profileName : std::nullopt, storedGray), native));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 
@@ -399,7 +405,7 @@ Image readThumbnail(const fs::path& path, int maximumPixelSize) {
   // megabytes for a preview of a few.
   RenderOptions render;
   render.maximumThreads = 4;
-  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render));
+  return Image::fromBitmap(ImageContext(WorkingSpace::sRGB).render(image, PixelFormat::rgba16, render)).withSourceOf(image);
 }
 
 ImageRaster readImageRaster(const fs::path& path) {

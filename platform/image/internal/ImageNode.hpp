@@ -50,13 +50,24 @@ struct Narrow {
   int bands() const { return image.bands(); }
 };
 
+// What a recipe's (first) source was before it was brought to sRGB: its
+// colour space's name, and whether it is a gray picture whose values were
+// taken as stored (no profile converted them).
+struct SourceColor {
+  SourceColor() = default;
+  SourceColor(std::optional<std::string> colorSpaceName, bool gray = false)  // NOLINT: names alone convert
+      : name(std::move(colorSpaceName)), storedGray(gray) {}
+  std::optional<std::string> name;
+  bool storedGray = false;
+};
+
 class Node {
  public:
-  explicit Node(Rect extent, std::optional<std::string> colorSpaceName = std::nullopt)
-      : extent_(extent), colorSpaceName_(std::move(colorSpaceName)) {}
+  explicit Node(Rect extent, SourceColor source = {}) : extent_(extent), source_(std::move(source)) {}
   virtual ~Node() = default;
   const Rect& extent() const { return extent_; }
-  const std::optional<std::string>& colorSpaceName() const { return colorSpaceName_; }
+  const std::optional<std::string>& colorSpaceName() const { return source_.name; }
+  const SourceColor& sourceColor() const { return source_; }
   // The pixels of `area` as a four-band float image with straight alpha in the
   // working space; transparent outside this node's extent.
   virtual vips::VImage build(const BuildContext& context, const PixelRect& area) const = 0;
@@ -88,7 +99,7 @@ class Node {
 
  private:
   Rect extent_;
-  std::optional<std::string> colorSpaceName_;
+  SourceColor source_;
 };
 
 // Pixels already decoded or lazily loaded, four-band float, sRGB-encoded.
@@ -96,9 +107,8 @@ class Node {
 // unsigned 8- or 16-bit sRGB-encoded samples without alpha.
 class SourceNode : public Node {
  public:
-  SourceNode(vips::VImage srgb, Rect extent, std::optional<std::string> colorSpaceName,
-             std::optional<vips::VImage> native = std::nullopt)
-      : Node(extent, std::move(colorSpaceName)), image_(std::move(srgb)), native_(std::move(native)) {}
+  SourceNode(vips::VImage srgb, Rect extent, SourceColor source, std::optional<vips::VImage> native = std::nullopt)
+      : Node(extent, std::move(source)), image_(std::move(srgb)), native_(std::move(native)) {}
   vips::VImage build(const BuildContext& context, const PixelRect& area) const override;
   std::optional<PixelRect> opaqueBounds() const override;
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override;

@@ -68,14 +68,18 @@ TEST(LinearizationExports, GrayRampProfileTakesTheCorrectionAsToneCurve) {
   f.exports(s).saveICC("Step21.txt");
   EXPECT_EQ(f.presenter.panelsShown()[0].suggestedName, "Step21.txt");
   EXPECT_EQ(f.presenter.panelsShown()[0].allowedTypes, std::vector<std::string>{"icc"});
-  std::vector<double> tone = *s.correctionCurveArray;
-  for (double& v : tone) v /= 100;
+  // The correction counts from the paper, the profile's tone curve from the
+  // darkest device value: device x takes ramp position 1 - c(1 - x).
+  const std::vector<double>& c = *s.correctionCurveArray;
+  std::vector<double> tone;
+  for (std::size_t k = 0; k < c.size(); ++k) tone.push_back(1 - c[c.size() - 1 - k] / 100);
   const std::vector<shared::CIELab> ramp(s.smoothedMeasurements->rbegin(), s.smoothedMeasurements->rend());
   EXPECT_EQ(platform::readFile(home("Glossy.icc")), GrayRampICCBuilder_TRC_LABPCS::makeProfileData(ramp, "Glossy", 33, tone));
 
-  // Already in 0 to 1: passed unchanged.
+  // Already in 0 to 1: the same tone curve.
   auto unit = s;
-  unit.correctionCurveArray = tone;
+  unit.correctionCurveArray = c;
+  for (double& v : *unit.correctionCurveArray) v /= 100;
   f.presenter.answerPanel({home("Unit.icc")});
   f.exports(unit).saveICC("x");
   EXPECT_EQ(platform::readFile(home("Unit.icc")), GrayRampICCBuilder_TRC_LABPCS::makeProfileData(ramp, "Unit", 33, tone));

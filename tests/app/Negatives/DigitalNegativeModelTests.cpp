@@ -105,7 +105,7 @@ std::string sdn(const std::string& type, const std::string& curveMember) {
          curveMember + "}";
 }
 
-TEST(CorrectionCurveImport, ProcessFilesAreOrientedByTheirCurveType) {
+TEST(CorrectionCurveImport, ProcessFilesAreUsedAsStoredWhateverTheirCurveType) {
   const std::string curve = R"(, "correctionCurveArray": [10, 40, 90])";
   const auto negative = app::importCorrectionCurve(writeFile("neg.sdn", sdn("negative", curve)), {});
   ASSERT_TRUE(negative);
@@ -113,9 +113,10 @@ TEST(CorrectionCurveImport, ProcessFilesAreOrientedByTheirCurveType) {
   ASSERT_TRUE(negative->originalMeasurements);
   EXPECT_EQ(negative->originalMeasurements->size(), 2u);
   EXPECT_EQ(negative->correctedMeasurements->size(), 1u);
+  // The type names the process; both processes of one wedge store one curve.
   const auto positive = app::importCorrectionCurve(writeFile("pos.SDN", sdn("positive", curve)), {});
   ASSERT_TRUE(positive);
-  expectCurve(positive->curve, {10, 60, 90});
+  expectCurve(positive->curve, {10, 40, 90});
 
   // Without a curve, truncated, not JSON or with wrong types: nothing at all.
   const std::string full = sdn("negative", curve);

@@ -63,8 +63,10 @@ TEST(DigitalNegativeRenderer, RenderIsGrayMirroredInvertedThenCurved) {
   const Bitmap plain = renderRGBA8(renderer.render(source, false, std::nullopt));
   const Bitmap mirrored = renderRGBA8(renderer.render(source, true, std::nullopt));
   ASSERT_EQ(mirrored.width, 3);
-  // Inverted gray: red → 1 − 0.2126, black → white, white → black.
-  EXPECT_NEAR(plain.component(0, 0, 0), std::lround(255 * (1 - 0.2126)), 1);
+  // Inverted gray: black → white, white → black, and red → its luminance
+  // 0.2126 as an sRGB gray, in Gray Gamma 2.2 (same light), inverted.
+  const double light = std::pow((0.2126 + 0.055) / 1.055, 2.4);
+  EXPECT_NEAR(plain.component(0, 0, 0), std::lround(255 * (1 - std::pow(light, 1 / 2.2))), 1);
   EXPECT_EQ(plain.component(0, 0, 0), plain.component(0, 0, 1));
   EXPECT_EQ(plain.component(1, 0, 0), 255u);
   EXPECT_EQ(plain.component(2, 0, 0), 0u);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace app;
 using namespace sheettest;
 
@@ -458,7 +460,9 @@ TEST(SheetViewPreviews, MirroringAndTheOriginalShortcut) {
   });
   auto negative = c.model.previewImage(c.image(0), *entry);
   ASSERT_NE(negative, entry->nsImage);
-  EXPECT_NEAR(static_cast<int>(negative->component(0, 0, 0)), 55, 2);
+  // The negative of gray 200 is gray 55, shown on the sRGB screen as light.
+  const double light = std::pow(55 / 255.0, 2.2);
+  EXPECT_NEAR(static_cast<int>(negative->component(0, 0, 0)), 255 * (1.055 * std::pow(light, 1 / 2.4) - 0.055), 2);
   EXPECT_EQ(c.model.previewImage(c.image(0), *entry), negative);
   c.model.mutateDocument([](SheetDocument& d) { d.images[0].rotationQuarterTurns = 1; });
   auto turned = c.model.previewImage(c.image(0), *entry);
