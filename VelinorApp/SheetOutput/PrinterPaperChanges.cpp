@@ -52,6 +52,12 @@ std::optional<Warning> genericDriverWarning(bool pixelPathColor, const std::stri
                      "driver."};
 }
 
+void takePrinterPaper(platform::PrintInfo& info) {
+  const auto printer = platform::printerNamed(info.printerName);
+  if (!printer) return;
+  if (const auto valid = platform::PageFormat::of(info).validated(*printer)) valid->copyInto(info);
+}
+
 void setOrientation(platform::PrintInfo& info, platform::PrintOrientation orientation) {
   if (info.orientation == orientation) return;
   platform::PageFormat format = platform::PageFormat::of(info);

@@ -2,9 +2,12 @@
 
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
+#include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"
+#include "platform/print/Printers.hpp"
 #include "platform/print/RasterPDF.hpp"
 
 #include <cmath>
@@ -60,13 +63,14 @@ std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
   std::vector<std::string> options;
   // The render pool's reading of the settings (without their paper); its
   // media is a custom size.
-  for (auto& option : PrintRenderPool::mediaOptions(info))
+  for (auto& option : PrintRenderPool::mediaOptions(MediaPresetCapture::ownSettingsOnly(info)))
     if (!option.starts_with("media=") && !option.starts_with("copies=")) options.push_back(std::move(option));
   const bool named = info.paperName && !info.paperName->empty() &&
                      info.paperName->find_first_of(" \t\"'\\=,") == std::string::npos;
   if (named) {
-    options.push_back("media=" + *info.paperName);
-    options.push_back("PageSize=" + *info.paperName);
+    const std::string choice = platform::ppdPageSizeChoice(*info.paperName);
+    options.push_back("media=" + choice);
+    options.push_back("PageSize=" + choice);
   } else {
     options.push_back("media=Custom." + std::to_string(std::lround(info.paperSize.width)) + "x" +
                       std::to_string(std::lround(info.paperSize.height)));
@@ -87,7 +91,9 @@ Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::P
     return result;
   }
   try {
-    const auto submission = tools.submitDocument(info.printerName, title, jobOptions(info), pdf);
+    // The ticket names the printer as users see it; lp wants its queue.
+    const std::string queue = platform::queueForPrinter(info.printerName).value_or(info.printerName);
+    const auto submission = tools.submitDocument(queue, title, jobOptions(info), pdf);
     const auto& run = submission.run;
     if (submission.accepted())
       result.requestID = submission.requestID;

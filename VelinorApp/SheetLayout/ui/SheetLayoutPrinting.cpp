@@ -255,7 +255,8 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
   const std::string printer = operationInfo.printerName;
   if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
-  recordJob(*pending, operationInfo, "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
+  // The history holds what the job carried.
+  recordJob(*pending, MediaPresetCapture::ownSettingsOnly(operationInfo), "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
     if (!requestID) return;
     // The server may still abort or stop the job: followed to its end, a
     // failure goes into the history and onto the status line.

@@ -1,11 +1,15 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
+#include "platform/print/Printers.hpp"
+
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/Printers/PrinterStatusCache.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/NotifyingPopUpButton.hpp"
+#include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
 #include "VelinorApp/SheetOutput/ui/SheetSavePanel.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
@@ -17,6 +21,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/Printers.hpp"
 #include "platform/ui/ElidedText.hpp"
 #include "platform/ui/FlowLayout.hpp"
 #include "platform/ui/PreferredWidth.hpp"
@@ -478,6 +483,16 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   if (auto paper = PaperMemory::lastUsed()) PaperMemory::apply(*paper, printInfo, true);
   // 11
   rebuildPrinterMenu();
+  // A first launch: the printer the pop-up shows, else the server's default,
+  // on its own paper.
+  if (printInfo.printerName.empty()) {
+    if (const auto first = firstListedPrinter()) printInfo.printerName = *first;
+    else if (const auto fallback = platform::defaultPrinter()) printInfo.printerName = fallback->name;
+    if (!printInfo.printerName.empty()) {
+      PrinterPaperChanges::takePrinterPaper(printInfo);
+      selectCurrentPrinterItem();
+    }
+  }
   rebuildMediaPresetMenu();
   rebuildColorModeMenu();
   syncLayoutWithPrintInfo();
