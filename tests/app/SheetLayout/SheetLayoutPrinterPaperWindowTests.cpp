@@ -142,11 +142,12 @@ TEST_F(PrinterPaperWindow, PaperPopUpPageSetupAndOrientation) {
 }
 
 TEST_F(PrinterPaperWindow, APrintersLastPaperIsOfferedBack) {
-  // A printer with no remembered paper asks nothing and takes the paper.
+  // A printer with no remembered paper asks nothing and takes the paper,
+  // under its own PPD's name for it.
   choose(controller->printerPopUp, "Gutenprint");
   EXPECT_EQ(controller->printInfo.printerName, "Gutenprint");
   EXPECT_TRUE(presenter.alertsShown().empty());
-  EXPECT_EQ(rememberedPaper("Gutenprint"), "US Letter");
+  EXPECT_EQ(rememberedPaper("Gutenprint"), "Letter");
   pageSetup(paper("A4", "A4", 595, 842));
 
   // Back on Studio, whose last sheet was Letter: "Keep" leaves A4 and

@@ -88,16 +88,14 @@ struct PrintingWindow : ::testing::Test {
   std::unique_ptr<SheetLayoutViewController> controller;
   // Not in the home folder itself: the desktop's print panel lists that
   // folder, and Qt reading a file there drops SQLite's locks in this process.
-  fs::path store = [] {
-    fs::create_directories(home() / "store");
-    return home() / "store" / "shared.sqlite";
-  }();
+  fs::path store = home() / "store" / "shared.sqlite";
 
   void SetUp() override {
     platform::setDefaultPresenters(&presenter, &presenter);
     SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
     installSheetLayoutDomainFactory();
     SheetJobRecorder::installSheetThumbnailRendering();
+    fs::create_directories(store.parent_path());
     SorvaneStore::shared().configure("Velinor", store);
   }
   void TearDown() override {
