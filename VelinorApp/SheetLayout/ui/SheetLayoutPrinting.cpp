@@ -340,8 +340,14 @@ bool SheetLayoutViewController::runPrintPanel(const std::string& defaultButtonTi
     response = presenter.runPrintPanel(request);
   }
   if (!response.confirmed) return false;
+  const std::string previousPrinter = printInfo.printerName;
   printInfo = response.printInfo;
   syncLayoutWithPrintInfo();
+  if (printInfo.printerName != previousPrinter) {
+    // As after a print: the pop-up names the printer chosen, not the old one.
+    rebuildPrinterMenu();
+    rebuildColorModeMenu();
+  }
   return true;
 }
 

@@ -853,6 +853,43 @@ TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
   EXPECT_TRUE(popUp->itemText(0).startsWith("Elsewhere")) << popUp->itemText(0).toStdString();
 }
 
+// A window on a queue the pop-up does not list: once its panel (Print
+// Settings… or Print…) chose another queue, the pop-up names that one and
+// no longer the old.
+TEST_F(PrintingWindow, ThePrinterPopUpForgetsTheQueueLeftInThePanel) {
+  rig.addUnwritableQueue("BadDevice", "velinor-keep.ppd");
+  const struct {
+    const char* road;
+    QPushButton* SheetLayoutViewController::*button;
+  } roads[] = {{"Print Settings…", &SheetLayoutViewController::printSettingsButton},
+               {"Print…", &SheetLayoutViewController::printButton}};
+  const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    // The window comes up on that queue, as it was left.
+    platform::UserDefaults::standard().remove("SorvanePaperMemory.lastUsed");
+    SheetLayoutViewController::sharedPrintInfo() = letterOn("BadDevice");
+    open("BadDevice");
+    place(image("Harbour.tif"), {72, 400, 216, 162});
+    const auto items = [&] {
+      QStringList all;
+      for (int i = 0; i < controller->printerPopUp->count(); ++i) all << controller->printerPopUp->itemText(i);
+      return all.join("|").toStdString();
+    };
+    ASSERT_NE(items().find("BadDevice  (not a quad printer)"), std::string::npos) << items();
+    panels.answer([](platform::PrintInfo& info) { info.printerName = "keep"; });
+    QPushButton* button = controller.get()->*road.button;
+    TestHarness::clickAt(controller.get(), button->mapTo(controller.get(), button->rect().center()));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->printInfo.printerName == "keep"; }, 120s));
+    TestHarness::pump();
+    EXPECT_EQ(items().find("BadDevice"), std::string::npos) << items();
+    EXPECT_EQ(controller->printerPopUp->currentText(), "keep  (not a quad printer)");
+    controller.reset();
+    TestHarness::pump();
+  }
+  SheetLayoutViewController::sharedPrintInfo() = savedShared;
+}
+
 TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {
   open();
   platform::Bitmap b;
