@@ -79,14 +79,18 @@ class TicketKeeper : public QObject {
   const QPageSize& paper() const { return paper_; }
 
   // The choices of the properties last shown, when they are still those of
-  // the printer chosen (Qt makes them anew for another printer).
+  // the printer chosen (Qt makes them anew for another printer): also a
+  // default chosen over another choice of the ticket.
   void takeChoices(PrintInfo& info) const {
     if (!shown_) return;
     for (auto* box : shown_->findChildren<QComboBox*>())
       if (const ppd_option_t* option = ppdOptionOf(box)) {
         const int index = box->currentData().toInt();
-        if (index >= 0 && index < option->num_choices)
-          info.printSettings[option->keyword] = std::string(option->choices[index].choice);
+        if (index < 0 || index >= option->num_choices) continue;
+        const std::string choice = option->choices[index].choice;
+        // A default the ticket does not name goes unsaid, as Qt leaves it.
+        if (choice != option->defchoice || info.printSettings.count(option->keyword))
+          info.printSettings[option->keyword] = choice;
       }
   }
 
