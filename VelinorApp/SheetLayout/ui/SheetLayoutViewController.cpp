@@ -1,8 +1,5 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
-#include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
-#include "platform/print/Printers.hpp"
-
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
