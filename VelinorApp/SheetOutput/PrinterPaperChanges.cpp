@@ -2,6 +2,7 @@
 
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PageFormat.hpp"
 #include "platform/print/Printers.hpp"
 
@@ -50,6 +51,19 @@ std::optional<Warning> genericDriverWarning(bool pixelPathColor, const std::stri
                      "For accurate prints, install the manufacturer's driver from their website, then add the "
                      "printer again choosing the manufacturer software instead of the driverless IPP Everywhere "
                      "driver."};
+}
+
+void takePrinterPaper(platform::PrintInfo& info) {
+  const auto printer = platform::printerNamed(info.printerName);
+  if (!printer) return;
+  auto valid = platform::PageFormat::of(info).validated(*printer);
+  if (!valid) return;
+  // A named paper keeps its name, so the paper memory knows it again; a
+  // paper without one is named as its PPD and the print panel name it
+  // ("Letter"), not by the server's media name.
+  if (info.paperName && !info.paperName->empty()) valid->paperName = info.paperName;
+  else if (valid->paperName) valid->paperName = platform::ppdPageSizeChoice(*valid->paperName);
+  valid->copyInto(info);
 }
 
 void setOrientation(platform::PrintInfo& info, platform::PrintOrientation orientation) {

@@ -34,6 +34,11 @@ struct Warning {
 std::optional<Warning> genericDriverWarning(bool pixelPathColor, const std::string& printerName,
                                             const std::string& printerType);
 
+// The print information's paper as its printer lists it (from its PPD): the
+// paper of that name, else of that size, with the printer's names for it and
+// its printable area. Unchanged when the printer lists no such paper.
+void takePrinterPaper(platform::PrintInfo& info);
+
 // The print information turned to the orientation: its paper size and
 // imageable area are as oriented, so they turn with it (the printer's own
 // imageable area when it lists the paper).

@@ -2,10 +2,13 @@
 
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Folders.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
+#include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"
+#include "platform/print/Printers.hpp"
 #include "platform/print/RasterPDF.hpp"
 
 #include <cmath>
@@ -61,10 +64,12 @@ platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, p
 namespace {
 
 // lp's answer: the request id, or why the server or lp refused.
-Submission submit(const std::string& queue, const std::string& title, const std::vector<std::string>& options,
+Submission submit(const std::string& printer, const std::string& title, const std::vector<std::string>& options,
                   const fs::path& pdf, const platform::CupsTools& tools) {
   Submission result;
   try {
+    // The ticket names the printer as users see it; lp wants its queue.
+    const std::string queue = platform::queueForPrinter(printer).value_or(printer);
     const auto submission = tools.submitDocument(queue, title, options, pdf);
     const auto& run = submission.run;
     if (submission.accepted())
@@ -87,13 +92,14 @@ std::vector<std::string> jobOptions(const platform::PrintInfo& info) {
   std::vector<std::string> options;
   // The render pool's reading of the settings (without their paper); its
   // media is a custom size.
-  for (auto& option : PrintRenderPool::mediaOptions(info))
+  for (auto& option : PrintRenderPool::mediaOptions(MediaPresetCapture::ownSettingsOnly(info)))
     if (!option.starts_with("media=") && !option.starts_with("copies=")) options.push_back(std::move(option));
   const bool named = info.paperName && !info.paperName->empty() &&
                      info.paperName->find_first_of(" \t\"'\\=,") == std::string::npos;
   if (named) {
-    options.push_back("media=" + *info.paperName);
-    options.push_back("PageSize=" + *info.paperName);
+    const std::string choice = platform::ppdPageSizeChoice(*info.paperName);
+    options.push_back("media=" + choice);
+    options.push_back("PageSize=" + choice);
   } else {
     options.push_back("media=Custom." + std::to_string(std::lround(info.paperSize.width)) + "x" +
                       std::to_string(std::lround(info.paperSize.height)));

@@ -25,9 +25,10 @@ namespace app::SheetPDFJob {
 platform::RasterPDFResult write(const SheetRaster& sheet, PixelColorMode mode, platform::PrintSize paper,
                                 const std::filesystem::path& pdf, const std::function<void(double)>& progress = {});
 
-// The job's options: the panel's driver options (texts and numbers), the
-// paper as media and PageSize (its print-system name, else a custom size)
-// in place of any the settings name, and the copies when more than one.
+// The job's options: the panel's driver options (texts and numbers) that
+// the printer's own PPD has, the paper as media and PageSize (its PPD name,
+// else a custom size) in place of any the settings name, and the copies
+// when more than one.
 std::vector<std::string> jobOptions(const platform::PrintInfo& info);
 
 struct Submission {
@@ -36,7 +37,7 @@ struct Submission {
 };
 
 // Writes the PDF of the sheet's paper beside the raster, hands it to lp for
-// info.printerName with jobOptions(info), and removes it. progress as write's.
+// the queue of info.printerName with jobOptions(info), and removes it. progress as write's.
 Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::PrintInfo& info,
                 platform::PrintSize sheetPaper, const std::string& title,
                 const platform::CupsTools& tools = platform::CupsTools(),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -94,6 +95,8 @@ SheetSaveOutcome saveSheetFile(SheetRenderer& renderer, SheetDocument document, 
     std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return SheetSaveOutcome::failed;
+    // mkstemp makes it private; the image writer keeps the mode it finds.
+    ::fchmod(fd, static_cast<mode_t>(platform::newFileMode(path)));
     ::close(fd);
     const fs::path temporary = pattern;
     std::error_code error;

@@ -53,6 +53,8 @@ PPDColorModes parseColorModes(const std::string& text);
 std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text);
 // *MediaType choice → display name.
 std::map<std::string, std::string> parseMediaTypeNames(const std::string& text);
+// The keywords of the PPD's options (*OpenUI and *JCLOpenUI).
+std::set<std::string> parseOptionKeywords(const std::string& text);
 
 // Cached per printer name.
 PPDColorModes colorModes(const std::string& printer);
@@ -90,6 +92,13 @@ void applyAdvancedBlackAndWhite(bool on, platform::PrintInfo& info, const std::s
 void applyBitDepth(bool sixteenBits, platform::PrintInfo& info, const std::string& printer);
 // The colour-matching mode for the print information's driver kind.
 void applyColorMatching(bool applicationManaged, bool advancedBlackAndWhite, platform::PrintInfo& info);
+
+// The print information as a job to its printer carries it: of the driver
+// settings only the options its PPD has (none without a PPD) and the print
+// system's own job options. The window's ticket keeps the others for the
+// printer they were chosen for. Unchanged for a printer the print system
+// does not list.
+platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info);
 
 TicketSnapshot capture(const platform::PrintInfo& info);
 // vendorBlob is the print layer's ticket; absent when it cannot be made.

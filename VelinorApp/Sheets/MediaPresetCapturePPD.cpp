@@ -279,6 +279,35 @@ std::map<std::string, std::string> parseMediaTypeNames(const std::string& text) 
   return names;
 }
 
+std::set<std::string> parseOptionKeywords(const std::string& text) {
+  std::set<std::string> keywords;
+  for (const std::string_view line : ppdLines(text)) {
+    std::string_view rest;
+    if (beginsWith(line, "*OpenUI *")) rest = line.substr(9);
+    else if (beginsWith(line, "*JCLOpenUI *")) rest = line.substr(12);
+    else continue;
+    const auto end = rest.find_first_of("/: \t");
+    const std::string keyword = trimmed(rest.substr(0, end));
+    if (!keyword.empty()) keywords.insert(keyword);
+  }
+  return keywords;
+}
+
+platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info) {
+  // What Qt's print panel adds of its own (job options, pages per sheet).
+  static const std::set<std::string> jobOptions = {"number-up", "number-up-layout", "page-set", "page-ranges"};
+  const CachedText cached = cachedText(info.printerName);
+  platform::PrintInfo own = info;
+  // A printer the print system does not list gives nothing to go by.
+  if (cached.queue.empty()) return own;
+  const std::set<std::string> keywords = parseOptionKeywords(cached.text.value_or(""));
+  std::erase_if(own.printSettings, [&](const auto& setting) {
+    const std::string& key = setting.first;
+    return !keywords.count(key) && !jobOptions.count(key) && !beginsWith(key, "job-");
+  });
+  return own;
+}
+
 PPDColorModes colorModes(const std::string& printer) {
   {
     std::lock_guard guard(cacheLock());

@@ -197,6 +197,12 @@ void checkReadableFile(const fs::path& path, const FileKind& kind) {
   if (static_cast<std::uintmax_t>(info.st_size) > kind.maximumBytes) throw FileError::tooLarge(path, sizeLimit(kind));
 }
 
+unsigned newFileMode(const fs::path& path) {
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  return 0666 & ~currentUmask();
+}
+
 namespace {
 
 // Writes the bytes to a new hidden file beside the target, synced, with the
@@ -207,12 +213,10 @@ fs::path writeTemporaryBeside(const fs::path& path, std::span<const std::uint8_t
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   sweepStalePartialFiles(folder);
 
-  mode_t mode = 0666 & ~currentUmask();
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) throw FileError::fromErrno("write", path, EISDIR);
-    mode = existing.st_mode & 07777;
-  }
+  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+    throw FileError::fromErrno("write", path, EISDIR);
+  const auto mode = static_cast<mode_t>(newFileMode(path));
 
   // Hidden, unique, and short enough for any file name limit.
   std::string temporary = (folder / ("." + name.substr(0, 200) + ".XXXXXX")).string();

@@ -43,6 +43,10 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // the kind's size; for paths handed to a library that opens them itself.
 void checkReadableFile(const std::filesystem::path& path, const FileKind& kind);
 
+// The permissions a file written at path gets: those of the file there, else
+// 0666 less the umask.
+unsigned newFileMode(const std::filesystem::path& path);
+
 // Writes a temporary file beside the target, syncs it and renames it over the
 // target, so readers see the old file or the new one and a failed write leaves
 // the old file as it was. An existing file's permissions are kept.

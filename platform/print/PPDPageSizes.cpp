@@ -98,25 +98,39 @@ std::vector<PPDPageSize> parsePPDPageSizes(std::string_view text) {
   return sizes;
 }
 
-std::optional<std::string> ppdPaperName(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
-                                        PrintSize size, PrintRect area) {
+std::optional<PPDPageSize> ppdPageSizeOf(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
+                                         PrintSize size, PrintRect area) {
   if (const pwg_media_t* media = pwgMediaForPWG(mediaName.c_str());
       media && media->ppd && media->pwg && mediaName == media->pwg)
     for (const auto& page : sizes)
-      if (page.choice == media->ppd && sameSize(page, size)) return page.translation;
+      if (page.choice == media->ppd && sameSize(page, size)) return page;
   for (const auto& page : sizes)
     if (sameSize(page, size) && page.imageableArea && near(page.imageableArea->x, area.x) &&
         near(page.imageableArea->y, area.y) && near(page.imageableArea->width, area.width) &&
         near(page.imageableArea->height, area.height))
-      return page.translation;
+      return page;
   const PPDPageSize* only = nullptr;
   for (const auto& page : sizes)
     if (sameSize(page, size)) {
       if (only) return std::nullopt;
       only = &page;
     }
-  if (only) return only->translation;
+  if (only) return *only;
   return std::nullopt;
+}
+
+std::optional<std::string> ppdPaperName(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
+                                        PrintSize size, PrintRect area) {
+  const auto page = ppdPageSizeOf(sizes, mediaName, size, area);
+  if (!page) return std::nullopt;
+  return page->translation;
+}
+
+std::string ppdPageSizeChoice(const std::string& paperName) {
+  if (const pwg_media_t* media = pwgMediaForPWG(paperName.c_str());
+      media && media->ppd && media->pwg && paperName == media->pwg)
+    return media->ppd;
+  return paperName;
 }
 
 }  // namespace platform

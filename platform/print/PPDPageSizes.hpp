@@ -29,4 +29,12 @@ std::vector<PPDPageSize> parsePPDPageSizes(std::string_view ppdText);
 std::optional<std::string> ppdPaperName(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
                                         PrintSize size, PrintRect imageableArea);
 
+// The PPD PageSize choice for a paper the server names by its PWG media
+// name ("na_letter_8.5x11in" gives "Letter"); any other name as it is.
+std::string ppdPageSizeChoice(const std::string& paperName);
+
+// The PPD size the server's medium stands for, by the rules of ppdPaperName.
+std::optional<PPDPageSize> ppdPageSizeOf(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
+                                         PrintSize size, PrintRect imageableArea);
+
 }  // namespace platform

@@ -95,7 +95,13 @@ std::vector<PrinterPaper> papersOf(cups_dest_t* dest) {
     double right = size.right * pointsPerHundredthMillimetre;
     double top = size.top * pointsPerHundredthMillimetre;
     paper.imageableArea = {left, bottom, paper.size.width - left - right, paper.size.height - bottom - top};
-    if (auto named = ppdPaperName(ppdSizes, paper.name, paper.size, paper.imageableArea)) paper.localizedName = *named;
+    // The server keeps sizes in hundredths of a millimetre (595 pt comes back
+    // as 594.99); the PPD's own points are the paper's.
+    if (auto page = ppdPageSizeOf(ppdSizes, paper.name, paper.size, paper.imageableArea)) {
+      paper.localizedName = page->translation;
+      if (page->size) paper.size = *page->size;
+      if (page->imageableArea) paper.imageableArea = *page->imageableArea;
+    }
     if (paper.size.width > 0 && paper.size.height > 0 && !paper.imageableArea.isEmpty()) papers.push_back(paper);
   }
   cupsFreeDestInfo(info);
@@ -133,6 +139,13 @@ std::optional<Printer> printerNamed(const std::string& nameOrQueue) {
 }
 
 void forgetThreadPrintServer() { cupsSetServer(nullptr); }
+
+std::optional<Printer> defaultPrinter() {
+  DestList list;
+  cups_dest_t* dest = cupsGetDest(nullptr, nullptr, list.count, list.dests);
+  if (dest == nullptr) return std::nullopt;
+  return fromDest(*dest);
+}
 
 std::optional<std::string> queueForPrinter(const std::string& nameOrQueue) {
   if (nameOrQueue.empty()) return std::nullopt;

@@ -39,6 +39,9 @@ std::vector<Printer> listPrinters();
 // with its papers. Absent when none matches.
 std::optional<Printer> printerNamed(const std::string& nameOrQueue);
 
+// The server's (or this user's lpoptions) default printer, without papers.
+std::optional<Printer> defaultPrinter();
+
 // The queue of that printer, by the same matching, without asking for papers.
 std::optional<std::string> queueForPrinter(const std::string& nameOrQueue);
 

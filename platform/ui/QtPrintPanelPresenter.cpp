@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -12,9 +13,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cups/ppd.h>
+
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/core/DispatchQueue.hpp"
+#include "platform/core/Numbers.hpp"
 #include "platform/ui/QtPrintInfo.hpp"
 
 namespace platform {
@@ -38,25 +44,60 @@ PrintPanelResponse blocking(Begin begin) {
   });
 }
 
+// The PPD option a combo box of Qt's printer properties stands for.
+const ppd_option_t* ppdOptionOf(const QComboBox* box) {
+  const QVariant value = box->property("_q_ppd_option");
+  if (!value.isValid() || !QByteArray(value.metaType().name()).contains("ppd_option")) return nullptr;
+  return *static_cast<const ppd_option_t* const*>(value.constData());
+}
+
+std::optional<std::string> settingText(const PrintInfo& info, const std::string& key) {
+  const auto found = info.printSettings.find(key);
+  if (found == info.printSettings.end()) return std::nullopt;
+  if (const auto* text = std::get_if<std::string>(&found->second)) return *text;
+  if (const auto* number = std::get_if<double>(&found->second)) return shortestDescription(*number);
+  return std::get<bool>(found->second) ? "True" : "False";
+}
+
 // Qt's printer properties (the panel's Properties) open on the queue's
-// default paper, its PPD's, whatever the printer was given, and hand that
-// back on OK even when they were never opened. The panel is to keep the
-// paper it was opened with unless the user picks another: the properties
-// open showing it, and on OK it is put back unless a paper was picked there.
-class PaperKeeper : public QObject {
+// defaults, its PPD's, whatever the printer was given: its default paper,
+// and every driver option at its default. On OK they hand back the paper
+// even when it was never touched, and of the options only those off their
+// defaults, so an option set back to its default keeps the ticket's old
+// choice. The panel keeps the ticket: the properties open showing its
+// paper and choices (a Cancel goes back to them), the paper is put back
+// unless one was picked there, and once shown their every choice is taken.
+class TicketKeeper : public QObject {
  public:
   // Watches the application's events while the panel lives: the properties
   // are made and shown inside Qt's panel, where no signal tells of them.
-  PaperKeeper(QDialog* panel, QPageSize paper) : QObject(panel), panel_(panel), paper_(std::move(paper)) {
+  TicketKeeper(QDialog* panel, QPageSize paper, PrintInfo ticket)
+      : QObject(panel), panel_(panel), paper_(std::move(paper)), ticket_(std::move(ticket)) {
     qApp->installEventFilter(this);
   }
   bool picked() const { return picked_; }
   const QPageSize& paper() const { return paper_; }
 
+  // The choices of the properties last shown, when they are still those of
+  // the printer chosen (Qt makes them anew for another printer): also a
+  // default chosen over another choice of the ticket.
+  void takeChoices(PrintInfo& info) const {
+    if (!shown_) return;
+    for (auto* box : shown_->findChildren<QComboBox*>())
+      if (const ppd_option_t* option = ppdOptionOf(box)) {
+        const int index = box->currentData().toInt();
+        if (index < 0 || index >= option->num_choices) continue;
+        const std::string choice = option->choices[index].choice;
+        // A default the ticket does not name goes unsaid, as Qt leaves it.
+        if (choice != option->defchoice || info.printSettings.count(option->keyword))
+          info.printSettings[option->keyword] = choice;
+      }
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && watched != panel_ && qobject_cast<QDialog*>(watched) &&
-        watched->parent() == panel_)
+        watched->parent() == panel_) {
       for (auto* sizes : watched->findChildren<QComboBox*>("pageSizeCombo")) {
         const int index = sizes->findText(paper_.name());
         if (index >= 0 && !picked_) sizes->setCurrentIndex(index);
@@ -65,12 +106,34 @@ class PaperKeeper : public QObject {
           connect(sizes, &QComboBox::activated, this, [this] { picked_ = true; });
         }
       }
+      // Shown again, they keep what was chosen in them before.
+      if (shown_ != watched) showTicket(static_cast<QDialog*>(watched));
+    }
     return false;
   }
 
  private:
+  void showTicket(QDialog* properties) {
+    shown_ = properties;
+    for (auto* box : properties->findChildren<QComboBox*>()) {
+      const ppd_option_t* option = ppdOptionOf(box);
+      const auto wanted = option ? settingText(ticket_, option->keyword) : std::nullopt;
+      if (!wanted) continue;
+      for (int i = 0; i < option->num_choices; ++i) {
+        if (*wanted != option->choices[i].choice) continue;
+        const int item = box->findData(i);
+        if (item < 0) break;
+        box->setCurrentIndex(item);
+        box->setProperty("_q_ppd_originally_selected_choice", i);
+        break;
+      }
+    }
+  }
+
   QDialog* panel_;
   QPageSize paper_;
+  PrintInfo ticket_;
+  QPointer<QDialog> shown_;
   bool picked_ = false;
 };
 
@@ -100,6 +163,11 @@ QDialog* QtPrintPanelPresenter::beginPageLayout(const PageLayoutRequest& request
   dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
   // Qt's page-setup dialog hands its choice to the printer only from exec(),
   // so it runs there, from the next event-loop turn, and the caller goes on.
+  // It opens on the queue's default paper whatever the printer was given, as
+  // the print panel's properties do: it is to open on the sheet's.
+  const QString paper = printer->pageLayout().pageSize().name();
+  for (auto* sizes : dialog->findChildren<QComboBox*>("pageSizeCombo"))
+    if (const int index = sizes->findText(paper); index >= 0) sizes->setCurrentIndex(index);
   PrintInfo base = request.printInfo;
   QTimer::singleShot(0, dialog, [dialog, printer, base, completion] {
     PrintPanelResponse response{dialog->exec() == QDialog::Accepted, base};
@@ -118,7 +186,7 @@ QDialog* QtPrintPanelPresenter::beginPrintPanel(const PrintPanelRequest& request
   if (!request.jobTitle.empty()) printer->setDocName(QString::fromStdString(request.jobTitle));
   auto* dialog = new QPrintDialog(printer.get(), window);
   dialog->setObjectName("PrintPanel");
-  auto* keeper = new PaperKeeper(dialog, printer->pageLayout().pageSize());
+  auto* keeper = new TicketKeeper(dialog, printer->pageLayout().pageSize(), request.printInfo);
   QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintCollateCopies;
   // Qt's panel shows paper size and orientation together, in its properties.
   if (request.options.count(PrintPanelOption::paperSize) || request.options.count(PrintPanelOption::orientation))
@@ -144,7 +212,10 @@ QDialog* QtPrintPanelPresenter::beginPrintPanel(const PrintPanelRequest& request
   QObject::connect(dialog, &QDialog::finished, dialog, [printer, base, completion, keeper](int result) {
     if (!keeper->picked()) printer->setPageSize(keeper->paper());
     PrintPanelResponse response{result == QDialog::Accepted, base};
-    if (response.confirmed) response.printInfo = printInfoFromPrinter(*printer, base);
+    if (response.confirmed) {
+      response.printInfo = printInfoFromPrinter(*printer, base);
+      keeper->takeChoices(response.printInfo);
+    }
     if (completion) completion(response);
   });
   show(dialog, window);

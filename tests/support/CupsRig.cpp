@@ -338,6 +338,51 @@ fs::path CupsRig::addModelQueue(const std::string& queue, const std::string& mod
   return out;
 }
 
+namespace {
+
+// The PPD a server model stands for, as cupsd itself would install it.
+std::string modelPPD(const CupsRig& rig, const std::string& model) {
+  const std::string text = rig.tool("/usr/lib/cups/daemon/cups-driverd", {"cat", model});
+  if (!text.starts_with("*PPD-Adobe")) ADD_FAILURE() << "no PPD for " << model;
+  return text;
+}
+
+// The PPD with its filters replaced by one that hands the PDF on unchanged.
+std::string keepingTheDocument(const std::string& ppd) {
+  std::istringstream lines(ppd);
+  std::string kept;
+  bool first = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("*cupsFilter") || line.starts_with("*cupsPreFilter")) continue;
+    kept += line + "\n";
+    if (first) kept += "*cupsFilter2: \"application/pdf application/octet-stream 0 gziptoany\"\n";
+    first = false;
+  }
+  return kept;
+}
+
+}  // namespace
+
+CupsRig::PrintServer CupsRig::addPrintServerQueues() {
+  const auto add = [&](const std::string& queue, const std::string& description, const std::string& ppd) {
+    const fs::path file = folder_ / "tmp" / (queue + ".ppd");
+    writeText(file, keepingTheDocument(ppd));
+    const fs::path out = output_ / (queue + ".out");
+    tool("/usr/sbin/lpadmin",
+         {"-p", queue, "-v", "file://" + out.string(), "-P", file.string(), "-D", description, "-E"});
+    fs::remove(file);
+    return ServerQueue{queue, description, out};
+  };
+  std::ifstream proofer(fixturesDir() / "print/ppd/velinor-keep-quality.ppd", std::ios::binary);
+  std::stringstream prooferText;
+  prooferText << proofer.rdbuf();
+  PrintServer server;
+  server.photo = add("EpsonP800", "Epson SureColor P800", modelPPD(*this, "gutenprint.5.3://escp2-p800/expert"));
+  server.proofer = add("Proofer", "Proofing Printer, Room 2", prooferText.str());
+  server.generic = add("Generic", "Generic PostScript Printer", modelPPD(*this, "drv:///sample.drv/generic.ppd"));
+  return server;
+}
+
 fs::path CupsRig::addRawQueue(const std::string& queue) {
   auto* sink = new Sink;
   sink->listener = bindLoopback(0);

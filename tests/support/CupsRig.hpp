@@ -34,6 +34,28 @@ class CupsRig {
   std::filesystem::path addFileQueue(const std::string& queue, const std::string& fixturePPD,
                                      const std::string& location = "", const std::string& description = "");
   std::filesystem::path addModelQueue(const std::string& queue, const std::string& model);
+
+  // A print server as users meet one: queues described otherwise than they
+  // are named, on PPDs of their own drivers. Each device keeps the document
+  // as the server received it (the PPD's own filters are left out, so the
+  // file is the PDF that was sent), in the file returned.
+  struct ServerQueue {
+    std::string queue;
+    std::string description;
+    std::filesystem::path output;
+  };
+  struct PrintServer {
+    // "EpsonP800", described "Epson SureColor P800": Gutenprint's PPD of a
+    // photo printer (MediaType, StpQuality, Resolution, ColorModel), borderless.
+    ServerQueue photo;
+    // "Proofer", described "Proofing Printer, Room 2": a plain PDF printer
+    // whose Letter leaves unprintable margins (ImageableArea 18 36 594 756).
+    ServerQueue proofer;
+    // "Generic", described "Generic PostScript Printer": CUPS's generic
+    // PostScript PPD, no media type or colour model, 12-pt margins.
+    ServerQueue generic;
+  };
+  PrintServer addPrintServerQueues();
   // A queue on a socket: device whose loopback sink keeps every connection's
   // bytes in outputFolder()/<queue>-<n>.out. Raw jobs go there: CUPS writes
   // nothing for a raw job on a file: device, where no filter runs.

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 namespace app {
 
@@ -54,11 +55,24 @@ void SheetLayoutViewController::selectCurrentPrinterItem() {
   }
 }
 
+std::optional<std::string> SheetLayoutViewController::firstListedPrinter() const {
+  if (!printerPopUp) return std::nullopt;
+  const auto* model = qobject_cast<const QStandardItemModel*>(printerPopUp->model());
+  for (int i = 0; i < printerPopUp->count(); ++i) {
+    if (model && model->item(i) && !model->item(i)->isEnabled()) continue;
+    const std::string title = printerPopUp->itemText(i).trimmed().toStdString();
+    if (!title.empty() && platform::printerNamed(title)) return title;
+  }
+  return std::nullopt;
+}
+
 void SheetLayoutViewController::printerChanged() {
   if (!printerPopUp) return;
   const std::string name = printerPopUp->currentText().toStdString();
   if (name.empty() || !platform::printerNamed(name)) return;
   printInfo.printerName = name;
+  // The paper as this printer has it: its names and its printable area.
+  PrinterPaperChanges::takePrinterPaper(printInfo);
   offerRememberedPaper(name);
   syncLayoutWithPrintInfo();
   rebuildColorModeMenu();

@@ -297,7 +297,8 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
   const std::string printer = operationInfo.printerName;
   if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
-  recordJob(*pending, operationInfo, "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
+  // The history holds what the job carried.
+  recordJob(*pending, MediaPresetCapture::ownSettingsOnly(operationInfo), "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
     if (!requestID) return;
     // The server may still abort or cancel the job: followed to its end, a
     // failure goes into the history and onto the status line. A stopped job
@@ -413,8 +414,14 @@ bool SheetLayoutViewController::runPrintPanel(const std::string& defaultButtonTi
     response = presenter.runPrintPanel(request);
   }
   if (!response.confirmed) return false;
+  const std::string previousPrinter = printInfo.printerName;
   printInfo = response.printInfo;
   syncLayoutWithPrintInfo();
+  if (printInfo.printerName != previousPrinter) {
+    // As after a print: the pop-up names the printer chosen, not the old one.
+    rebuildPrinterMenu();
+    rebuildColorModeMenu();
+  }
   return true;
 }
 

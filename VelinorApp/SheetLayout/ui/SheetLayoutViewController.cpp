@@ -6,6 +6,7 @@
 #include "VelinorApp/Printers/PrinterStatusCache.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/NotifyingPopUpButton.hpp"
+#include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/SheetOutput/ui/ImageQueueTableView.hpp"
 #include "VelinorApp/SheetOutput/ui/SheetSavePanel.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
@@ -17,6 +18,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/print/Printers.hpp"
 #include "platform/ui/ElidedText.hpp"
 #include "platform/ui/FlowLayout.hpp"
 #include "platform/ui/PreferredWidth.hpp"
@@ -478,6 +480,16 @@ void SheetLayoutViewController::loadViewIfNeeded() {
   if (auto paper = PaperMemory::lastUsed()) PaperMemory::apply(*paper, printInfo, true);
   // 11
   rebuildPrinterMenu();
+  // A first launch: the printer the pop-up shows, else the server's default,
+  // on its own paper.
+  if (printInfo.printerName.empty()) {
+    if (const auto first = firstListedPrinter()) printInfo.printerName = *first;
+    else if (const auto fallback = platform::defaultPrinter()) printInfo.printerName = fallback->name;
+    if (!printInfo.printerName.empty()) {
+      PrinterPaperChanges::takePrinterPaper(printInfo);
+      selectCurrentPrinterItem();
+    }
+  }
   rebuildMediaPresetMenu();
   rebuildColorModeMenu();
   syncLayoutWithPrintInfo();

@@ -353,6 +353,8 @@ class SheetLayoutViewController : public QWidget,
   void buildPaperControls(QFormLayout* form);
   void connectOutputSideActions();
   void selectCurrentPrinterItem();
+  // The first printer the printer pop-up lists, or none.
+  std::optional<std::string> firstListedPrinter() const;
   // Printing.
   void buildPrintingControls(QFormLayout* form, QWidget* parent);
   void connectPrintingActions();

@@ -1,6 +1,7 @@
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/Sheets/PaperMemory.hpp"
+#include "platform/core/UserDefaults.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/ElidedText.hpp"
 #include "platform/ui/TestHarness.hpp"
@@ -141,11 +142,12 @@ TEST_F(PrinterPaperWindow, PaperPopUpPageSetupAndOrientation) {
 }
 
 TEST_F(PrinterPaperWindow, APrintersLastPaperIsOfferedBack) {
-  // A printer with no remembered paper asks nothing and takes the paper.
+  // A printer with no remembered paper asks nothing and takes the paper,
+  // under its own PPD's name for it.
   choose(controller->printerPopUp, "Gutenprint");
   EXPECT_EQ(controller->printInfo.printerName, "Gutenprint");
   EXPECT_TRUE(presenter.alertsShown().empty());
-  EXPECT_EQ(rememberedPaper("Gutenprint"), "US Letter");
+  EXPECT_EQ(rememberedPaper("Gutenprint"), "Letter");
   pageSetup(paper("A4", "A4", 595, 842));
 
   // Back on Studio, whose last sheet was Letter: "Keep" leaves A4 and
@@ -314,4 +316,81 @@ TEST_F(PrinterPaperWindow, EveryLabelIsWholeOrElidedOnTheScreen) {
     curveeditors_test::screenshot(controller.get(),
                                   "layout-window-" + std::to_string(size.width()) + "x" + std::to_string(size.height()));
   }
+}
+
+namespace {
+
+// A layout window first launched on a print server whose queues are
+// described otherwise than named, each with its own PPD: nothing saved yet.
+struct PrintServerPaperWindow : sheettest::RigLayoutWindow {
+  platform::ScriptedPrintPanelPresenter panels;
+  testsupport::CupsRig::PrintServer server;
+
+  void SetUp() override {
+    pointRootsAtRig(testsupport::temporaryHome() / "icc");
+    server = rig.addPrintServerQueues();
+    SorvaneFeatureSet::current().quadPrintersOnly = false;
+    SheetLayoutViewController::sharedPrintInfo() = {};
+    platform::UserDefaults::standard().remove("SorvanePaperMemory.lastUsed");
+    platform::UserDefaults::standard().remove("SorvanePaperMemory.byPrinter");
+    launch();
+  }
+  void launch() {
+    open([this](SheetLayoutViewController& c) { c.printPanelPresenter = &panels; });
+  }
+  void TearDown() override {
+    for (const auto& line : panels.unexpected()) ADD_FAILURE() << line;
+    RigLayoutWindow::TearDown();
+  }
+};
+
+// Letter as each queue's PPD has it (its *PageSize text, *ImageableArea).
+struct QueueLetter {
+  std::string printer;
+  QString title;
+  Rect printable;
+};
+
+}  // namespace
+
+// The first launch and every printer chosen in the pop-up take the paper's
+// name and printable area from that printer's PPD.
+TEST_F(PrintServerPaperWindow, EachPrinterBringsItsPapersNameAndPrintableArea) {
+  const std::vector<QueueLetter> letters{
+      {server.photo.description, "Letter \u00b7 8.5 \u00d7 11 in", {0, 0, 612, 792}},
+      {server.generic.description, "US Letter \u00b7 8.5 \u00d7 11 in", {12, 12, 588, 768}},
+      {server.proofer.description, "US Letter \u00b7 8.5 \u00d7 11 in", {18, 36, 576, 720}},
+  };
+  const auto expect = [&](const std::string& printer) {
+    SCOPED_TRACE(printer);
+    const auto letter = std::find_if(letters.begin(), letters.end(), [&](const auto& l) { return l.printer == printer; });
+    ASSERT_NE(letter, letters.end()) << "the window names no printer of the server: " << printer;
+    EXPECT_EQ(controller->paperSizePopUp->itemText(0), letter->title);
+    EXPECT_EQ(layout().paperSize, (Size{612, 792}));
+    EXPECT_EQ(layout().imageableBounds, letter->printable);
+    EXPECT_TRUE(controller->printerPopUp->currentText().startsWith(QString::fromStdString(printer)))
+        << controller->printerPopUp->currentText().toStdString();
+  };
+  expect(controller->printInfo.printerName);
+  for (const auto* printer : {&server.proofer, &server.generic, &server.photo, &server.proofer}) {
+    choose(controller->printerPopUp, QString::fromStdString(printer->description));
+    expect(printer->description);
+  }
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+// An A4 sheet comes back after a restart as the PPD's A4, to the point.
+TEST_F(PrintServerPaperWindow, AnA4SheetIsExactAfterARestart) {
+  choose(controller->printerPopUp, QString::fromStdString(server.proofer.description));
+  panels.answer(paper("A4", "A4", 595, 842));
+  choose(controller->paperSizePopUp, "Page Setup…");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return layout().paperSize.height == 842; }));
+  controller.reset();
+  SheetLayoutViewController::sharedPrintInfo() = {};
+  launch();
+  EXPECT_EQ(controller->printInfo.printerName, server.proofer.description);
+  EXPECT_EQ(controller->printInfo.paperSize, (platform::PrintSize{595, 842}));
+  EXPECT_EQ(layout().paperSize, (Size{595, 842}));
+  EXPECT_EQ(layout().imageableBounds, (Rect{18, 36, 559, 770}));
+  EXPECT_EQ(controller->paperSizePopUp->itemText(0), "A4 \u00b7 8.264 \u00d7 11.69 in");
 }

@@ -111,13 +111,16 @@ struct PrintingWindow : ::testing::Test {
   platform::ScriptedPrintPanelPresenter panels;
   SorvaneFeatureSet saved = SorvaneFeatureSet::current();
   std::unique_ptr<SheetLayoutViewController> controller;
-  fs::path store = home() / "shared.sqlite";
+  // Not in the home folder itself: the desktop's print panel lists that
+  // folder, and Qt reading a file there drops SQLite's locks in this process.
+  fs::path store = home() / "store" / "shared.sqlite";
 
   void SetUp() override {
     platform::setDefaultPresenters(&presenter, &presenter);
     SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
     installSheetLayoutDomainFactory();
     SheetJobRecorder::installSheetThumbnailRendering();
+    fs::create_directories(store.parent_path());
     SorvaneStore::shared().configure("Velinor", store);
   }
   void TearDown() override {
@@ -138,6 +141,7 @@ struct PrintingWindow : ::testing::Test {
     TestHarness::pump();
   }
   SheetViewModel& model() { return controller->sheetView()->model(); }
+  const SheetLayout& layout() { return model().document().layout; }
   void place(const fs::path& file, Rect frame) {
     ASSERT_TRUE(model().cache()->entry(file));
     model().mutateDocument([&](SheetDocument& d) { d.images.push_back(PlacedImage(UUID::random(), file, frame)); });
@@ -372,6 +376,178 @@ TEST_F(PrintingWindow, TheDesktopPanelsPaperAndOptionsReachTheJob) {
   EXPECT_EQ(pdfImages(printed), std::vector<std::string>{"5950 8420 gray 8 720 720"});
   EXPECT_EQ(model().document().layout.paperSize.height, 842);
   EXPECT_EQ(controller->printInfo.textSetting("cupsPrintQuality"), "Draft");
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+namespace {
+
+// Page Setup… from the paper pop-up, on the desktop's own panel: the paper it
+// opened on, after choosing `paper` there (none: OK as it opened).
+std::string desktopPageSetup(SheetLayoutViewController& controller, const QString& paper = {}) {
+  std::string opened;
+  TestHarness::answerNextDialog([&](QDialog* setup) {
+    auto* sizes = setup->findChild<QComboBox*>("pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    opened = sizes->currentText().toStdString();
+    if (!paper.isEmpty()) {
+      const int index = sizes->findText(paper);
+      ASSERT_GE(index, 0) << paper.toStdString();
+      sizes->setCurrentIndex(index);
+    }
+    setup->accept();
+  });
+  choose(controller.paperSizePopUp, "Page Setup…");
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return !opened.empty(); }, 30s));
+  TestHarness::pump();
+  return opened;
+}
+
+// The desktop's print panel once it shows.
+QDialog* shownPrintPanel(SheetLayoutViewController& controller) {
+  QDialog* panel = nullptr;
+  TestHarness::waitUntil([&] {
+    panel = controller.window()->findChild<QDialog*>("PrintPanel");
+    return panel && panel->isVisible();
+  }, 120s);
+  return panel && panel->isVisible() ? panel : nullptr;
+}
+
+// What the printer properties show for one driver option.
+QString shownDriverOption(QDialog* panel, const QString& option) {
+  QString shown;
+  TestHarness::answerNextDialog([&](QDialog* properties) {
+    if (auto* box = testsupport::driverOption(properties, option)) shown = box->currentText();
+    properties->accept();
+  });
+  if (auto* button = panel->findChild<QPushButton*>("properties")) button->click();
+  TestHarness::pump();
+  return shown;
+}
+
+}  // namespace
+
+// A print server's photo printer, named by its description, reached through
+// the desktop's own panels from the side panel's Print… button and from
+// File ▸ Print…: Page Setup opens on the sheet's paper, the job goes to the
+// queue behind the description with the sheet's paper, page and bits, the
+// window and the history keep the printer's name, a generic queue printed to
+// next gets none of the photo printer's options while the window keeps them,
+// and the photo printer's properties reopen on what will be sent.
+TEST_F(PrintingWindow, APrinterWhoseDescriptionIsNotItsQueueGetsTheSheetAndOnlyItsOwnOptions) {
+  const auto server = rig.addPrintServerQueues();
+  auto& menu = platform::MainMenu::shared();
+  menu.reset();
+  platform::MenuItem printItem;
+  printItem.title = "Print…";
+  printItem.selector = "print:";
+  auto fileMenuPrint = menu.addMenu("File")->addItem(printItem);
+  struct Case {
+    QString paper;  // as the photo printer's PPD names it
+    double height;
+    bool sixteen;
+    bool fromMenu;
+    std::string media, pixels, page;
+  };
+  const std::vector<Case> cases{
+      {"A4", 842, true, false, "A4", "5950 8420 gray 16 720 720", "595 x 842 pts (A4)"},
+      {"Letter", 792, false, true, "Letter", "6120 7920 gray 8 720 720", "612 x 792 pts (letter)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper.toStdString() + (c.fromMenu ? " from File > Print" : " from the side panel"));
+    open(server.photo.description);
+    controller->printPanelPresenter = nullptr;
+    place(image("Harbour.tif"), {72, 400, 216, 162});
+    model().mutateDocument([&](SheetDocument& d) { d.layout.use16BitOutput = c.sixteen; });
+    desktopPageSetup(*controller, c.paper);
+    ASSERT_EQ(layout().paperSize.height, c.height);
+    // Again, OK as it opens: the sheet's paper, not the queue's default.
+    EXPECT_EQ(desktopPageSetup(*controller), c.paper.toStdString());
+    EXPECT_EQ(layout().paperSize.height, c.height);
+
+    const auto print = [&] {
+      if (!c.fromMenu) return clickPrint();
+      QEvent activate(QEvent::WindowActivate);
+      QApplication::sendEvent(controller->window(), &activate);
+      ASSERT_TRUE(fileMenuPrint->action);
+      fileMenuPrint->action();
+    };
+    fs::remove(server.photo.output);
+    print();
+    QDialog* panel = shownPrintPanel(*controller);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->findChild<QComboBox*>("printers")->currentText().toStdString(), server.photo.queue);
+    ASSERT_TRUE(testsupport::chooseDriverOptions(
+        panel, {{"Media Type", "Premium Luster Photo Paper"}, {"Print Quality", "Super Photo"}}));
+    panel->accept();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to Epson SureColor P800 "); }, 120s))
+        << status();
+    ASSERT_TRUE(rig.waitForFile(server.photo.output, 60));
+    auto job = rig.jobAttributes(rig.lastRequestID(server.photo.queue));
+    EXPECT_EQ(attribute(job, "media"), c.media);
+    EXPECT_EQ(attribute(job, "PageSize"), c.media);
+    EXPECT_EQ(attribute(job, "MediaType"), "Luster");
+    EXPECT_EQ(attribute(job, "StpQuality"), "HighPhoto");
+    EXPECT_EQ(pdfPageSize(server.photo.output), c.page);
+    EXPECT_EQ(pdfImages(server.photo.output), std::vector<std::string>{c.pixels});
+    // The printer keeps its name in the window and in the history.
+    EXPECT_EQ(controller->printerPopUp->currentText().toStdString().rfind(server.photo.description, 0), 0u)
+        << controller->printerPopUp->currentText().toStdString();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+    auto recorded = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+    EXPECT_EQ(PrintJobCapture::printInfo(recorded).value_or(platform::PrintInfo{}).printerName,
+              server.photo.description);
+    const auto lines = [](const PrintJobRecord& r) {
+      std::string all;
+      for (const auto& line : PrintHistoryModel::technicalLines(r)) all += line + "\n";
+      return all;
+    };
+    EXPECT_NE(lines(recorded).find("Media: Premium Luster Photo Paper"), std::string::npos) << lines(recorded);
+
+    // The generic queue, its properties untouched: none of the photo
+    // printer's options go there nor into its history; the window keeps them.
+    print();
+    panel = shownPrintPanel(*controller);
+    ASSERT_TRUE(panel);
+    auto* printers = panel->findChild<QComboBox*>("printers");
+    printers->setCurrentIndex(printers->findText(QString::fromStdString(server.generic.queue)));
+    TestHarness::pump();
+    panel->accept();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to Generic PostScript Printer "); }, 120s))
+        << status();
+    job = rig.jobAttributes(rig.lastRequestID(server.generic.queue));
+    EXPECT_EQ(attribute(job, "media"), c.media);
+    for (const char* option : {"MediaType", "StpQuality", "Resolution", "ColorModel"})
+      EXPECT_EQ(attribute(job, option), "(none)") << option;
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "2\n"; }, 60s));
+    recorded = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt).front();
+    EXPECT_NE(lines(recorded).find("Media: not recorded"), std::string::npos) << lines(recorded);
+    EXPECT_EQ(controller->printInfo.textSetting("MediaType"), "Luster");
+
+    // Back on the photo printer: its properties show what will be sent, and
+    // it is sent.
+    fs::remove(server.photo.output);
+    print();
+    panel = shownPrintPanel(*controller);
+    ASSERT_TRUE(panel);
+    printers = panel->findChild<QComboBox*>("printers");
+    printers->setCurrentIndex(printers->findText(QString::fromStdString(server.photo.queue)));
+    TestHarness::pump();
+    EXPECT_EQ(shownDriverOption(panel, "Media Type"), "Premium Luster Photo Paper");
+    EXPECT_EQ(shownDriverOption(panel, "Print Quality"), "Super Photo");
+    panel->accept();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to Epson SureColor P800 "); }, 120s))
+        << status();
+    job = rig.jobAttributes(rig.lastRequestID(server.photo.queue));
+    EXPECT_EQ(attribute(job, "MediaType"), "Luster");
+    EXPECT_EQ(attribute(job, "StpQuality"), "HighPhoto");
+    EXPECT_EQ(attribute(job, "PageSize"), c.media);
+
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "3\n"; }, 60s));
+    sql("DELETE FROM job_images; DELETE FROM jobs;");
+    controller.reset();
+    TestHarness::pump();
+  }
+  menu.reset();
   EXPECT_TRUE(presenter.alertsShown().empty());
 }
 
@@ -1039,6 +1215,43 @@ TEST_F(PrintingWindow, AnOpenPrinterMenuIsRebuiltOnceItCloses) {
   TestHarness::pump();
   EXPECT_FALSE(controller->printerMenuNeedsRebuild());
   EXPECT_TRUE(popUp->itemText(0).startsWith("Elsewhere")) << popUp->itemText(0).toStdString();
+}
+
+// A window on a queue the pop-up does not list: once its panel (Print
+// Settings… or Print…) chose another queue, the pop-up names that one and
+// no longer the old.
+TEST_F(PrintingWindow, ThePrinterPopUpForgetsTheQueueLeftInThePanel) {
+  rig.addUnwritableQueue("BadDevice", "velinor-keep.ppd");
+  const struct {
+    const char* road;
+    QPushButton* SheetLayoutViewController::*button;
+  } roads[] = {{"Print Settings…", &SheetLayoutViewController::printSettingsButton},
+               {"Print…", &SheetLayoutViewController::printButton}};
+  const platform::PrintInfo savedShared = SheetLayoutViewController::sharedPrintInfo();
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    // The window comes up on that queue, as it was left.
+    platform::UserDefaults::standard().remove("SorvanePaperMemory.lastUsed");
+    SheetLayoutViewController::sharedPrintInfo() = letterOn("BadDevice");
+    open("BadDevice");
+    place(image("Harbour.tif"), {72, 400, 216, 162});
+    const auto items = [&] {
+      QStringList all;
+      for (int i = 0; i < controller->printerPopUp->count(); ++i) all << controller->printerPopUp->itemText(i);
+      return all.join("|").toStdString();
+    };
+    ASSERT_NE(items().find("BadDevice  (not a quad printer)"), std::string::npos) << items();
+    panels.answer([](platform::PrintInfo& info) { info.printerName = "keep"; });
+    QPushButton* button = controller.get()->*road.button;
+    TestHarness::clickAt(controller.get(), button->mapTo(controller.get(), button->rect().center()));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->printInfo.printerName == "keep"; }, 120s));
+    TestHarness::pump();
+    EXPECT_EQ(items().find("BadDevice"), std::string::npos) << items();
+    EXPECT_EQ(controller->printerPopUp->currentText(), "keep  (not a quad printer)");
+    controller.reset();
+    TestHarness::pump();
+  }
+  SheetLayoutViewController::sharedPrintInfo() = savedShared;
 }
 
 TEST_F(PrintingWindow, ATargetPicksAFileAndPrintsItUnmanaged) {

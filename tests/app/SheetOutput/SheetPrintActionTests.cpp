@@ -133,12 +133,16 @@ TEST(SheetPDFJob, TheJobCarriesItsPaperAndThePanelsOptions) {
   platform::PrintInfo custom;
   custom.paperName = "My Paper";
   custom.paperSize = {595.3, 841.6};
+  // A paper the print server listed goes by the PPD's name for it.
+  platform::PrintInfo listed;
+  listed.paperName = "na_letter_8.5x11in";
   const struct {
     platform::PrintInfo info;
     std::vector<std::string> options;
   } cases[] = {
       {a4, {"ColorModel=Gray", "PageSize=A4", "Resolution=720", "copies=2", "cupsPrintQuality=Draft", "media=A4"}},
       {custom, {"media=Custom.595x842"}},
+      {listed, {"PageSize=Letter", "media=Letter"}},
   };
   for (const auto& c : cases) {
     auto options = SheetPDFJob::jobOptions(c.info);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -163,13 +165,18 @@ TEST(SheetSaving, FormatsCancelsAndUnwritablePlaces) {
   const fs::path folder = testsupport::temporaryHome() / "out";
   fs::create_directories(folder);
 
-  // A 16-bit layout saved as 8-bit TIFF or PNG is rendered at 8 bits.
+  // A 16-bit layout saved as 8-bit TIFF or PNG is rendered at 8 bits. Both
+  // files are as readable as the umask lets new files be.
+  const mode_t umask = ::umask(027);
   for (const auto format : {NegativeFileFormat::tiff8, NegativeFileFormat::png8}) {
     const fs::path path = folder / (format == NegativeFileFormat::png8 ? "sheet.png" : "sheet8.tif");
     ASSERT_EQ(saveSheetFile(renderer, smallSheet(file), format, path, std::nullopt, {}), SheetSaveOutcome::written);
     EXPECT_EQ(platform::readImageRaster(path).bitsPerSample, 8);
     EXPECT_EQ(platform::readImageHeader(path).pixelWidth, 720);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << path;
   }
+  ::umask(umask);
   const auto before = filesIn(folder);
 
   // A cancel while the file is being written leaves no file, nor a half one,
