@@ -181,10 +181,11 @@ v2CustomCurveCreationViewController::v2CustomCurveCreationViewController(QWidget
 
   auto* graphs = new QHBoxLayout();
   multiCIELabGraph_ = new MultiCIELabGraph(this);
-  multiCIELabGraph_->setMinimumSize(420, 300);
+  // Low enough that the window and its title bar fit a laptop screen.
+  multiCIELabGraph_->setMinimumSize(420, 280);
   quadGraph_ = new QuadCurveGraph(this);
   quadGraph_->setObjectName("quadGraph");
-  quadGraph_->setMinimumSize(420, 300);
+  quadGraph_->setMinimumSize(420, 280);
   graphs->addWidget(multiCIELabGraph_, 1);
   graphs->addWidget(quadGraph_, 1);
   layout->addLayout(graphs, 1);

@@ -20,6 +20,7 @@
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/VirtualDisplay.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 #include "tests/app/Shell/ui/ApplicationWalk.hpp"
 #include "platform/core/Files.hpp"
@@ -191,10 +192,10 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   EXPECT_EQ(stillListed, 0);
 }
 
-// File ▸ Load Test Chart ▸ Step Wedge 21: the chart is taller than the Letter
-// page's printable area at its size, and the status line says so. The menu
-// shows its section header as written.
-TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand) {
+// File ▸ Load Test Chart ▸ Step Wedge 21 on a new (Letter) sheet: the chart
+// lies whole inside the printable area, with no note. The menu shows its
+// section header as written.
+TEST_F(DesktopConventionsTest, TheShippedWedgeFitsANewSheetAndTheMenuShowsItsAmpersand) {
   SheetLayoutViewController::registerScene();
   ApplicationBundle::setResourcesFolder(chartFolder());
   launch();
@@ -212,19 +213,47 @@ TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand)
   auto* status = layout->findChild<QLabel*>("statusLabel");
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->sheetView()->model().selectedIDs().size() == 1; },
                                       std::chrono::seconds(20)));
-  EXPECT_TRUE(status->text().contains("1 image is larger than the printable area at its size")) << status->text().toStdString();
+  const auto& document = layout->sheetView()->model().document();
+  ASSERT_EQ(document.images.size(), 1u);
+  const auto& frame = document.images[0].frame;
+  const auto& printable = document.layout.imageableBounds;
+  EXPECT_EQ(document.layout.paperSize, (Size{612, 792}));
+  EXPECT_GE(frame.minX(), printable.minX());
+  EXPECT_GE(frame.minY(), printable.minY());
+  EXPECT_LE(frame.maxX(), printable.maxX());
+  EXPECT_LE(frame.maxY(), printable.maxY());
+  EXPECT_FALSE(status->text().contains("larger than the printable area")) << status->text().toStdString();
+  EXPECT_FALSE(status->text().contains("did not fit")) << status->text().toStdString();
+  // The chart fits A4's printable area at the same inset too.
+  EXPECT_LE(frame.width, 595 - 36);
+  EXPECT_LE(frame.height, 842 - 36);
   curveeditors_test::screenshot(platform::SceneWindow::containing(layout), "layout-step-wedge-21");
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
 
 
-// Run by the test below in a process of its own whose only screen is a
-// laptop's 1366 × 768. Every window the walk of the application opens, as it
-// opens it: its frame within the screen's available area, its minimum size
-// too, and each of its buttons and pop-ups shown whole inside it (or inside a
-// scroll area that can be scrolled to it).
+// Run by the tests below in a process of its own whose only screen is a
+// laptop's 1366 × 768, offscreen or on an X display with a window manager.
+// Every window the walk of the application opens, as it opens it: its frame
+// (under a window manager its title bar too) within the screen's available
+// area, its minimum size too, and each of its buttons and pop-ups shown whole
+// inside it (or inside a scroll area that can be scrolled to it).
 class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
  protected:
+  static bool underWindowManager() { return QGuiApplication::platformName() == "xcb"; }
+  void SetUp() override {
+    if (underWindowManager()) {
+      // The window manager started with the display; a window it has framed
+      // says it is running.
+      QWidget probe;
+      probe.resize(200, 100);
+      probe.show();
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return probe.frameGeometry().height() > probe.height(); },
+                                         std::chrono::seconds(20)))
+          << "no window manager framed a window";
+    }
+    shell_walk::ApplicationWalk::SetUp();
+  }
   static std::vector<std::string> outOfReach(QWidget* window) {
     std::vector<std::string> found;
     std::vector<QWidget*> controls;
@@ -268,6 +297,19 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
 
   void windowOpened(QWidget* window, const std::string& road) override {
     TestHarness::pump();
+    if (underWindowManager()) {
+      // Framed by the window manager, and placed again with that frame
+      // within a moment.
+      TestHarness::waitUntil([&] { return window->frameGeometry().height() > window->height(); },
+                             std::chrono::seconds(5));
+      TestHarness::waitUntil([&] { return window->screen()->availableGeometry().contains(window->frameGeometry()); },
+                             std::chrono::seconds(1));
+      for (int settled = 0; settled < 10; ++settled) {
+        const QRect before = window->frameGeometry();
+        TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+        if (window->frameGeometry() == before) break;
+      }
+    }
     const QRect available = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     const QSize decorations = frame.size() - window->size();
@@ -279,6 +321,10 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
                      ", at least " + std::to_string(minimum.width()) + " × " + std::to_string(minimum.height()));
     EXPECT_TRUE(available.contains(frame)) << what << " opens at " << frame.x() << "," << frame.y() << " "
                                            << frame.width() << " × " << frame.height();
+    // The title bar, above the content: there to drag the window by.
+    if (underWindowManager()) {
+      EXPECT_GE(window->geometry().top() - frame.top(), 10) << what << " has no title bar";
+    }
     // A desktop keeps a panel and the window manager a title bar in that height.
     EXPECT_LE(minimum.width() + decorations.width(), available.width()) << what;
     EXPECT_LE(minimum.height() + decorations.height(), available.height() - desktopAllowance) << what;
@@ -287,7 +333,12 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
       std::string name = window->windowTitle().toStdString();
       for (auto& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-      TestHarness::saveScreenshot(window, std::filesystem::path(folder) / ("laptop-" + name + ".png"));
+      if (underWindowManager()) {  // the screen as the user sees it, frames and all
+        window->screen()->grabWindow(0).save(
+            QString::fromStdString((std::filesystem::path(folder) / ("laptop-framed-" + name + ".png")).string()));
+      } else {
+        TestHarness::saveScreenshot(window, std::filesystem::path(folder) / ("laptop-" + name + ".png"));
+      }
     }
   }
   static constexpr int desktopAllowance = 64;
@@ -337,6 +388,24 @@ TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
     if (scene == "ImageSelectionTableViewRowViewController/") continue;  // a row of the layout window's table
     EXPECT_TRUE(reached_.count(scene)) << scene << " was not opened";
   }
+}
+
+// The same walk on an X display of that size with a window manager, which
+// frames each window only after it is shown.
+TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreenWithItsTitleBar) {
+  std::string whyNot;
+  auto display = testsupport::VirtualDisplay::start(1366, 768, whyNot);
+  if (!display) GTEST_SKIP() << whyNot;
+  platform::ProcessRequest request;
+  request.executable = fs::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_filter=LaptopScreenInAChild.EveryWindowOpensWithinIt"};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display->name()}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(280);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
 }
 
 TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
