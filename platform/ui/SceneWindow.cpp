@@ -68,6 +68,13 @@ void SceneWindow::setContentSize(QSize size) {
   resize(size.width(), size.height() + bar);
 }
 
+void SceneWindow::growToPreferredHeight() {
+  const int wanted = sizeHint().height();
+  if (wanted <= height()) return;
+  resize(width(), wanted);
+  fitOnScreen();
+}
+
 void SceneWindow::setFrameAutosaveName(const QString& name) { FrameAutosave::attach(this, name); }
 
 void SceneWindow::showEvent(QShowEvent* event) {

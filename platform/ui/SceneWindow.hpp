@@ -37,6 +37,9 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
   bool hidesOnClose() const { return hidesOnClose_; }
   // Sizes the window so its content area has that size.
   void setContentSize(QSize size);
+  // Grows a shown window to the height its content prefers, as far as its
+  // screen's available area allows.
+  void growToPreferredHeight();
   // Restores and keeps the frame under that name (see FrameAutosave).
   void setFrameAutosaveName(const QString& name);
   // Shows, raises and activates the window.

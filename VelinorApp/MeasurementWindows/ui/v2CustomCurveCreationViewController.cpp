@@ -145,7 +145,7 @@ void v2CustomCurveCreationViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(
       sceneName, identifier, [] { return std::make_unique<v2CustomCurveCreationViewController>(); });
   platform::MenuItem item;
-  item.title = "Custom Curve Creation";
+  item.title = "Custom Curve Creation…";
   item.action = [] { platform::WindowLauncher::show<v2CustomCurveCreationViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), false);
 }

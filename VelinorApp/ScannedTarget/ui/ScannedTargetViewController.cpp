@@ -63,7 +63,7 @@ void ScannedTargetViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(sceneName, identifier,
                                                   [] { return std::make_unique<ScannedTargetViewController>(); });
   platform::MenuItem item;
-  item.title = "Scanned Target";
+  item.title = "Scanned Target…";
   item.action = [] { platform::WindowLauncher::show<ScannedTargetViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), true);
 }

@@ -4,6 +4,9 @@
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
+#include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
@@ -149,7 +152,7 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   ASSERT_NE(remapping, nullptr);
   EXPECT_EQ(platform::SceneWindow::containing(remapping)->windowTitle(), "Ink Channel Remapping");
 
-  menuItem(main.get(), {"Window", "Linearization"})->trigger();
+  menuItem(main.get(), {"Window", "Linearization…"})->trigger();
   auto* linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
   ASSERT_NE(linearization, nullptr);
   auto* linearizationWindow = platform::SceneWindow::containing(linearization);
@@ -190,6 +193,49 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   for (QAction* action : TestHarness::menuAction(linearizationWindow->menuBar(), {"Window"})->menu()->actions())
     stillListed += action->objectName() == "openWindowItem" && action->text() == "Digital Negative";
   EXPECT_EQ(stillListed, 0);
+}
+
+// Window menu items that open a window end in an ellipsis, and the window
+// they open is listed once. The refinement items of the Linearization window
+// stand above Quit, which ends the File menu.
+TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMenu) {
+  v3LinearizationViewController::registerScene();
+  v2CustomCurveCreationViewController::registerScene();
+  v2QuadCurveBlendingViewController::registerScene();
+  ScannedTargetViewController::registerScene();
+  launch();
+  for (const QString title : {"Scanned Target", "Custom Curve Creation", "Curve Blending", "Linearization"}) {
+    QAction* opener = menuItem(main.get(), {"Window", title + "…"});
+    ASSERT_NE(opener, nullptr);
+    opener->trigger();
+    QWidget* opened = nullptr;
+    ASSERT_TRUE(TestHarness::waitUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == title) opened = top;
+      return opened != nullptr;
+    })) << title.toStdString();
+    ASSERT_TRUE(activate(opened));
+    QMenu* window = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(opened)->menuBar(), {"Window"})->menu();
+    emit window->aboutToShow();
+    int shown = 0;
+    for (QAction* action : window->actions())
+      shown += action->isVisible() && (action->text() == title || action->text() == title + "…");
+    EXPECT_EQ(shown, 1) << title.toStdString();
+  }
+  auto* linearization = platform::SceneWindow::containing(platform::WindowLauncher::openWindowOf<v3LinearizationViewController>());
+  ASSERT_NE(linearization, nullptr);
+  ASSERT_TRUE(activate(linearization));
+  QMenu* file = TestHarness::menuAction(linearization->menuBar(), {"File"})->menu();
+  emit file->aboutToShow();
+  std::vector<std::string> titles;
+  for (QAction* action : file->actions())
+    if (action->isVisible() && !action->isSeparator()) titles.push_back(action->text().toStdString());
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), "Quit");
+  const auto at = [&](const std::string& t) { return std::find(titles.begin(), titles.end(), t) - titles.begin(); };
+  EXPECT_LT(at("Refine Existing Correction…"), at("Quit"));
+  EXPECT_LT(at("Stop Refining"), at("Quit"));
+  EXPECT_LT(at("Refine Existing Correction…"), static_cast<long>(titles.size()));
 }
 
 // File ▸ Load Test Chart ▸ Step Wedge 21 on a new (Letter) sheet: the chart
@@ -405,6 +451,45 @@ TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreenWithItsTitleBar) {
   const auto result = platform::runProcess(request);
   EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
   EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+}
+
+// Run by the test below on a 1920 × 1200 screen: the layout window opens
+// tall enough for its side panel, which then needs no scroll bar.
+class TallScreenInAChild : public DesktopConventionsTest {};
+
+TEST_F(TallScreenInAChild, TheLayoutWindowsSidePanelIsWhole) {
+  SheetLayoutViewController::registerScene();
+  launch();
+  menuItem(main.get(), {"Window", "Print Layout…"})->trigger();
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  auto* window = platform::SceneWindow::containing(layout);
+  TestHarness::waitUntil([&] { return window->isVisible(); });
+  TestHarness::pump();
+  auto* side = layout->findChild<QAbstractScrollArea*>("sidePanelScroll");
+  ASSERT_NE(side, nullptr);
+  const QRect available = window->screen()->availableGeometry();
+  std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
+  EXPECT_TRUE(available.contains(window->frameGeometry()));
+  EXPECT_EQ(side->verticalScrollBar()->maximum(), 0) << "the side panel scrolls in a window of "
+                                                     << window->height() << " px";
+  EXPECT_FALSE(side->verticalScrollBar()->isVisible());
+}
+
+TEST_F(DesktopConventionsTest, ThePrintLayoutUsesATallScreensHeight) {
+  const fs::path config = testsupport::temporaryHome() / "tall-screen.json";
+  platform::writeFileAtomically(config, R"({"screens": [{"name": "tall", "x": 0, "y": 0, "width": 1920,
+    "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  platform::ProcessRequest request;
+  request.executable = fs::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_filter=TallScreenInAChild.TheLayoutWindowsSidePanelIsWhole"};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(120);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("screen: 1920 x 1200\n"), std::string::npos) << result.standardOutput;
   EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
 }
 
