@@ -323,7 +323,8 @@ void v3LinearizationViewController::buildControls() {
 
   auto* dmaxRow = new QHBoxLayout;
   dmaxRow->addWidget(new QLabel("Dmax:", this));
-  dMaxLabel_ = new QLabel("0", this);
+  // Nothing measured yet: no density to show (a loaded empty list shows 0).
+  dMaxLabel_ = new QLabel("\u2014", this);
   named(dMaxLabel_, "dMaxLabel");
   dmaxRow->addWidget(dMaxLabel_, 1);
   left->addLayout(dmaxRow);

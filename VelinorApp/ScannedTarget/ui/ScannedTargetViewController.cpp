@@ -352,7 +352,7 @@ void ScannedTargetViewController::showError(const std::string& text) {
 void ScannedTargetViewController::openDocument() {
   platform::FilePanelRequest request;
   request.kind = platform::FilePanelKind::open;
-  request.title = "an image file";
+  request.title = "Open an image file";
   request.allowedTypes = imageFileExtensions();
   request.canCreateDirectories = true;
   platform::Sheets::beginPanel(panels_ ? *panels_ : platform::defaultFilePanelPresenter(), request, window(),

@@ -346,8 +346,8 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     if (underWindowManager()) {
       // Framed by the window manager, and placed again with that frame
       // within a moment.
-      TestHarness::waitUntil([&] { return window->frameGeometry().height() > window->height(); },
-                             std::chrono::seconds(5));
+      TestHarness::waitUntil([&] { return window->geometry().top() - window->frameGeometry().top() >= 10; },
+                             std::chrono::seconds(15));
       TestHarness::waitUntil([&] { return window->screen()->availableGeometry().contains(window->frameGeometry()); },
                              std::chrono::seconds(1));
       for (int settled = 0; settled < 10; ++settled) {
@@ -363,6 +363,10 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     if (minimum.width() == 0) minimum.setWidth(window->minimumSizeHint().width());
     if (minimum.height() == 0) minimum.setHeight(window->minimumSizeHint().height());
     const std::string what = window->windowTitle().toStdString() + " (" + road + ")";
+    // Named in its title bar, not by the application's name.
+    if (road != "Lab pair view") {
+      EXPECT_FALSE(window->windowTitle().isEmpty()) << what << " has no title";
+    }
     sizes_.push_back(what + ": " + std::to_string(frame.width()) + " × " + std::to_string(frame.height()) +
                      ", at least " + std::to_string(minimum.width()) + " × " + std::to_string(minimum.height()));
     EXPECT_TRUE(available.contains(frame)) << what << " opens at " << frame.x() << "," << frame.y() << " "
