@@ -118,7 +118,10 @@ QSize SceneWindow::decorations() const { return frameGeometry().size() - geometr
 void SceneWindow::fitOnScreen() {
   QScreen* where = screen();
   if (where == nullptr) return;
-  const QRect available = where->availableGeometry();
+  // A window system that has not told the work area yet gives none; the
+  // screen's whole area then, never a window squeezed to nothing.
+  const QRect available = !where->availableGeometry().isEmpty() ? where->availableGeometry() : where->geometry();
+  if (available.isEmpty()) return;
   // The frame's decorations, when the window system has told them already;
   // move() and pos() place the frame.
   const QSize decorations = this->decorations();
