@@ -440,22 +440,39 @@ TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
   }
 }
 
+// Runs one test of this binary in a child on the given platform and checks
+// that it saw the screen it was given and passed.
+void expectChildPasses(const std::string& test, const std::string& platformName, const std::string& display,
+                       const std::string& screen) {
+  platform::ProcessRequest request;
+  request.executable = fs::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_filter=" + test};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", platformName}};
+  if (!display.empty()) request.environmentAdditions["DISPLAY"] = display;
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(280);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("screen: " + screen + "\n"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+}
+
+// An offscreen platform whose only screen has that size.
+std::string offscreenOf(const std::string& name, int width, int height) {
+  const fs::path config = testsupport::temporaryHome() / (name + "-screen.json");
+  platform::writeFileAtomically(config, R"({"screens": [{"name": ")" + name + R"(", "x": 0, "y": 0, "width": )" +
+                                            std::to_string(width) + R"(, "height": )" + std::to_string(height) +
+                                            R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  return "offscreen:configfile=" + config.string();
+}
+
 // The same walk on an X display of that size with a window manager, which
 // frames each window only after it is shown.
 TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreenWithItsTitleBar) {
   std::string whyNot;
   auto display = testsupport::VirtualDisplay::start(1366, 768, whyNot);
   if (!display) GTEST_SKIP() << whyNot;
-  platform::ProcessRequest request;
-  request.executable = fs::read_symlink("/proc/self/exe");
-  request.arguments = {"--gtest_filter=LaptopScreenInAChild.EveryWindowOpensWithinIt"};
-  request.environmentAdditions = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display->name()}};
-  request.mergeStderr = true;
-  request.timeout = std::chrono::seconds(280);
-  const auto result = platform::runProcess(request);
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+  expectChildPasses("LaptopScreenInAChild.EveryWindowOpensWithinIt", "xcb", display->name(), "1366 x 768");
 }
 
 // Run by the test below on a 1920 × 1200 screen: the layout window opens
@@ -482,35 +499,13 @@ TEST_F(TallScreenInAChild, TheLayoutWindowsSidePanelIsWhole) {
 }
 
 TEST_F(DesktopConventionsTest, ThePrintLayoutUsesATallScreensHeight) {
-  const fs::path config = testsupport::temporaryHome() / "tall-screen.json";
-  platform::writeFileAtomically(config, R"({"screens": [{"name": "tall", "x": 0, "y": 0, "width": 1920,
-    "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  platform::ProcessRequest request;
-  request.executable = fs::read_symlink("/proc/self/exe");
-  request.arguments = {"--gtest_filter=TallScreenInAChild.TheLayoutWindowsSidePanelIsWhole"};
-  request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
-  request.mergeStderr = true;
-  request.timeout = std::chrono::seconds(120);
-  const auto result = platform::runProcess(request);
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("screen: 1920 x 1200\n"), std::string::npos) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+  expectChildPasses("TallScreenInAChild.TheLayoutWindowsSidePanelIsWhole", offscreenOf("tall", 1920, 1200), "",
+                    "1920 x 1200");
 }
 
 TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
-  const fs::path config = testsupport::temporaryHome() / "laptop-screen.json";
-  platform::writeFileAtomically(config, R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,
-    "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  platform::ProcessRequest request;
-  request.executable = fs::read_symlink("/proc/self/exe");
-  request.arguments = {"--gtest_filter=LaptopScreenInAChild.EveryWindowOpensWithinIt"};
-  request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
-  request.mergeStderr = true;
-  request.timeout = std::chrono::seconds(280);
-  const auto result = platform::runProcess(request);
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+  expectChildPasses("LaptopScreenInAChild.EveryWindowOpensWithinIt", offscreenOf("laptop", 1366, 768), "",
+                    "1366 x 768");
 }
 
 }  // namespace
