@@ -91,9 +91,19 @@ std::string failureText(const std::exception& error) {
 // digests is our copy, unchanged, and gives way to the chart shipped now.
 const std::map<std::string, std::set<std::string>>& earlierCopies() {
   static const std::map<std::string, std::set<std::string>> copies{
-      {"Ink Separation Target.ti1", {"467b4475c7419e401cfb255676eb39e76719a3c162a9e5316198cce4eec540be"}},
-      {"Ink Separation Target.ti2", {"60dc6ea471d7a7326e8ee89231bfcc1b844f035fd09a4e6e02c31aca12be34fa"}},
-      {"Ink Separation Target.tif", {"3e865d21adb71d2713f22bb62ec75c9484df01bd5c4d86560c1d9190dbe8c825"}},
+      {"Ink Separation Target.ti1",
+       {"467b4475c7419e401cfb255676eb39e76719a3c162a9e5316198cce4eec540be",
+        "7e6daaa223f4ef60b8e3f061b951e5b2330545d5c5827418dfcaf549b0b7d0b2"}},
+      {"Ink Separation Target.ti2",
+       {"60dc6ea471d7a7326e8ee89231bfcc1b844f035fd09a4e6e02c31aca12be34fa",
+        "711d6d0e239fa7affb2e1503f6a671eb290580a8259815a91fd0751bad05f2d3"}},
+      {"Ink Separation Target.tif",
+       {"3e865d21adb71d2713f22bb62ec75c9484df01bd5c4d86560c1d9190dbe8c825",
+        "dee4d45c61b7827a617cafcc780b79fe4b65352c9138f3b7c82d317d1cc63862"}},
+      // Laid out for A4, too tall for Letter.
+      {"Step Wedge 21.ti1", {"f1c430e667a037af1c19a2861fa3394c8d09d334fbbed09dde9f567f6ad8accc"}},
+      {"Step Wedge 21.ti2", {"7dca86d47beb6ab8c3b684ce713b1ca18850dc0bec86fe5f47a1e3e8e9c4f077"}},
+      {"Step Wedge 21.tif", {"f16e5d41fe121e231926d3579134e44603d404788c449b58ed6299712e8232c3"}},
   };
   return copies;
 }

@@ -25,6 +25,10 @@ QHash<QString, QPointer<SceneWindow>>& lastPlacedOfKind() {
 // How far a window opened after another of its kind moves down and right.
 constexpr int cascadeStep = 24;
 
+// How often and how long a shown window looks for its window manager's frame.
+constexpr int frameWatchInterval = 40;
+constexpr int frameWatchTime = 3000;
+
 }  // namespace
 
 SceneWindow::SceneWindow(std::unique_ptr<QWidget> controller, QWidget* parent)
@@ -64,25 +68,64 @@ void SceneWindow::setContentSize(QSize size) {
   resize(size.width(), size.height() + bar);
 }
 
+void SceneWindow::growToPreferredHeight() {
+  const int wanted = sizeHint().height();
+  if (wanted <= height()) return;
+  resize(width(), wanted);
+  fitOnScreen();
+}
+
 void SceneWindow::setFrameAutosaveName(const QString& name) { FrameAutosave::attach(this, name); }
 
 void SceneWindow::showEvent(QShowEvent* event) {
   if (!placed_ && !event->spontaneous()) {
     placed_ = true;
     fitOnScreen();
-    // Once more when the window system has put its frame around it.
+    // Once more when the window system has put its frame around it: the
+    // window manager tells its frame's size some time after mapping, not
+    // always with an event of ours, so it is looked for a while.
+    auto* frameWatch = new QTimer(this);
+    frameWatch->setInterval(frameWatchInterval);
+    connect(frameWatch, &QTimer::timeout, this, [this, frameWatch, ticks = 0]() mutable {
+      if (refitForNewFrame() || ++ticks * frameWatchInterval >= frameWatchTime) frameWatch->deleteLater();
+    });
+    frameWatch->start();
     QTimer::singleShot(0, this, [this] { fitOnScreen(); });
   }
   QMainWindow::showEvent(event);
 }
 
+bool SceneWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // A frame that changes later (another theme) comes with a move or resize;
+  // the user's own moves leave the decorations as they were.
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, [this] { refitForNewFrame(); });
+  return handled;
+}
+
+bool SceneWindow::refitForNewFrame() {
+  if (!placed_ || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return false;
+  const QSize now = decorations();
+  if (now == fittedDecorations_) return false;
+  fitOnScreen();
+  return !now.isNull();
+}
+
+QSize SceneWindow::decorations() const { return frameGeometry().size() - geometry().size(); }
+
 void SceneWindow::fitOnScreen() {
   QScreen* where = screen();
   if (where == nullptr) return;
-  const QRect available = where->availableGeometry();
+  // A window system that has not told the work area yet gives none; the
+  // screen's whole area then, never a window squeezed to nothing.
+  const QRect available = !where->availableGeometry().isEmpty() ? where->availableGeometry() : where->geometry();
+  if (available.isEmpty()) return;
   // The frame's decorations, when the window system has told them already;
   // move() and pos() place the frame.
-  const QSize decorations = frameGeometry().size() - geometry().size();
+  const QSize decorations = this->decorations();
+  fittedDecorations_ = decorations;
   // adjustSize() keeps a window within two thirds of the screen; a scene
   // that asks for more gets it, up to the screen.
   if (!testAttribute(Qt::WA_Resized)) {

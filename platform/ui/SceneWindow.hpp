@@ -37,6 +37,9 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
   bool hidesOnClose() const { return hidesOnClose_; }
   // Sizes the window so its content area has that size.
   void setContentSize(QSize size);
+  // Grows a shown window to the height its content prefers, as far as its
+  // screen's available area allows.
+  void growToPreferredHeight();
   // Restores and keeps the frame under that name (see FrameAutosave).
   void setFrameAutosaveName(const QString& name);
   // Shows, raises and activates the window.
@@ -44,17 +47,26 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Shrinks and moves the window so its frame lies in the screen's available
   // area; a window nothing has placed is centred there.
   void fitOnScreen();
+  QSize decorations() const;
+  // Fits the window again when its frame's decorations are no longer those
+  // it was fitted with; whether it did, with a frame.
+  bool refitForNewFrame();
   // A window nothing has placed, opened while another of its kind is shown,
   // goes down and right of that one rather than on top of it.
   void cascade(QRect& placed, const QRect& available);
   UndoManager undo_;
   bool hidesOnClose_ = false;
   bool placed_ = false;
+  // The frame's decorations the window was last fitted with. A window
+  // manager frames a window only after it is shown, so the first fit
+  // reserves none and the window is fitted again once they are known.
+  QSize fittedDecorations_;
 };
 
 }  // namespace platform

@@ -47,7 +47,8 @@ void listOpenWindows(Menu& menu) {
   });
   for (const auto& item : menu.items()) {
     if (item->separator || item->submenu) continue;
-    const QString title = QString::fromStdString(item->title);
+    QString title = QString::fromStdString(item->title);
+    if (title.endsWith(QChar(0x2026))) title.chop(1);  // "Linearization…" opens "Linearization"
     item->hidden = std::any_of(windows.begin(), windows.end(), [&](SceneWindow* w) { return w->windowTitle() == title; });
   }
   for (SceneWindow* window : windows) {

@@ -1,5 +1,7 @@
 #include "shared/measurement/PatchSampler.hpp"
 
+#include "platform/core/SystemLog.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,11 @@
 namespace shared {
 namespace {
 
-void say(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
+// Developer notes: to the log, not standard output, which a user's terminal shows.
+void say(const std::string& line) {
+  static const platform::SystemLog log("com.Ferrowind.VelinorMaster", "measurement");
+  log.info(line);
+}
 
 // A component as a 16-bit render stores it.
 double sixteenBit(double value) {

@@ -13,6 +13,7 @@ InkSampleViewPanelController::InkSampleViewPanelController(platform::Notificatio
       orginalSampleView_(new ColorSampleView(this)),
       correctedSampleView_(new ColorSampleView(this)) {
   setObjectName("InkSampleViewPanelController");
+  setWindowTitle("Ink Samples");
   orginalSampleView_->setObjectName("orginalSampleView");
   correctedSampleView_->setObjectName("correctedSampleView");
   auto* layout = new QVBoxLayout(this);

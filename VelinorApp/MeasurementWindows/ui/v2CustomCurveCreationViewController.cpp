@@ -153,7 +153,7 @@ void v2CustomCurveCreationViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(
       sceneName, identifier, [] { return std::make_unique<v2CustomCurveCreationViewController>(); });
   platform::MenuItem item;
-  item.title = "Custom Curve Creation";
+  item.title = "Custom Curve Creation…";
   item.action = [] { platform::WindowLauncher::show<v2CustomCurveCreationViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), false);
 }
@@ -189,10 +189,11 @@ v2CustomCurveCreationViewController::v2CustomCurveCreationViewController(QWidget
 
   auto* graphs = new QHBoxLayout();
   multiCIELabGraph_ = new MultiCIELabGraph(this);
-  multiCIELabGraph_->setMinimumSize(420, 300);
+  // Low enough that the window and its title bar fit a laptop screen.
+  multiCIELabGraph_->setMinimumSize(420, 280);
   quadGraph_ = new QuadCurveGraph(this);
   quadGraph_->setObjectName("quadGraph");
-  quadGraph_->setMinimumSize(420, 300);
+  quadGraph_->setMinimumSize(420, 280);
   graphs->addWidget(multiCIELabGraph_, 1);
   graphs->addWidget(quadGraph_, 1);
   layout->addLayout(graphs, 1);

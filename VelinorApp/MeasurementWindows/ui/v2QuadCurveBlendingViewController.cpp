@@ -84,7 +84,7 @@ void v2QuadCurveBlendingViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(
       sceneName, identifier, [] { return std::make_unique<v2QuadCurveBlendingViewController>(); });
   platform::MenuItem item;
-  item.title = "Curve Blending";
+  item.title = "Curve Blending…";
   item.action = [] { platform::WindowLauncher::show<v2QuadCurveBlendingViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), false);
 }

@@ -189,7 +189,7 @@ void v3LinearizationViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(sceneName, identifier,
                                                   [] { return std::make_unique<v3LinearizationViewController>(); });
   platform::MenuItem item;
-  item.title = "Linearization";
+  item.title = "Linearization…";
   item.action = [] { platform::WindowLauncher::show<v3LinearizationViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), true);
   // The "Linearization" file-open destination is the launch's.
@@ -323,7 +323,8 @@ void v3LinearizationViewController::buildControls() {
 
   auto* dmaxRow = new QHBoxLayout;
   dmaxRow->addWidget(new QLabel("Dmax:", this));
-  dMaxLabel_ = new QLabel("0", this);
+  // Nothing measured yet: no density to show (a loaded empty list shows 0).
+  dMaxLabel_ = new QLabel("\u2014", this);
   named(dMaxLabel_, "dMaxLabel");
   dmaxRow->addWidget(dMaxLabel_, 1);
   left->addLayout(dmaxRow);
@@ -954,17 +955,23 @@ void v3LinearizationViewController::installRefineMenuItems() {
     hasLoad = hasLoad || item->selector == loadSelector;
     hasClear = hasClear || item->selector == clearSelector;
   }
+  // Above Close Window and Quit: on Linux Quit ends the File menu.
+  const auto before = [&] {
+    for (std::size_t i = 0; i < file->items().size(); ++i)
+      if (file->items()[i]->title == "Close Window" || file->items()[i]->title == "Quit") return i;
+    return file->items().size();
+  };
   if (!hasLoad) {
     platform::MenuItem item;
     item.title = "Refine Existing Correction\u2026";
     item.selector = loadSelector;
-    file->addItem(std::move(item));
+    file->insertItem(std::move(item), before());
   }
   if (!hasClear) {
     platform::MenuItem item;
     item.title = "Stop Refining";
     item.selector = clearSelector;
-    file->addItem(std::move(item));
+    file->insertItem(std::move(item), before());
   }
   if (!hasLoad || !hasClear) platform::MainMenu::shared().notifyChanged();
 }

@@ -63,7 +63,7 @@ void ScannedTargetViewController::registerScene() {
   platform::SceneRegistry::shared().registerScene(sceneName, identifier,
                                                   [] { return std::make_unique<ScannedTargetViewController>(); });
   platform::MenuItem item;
-  item.title = "Scanned Target";
+  item.title = "Scanned Target…";
   item.action = [] { platform::WindowLauncher::show<ScannedTargetViewController>(windowSpec()); };
   platform::MainMenu::shared().installWindowItem(std::move(item), true);
 }
@@ -352,7 +352,7 @@ void ScannedTargetViewController::showError(const std::string& text) {
 void ScannedTargetViewController::openDocument() {
   platform::FilePanelRequest request;
   request.kind = platform::FilePanelKind::open;
-  request.title = "an image file";
+  request.title = "Open an image file";
   request.allowedTypes = imageFileExtensions();
   request.canCreateDirectories = true;
   platform::Sheets::beginPanel(panels_ ? *panels_ : platform::defaultFilePanelPresenter(), request, window(),

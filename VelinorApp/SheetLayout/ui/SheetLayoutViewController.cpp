@@ -54,6 +54,22 @@ std::function<void(SheetLayoutViewController&, SheetLayoutViewController::ImageE
 std::function<bool(const std::filesystem::path&)> SheetLayoutViewController::isTestChart;
 std::function<bool(const std::string&)> SheetLayoutViewController::isInkSeparationChart;
 
+namespace {
+
+// The side panel asks for its whole height, so a window on a tall screen
+// opens tall enough to show it without its scroll bar.
+class WholeHeightScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    QSize hint = QScrollArea::sizeHint();
+    if (widget() != nullptr) hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+    return hint;
+  }
+};
+
+}  // namespace
+
 platform::PrintInfo& SheetLayoutViewController::sharedPrintInfo() {
   static platform::PrintInfo info;
   return info;
@@ -287,7 +303,8 @@ void SheetLayoutViewController::buildControls() {
     extrasLayout->addWidget(box);
   side->addWidget(extras);
   side->addStretch();
-  auto* sideScroll = new QScrollArea(this);
+  auto* sideScroll = new WholeHeightScrollArea(this);
+  sideScroll->setObjectName("sidePanelScroll");
   sideScroll->setWidget(sideContent);
   sideScroll->setWidgetResizable(true);
   // Narrowest: the panel's controls whole beside its vertical scroll bar;

@@ -4,6 +4,8 @@
 #include "VelinorApp/Store/StoreLaunch.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/FrameAutosave.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 
 #include <string>
@@ -54,7 +56,11 @@ SheetLayoutViewController* SheetLayoutWindowLauncher::showLayoutWindow() {
   // The window comes back where the user left it.
   spec.frameAutosaveName = "SorvanePrintLayoutWindow";
   spec.title = "Print Layout";
+  const bool opensAnew = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>() == nullptr &&
+                         !platform::FrameAutosave::hasSavedFrame(spec.frameAutosaveName);
   auto* window = platform::WindowLauncher::show<SheetLayoutViewController>(spec);
+  // On a tall screen the side panel is shown whole rather than scrolled.
+  if (window != nullptr && opensAnew) platform::SceneWindow::containing(window)->growToPreferredHeight();
   // Printed sheets are recorded in the store.
   tellReadOnlyStoreOnce(platform::defaultAlertPresenter());
   return window;

@@ -369,6 +369,7 @@ TEST(LinearizationWindow, ReportsOfAnOldModelOrAGoneWindowAreDropped) {
 
 TEST(LinearizationWindow, TableEditsAndListOperations) {
   Window w;
+  EXPECT_EQ(w.find<QLabel>("dMaxLabel")->text(), QString("\u2014"));  // nothing loaded yet
   ASSERT_TRUE(w.controller->openFile(sharedFixture("wedge21x2.ti3")));
   w.settle();
   auto model = w.controller->model();

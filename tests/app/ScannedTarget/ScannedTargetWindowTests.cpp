@@ -147,6 +147,7 @@ class ScannedTargetWindowTest : public ::testing::Test {
 TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   const auto home = testsupport::temporaryHome();
   ASSERT_TRUE(openTestChart());
+  EXPECT_EQ(presenter_.panelsShown().back().title, "Open an image file");
   auto& session = controller_->session();
   EXPECT_EQ(session.fileName, "Chart");
   auto* view = controller_->sampleArea();

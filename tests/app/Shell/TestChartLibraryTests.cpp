@@ -117,6 +117,29 @@ TEST_F(ChartLibraryTest, NewChartsWithinAVersionReplaceOnlyOurOwnUnchangedCopies
   EXPECT_EQ(defaults.stringValue(TestChartLibrary::seedVersionKey), "1.0");
 }
 
+// The step wedge an earlier build shipped laid out for A4 (too tall for a
+// Letter sheet): its unchanged copy gives way to the shipped chart within the
+// same version, an edited copy stays.
+TEST_F(ChartLibraryTest, TheEarlierA4WedgeGivesWayToTheShippedOne) {
+  const fs::path shipped = fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts";
+  ApplicationBundle::setResourcesFolder(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources");
+  struct Case {
+    std::string copy;
+    std::string afterwards;
+  };
+  const std::string earlier = text(testsupport::fixturesDir() / "testcharts/earlier-step-wedge-21.tif");
+  const std::vector<Case> cases{{earlier, text(shipped / "Step Wedge 21.tif")},
+                                {earlier + "edited", earlier + "edited"}};
+  for (const auto& c : cases) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(TestChartLibrary::seedVersionKey, "1.0");
+    defaults.setString(TestChartLibrary::chartSetKey, "the charts of an earlier build");
+    write(library() / "Step Wedge 21.tif", c.copy);
+    TestChartLibrary::seedLibraryIfNeeded();
+    EXPECT_EQ(text(library() / "Step Wedge 21.tif") == c.afterwards, true) << c.copy.size();
+  }
+}
+
 TEST_F(ChartLibraryTest, UserChartsAddingAndTheTests) {
   write(library() / "STEP 2.TIF", "mine, same name as a shipped chart");
   write(library() / "My Wedge.png", "mine");

@@ -3,6 +3,8 @@
 
 #include "platform/image/Bitmap.hpp"
 
+#include "platform/core/SystemLog.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace shared;
@@ -66,14 +68,23 @@ TEST(PatchSampler, ColorSpaceNames) {
   EXPECT_EQ(PatchSampler::shownColorSpaceName("kCGColorSpaceSRGB"), "sRGB IEC61966-2.1");
   EXPECT_EQ(PatchSampler::shownColorSpaceName("kCGColorSpaceAdobeRGB1998"), "Adobe RGB (1998)");
   EXPECT_EQ(PatchSampler::shownColorSpaceName("Custom"), "Custom");
-  testing::internal::CaptureStdout();
-  PatchSampler::convertToWorkingColorSpace(platform::Image(), "kCGColorSpaceSRGB");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "📸 Source color space: sRGB IEC61966-2.1\n✓ Image is already in sRGB - no conversion needed\n");
-  testing::internal::CaptureStdout();
-  PatchSampler::convertToWorkingColorSpace(platform::Image(), std::nullopt);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "⚠️ Warning: Image has no embedded color space, will assume sRGB during render\n");
+  // The notes go to the log; standard output stays quiet.
+  struct Case {
+    std::optional<std::string> colorSpace;
+    std::vector<std::string> logged;
+  };
+  const std::vector<Case> cases{
+      {"kCGColorSpaceSRGB", {"📸 Source color space: sRGB IEC61966-2.1", "✓ Image is already in sRGB - no conversion needed"}},
+      {std::nullopt, {"⚠️ Warning: Image has no embedded color space, will assume sRGB during render"}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> logged;
+    platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) { logged.push_back(record.message); });
+    testing::internal::CaptureStdout();
+    PatchSampler::convertToWorkingColorSpace(platform::Image(), c.colorSpace);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    platform::SystemLog::captureForTesting(nullptr);
+    EXPECT_EQ(logged, c.logged);
+  }
 }
 
 TEST(CalibrationData, ReferencesCompletenessAndReset) {

@@ -4,6 +4,9 @@
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/MeasurementWindows/ui/TestLabVisViewController.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v2QuadCurveBlendingViewController.hpp"
+#include "VelinorApp/ScannedTarget/ui/ScannedTargetViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
@@ -20,6 +23,7 @@
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/VirtualDisplay.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 #include "tests/app/Shell/ui/ApplicationWalk.hpp"
 #include "platform/core/Files.hpp"
@@ -148,7 +152,7 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   ASSERT_NE(remapping, nullptr);
   EXPECT_EQ(platform::SceneWindow::containing(remapping)->windowTitle(), "Ink Channel Remapping");
 
-  menuItem(main.get(), {"Window", "Linearization"})->trigger();
+  menuItem(main.get(), {"Window", "Linearization…"})->trigger();
   auto* linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
   ASSERT_NE(linearization, nullptr);
   auto* linearizationWindow = platform::SceneWindow::containing(linearization);
@@ -191,10 +195,53 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
   EXPECT_EQ(stillListed, 0);
 }
 
-// File ▸ Load Test Chart ▸ Step Wedge 21: the chart is taller than the Letter
-// page's printable area at its size, and the status line says so. The menu
-// shows its section header as written.
-TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand) {
+// Window menu items that open a window end in an ellipsis, and the window
+// they open is listed once. The refinement items of the Linearization window
+// stand above Quit, which ends the File menu.
+TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMenu) {
+  v3LinearizationViewController::registerScene();
+  v2CustomCurveCreationViewController::registerScene();
+  v2QuadCurveBlendingViewController::registerScene();
+  ScannedTargetViewController::registerScene();
+  launch();
+  for (const QString title : {"Scanned Target", "Custom Curve Creation", "Curve Blending", "Linearization"}) {
+    QAction* opener = menuItem(main.get(), {"Window", title + "…"});
+    ASSERT_NE(opener, nullptr);
+    opener->trigger();
+    QWidget* opened = nullptr;
+    ASSERT_TRUE(TestHarness::waitUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == title) opened = top;
+      return opened != nullptr;
+    })) << title.toStdString();
+    ASSERT_TRUE(activate(opened));
+    QMenu* window = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(opened)->menuBar(), {"Window"})->menu();
+    emit window->aboutToShow();
+    int shown = 0;
+    for (QAction* action : window->actions())
+      shown += action->isVisible() && (action->text() == title || action->text() == title + "…");
+    EXPECT_EQ(shown, 1) << title.toStdString();
+  }
+  auto* linearization = platform::SceneWindow::containing(platform::WindowLauncher::openWindowOf<v3LinearizationViewController>());
+  ASSERT_NE(linearization, nullptr);
+  ASSERT_TRUE(activate(linearization));
+  QMenu* file = TestHarness::menuAction(linearization->menuBar(), {"File"})->menu();
+  emit file->aboutToShow();
+  std::vector<std::string> titles;
+  for (QAction* action : file->actions())
+    if (action->isVisible() && !action->isSeparator()) titles.push_back(action->text().toStdString());
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), "Quit");
+  const auto at = [&](const std::string& t) { return std::find(titles.begin(), titles.end(), t) - titles.begin(); };
+  EXPECT_LT(at("Refine Existing Correction…"), at("Quit"));
+  EXPECT_LT(at("Stop Refining"), at("Quit"));
+  EXPECT_LT(at("Refine Existing Correction…"), static_cast<long>(titles.size()));
+}
+
+// File ▸ Load Test Chart ▸ Step Wedge 21 on a new (Letter) sheet: the chart
+// lies whole inside the printable area, with no note. The menu shows its
+// section header as written.
+TEST_F(DesktopConventionsTest, TheShippedWedgeFitsANewSheetAndTheMenuShowsItsAmpersand) {
   SheetLayoutViewController::registerScene();
   ApplicationBundle::setResourcesFolder(chartFolder());
   launch();
@@ -212,19 +259,47 @@ TEST_F(DesktopConventionsTest, ALargeTestChartGetsItsNoteAndTheMenuItsAmpersand)
   auto* status = layout->findChild<QLabel*>("statusLabel");
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->sheetView()->model().selectedIDs().size() == 1; },
                                       std::chrono::seconds(20)));
-  EXPECT_TRUE(status->text().contains("1 image is larger than the printable area at its size")) << status->text().toStdString();
+  const auto& document = layout->sheetView()->model().document();
+  ASSERT_EQ(document.images.size(), 1u);
+  const auto& frame = document.images[0].frame;
+  const auto& printable = document.layout.imageableBounds;
+  EXPECT_EQ(document.layout.paperSize, (Size{612, 792}));
+  EXPECT_GE(frame.minX(), printable.minX());
+  EXPECT_GE(frame.minY(), printable.minY());
+  EXPECT_LE(frame.maxX(), printable.maxX());
+  EXPECT_LE(frame.maxY(), printable.maxY());
+  EXPECT_FALSE(status->text().contains("larger than the printable area")) << status->text().toStdString();
+  EXPECT_FALSE(status->text().contains("did not fit")) << status->text().toStdString();
+  // The chart fits A4's printable area at the same inset too.
+  EXPECT_LE(frame.width, 595 - 36);
+  EXPECT_LE(frame.height, 842 - 36);
   curveeditors_test::screenshot(platform::SceneWindow::containing(layout), "layout-step-wedge-21");
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
 
 
-// Run by the test below in a process of its own whose only screen is a
-// laptop's 1366 × 768. Every window the walk of the application opens, as it
-// opens it: its frame within the screen's available area, its minimum size
-// too, and each of its buttons and pop-ups shown whole inside it (or inside a
-// scroll area that can be scrolled to it).
+// Run by the tests below in a process of its own whose only screen is a
+// laptop's 1366 × 768, offscreen or on an X display with a window manager.
+// Every window the walk of the application opens, as it opens it: its frame
+// (under a window manager its title bar too) within the screen's available
+// area, its minimum size too, and each of its buttons and pop-ups shown whole
+// inside it (or inside a scroll area that can be scrolled to it).
 class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
  protected:
+  static bool underWindowManager() { return QGuiApplication::platformName() == "xcb"; }
+  void SetUp() override {
+    if (underWindowManager()) {
+      // The window manager started with the display; a window it has framed
+      // says it is running.
+      QWidget probe;
+      probe.resize(200, 100);
+      probe.show();
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return probe.frameGeometry().height() > probe.height(); },
+                                         std::chrono::seconds(20)))
+          << "no window manager framed a window";
+    }
+    shell_walk::ApplicationWalk::SetUp();
+  }
   static std::vector<std::string> outOfReach(QWidget* window) {
     std::vector<std::string> found;
     std::vector<QWidget*> controls;
@@ -269,6 +344,19 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
 
   void windowOpened(QWidget* window, const std::string& road) override {
     TestHarness::pump();
+    if (underWindowManager()) {
+      // Framed by the window manager, and placed again with that frame
+      // within a moment.
+      TestHarness::waitUntil([&] { return window->geometry().top() - window->frameGeometry().top() >= 10; },
+                             std::chrono::seconds(15));
+      TestHarness::waitUntil([&] { return window->screen()->availableGeometry().contains(window->frameGeometry()); },
+                             std::chrono::seconds(1));
+      for (int settled = 0; settled < 10; ++settled) {
+        const QRect before = window->frameGeometry();
+        TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+        if (window->frameGeometry() == before) break;
+      }
+    }
     const QRect available = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     const QSize decorations = frame.size() - window->size();
@@ -276,10 +364,18 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     if (minimum.width() == 0) minimum.setWidth(window->minimumSizeHint().width());
     if (minimum.height() == 0) minimum.setHeight(window->minimumSizeHint().height());
     const std::string what = window->windowTitle().toStdString() + " (" + road + ")";
+    // Named in its title bar, not by the application's name.
+    if (road != "Lab pair view") {
+      EXPECT_FALSE(window->windowTitle().isEmpty()) << what << " has no title";
+    }
     sizes_.push_back(what + ": " + std::to_string(frame.width()) + " × " + std::to_string(frame.height()) +
                      ", at least " + std::to_string(minimum.width()) + " × " + std::to_string(minimum.height()));
     EXPECT_TRUE(available.contains(frame)) << what << " opens at " << frame.x() << "," << frame.y() << " "
                                            << frame.width() << " × " << frame.height();
+    // The title bar, above the content: there to drag the window by.
+    if (underWindowManager()) {
+      EXPECT_GE(window->geometry().top() - frame.top(), 10) << what << " has no title bar";
+    }
     // A desktop keeps a panel and the window manager a title bar in that height.
     EXPECT_LE(minimum.width() + decorations.width(), available.width()) << what;
     EXPECT_LE(minimum.height() + decorations.height(), available.height() - desktopAllowance) << what;
@@ -288,7 +384,12 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
       std::string name = window->windowTitle().toStdString();
       for (auto& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-      TestHarness::saveScreenshot(window, std::filesystem::path(folder) / ("laptop-" + name + ".png"));
+      if (underWindowManager()) {  // the screen as the user sees it, frames and all
+        window->screen()->grabWindow(0).save(
+            QString::fromStdString((std::filesystem::path(folder) / ("laptop-framed-" + name + ".png")).string()));
+      } else {
+        TestHarness::saveScreenshot(window, std::filesystem::path(folder) / ("laptop-" + name + ".png"));
+      }
     }
   }
   static constexpr int desktopAllowance = 64;
@@ -340,20 +441,72 @@ TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
   }
 }
 
-TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
-  const fs::path config = testsupport::temporaryHome() / "laptop-screen.json";
-  platform::writeFileAtomically(config, R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,
-    "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+// Runs one test of this binary in a child on the given platform and checks
+// that it saw the screen it was given and passed.
+void expectChildPasses(const std::string& test, const std::string& platformName, const std::string& display,
+                       const std::string& screen) {
   platform::ProcessRequest request;
   request.executable = fs::read_symlink("/proc/self/exe");
-  request.arguments = {"--gtest_filter=LaptopScreenInAChild.EveryWindowOpensWithinIt"};
-  request.environmentAdditions = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config.string()}};
+  request.arguments = {"--gtest_filter=" + test};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", platformName}};
+  if (!display.empty()) request.environmentAdditions["DISPLAY"] = display;
   request.mergeStderr = true;
   request.timeout = std::chrono::seconds(280);
   const auto result = platform::runProcess(request);
   EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("screen: 1366 x 768\n"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("screen: " + screen + "\n"), std::string::npos) << result.standardOutput;
   EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
+}
+
+// An offscreen platform whose only screen has that size.
+std::string offscreenOf(const std::string& name, int width, int height) {
+  const fs::path config = testsupport::temporaryHome() / (name + "-screen.json");
+  platform::writeFileAtomically(config, R"({"screens": [{"name": ")" + name + R"(", "x": 0, "y": 0, "width": )" +
+                                            std::to_string(width) + R"(, "height": )" + std::to_string(height) +
+                                            R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  return "offscreen:configfile=" + config.string();
+}
+
+// The same walk on an X display of that size with a window manager, which
+// frames each window only after it is shown.
+TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreenWithItsTitleBar) {
+  std::string whyNot;
+  auto display = testsupport::VirtualDisplay::start(1366, 768, whyNot);
+  if (!display) GTEST_SKIP() << whyNot;
+  expectChildPasses("LaptopScreenInAChild.EveryWindowOpensWithinIt", "xcb", display->name(), "1366 x 768");
+}
+
+// Run by the test below on a 1920 × 1200 screen: the layout window opens
+// tall enough for its side panel, which then needs no scroll bar.
+class TallScreenInAChild : public DesktopConventionsTest {};
+
+TEST_F(TallScreenInAChild, TheLayoutWindowsSidePanelIsWhole) {
+  SheetLayoutViewController::registerScene();
+  launch();
+  menuItem(main.get(), {"Window", "Print Layout…"})->trigger();
+  auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
+  ASSERT_NE(layout, nullptr);
+  auto* window = platform::SceneWindow::containing(layout);
+  TestHarness::waitUntil([&] { return window->isVisible(); });
+  TestHarness::pump();
+  auto* side = layout->findChild<QAbstractScrollArea*>("sidePanelScroll");
+  ASSERT_NE(side, nullptr);
+  const QRect available = window->screen()->availableGeometry();
+  std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
+  EXPECT_TRUE(available.contains(window->frameGeometry()));
+  EXPECT_EQ(side->verticalScrollBar()->maximum(), 0) << "the side panel scrolls in a window of "
+                                                     << window->height() << " px";
+  EXPECT_FALSE(side->verticalScrollBar()->isVisible());
+}
+
+TEST_F(DesktopConventionsTest, ThePrintLayoutUsesATallScreensHeight) {
+  expectChildPasses("TallScreenInAChild.TheLayoutWindowsSidePanelIsWhole", offscreenOf("tall", 1920, 1200), "",
+                    "1920 x 1200");
+}
+
+TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreen) {
+  expectChildPasses("LaptopScreenInAChild.EveryWindowOpensWithinIt", offscreenOf("laptop", 1366, 768), "",
+                    "1366 x 768");
 }
 
 }  // namespace

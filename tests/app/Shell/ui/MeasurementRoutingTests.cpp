@@ -87,7 +87,7 @@ TEST_F(MeasurementRoutingTest, OpenInOtherScreenReachesTheWindowsThatExist) {
   main->show();
 
   // Custom curve creation, from the Window menu, given a single-ink wedge.
-  QAction* custom = TestHarness::menuAction(main->menuBar(), {"Window", "Custom Curve Creation"});
+  QAction* custom = TestHarness::menuAction(main->menuBar(), {"Window", "Custom Curve Creation…"});
   ASSERT_NE(custom, nullptr);
   custom->trigger();
   auto* curves = platform::WindowLauncher::openWindowOf<v2CustomCurveCreationViewController>();
@@ -136,7 +136,7 @@ TEST_F(MeasurementRoutingTest, OpenRecentListsWhatWindowsReadAndOpensItAgain) {
   platform::RecentDocuments::shared().clear();
   auto main = std::make_unique<platform::SceneWindow>(std::make_unique<QWidget>());
   main->show();
-  QAction* item = TestHarness::menuAction(main->menuBar(), {"Window", "Linearization"});
+  QAction* item = TestHarness::menuAction(main->menuBar(), {"Window", "Linearization…"});
   ASSERT_NE(item, nullptr);
   item->trigger();
   auto* first = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();

@@ -332,12 +332,12 @@ TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
 
 // The layout window's scene (main.cpp's, as above) and a resources folder
 // holding the shipped step wedge.
-fs::path resourcesWithTheShippedWedge() {
+fs::path resourcesWithTheShippedWedge(
+    const fs::path& wedge = fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif") {
   SheetLayoutViewController::registerScene();
   const fs::path resources = testsupport::temporaryHome() / "share/velinor";
   fs::create_directories(resources / "TestCharts");
-  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.tif",
-                resources / "TestCharts/Step Wedge 21.tif");
+  fs::copy_file(wedge, resources / "TestCharts/Step Wedge 21.tif");
   ApplicationBundle::setResourcesFolder(resources);
   return resources;
 }
@@ -358,11 +358,12 @@ TEST_F(ShellLaunchTest, AShippedChartGoesOntoTheLayoutSheet) {
   ApplicationBundle::setResourcesFolder(std::nullopt);
 }
 
-// The shipped step wedge (7.8 × 11.2 in) is larger than an A4 sheet's
-// printable area: loaded below a photo, it goes to the printable area's top
-// left, as its status note says, not into the strip under the photo.
+// A step wedge laid out for the whole A4 page less 6 mm (7.8 × 11.2 in, as
+// an earlier build shipped it) is larger than an A4 sheet's printable area:
+// loaded below a photo, it goes to the printable area's top left, as its
+// status note says, not into the strip under the photo.
 TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
-  const fs::path resources = resourcesWithTheShippedWedge();
+  const fs::path resources = resourcesWithTheShippedWedge(testsupport::fixturesDir() / "testcharts/earlier-step-wedge-21.tif");
   NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
   auto& shared = SheetLayoutViewController::sharedPrintInfo();
   const auto before = shared;

@@ -75,11 +75,12 @@ class WindowMenuTest : public ::testing::Test {
 // menu names the linearization window once, open or not, and choosing the
 // entry brings the open window forward.
 TEST_F(WindowMenuTest, AnOpenWindowIsListedOnce) {
-  EXPECT_EQ(listed("Linearization"), 1);
-  TestHarness::menuAction(main->menuBar(), {"Window", "Linearization"})->trigger();
+  EXPECT_EQ(listed("Linearization…"), 1);
+  TestHarness::menuAction(main->menuBar(), {"Window", "Linearization…"})->trigger();
   ASSERT_EQ(windowsOf<v3LinearizationViewController>().size(), 1u);
   platform::SceneWindow* linearization = windowsOf<v3LinearizationViewController>().front();
   EXPECT_EQ(listed("Linearization"), 1);
+  EXPECT_EQ(listed("Linearization…"), 0);
   QAction* entry = nullptr;
   for (QAction* action : shownWindowMenu())
     if (action->text() == "Linearization") entry = action;
@@ -94,7 +95,7 @@ TEST_F(WindowMenuTest, AnOpenWindowIsListedOnce) {
 
   linearization->close();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return windowsOf<v3LinearizationViewController>().empty(); }));
-  EXPECT_EQ(listed("Linearization"), 1);
+  EXPECT_EQ(listed("Linearization…"), 1);
 }
 
 // Editor and starter windows opened one after another from the curve
