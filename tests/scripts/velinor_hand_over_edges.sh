@@ -35,6 +35,7 @@ status=$?
 [ "$status" -eq 0 ] || fail "a later launch under a long runtime folder ended with $status: $(cat "$work/now.out")"
 await now 1
 [ "$(handed now)" -eq 1 ] || fail "the handed-over file was opened $(handed now) times, not once"
+kill -0 "$first" 2>/dev/null || fail "the running velinor ended after a hand-over: $(cat "$work/first.out")"
 
 kill -STOP "$first"
 "$velinor" "$work/late.tif" >"$work/late.out" 2>&1 &

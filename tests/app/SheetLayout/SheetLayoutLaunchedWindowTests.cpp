@@ -262,7 +262,12 @@ TEST_F(LaunchedLayoutWindow, TheNegativeOfAnOverhangingImageIsTheMirroredPositiv
 TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400),
                                      {sheettest::grayImage("u.tif", 900, 600, 300)}));
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().document().images.size() == 1; }));
+  // The drop finishes once the file is read (its frame from the file, the
+  // image selected); a finish after the edits below would undo them.
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    const auto& images = model().document().images;
+    return images.size() == 1 && model().selectedIDs() == std::set<UUID>{images.front().id()};
+  }));
   TestHarness::pump();
   controller->unitsControl->button(0)->click();  // inches
   const Rect placed = model().document().images[0].frame;
