@@ -271,7 +271,11 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   TestHarness::pump();
   controller->unitsControl->button(0)->click();  // inches
   const Rect placed = model().document().images[0].frame;
-  const QPoint onImage = canvasPoint(placed.center().x, placed.center().y);
+  // The image's middle where it is now: a size edit moves its far edges.
+  auto onImage = [&] {
+    const Rect now = model().document().images[0].frame;
+    return canvasPoint(now.center().x, now.center().y);
+  };
   const QPoint offImage = canvasPoint(placed.maxX() + 72, placed.minY() - 72);
   auto clickCanvas = [&](QPoint at) {
     QTest::mouseClick(controller->sheetView(), Qt::LeftButton, Qt::NoModifier, at);
@@ -284,7 +288,7 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
     clickCanvas(canvas);
   };
   auto undoTitle = [&] { return controller->undoManager()->undoMenuItemTitle().toStdString(); };
-  clickCanvas(onImage);
+  clickCanvas(onImage());
   ASSERT_EQ(model().selectedIDs().size(), 1u);
   ASSERT_EQ(undoTitle(), "Undo Add Image");
 
@@ -292,19 +296,19 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
     const char* what;
     QLineEdit* field;
     QString text;
-    QPoint canvas;
-    double width;  // inches after the edit
+    std::optional<QPoint> canvas;  // none: on the image
+    double width;                  // inches after the edit
   };
   const std::vector<Case> edits{
       {"height, then a click beside it", controller->heightField, "1", offImage, 1.5},
       // Its height is 3.333 in, shown rounded.
-      {"width, then a click on the image", controller->widthField, "5", onImage, 5},
+      {"width, then a click on the image", controller->widthField, "5", std::nullopt, 5},
   };
   for (const auto& edit : edits) {
-    if (model().selectedIDs().empty()) clickCanvas(onImage);
+    if (model().selectedIDs().empty()) clickCanvas(onImage());
     const double before = model().document().images[0].frame.width;
     const std::string stepBefore = undoTitle();
-    typeAndLeave(edit.field, edit.text, edit.canvas);
+    typeAndLeave(edit.field, edit.text, edit.canvas.value_or(onImage()));
     EXPECT_NEAR(model().document().images[0].frame.width, edit.width * 72, 0.01) << edit.what;
     EXPECT_EQ(undoTitle(), "Undo Resize Image") << edit.what;
     controller->undoManager()->undo();
@@ -314,13 +318,13 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   }
 
   // Into a field and out, and the shown text typed back: no step, no change.
-  clickCanvas(onImage);
+  clickCanvas(onImage());
   const auto frame = model().document().images[0].frame;
   for (QLineEdit* field : {controller->widthField, controller->heightField, controller->leftField}) {
     const QString shown = field->text();
     field->setFocus(Qt::MouseFocusReason);
-    clickCanvas(onImage);
-    typeAndLeave(field, shown, onImage);
+    clickCanvas(onImage());
+    typeAndLeave(field, shown, onImage());
     field->setFocus(Qt::MouseFocusReason);
     field->selectAll();
     QTest::keyClicks(field, shown);
