@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <typeinfo>
 
@@ -113,7 +114,20 @@ bool SceneWindow::refitForNewFrame() {
   return !now.isNull();
 }
 
-QSize SceneWindow::decorations() const { return frameGeometry().size() - geometry().size(); }
+// The window system's own margins: the widget's cached frame can miss a frame
+// added after its last move, and then reads as no frame for good.
+QMargins SceneWindow::frameMarginsNow() const {
+  if (const QWindow* handle = windowHandle(); handle != nullptr && handle->handle() != nullptr)
+    return handle->frameMargins();
+  const QRect frame = frameGeometry(), inner = geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+QSize SceneWindow::decorations() const {
+  const QMargins margins = frameMarginsNow();
+  return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
 
 void SceneWindow::fitOnScreen() {
   QScreen* where = screen();
@@ -122,8 +136,8 @@ void SceneWindow::fitOnScreen() {
   // screen's whole area then, never a window squeezed to nothing.
   const QRect available = !where->availableGeometry().isEmpty() ? where->availableGeometry() : where->geometry();
   if (available.isEmpty()) return;
-  // The frame's decorations, when the window system has told them already;
-  // move() and pos() place the frame.
+  // The frame's decorations, when the window system has told them already.
+  const QMargins margins = frameMarginsNow();
   const QSize decorations = this->decorations();
   fittedDecorations_ = decorations;
   // adjustSize() keeps a window within two thirds of the screen; a scene
@@ -135,7 +149,7 @@ void SceneWindow::fitOnScreen() {
   QSize size = this->size().boundedTo(available.size() - decorations);
   size = size.expandedTo(minimumSize());
   if (size != this->size()) resize(size);
-  QRect placed(pos(), size + decorations);
+  QRect placed(geometry().topLeft() - QPoint(margins.left(), margins.top()), size + decorations);
   if (!testAttribute(Qt::WA_Moved)) {
     placed.moveCenter(available.center());
     cascade(placed, available);
@@ -144,7 +158,10 @@ void SceneWindow::fitOnScreen() {
   if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
   if (placed.left() < available.left()) placed.moveLeft(available.left());
   if (placed.top() < available.top()) placed.moveTop(available.top());
-  move(placed.topLeft());
+  // Placed by the content's rectangle: the frame's corner as the widget
+  // caches it may be out of date.
+  const QRect content(placed.topLeft() + QPoint(margins.left(), margins.top()), size);
+  if (content != geometry()) setGeometry(content);
 }
 
 void SceneWindow::cascade(QRect& placed, const QRect& available) {
@@ -154,7 +171,9 @@ void SceneWindow::cascade(QRect& placed, const QRect& available) {
   if (last && last != this && last->isVisible()) {
     // Down and right of the last one; an edge with no room starts over at
     // the other side of the available area.
-    QPoint to = last->pos() + QPoint(cascadeStep, cascadeStep);
+    const QMargins lastMargins = last->frameMarginsNow();
+    QPoint to = last->geometry().topLeft() - QPoint(lastMargins.left(), lastMargins.top()) +
+                QPoint(cascadeStep, cascadeStep);
     if (to.x() + placed.width() - 1 > available.right()) to.setX(available.left());
     if (to.y() + placed.height() - 1 > available.bottom()) to.setY(available.top());
     placed.moveTopLeft(to);

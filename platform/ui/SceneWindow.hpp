@@ -54,6 +54,7 @@ class SceneWindow : public QMainWindow, public UndoManagerOwner {
   // area; a window nothing has placed is centred there.
   void fitOnScreen();
   QSize decorations() const;
+  QMargins frameMarginsNow() const;
   // Fits the window again when its frame's decorations are no longer those
   // it was fitted with; whether it did, with a frame.
   bool refitForNewFrame();

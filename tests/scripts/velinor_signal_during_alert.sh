@@ -24,6 +24,8 @@ noticed || fail "no settings notice in 60 s"
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "velinor ended while its alert was open"
 
+# Whether the signal is caught, blocked or pending, for the report of a failure.
+dispositions=$(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt)' "/proc/$pid/status" 2>/dev/null | tr '\n' ' ')
 hz=$(getconf CLK_TCK)
 before=$(ticks "$pid")
 start=$(date +%s%N)
@@ -41,6 +43,6 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "velinor ended with status $status after SIGTERM: $(cat "$work/out")"
+[ "$status" -eq 0 ] || fail "velinor ended with status $status after SIGTERM (before it: $dispositions): $(cat "$work/out"; find "$HOME" -name breadcrumbs.log -exec cat {} +)"
 [ "$cpu_ms" -le 1500 ] || fail "velinor used ${cpu_ms} ms of CPU in the ${elapsed_ms} ms it took to end"
 echo "SIGTERM with an alert open: ended in ${elapsed_ms} ms, status 0, ${cpu_ms} ms of CPU"

@@ -22,6 +22,7 @@
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/support/ScreenFrames.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/support/VirtualDisplay.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
@@ -342,24 +343,42 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     return found;
   }
 
+  // The window's frame and content where the user sees them: under a window
+  // manager as the X server has them (the toolkit's own idea of its frame can
+  // lag behind), offscreen as the toolkit placed them.
+  static std::pair<QRect, QRect> frameAndContent(QWidget* window) {
+    if (underWindowManager()) {
+      if (const auto shown = testsupport::frameOnScreen(window->winId()))
+        return {QRect(shown->frame.x, shown->frame.y, shown->frame.width, shown->frame.height),
+                QRect(shown->content.x, shown->content.y, shown->content.width, shown->content.height)};
+      return {};
+    }
+    return {window->frameGeometry(), window->geometry()};
+  }
+
   void windowOpened(QWidget* window, const std::string& road) override {
     TestHarness::pump();
     if (underWindowManager()) {
       // Framed by the window manager, and placed again with that frame
       // within a moment.
-      TestHarness::waitUntil([&] { return window->geometry().top() - window->frameGeometry().top() >= 10; },
-                             std::chrono::seconds(15));
-      TestHarness::waitUntil([&] { return window->screen()->availableGeometry().contains(window->frameGeometry()); },
-                             std::chrono::seconds(1));
+      TestHarness::waitUntil(
+          [&] {
+            const auto [frame, content] = frameAndContent(window);
+            return content.top() - frame.top() >= 10;
+          },
+          std::chrono::seconds(15));
+      TestHarness::waitUntil(
+          [&] { return window->screen()->availableGeometry().contains(frameAndContent(window).first); },
+          std::chrono::seconds(1));
       for (int settled = 0; settled < 10; ++settled) {
-        const QRect before = window->frameGeometry();
+        const QRect before = frameAndContent(window).first;
         TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(150));
-        if (window->frameGeometry() == before) break;
+        if (frameAndContent(window).first == before) break;
       }
     }
     const QRect available = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    const QSize decorations = frame.size() - window->size();
+    const auto [frame, content] = frameAndContent(window);
+    const QSize decorations = frame.size() - content.size();
     QSize minimum = window->minimumSize();
     if (minimum.width() == 0) minimum.setWidth(window->minimumSizeHint().width());
     if (minimum.height() == 0) minimum.setHeight(window->minimumSizeHint().height());
@@ -374,7 +393,7 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
                                            << frame.width() << " × " << frame.height();
     // The title bar, above the content: there to drag the window by.
     if (underWindowManager()) {
-      EXPECT_GE(window->geometry().top() - frame.top(), 10) << what << " has no title bar";
+      EXPECT_GE(content.top() - frame.top(), 10) << what << " has no title bar";
     }
     // A desktop keeps a panel and the window manager a title bar in that height.
     EXPECT_LE(minimum.width() + decorations.width(), available.width()) << what;
