@@ -9,7 +9,8 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Velinor"
 fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit 1; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
-noticed() { find "$HOME" -name breadcrumbs.log -exec grep -qs "could not be read" {} + 2>/dev/null; }
+# find succeeds when there is no log yet: the match itself must be found.
+noticed() { find "$HOME" -name breadcrumbs.log -exec grep -ls "could not be read" {} + 2>/dev/null | grep -q .; }
 
 printf '{"SheetLayoutMirrorNegatives": tru' >"$XDG_CONFIG_HOME/Velinor/defaults.json"
 "$build/VelinorApp/velinor" >"$work/out" 2>&1 &
