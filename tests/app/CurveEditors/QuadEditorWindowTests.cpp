@@ -127,7 +127,8 @@ struct Rig {
     popup->showPopup();
     TestHarness::pump();
     QAbstractItemView* list = popup->view();
-    for (int step = 0; step < 20 && list->currentIndex().row() != row; ++step)
+    // Row -1 takes whatever the list opened on, as Return does.
+    for (int step = 0; row >= 0 && step < 20 && list->currentIndex().row() != row; ++step)
       QTest::keyClick(list, list->currentIndex().isValid() && list->currentIndex().row() > row ? Qt::Key_Up : Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     TestHarness::pump();
