@@ -422,9 +422,11 @@ void QuadEditorViewController::setUpStarterCurveMode() {
   for (const auto& m : printerModelList) printerModelPopupMenu_->addItem(qs(m));
   processCurvePopupMenu_->clear();
   for (const auto& p : processList) processCurvePopupMenu_->addItem(qs(p));
-  // The popups show the window's defaults; nothing loads until the user picks.
-  printerModelPopupMenu_->setCurrentIndex(printerModelPopupMenu_->findText(qs(printerModel)));
-  processCurvePopupMenu_->setCurrentIndex(processCurvePopupMenu_->findText(qs(process)));
+  // Nothing is loaded until the user picks, so nothing shows as picked.
+  printerModelPopupMenu_->setPlaceholderText("Select a printer model\u2026");
+  processCurvePopupMenu_->setPlaceholderText("Select a process\u2026");
+  printerModelPopupMenu_->setCurrentIndex(-1);
+  processCurvePopupMenu_->setCurrentIndex(-1);
   quadGraph_->emptyStateMessage = "Select a printer model or process setting to show ink graphs.";
   quadGraph_->update();
 }
@@ -599,7 +601,8 @@ void QuadEditorViewController::quadEditorDidLoad(const Curves& curves, const std
   if (!isSCDN) {
     inkChannelSelectionMenu_->clear();
     for (const auto& ink : inkList) inkChannelSelectionMenu_->addItem(qs(ink));
-    inkChannelSelectionMenu_->setCurrentIndex(-1);
+    // The pop-up names the channel a choice edits: the first, until another is chosen.
+    inkChannelSelectionMenu_->setCurrentIndex(inkList.empty() ? -1 : 0);
     saveBlockingDensityButton_->hide();
     inkChannelSelectionStackView_->show();
   }
@@ -978,13 +981,23 @@ void QuadEditorViewController::didChangePrinterModelSelection() {
   if (auto* list = qobject_cast<QListView*>(processCurvePopupMenu_->view()))
     list->setRowHidden(5, printerModel == "P700/P900");
   loadStarterCurve(printerModel, process);
+  showStarterChoice();
 }
 
 void QuadEditorViewController::didChangeProcessSelection() {
   process = processCurvePopupMenu_->currentText().toStdString();
   loadStarterCurve(printerModel, process);
+  showStarterChoice();
   setGlobalControlsEnabled(true);
   recompute();
+}
+
+// The first pick loads with the other pop-up's default; both then name what
+// the curve was looked up with.
+void QuadEditorViewController::showStarterChoice() {
+  const QSignalBlocker a(printerModelPopupMenu_), b(processCurvePopupMenu_);
+  printerModelPopupMenu_->setCurrentIndex(printerModelPopupMenu_->findText(qs(printerModel)));
+  processCurvePopupMenu_->setCurrentIndex(processCurvePopupMenu_->findText(qs(process)));
 }
 
 void QuadEditorViewController::loadStarterCurve(const std::string& model, const std::string& chosenProcess) {

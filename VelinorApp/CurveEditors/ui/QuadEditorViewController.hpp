@@ -173,6 +173,7 @@ class QuadEditorViewController : public QWidget, public VLNExternalFileOpening {
   void setUpLimitSlider();
   void configureMode();
   void setUpStarterCurveMode();
+  void showStarterChoice();
   void setUpOpenBiteMode();
   void setUpBlockingDensityMode();
   void enterComponentMode();

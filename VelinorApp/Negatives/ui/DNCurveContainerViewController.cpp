@@ -28,7 +28,7 @@ DNCurveContainerViewController* DNCurveContainerViewController::showWindow() {
   spec.scene = sceneName;
   spec.identifier = identifier;
   spec.title = title;
-  // Room for the three buttons and the menu bar.
+  // Room for the buttons and the menu bar.
   spec.contentSize = QSize(380, 150);
   return platform::WindowLauncher::show<DNCurveContainerViewController>(spec);
 }
@@ -40,8 +40,8 @@ DNCurveContainerViewController::DNCurveContainerViewController(QWidget* parent) 
   const struct {
     const char* segue;
     const char* title;
-  } buttons[] = {{"DNStarterCurve", "Starter Curve…"},
-                 {"SCDNStarterCurve", "Single-Channel Starter Curve…"},
+  } buttons[] = {// Both starter segues open the same starter setup: one button for it.
+                 {"DNStarterCurve", "Starter Curve…"},
                  {"DNCurveEditor", "Curve Editor…"}};
   for (const auto& b : buttons) {
     auto* button = new QPushButton(b.title, this);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -119,6 +120,19 @@ struct Rig {
   }
   bool drop(const std::vector<fs::path>& files) {
     return TestHarness::dropFiles(window->dropView(), window->dropView()->rect().center(), files);
+  }
+  // Opens the pop-up's list, walks to the row with the arrow keys from where
+  // the list opened and takes it with Return, as a user at the keyboard does.
+  void pick(QComboBox* popup, int row) {
+    popup->showPopup();
+    TestHarness::pump();
+    QAbstractItemView* list = popup->view();
+    // Row -1 takes whatever the list opened on, as Return does.
+    for (int step = 0; row >= 0 && step < 20 && list->currentIndex().row() != row; ++step)
+      QTest::keyClick(list, list->currentIndex().isValid() && list->currentIndex().row() > row ? Qt::Key_Up : Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    TestHarness::pump();
+    if (popup->view()->isVisible()) popup->hidePopup();
   }
 };
 
@@ -607,7 +621,7 @@ TEST(QuadEditorWindow, DropsOpenOneFileAndNothingDuringAnEdit) {
 
   rig.drop({a});
   ASSERT_TRUE(w.model());
-  EXPECT_EQ(w.inkChannelSelectionMenu()->currentIndex(), -1);
+  w.inkChannelSelectionMenu()->setCurrentIndex(-1);
   w.didSelectInkChannel();
   EXPECT_FALSE(w.isEditingInkChannel);
   rig.choose(w.inkChannelSelectionMenu(), 2);
@@ -1140,6 +1154,103 @@ TEST(QuadEditorWindow, CancelLeavesNoPointBehind) {
     rig.child<QPushButton>("cancelInkChannelButton")->click();
   }
   EXPECT_EQ(rig.save(), before);
+}
+
+// After every load the Edit Channel pop-up names a channel, and taking the
+// item it shows edits that channel: the drawing lands in it and in no other.
+TEST(QuadEditorWindow, TheEditChannelPopUpNamesTheChannelItEdits) {
+  AcceptRig rig;
+  Window& w = rig.w();
+  auto* channels = w.inkChannelSelectionMenu();
+  const fs::path ten = write("ten.quad", tenChannelQuad());
+  ASSERT_TRUE(rig.drop({ten}));
+  EXPECT_EQ(channels->currentText(), "# K Curve");
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "quad-editor-loaded-channel-shown"));
+  const Curves before = rig.save();
+  ASSERT_EQ(before.size(), 10u);
+
+  rig.pick(channels, channels->currentIndex());
+  ASSERT_TRUE(w.isEditingInkChannel);
+  app::QuadCurveEditorView* editor = w.quadCurveEditor();
+  const QPointF middle = editor->inputCurveValues[editor->inputCurveValues.size() / 2];
+  const QPoint from = platform::YUpCanvas::toWidget(middle, editor->height()).toPoint();
+  TestHarness::dragMouse(editor, from, from + QPoint(0, 60));
+  rig.accept();
+  EXPECT_EQ(channels->currentText(), "# K Curve");
+  const Curves after = rig.save();
+  ASSERT_EQ(after.size(), 10u);
+  EXPECT_LT(after[0][128], before[0][128] - 1000);
+  for (std::size_t c = 1; c < after.size(); ++c) EXPECT_EQ(after[c], before[c]) << c;
+
+  // Another channel chosen and left: the pop-up keeps naming it.
+  rig.pick(channels, 3);
+  ASSERT_TRUE(w.isEditingInkChannel);
+  EXPECT_EQ(channels->currentText(), "# Y Curve");
+  rig.child<QPushButton>("cancelInkChannelButton")->click();
+  EXPECT_EQ(channels->currentText(), "# Y Curve");
+
+  // Opened through the panel, and a component: each shows its own first channel.
+  rig.open(write("eight.quad", eightChannelQuad()));
+  EXPECT_EQ(channels->count(), 8);
+  EXPECT_EQ(channels->currentText(), "# K Curve");
+  const std::string curves = "[" + channelJSON(256, 40000) + "," + channelJSON(256, 20000) + "]";
+  ASSERT_TRUE(rig.drop({write("pair.vlnc", vlnc(curves))}));
+  EXPECT_EQ(channels->count(), 2);
+  EXPECT_EQ(channels->currentText(), "# K Curve");
+  rig.pick(channels, channels->currentIndex());
+  ASSERT_TRUE(w.isEditingInkChannel);
+  EXPECT_EQ(editor->originalCurveValues, editor->load((*w.model()->outputQuadCurve)[0]));
+  rig.child<QPushButton>("cancelInkChannelButton")->click();
+}
+
+// Until a printer model or process is picked nothing is loaded and neither
+// pop-up shows an item as picked. The first pick loads with the other's
+// default, which that pop-up then shows, and the saved curve carries it.
+TEST(QuadEditorWindow, StarterPopUpsShowWhatTheCurveWasMadeFor) {
+  const struct {
+    const char* segue;
+    bool printerFirst;
+    int row;
+    const char* printer;
+    const char* process;
+    const char* starter;
+    const char* name;
+  } cases[] = {
+      {"DNStarterCurve", false, 2, "x800-x890", "Gelatin Silver Chloride/Azo/Lupex", "x800-x880-AgCl.quad", "AgCl"},
+      {"SCDNStarterCurve", true, 1, "P700/P900", "Platinum-Palladium", "P700-standard.quad", "PtPd"},
+  };
+  const fs::path folder = testsupport::temporaryHome() / "starters";
+  platform::createDirectories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.starter);
+    Rig rig(c.segue);
+    Window& w = rig.w();
+    QComboBox* printers = w.printerModelPopupMenu();
+    QComboBox* processes = w.processCurvePopupMenu();
+    EXPECT_FALSE(w.model());
+    EXPECT_EQ(w.quadGraph()->emptyStateMessage, "Select a printer model or process setting to show ink graphs.");
+    EXPECT_EQ(printers->currentIndex(), -1);
+    EXPECT_EQ(printers->placeholderText(), "Select a printer model\u2026");
+    EXPECT_EQ(processes->currentIndex(), -1);
+    EXPECT_EQ(processes->placeholderText(), "Select a process\u2026");
+    EXPECT_TRUE(curveeditors_test::screenshot(&w, std::string("starter-opened-") + c.name));
+
+    rig.pick(c.printerFirst ? printers : processes, c.row);
+    ASSERT_TRUE(w.model());
+    EXPECT_EQ(printers->currentText(), c.printer);
+    EXPECT_EQ(processes->currentText(), c.process);
+    EXPECT_EQ(w.quadFileNameLabel()->text(), c.starter);
+    EXPECT_TRUE(curveeditors_test::screenshot(&w, std::string("starter-picked-") + c.name));
+
+    const std::string name = std::string(c.name) + "-K" + std::to_string(std::lround(w.currentBlackReadout() * 100));
+    const fs::path target = folder / (name + ".quad");
+    rig.presenter.answerPanel({target});
+    w.saveQuadButton()->click();
+    ASSERT_EQ(rig.presenter.panelsShown().size(), 1u);
+    EXPECT_EQ(rig.presenter.panelsShown()[0].suggestedName, name);
+    const std::string text = platform::readFileText(target);
+    EXPECT_NE(text.find(std::string("# Process: ") + c.process + "\n"), std::string::npos) << text.substr(0, 300);
+  }
 }
 
 TEST(QuadEditorWindow, AClosedWindowIsNotCalledBack) {

@@ -34,6 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -357,12 +360,29 @@ TEST(DNCurveContainer, StarterCurveSeguesMarkTheEditorAndTheCurveEditorClearsIt)
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(container->window()->windowTitle(), "Digital Negative Curves");
 
+  EXPECT_TRUE(curveeditors_test::screenshot(container->window(), "dn-curve-container"));
+  // Each button opens the window it names, and no two open the same one.
+  std::vector<std::pair<std::string, std::string>> opened;
+  for (QPushButton* button : container->findChildren<QPushButton*>()) {
+    button->click();
+    auto* editor = newestWindowOf<app::QuadEditorViewController>();
+    ASSERT_NE(editor, nullptr) << button->text().toStdString();
+    opened.emplace_back(button->text().toStdString(), editor->window()->windowTitle().toStdString());
+    delete editor->window();
+  }
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"Starter Curve…", "Starter Curve Setup"},
+                                                                       {"Curve Editor…", "Curve Editor"}}));
+
+  // The second starter segue has no button of its own; it opens the same setup.
   const struct {
     const char* segue;
     bool starter;
   } cases[] = {{"DNStarterCurve", true}, {"SCDNStarterCurve", true}, {"DNCurveEditor", false}};
   for (const auto& c : cases) {
-    child<QPushButton>(container, c.segue)->click();
+    if (auto* button = container->findChild<QPushButton*>(c.segue))
+      button->click();
+    else
+      container->performSegue(c.segue);
     auto* editor = newestWindowOf<app::QuadEditorViewController>();
     ASSERT_NE(editor, nullptr) << c.segue;
     EXPECT_EQ(editor->isSCDN, c.starter) << c.segue;
