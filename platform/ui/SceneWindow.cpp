@@ -26,9 +26,10 @@ QHash<QString, QPointer<SceneWindow>>& lastPlacedOfKind() {
 // How far a window opened after another of its kind moves down and right.
 constexpr int cascadeStep = 24;
 
-// How often and how long a shown window looks for its window manager's frame.
+// How often and how long a shown window looks for its window manager's frame:
+// a loaded desktop can take seconds to frame a window.
 constexpr int frameWatchInterval = 40;
-constexpr int frameWatchTime = 3000;
+constexpr int frameWatchTime = 10000;
 
 }  // namespace
 
