@@ -2,6 +2,7 @@
 
 #include "VelinorApp/CurveEditors/QuadToolAlerts.hpp"
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
+#include "VelinorApp/CurveFiles/PrinterModelNames.hpp"
 #include "VelinorApp/CurveMath/InkList.hpp"
 
 namespace app {
@@ -32,11 +33,14 @@ std::optional<std::string> QuadToolSession::openedPrinterModel() const {
   return printerModels.front();
 }
 
-std::optional<QuadCurves> QuadToolSession::migrateCurves(const std::string& title) {
-  selectedPrinterModel = title;
+std::optional<QuadCurves> QuadToolSession::migrateCurves(const std::string& model) {
+  // The layout, the note and the saved name take the group name; alerts show its title.
+  const std::string name = printerModelGroupName(model);
+  const std::string title = printerModelMenuTitle(name);
+  selectedPrinterModel = name;
   if (!quadFile || !original) return std::nullopt;
   const InkList layouts;
-  const auto target = layouts.inkList(title);
+  const auto target = layouts.inkList(name);
   if (target == quadFile->inkList) {
     showQuadToolAlert(quadFile->fileName + " already uses the " + title + " ink channels",
                       "Choose a different printer model to migrate the curve to.", platform::AlertStyle::warning,
@@ -48,8 +52,8 @@ std::optional<QuadCurves> QuadToolSession::migrateCurves(const std::string& titl
   quadFile->inkList = target;
   quadFile->numInks = int(target.size());
   quadFile->printerInfo = layouts.quadHeader(target);
-  migratedModel = title;
-  migrationNote = app::migrationNote(title, original->inkList, target, matteBlack);
+  migratedModel = name;
+  migrationNote = app::migrationNote(name, original->inkList, target, matteBlack);
   return curves;
 }
 

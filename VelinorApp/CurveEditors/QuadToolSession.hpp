@@ -26,8 +26,10 @@ class QuadToolSession {
   std::optional<QuadFileSnapshot> original;
   std::optional<std::string> migratedModel;
   std::optional<std::string> migrationNote;
+  // Group names ("P600-P800"); the pop-up shows their titles.
   const std::vector<std::string> printerModels;
-  // The printer pop-up's choice; set on opening and resetting, and by a pick.
+  // The group name of the printer pop-up's choice; set on opening and
+  // resetting, and by a pick.
   std::optional<std::string> selectedPrinterModel;
   // The auto-install check box.
   bool autoInstall = false;
@@ -38,10 +40,10 @@ class QuadToolSession {
   bool takeFile(std::shared_ptr<QuadDataFile> file);
   // The opened layout's title among printerModels, else the first.
   std::optional<std::string> openedPrinterModel() const;
-  // Sets the working curve's layout to the title's and records the
-  // migration; the migrated curves, or none when the title's layout is the
-  // one the curve has (after the "already uses" alert) or no curve is open.
-  std::optional<QuadCurves> migrateCurves(const std::string& title);
+  // Sets the working curve's layout to the model's (a group name or title)
+  // and records the migration; the migrated curves, or none when that layout
+  // is the one the curve has (after the "already uses" alert) or no curve is open.
+  std::optional<QuadCurves> migrateCurves(const std::string& model);
   // The opened file back; no migration.
   void restoreOpened();
   // The opened file's notes (when not empty), then the migration note.

@@ -1,5 +1,6 @@
 #include "VelinorApp/CurveFiles/InkChannelRules.hpp"
 
+#include "VelinorApp/CurveFiles/PrinterModelNames.hpp"
 #include "VelinorApp/CurveMath/InkList.hpp"
 #include "platform/core/Text.hpp"
 
@@ -28,10 +29,12 @@ bool isSeparateBlacksLayout(const std::vector<std::string>& list) {
 }
 
 const std::vector<std::string>& toolPrinterModelTitles() {
-  static const std::vector<std::string> titles = {"1400-1430", "P400",      "x800-x890", "P600-P800",
-                                                  "P700-P900", "P4000-P6000-P8000", "x900",
-                                                  "P5000-P7000-P9000", "x600", "R1800"};
-  return titles;
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const auto& group : printerModelGroups()) list.push_back(group.name);
+    return list;
+  }();
+  return names;
 }
 
 std::string inkNameFromChannelLabel(const std::string& label) {

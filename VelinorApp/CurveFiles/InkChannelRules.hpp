@@ -34,7 +34,8 @@ std::string suggestedQuadFileName(const std::string& name, const std::string& su
 // Ten labels, the tenth naming MK: Photo Black in slot 1, Matte Black in slot 10.
 bool isSeparateBlacksLayout(const std::vector<std::string>& inkList);
 
-// The ten printer-model titles the tool windows offer.
+// The ten printer-model group names the tool windows work with ("P600-P800");
+// their pop-ups show each by its menu title (PrinterModelNames.hpp).
 const std::vector<std::string>& toolPrinterModelTitles();
 
 }  // namespace app

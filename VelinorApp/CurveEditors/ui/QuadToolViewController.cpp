@@ -4,6 +4,7 @@
 #include "VelinorApp/CurveEditors/ui/OptionResetHover.hpp"
 #include "VelinorApp/CurveEditors/ui/QuadCurveGraph.hpp"
 #include "VelinorApp/CurveEditors/ui/SharedFilePanels.hpp"
+#include "VelinorApp/CurveFiles/PrinterModelNames.hpp"
 #include "platform/core/Text.hpp"
 
 #include <QCheckBox>
@@ -93,7 +94,8 @@ void QuadToolViewController::viewDidLoad() {
   dropView_->delegate = drops_;
   dropView_->acceptedFileExtensions = {"quad"};
   printerModelPopupMenu_->clear();
-  for (const auto& title : session_.printerModels) printerModelPopupMenu_->addItem(QString::fromStdString(title));
+  for (const auto& name : session_.printerModels)
+    printerModelPopupMenu_->addItem(QString::fromStdString(printerModelMenuTitle(name)), QString::fromStdString(name));
   optionsStackView_->setVisible(false);
   resetButton_->setEnabled(false);
   autoInstallCheckbox_->setChecked(false);
@@ -143,7 +145,7 @@ bool QuadToolViewController::openFile(const std::filesystem::path& file) {
 void QuadToolViewController::didUpdatePrinterModel() {
   const int index = printerModelPopupMenu_->currentIndex();
   if (index < 0) return;
-  migrate(printerModelPopupMenu_->itemText(index).toStdString());
+  migrate(printerModelPopupMenu_->itemData(index).toString().toStdString());
 }
 
 void QuadToolViewController::handleSaveButton(QPushButton* sender) {
@@ -157,7 +159,7 @@ void QuadToolViewController::handleSaveButton(QPushButton* sender) {
 void QuadToolViewController::selectPrinterModel() {
   const QSignalBlocker quiet(printerModelPopupMenu_);
   if (!session_.selectedPrinterModel) return;
-  const int index = printerModelPopupMenu_->findText(QString::fromStdString(*session_.selectedPrinterModel));
+  const int index = printerModelPopupMenu_->findData(QString::fromStdString(*session_.selectedPrinterModel));
   printerModelPopupMenu_->setCurrentIndex(index >= 0 ? index : (printerModelPopupMenu_->count() > 0 ? 0 : -1));
 }
 

@@ -141,9 +141,9 @@ TEST_F(QuadToolWindows, MigrationCarriesAnEightInkCurveIntoTheMatteBlackSlotAndI
   EXPECT_EQ(alertMessages().back(), "Choose a printer model first");
 
   presenter.answerAlert("Matte Black");
-  pick(window.printerModelPopupMenu(), "P700-P900");
+  pick(window.printerModelPopupMenu(), "P700/P900");
   const auto question = presenter.alertsShown().back();
-  EXPECT_EQ(question.messageText, "Which black cartridge should the P700-P900 curve use?");
+  EXPECT_EQ(question.messageText, "Which black cartridge should the P700/P900 curve use?");
   EXPECT_EQ(question.buttons, (std::vector<std::string>{"Photo Black", "Matte Black"}));
   EXPECT_EQ(question.style, platform::AlertStyle::informational);
   const auto& migrated = *window.model().quadFile->outputQuadCurveArray;
@@ -195,7 +195,7 @@ TEST_F(QuadToolWindows, MigrationAlwaysStartsFromTheOpenedFile) {
 
   // Four inks match no title: the first is shown.
   ASSERT_TRUE(window.openFile(curveFile("four.quad", {"K", "C", "M", "Y"})));
-  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400-1430");
+  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400/1430");
 
   // A file that is not a complete curve keeps the window as it was.
   platform::writeFileAtomically(testsupport::temporaryHome() / "short.quad", "## QuadToneRIP K,C,M,Y\n# K Curve\n0\n1");
@@ -208,13 +208,13 @@ TEST_F(QuadToolWindows, MigrationAlwaysStartsFromTheOpenedFile) {
 
   const fs::path pro = curveFile("pro.quad", {"K", "C", "M", "Y", "LC", "LM", "LK", "LLK", "V", "MK"});
   ASSERT_TRUE(window.openFile(pro));
-  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "P700-P900");
+  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "P700/P900");
   presenter.answerAlert("OK");
-  pick(window.printerModelPopupMenu(), "P700-P900");
-  EXPECT_EQ(alertMessages().back(), "pro.quad already uses the P700-P900 ink channels");
+  pick(window.printerModelPopupMenu(), "P700/P900");
+  EXPECT_EQ(alertMessages().back(), "pro.quad already uses the P700/P900 ink channels");
   EXPECT_FALSE(window.model().migratedModel);
 
-  pick(window.printerModelPopupMenu(), "P600-P800");
+  pick(window.printerModelPopupMenu(), "P600/P800");
   pick(window.printerModelPopupMenu(), "x900");
   EXPECT_EQ(window.model().quadFile->outputQuadCurveArray->size(), 10u);
   EXPECT_EQ(window.model().migrationNotesText(),
@@ -226,7 +226,7 @@ TEST_F(QuadToolWindows, MigrationAlwaysStartsFromTheOpenedFile) {
   TestHarness::clickAt(&window, window.saveButton()->mapTo(&window, window.saveButton()->rect().center()));
   EXPECT_FALSE(window.model().migratedModel);
   EXPECT_EQ(window.model().quadFile->inkList.size(), 10u);
-  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "P700-P900");
+  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "P700/P900");
   EXPECT_TRUE(window.quadTextView()->toPlainText().startsWith("## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK,V,MK"));
   TestHarness::holdModifier(window.saveButton(), Qt::Key_Alt, false);
   hover(window.saveButton(), false);
@@ -290,14 +290,14 @@ TEST_F(QuadToolWindows, RemappingAfterAMigrationAndReset) {
   window.show();
   const fs::path six = curveFile("six.quad", {"K", "C", "M", "Y", "LC", "LM"}, {});
   ASSERT_TRUE(window.openFile(six));
-  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400-1430");
+  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400/1430");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(window.channelRow(i)->isVisible(), i < 6) << i;
   EXPECT_EQ(window.outputSelection(0)->count(), 7);
   EXPECT_EQ(window.model().remapNotesText(), "#QuadToneRIP K,C,M,Y,LC,LM");
 
   pick(window.outputSelection(2), "C");
   presenter.answerAlert("Photo Black");
-  pick(window.printerModelPopupMenu(), "P700-P900");
+  pick(window.printerModelPopupMenu(), "P700/P900");
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(window.channelRow(i)->isVisible()) << i;
   EXPECT_EQ(window.sourceNameLabel(9)->text(), "MK");
   EXPECT_EQ(window.outputSelection(2)->currentText(), "M");  // the earlier choice is gone
@@ -314,7 +314,7 @@ TEST_F(QuadToolWindows, RemappingAfterAMigrationAndReset) {
 
   window.resetToOpenedCurve();
   EXPECT_FALSE(window.model().migratedModel);
-  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400-1430");
+  EXPECT_EQ(window.printerModelPopupMenu()->currentText(), "1400/1430");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(window.channelRow(i)->isVisible(), i < 6) << i;
   EXPECT_EQ(*window.model().quadFile->outputQuadCurveArray, window.model().original->curves);
   EXPECT_EQ(window.outputQuadTextView()->toPlainText(), window.originalQuadTextView()->toPlainText());
@@ -324,6 +324,46 @@ TEST_F(QuadToolWindows, RemappingAfterAMigrationAndReset) {
   EXPECT_EQ(window.quadFileName()->text(), "k.quad");
   window.receiveDroppedFiles({testsupport::temporaryHome() / "notes.txt"});
   EXPECT_EQ(window.quadFileName()->text(), "k.quad");
+}
+
+// A curve an earlier version migrated and saved names the model with dashes
+// in its notes and its file name. It opens with its own layout under the
+// title the pop-ups show, and what is written stays in the dashed form.
+TEST_F(QuadToolWindows, ACurveSavedWithTheDashedModelNameOpensWithItsLayout) {
+  const std::vector<std::string> pro10 = {"K", "C", "M", "Y", "LC", "LM", "LK", "LLK", "V", "MK"};
+  const std::string oldNote =
+      "Migrated to P700-P900 (K,C,M,Y,LC,LM,LK,LLK,V,MK) from a 8-ink curve, black in the Photo Black slot";
+  const fs::path stored = curveFile("matte-P700-P900.quad", pro10, {"# " + oldNote});
+
+  app::QuadSwappingViewController remapping(services);
+  remapping.show();
+  presenter.answerPanel({stored});
+  TestHarness::clickAt(&remapping, remapping.openButton()->mapTo(&remapping, remapping.openButton()->rect().center()));
+  EXPECT_EQ(remapping.printerModelPopupMenu()->currentText(), "P700/P900");
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(remapping.channelRow(i)->isVisible()) << i;
+  EXPECT_EQ(remapping.sourceNameLabel(8)->text(), "V");
+  EXPECT_EQ(remapping.sourceNameLabel(9)->text(), "MK");
+
+  app::QuadFilePrinterModelUpdaterViewController migration(services);
+  migration.resize(900, 680);
+  migration.show();
+  ASSERT_TRUE(TestHarness::dropFiles(migration.dropView(), QPoint(40, 40), {stored}));
+  EXPECT_EQ(migration.printerModelPopupMenu()->currentText(), "P700/P900");
+  EXPECT_EQ(migration.quadGraph()->series().size(), 10u);
+  EXPECT_TRUE(curveeditors_test::screenshot(&migration, "printer-migration-stored-P700-P900"));
+
+  pick(migration.printerModelPopupMenu(), "P600/P800");
+  EXPECT_EQ(migration.printerModelPopupMenu()->currentText(), "P600/P800");
+  EXPECT_EQ(migration.outputQuadGraph()->series().size(), 8u);
+  const fs::path target = testsupport::temporaryHome() / "matte-P700-P900-P600-P800.quad";
+  presenter.answerPanel({target});
+  migration.handleSaveButton(migration.saveButton());
+  EXPECT_EQ(presenter.panelsShown().back().suggestedName, "matte-P700-P900-P600-P800");
+  const auto saved = app::QuadDataFile::read(target);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->inkList, app::InkList().inkListfor8Ink);
+  EXPECT_EQ(saved->quadNotes, "#QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n" + oldNote +
+                                  "\nMigrated to P600-P800 (K,C,M,Y,LC,LM,LK,LLK) from a 10-ink curve");
 }
 
 TEST_F(QuadToolWindows, LaunchersOpenOneWindowEach) {

@@ -65,3 +65,36 @@ TEST(PrinterTables, MediaTypeAndPrinterNames) {
   EXPECT_EQ(names.name, "P600-P800");
   EXPECT_EQ(names.supportedPrinters.size(), 10u);
 }
+
+// Every title a pop-up shows reaches its group's layout, and the dashed names
+// stored curves and their notes carry read back as the same group.
+TEST(PrinterTables, EachShownTitleReachesItsGroupsLayout) {
+  const InkList list;
+  const struct {
+    const char* title;
+    const char* name;
+    std::vector<std::string> layout;
+  } groups[] = {
+      {"1400/1430", "1400-1430", list.inkListfor6Ink},
+      {"P400", "P400", list.inkListfor6Ink},
+      {"x800-x890", "x800-x890", list.inkListfor8Ink},
+      {"P600/P800", "P600-P800", list.inkListfor8Ink},
+      {"P700/P900", "P700-P900", list.inkListforPro10Ink},
+      {"P4000/P6000/P8000", "P4000-P6000-P8000", list.inkListfor8Ink},
+      {"x900", "x900", list.inkListfor10Ink},
+      {"P5000/P7000/P9000", "P5000-P7000-P9000", list.inkListfor10Ink},
+      {"x600", "x600", list.inkListfor7Ink},
+      {"R1800", "R1800", list.inkListforR1800},
+  };
+  std::vector<std::string> titles;
+  for (const auto& g : groups) {
+    titles.push_back(g.title);
+    EXPECT_EQ(list.inkList(app::printerModelGroupName(g.title)), g.layout) << g.title;
+    EXPECT_EQ(app::printerModelGroupName(g.name), g.name);
+    EXPECT_EQ(app::printerModelMenuTitle(g.name), g.title);
+    EXPECT_EQ(app::printerModelMenuTitle(g.title), g.title);
+  }
+  EXPECT_EQ(app::PrinterModelNames().supportedPrinters, titles);
+  EXPECT_EQ(app::printerModelGroupName("R1900"), "R1900");
+  EXPECT_EQ(app::printerModelMenuTitle("p700-p900"), "p700-p900");
+}
