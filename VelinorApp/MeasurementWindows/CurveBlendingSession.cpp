@@ -28,9 +28,13 @@ void CurveBlendingSession::store(int slot, const VLN_InkComponent& component) {
   *slots[slot - 1] = stored;
   if (blendModel.inkList.empty() && component.inkList) blendModel.inkList = *component.inkList;
   blendModel.update();
-  if (slot == 1) graphInkList = component.inkList.value_or(std::vector<std::string>{});
-  else curveSelectable[std::size_t(slot - 1)] = true;
-  graphQuadCurve = component.curveArray.value_or(QuadCurves{});
+  if (slot != 1) curveSelectable[std::size_t(slot - 1)] = true;
+  // The graph shows what the save writes: the blend, not the file just
+  // loaded. Without a blend (channel counts differ) it keeps its picture.
+  if (blendModel.blendedQuad) {
+    if (slot == 1) graphInkList = component.inkList.value_or(std::vector<std::string>{});
+    graphQuadCurve = *blendModel.blendedQuad;
+  }
   saveButtonsEnabled = true;
 }
 

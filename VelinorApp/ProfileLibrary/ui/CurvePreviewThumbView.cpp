@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -24,6 +26,36 @@ QPainterPath polyline(const std::vector<Point>& points) {
 }  // namespace
 
 CurvePreviewThumbView::CurvePreviewThumbView(QWidget* parent) : QWidget(parent) {}
+
+QFont CurvePreviewThumbView::labelFont() const {
+  QFont font = this->font();
+  font.setPointSizeF(9);
+  return font;
+}
+
+std::vector<CurvePreviewThumbView::AxisLabel> CurvePreviewThumbView::axisLabels() const {
+  const auto plot = ProfileLibraryDrawing::plotRect({0, 0, double(width()), double(height())});
+  const QFont font = labelFont();
+  std::vector<AxisLabel> labels;
+  // (x, y) is the text's lower-left corner; a right-aligned or centred text
+  // is measured first.
+  const auto place = [&](const QString& text, double x, double y, bool rightAligned, bool centred) {
+    const QSizeF size = platform::YUpCanvas::textSize(text, font);
+    double left = rightAligned ? x - size.width() : centred ? x - size.width() / 2 : x;
+    double bottom = y;
+    // The offsets suit a smaller system font than this one: keep the text
+    // whole inside the frame.
+    left = std::max(1.0, std::min(left, double(width()) - 1 - size.width()));
+    bottom = std::max(1.0, std::min(bottom, double(height()) - 1 - size.height()));
+    labels.push_back({text, QRectF(QPointF(left, bottom), size)});
+  };
+  place("255", plot.x - 4, plot.maxY() - 6, true, false);
+  place("0", plot.x - 4, plot.y - 3, true, false);
+  place("White", plot.x, 1, false, false);
+  place("Input", plot.midX(), 1, false, true);
+  place("Black", plot.maxX(), 1, true, false);
+  return labels;
+}
 
 void CurvePreviewThumbView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -60,20 +92,11 @@ void CurvePreviewThumbView::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(platform::SemanticColors::tertiaryLabel(), 1));
   painter.drawPath(axes);
 
-  QFont font = this->font();
-  font.setPointSizeF(9);
+  const QFont font = labelFont();
   const QColor labelColor = platform::SemanticColors::secondaryLabel();
-  const auto label = [&](const QString& text, double x, double y, bool rightAligned, bool centred) {
-    const double w = platform::YUpCanvas::textSize(text, font).width();
-    const double left = rightAligned ? x - w : centred ? x - w / 2 : x;
-    // The origin is the text's lower-left corner, as the labels are placed.
-    canvas.drawText(text, QPointF(left, y), Qt::AlignLeft | Qt::AlignBottom, font, labelColor);
-  };
-  label("255", plot.x - 4, plot.maxY() - 6, true, false);
-  label("0", plot.x - 4, plot.y - 3, true, false);
-  label("White", plot.x, bounds.y() + 1, false, false);
-  label("Input", plot.midX(), bounds.y() + 1, false, true);
-  label("Black", plot.maxX(), bounds.y() + 1, true, false);
+  for (const AxisLabel& label : axisLabels())
+    canvas.drawText(label.text, QPointF(label.box.x(), label.box.y()), Qt::AlignLeft | Qt::AlignBottom, font,
+                    labelColor);
 
   if (!quad.empty()) {
     // From the last channel down, so channel 0 lies on top.

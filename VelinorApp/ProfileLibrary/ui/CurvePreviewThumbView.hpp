@@ -1,4 +1,7 @@
 #pragma once
+#include <QFont>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <string>
@@ -23,6 +26,17 @@ class CurvePreviewThumbView : public QWidget {
   const double bottomGutter = 15;
   const double topPadding = 6;
   const double rightPadding = 6;
+
+  // An axis label and the box its text takes, in the view's coordinates
+  // (origin lower left, y up).
+  struct AxisLabel {
+    QString text;
+    QRectF box;
+  };
+  // The five labels where they are drawn: beside the plot, moved inside the
+  // frame where the text would cross the view's edge.
+  std::vector<AxisLabel> axisLabels() const;
+  QFont labelFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

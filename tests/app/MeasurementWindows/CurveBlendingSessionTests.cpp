@@ -47,7 +47,9 @@ TEST(CurveBlendingSession, LoadingFillsSlotsAndUnlocksTheirCurves) {
 
   session.store(2, component("Cold", 8, 30000));
   EXPECT_EQ(session.curveSelectable, (std::array<bool, 3>{true, true, false}));
-  EXPECT_EQ(session.graphQuadCurve[0].back(), 30000);  // the new component until the next edit
+  // The graph shows the blend, which still weighs the second component 0.
+  EXPECT_EQ(session.graphQuadCurve, *session.blendModel.blendedQuad);
+  EXPECT_EQ(session.graphQuadCurve[0].back(), 60000);
   EXPECT_EQ(session.graphInkList.size(), 8u);
 
   session.multiCurveControlDidChange(flat(0.5), flat(0.5), flat(0));
@@ -82,6 +84,9 @@ TEST(CurveBlendingSession, MismatchedChannelsAreTheModelsReportAndNoSave) {
   session.store(2, component("Six", 6, 60000));
   ASSERT_EQ(alerts.alertsShown().size(), 1u);
   EXPECT_EQ(alerts.alertsShown()[0].messageText, "Blend Error");
+  // No blend: the graph keeps the eight channels it showed.
+  EXPECT_EQ(session.graphQuadCurve.size(), 8u);
+  EXPECT_EQ(session.graphInkList.size(), 8u);
   EXPECT_FALSE(session.quadSave());
   EXPECT_EQ(session.componentSave(), nullptr);
 

@@ -26,19 +26,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A .quad of `channels` channels, each flat at `value` after step 0.
-fs::path flatQuad(const std::string& name, std::size_t channels, double value) {
+fs::path quadFile(const std::string& name, const QuadCurves& curves) {
   QuadDataFile document;
   const auto& markers = InkList().inkListfor8Ink;
+  const std::size_t channels = curves.size();
   std::vector<std::string> inks = channels <= 8 ? std::vector<std::string>(markers.begin(), markers.begin() + long(channels))
                                                 : InkList().inkListfor10Ink;
   document.inkList = inks;
   document.printerInfo = InkList().quadHeader(inks);
   document.quadNotes.reset();
-  const auto text = document.makeQuadText(QuadCurves(channels, std::vector<double>(256, value)));
+  const auto text = document.makeQuadText(curves);
   const fs::path file = testsupport::temporaryHome() / (name + ".quad");
   platform::writeFileAtomically(file, std::get<QuadText>(text).text);
   return file;
+}
+
+// A .quad of `channels` channels, each flat at `value` after step 0.
+fs::path flatQuad(const std::string& name, std::size_t channels, double value) {
+  return quadFile(name, QuadCurves(channels, std::vector<double>(256, value)));
 }
 
 struct Rig {
@@ -93,7 +98,8 @@ TEST(CurveBlendingWindow, LoadTypeAndSaveTheBlend) {
             (std::vector<std::string>{"Curve One", "Curve Two", "Curve Three", "Cancel"}));
   EXPECT_TRUE(rig.itemEnabled(1));
   EXPECT_FALSE(rig.itemEnabled(2));
-  EXPECT_NEAR(w.quadGraph()->series()[0].points[100].y(), 20000 / 655.35, 1e-6);
+  // The graph shows the blend, which still weighs the second component 0.
+  EXPECT_NEAR(w.quadGraph()->series()[0].points[100].y(), 60000 / 655.35, 1e-6);
 
   // Edit C2: its first point to half height, then save.
   w.componentSelectionPopupButton()->setCurrentIndex(1);
@@ -188,5 +194,79 @@ TEST(CurveBlendingWindow, ResetAsksAboutTheActiveCurveAndMismatchesSaveNothing) 
   EXPECT_FALSE(w.session().blendModel.additiveMode);
   w.scaleAllCheckBox()->setChecked(true);
   EXPECT_TRUE(w.blendControlView()->scaleAll);
+  EXPECT_TRUE(rig.presenter.unexpected().empty());
+}
+
+// What the graph plots, channel by channel, is what the Save button writes:
+// from the first load, after loading a second component, and after each
+// change of the weights (typed, then dragged).
+TEST(CurveBlendingWindow, TheGraphShowsTheBlendTheSaveWrites) {
+  Rig rig;
+  Window& w = *rig.window;
+  // Two components of different shapes: rising and falling ramps, each
+  // channel at its own height so no two lines coincide.
+  const auto ramps = [](bool rising, double top) {
+    QuadCurves curves;
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+      std::vector<double> curve(256);
+      for (std::size_t s = 0; s < 256; ++s)
+        curve[s] = std::round(top / double(ch + 1) * double(rising ? s : 255 - s) / 255);
+      curves.push_back(curve);
+    }
+    return curves;
+  };
+  const QuadCurves second = ramps(false, 40000);
+  int saves = 0;
+  const auto savedBlend = [&] {
+    const fs::path file = testsupport::temporaryHome() / ("saved-" + std::to_string(++saves) + ".quad");
+    rig.presenter.answerPanel({file});
+    w.saveButton()->click();
+    const auto read = QuadDataFile::read(file);
+    return read && read->inputQuadCurveArray ? *read->inputQuadCurveArray : QuadCurves{};
+  };
+  // Largest gap, in .quad units, between what the graph plots and `curves`.
+  const auto graphGap = [&](const QuadCurves& curves) {
+    const auto& series = w.quadGraph()->series();
+    if (series.size() != curves.size()) return 1e9;
+    double gap = 0;
+    for (std::size_t ch = 0; ch < curves.size(); ++ch) {
+      if (series[ch].points.size() != curves[ch].size()) return 1e9;
+      for (std::size_t s = 0; s < curves[ch].size(); ++s)
+        gap = std::max(gap, std::fabs(series[ch].points[s].y() * 655.35 - curves[ch][s]));
+    }
+    return gap;
+  };
+  // The saved file holds whole numbers, truncated.
+  const double rounding = 1.0 + 1e-6;
+
+  rig.load(quadFile("Rising", ramps(true, 60000)));
+  EXPECT_LE(graphGap(savedBlend()), rounding);
+
+  rig.load(quadFile("Falling", second), "Curve Two");
+  const QuadCurves firstBlend = savedBlend();
+  EXPECT_LE(graphGap(firstBlend), rounding);
+  EXPECT_GT(graphGap(second), 10000);  // not the component just loaded
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "curve-blending-second-loaded"));
+
+  // Curve Two's first point to half height, typed.
+  w.componentSelectionPopupButton()->setCurrentIndex(1);
+  rig.type(w.outputValueTextField(), "50");
+  const QuadCurves typedBlend = savedBlend();
+  ASSERT_EQ(typedBlend.size(), 4u);
+  EXPECT_GT(std::fabs(typedBlend[0][0] - firstBlend[0][0]), 5000);  // the weight reached the blend
+  EXPECT_LE(graphGap(typedBlend), rounding);
+
+  // Curve Two's middle point dragged up with the mouse.
+  const auto& points = w.blendControlView()->controlPoints(CurveSet::c2);
+  ASSERT_EQ(points.size(), 5u);
+  const double h = w.blendControlView()->height();
+  const QPoint middle(int(std::lround(points[2].x)), int(std::lround(h - points[2].y)));
+  TestHarness::dragMouse(w.blendControlView(), middle, middle - QPoint(0, int(h * 0.6)));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return w.session().blendModel.c2Percent[128] > 0.3; }));
+  TestHarness::pump();
+  const QuadCurves draggedBlend = savedBlend();
+  EXPECT_GT(std::fabs(draggedBlend[0][128] - typedBlend[0][128]), 3000);
+  EXPECT_LE(graphGap(draggedBlend), rounding);
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "curve-blending-dragged"));
   EXPECT_TRUE(rig.presenter.unexpected().empty());
 }

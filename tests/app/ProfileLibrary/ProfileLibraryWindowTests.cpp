@@ -1,3 +1,4 @@
+#include "VelinorApp/ProfileLibrary/ui/CurvePreviewThumbView.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryViewController.hpp"
 #include "VelinorApp/ProfileLibrary/ui/ProfileLibraryWindowLauncher.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
@@ -8,6 +9,7 @@
 #include "platform/ui/Menu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/SemanticColors.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
@@ -17,8 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -274,6 +278,53 @@ TEST_F(ProfileLibraryWindowTest, RevealAndUseInLayoutGoThroughTheirSeams) {
   select(controller, "Warm");
   click(controller, "useInLayoutButton");
   EXPECT_EQ(handedOver_, (std::vector<std::filesystem::path>{warm}));
+}
+
+// The curve thumbnail's axis labels are drawn whole inside it: each text's
+// box lies within the view, and the "255" beside the top of the plot shows
+// as much ink as the same text drawn on its own.
+TEST_F(ProfileLibraryWindowTest, TheCurveThumbnailsLabelsAreWhole) {
+  lib::chromeProfile("Warm", std::string("P900"), shared::SorvaneChromeProfile::Kind::quad);
+  auto* controller = open();
+  ASSERT_NE(controller, nullptr);
+  select(controller, "Warm");
+  auto* view = child<app::CurvePreviewThumbView>(controller, "curvePreviewView");
+  ASSERT_FALSE(view->quad.empty());
+  TestHarness::pump();
+
+  const QRectF inside(0, 0, view->width(), view->height());
+  const auto labels = view->axisLabels();
+  ASSERT_EQ(labels.size(), 5u);
+  for (const auto& label : labels)
+    EXPECT_TRUE(inside.contains(label.box)) << label.text.toStdString() << " at " << label.box.x() << ", "
+                                            << label.box.y() << " " << label.box.width() << " x " << label.box.height()
+                                            << " in " << view->width() << " x " << view->height();
+  // Still beside the top of the vertical axis.
+  EXPECT_LE(labels[0].box.right(), 24);
+  EXPECT_GT(labels[0].box.bottom(), view->height() - 30);
+
+  // Ink as alpha summed over the gutter left of the plot's upper half, where
+  // only the "255" is drawn (column and row 0 hold the frame).
+  QImage image(view->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  double shown = 0;
+  for (int y = 1; y < image.height() / 2; ++y)
+    for (int x = 1; x <= 22; ++x) shown += image.pixelColor(x, y).alpha();
+  QImage alone(80, 60, QImage::Format_ARGB32);
+  alone.fill(Qt::transparent);
+  {
+    QPainter painter(&alone);
+    painter.setFont(view->labelFont());
+    painter.setPen(platform::SemanticColors::secondaryLabel());
+    painter.drawText(QRectF(20, 20, 60, 40), Qt::AlignLeft | Qt::AlignTop, "255");
+  }
+  double whole = 0;
+  for (int y = 0; y < alone.height(); ++y)
+    for (int x = 0; x < alone.width(); ++x) whole += alone.pixelColor(x, y).alpha();
+  ASSERT_GT(whole, 0);
+  EXPECT_NEAR(shown / whole, 1.0, 0.04) << shown << " of " << whole;
+  curveeditors_test::screenshot(platform::SceneWindow::containing(controller), "library-thumbnail-labels");
 }
 
 }  // namespace
