@@ -227,12 +227,15 @@ TEST_F(SorvaneRIPSetupWindowTest, AddsAPrinterManagesItsProfilesAndRemovesIt) {
   // Removing it, with its folder.
   presenter.answerAlert("Remove", true);
   click("removeQueueButton");
+  // The removal runs in the background: its call first, then the list without it.
+  const std::vector<std::string> removal{"remove", "--keep-curves", "SorvaneP900"};
+  EXPECT_TRUE(TestHarness::waitUntil([&] {
+    const auto calls = tree.queueCalls();
+    return std::find(calls.begin(), calls.end(), removal) != calls.end();
+  })) << log();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return queues->currentText() == "No SorvaneRIP printers yet"; }));
   EXPECT_EQ(presenter.alertsShown().back().messageText, "Remove the printer “SorvaneP900”?");
   EXPECT_EQ(presenter.alertsShown().back().checkBoxTitle, "Also move its profile folder to the Trash");
-  const auto calls = tree.queueCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), std::vector<std::string>{"remove", "--keep-curves", "SorvaneP900"}),
-            calls.end());
   EXPECT_TRUE(TestHarness::waitUntil([&] { return !fs::exists(tree.curves() / "SorvaneP900"); }));
   EXPECT_FALSE(contains(rig.tool("/usr/bin/lpstat", {"-v"}, true), "SorvaneP900"));
 }
