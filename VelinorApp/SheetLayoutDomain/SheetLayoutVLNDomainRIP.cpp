@@ -13,6 +13,7 @@
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "platform/core/SystemLog.hpp"
 
 namespace app {
 
@@ -201,7 +202,7 @@ std::optional<std::string> SheetLayoutVLNDomain::presetQuadToneRIPQueue(const st
     run.startError = error.what();
   }
   auto failure = RIPCurvePresets::presetFailure(run);
-  if (failure) std::cout << "[SheetLayout] lpoptions preset failed: " << *failure << std::endl;
+  if (failure) platform::traceLine("[SheetLayout] lpoptions preset failed: " + *failure);
   return failure;
 }
 
@@ -230,8 +231,8 @@ void SheetLayoutVLNDomain::printCalibrationSheet(const std::optional<platform::I
     host_.presentWarning("Print failed", "Could not render the calibration sheet.");
     return;
   }
-  std::cout << "[Calibration] page " << raster->width << "×" << raster->height
-            << ", colorSpace=" << image->sourceColorSpaceName().value_or("device values (untagged)") << std::endl;
+  platform::traceLine("[Calibration] page " + std::to_string(raster->width) + "×" + std::to_string(raster->height) +
+                      ", colorSpace=" + image->sourceColorSpaceName().value_or("device values (untagged)"));
   platform::PrintInfo& info = host_.printInfo();
   configurePrintInfo(info);
   if (const auto rip = ripTarget(info.printerName))
