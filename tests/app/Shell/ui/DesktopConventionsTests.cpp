@@ -218,6 +218,13 @@ TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMen
       if (action->isVisible() && !action->isSeparator()) titles.push_back(action->text().toStdString());
     return titles;
   };
+  // The File menu as it pops up, for a look.
+  const auto picture = [](QWidget* window, const std::string& name) {
+    QMenu* file = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(window)->menuBar(), {"File"})->menu();
+    file->popup(window->mapToGlobal(QPoint(0, 0)));
+    curveeditors_test::screenshot(file, name);
+    file->hide();
+  };
   const auto refines = [](const std::vector<std::string>& titles) {
     return std::count(titles.begin(), titles.end(), "Refine Existing Correction…") +
            std::count(titles.begin(), titles.end(), "Stop Refining");
@@ -252,6 +259,7 @@ TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMen
   EXPECT_LT(at("Refine Existing Correction…"), at("Stop Refining"));
   EXPECT_LT(at("Stop Refining"), at("Quit"));
   EXPECT_EQ(refines(titles), 2);
+  picture(linearization, "linearization-file-menu");
 
   // Every other window, the main one too, read while it is the front window.
   windows.erase("Linearization");
@@ -262,6 +270,7 @@ TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMen
     ASSERT_FALSE(other.empty()) << title.toStdString();
     EXPECT_EQ(other.back(), "Quit") << title.toStdString();
     EXPECT_EQ(refines(other), 0) << title.toStdString();
+    picture(window, title.toStdString() + "-file-menu");
   }
   // The Linearization window still has them after the others were read.
   ASSERT_TRUE(activate(linearization));
