@@ -7,7 +7,6 @@
 #include "platform/core/SystemLog.hpp"
 
 #include <exception>
-#include <iostream>
 
 namespace app {
 

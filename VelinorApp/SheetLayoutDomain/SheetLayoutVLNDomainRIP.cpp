@@ -2,7 +2,6 @@
 // the queue and each print to it, and the RIP's calibration print.
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 
-#include <iostream>
 #include <system_error>
 
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"

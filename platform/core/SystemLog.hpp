@@ -55,8 +55,9 @@ void setTraceSink(std::function<void(std::string_view)> sink);
 
 // What this process logged since it started, for a problem report: every
 // system-log line at info and above (also while a test captures them) and
-// every trace line (as the sink logs it, when one is set), oldest first, as "<local time> | <LEVEL> | <subsystem>
-// [<category>] | <message>" ("TRACE" and "-" for trace lines). The newest
+// every trace line (through the sink's log when one is set), oldest first,
+// as "<local time> | <LEVEL> | <subsystem> [<category>] | <message>"
+// ("TRACE" and "-" for trace lines kept without a sink). The newest
 // `sessionLogCapacity` lines are kept; a first line tells how many earlier
 // ones were dropped.
 inline constexpr std::size_t sessionLogCapacity = 5000;
