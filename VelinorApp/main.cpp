@@ -1,3 +1,4 @@
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/ApplicationLaunch.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
@@ -5,6 +6,7 @@
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/QtAlertPresenter.hpp"
 #include "platform/ui/QtFilePanelPresenter.hpp"
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velinor");
   QApplication::setOrganizationName("Velinor");
+  // Developer trace lines go to the application's log; standard output is
+  // the terminal the user started Velinor from.
+  platform::setTraceSink([](std::string_view line) {
+    app::VLNLog::shared().log(app::VLNLogLevel::info, app::VLNLogCategory::app, line);
+  });
 
   // A later launch hands its files to the running one and ends; a signal
   // while it waits for its turn ends it as Quit would, nothing handed over.

@@ -7,6 +7,7 @@
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/IdleInhibitor.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <cups/cups.h>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ void logDelivered(std::int64_t jobID) {
   char line[160];
   std::snprintf(line, sizeof line, "[PrintQueue] job %lld delivered \xE2\x80\x94 memory footprint %.1f MB",
                 static_cast<long long>(jobID), *megabytes);
-  std::cout << line << std::endl;
+  platform::traceLine(line);
 }
 
 }  // namespace
@@ -443,7 +443,7 @@ void PrintQueueWorker::settle(std::int64_t jobID, const std::string& name, Reque
         }
       notify();
       if (error) {
-        std::cout << "[PrintQueue] markDone failed for job " << jobID << ": " << *error << std::endl;
+        platform::traceLine("[PrintQueue] markDone failed for job " + std::to_string(jobID) + ": " + *error);
         if (advance) halt(Paused{"Could not record " + quoted(name) + " as done: " + *error});
         return;
       }

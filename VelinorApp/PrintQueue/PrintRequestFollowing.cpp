@@ -4,9 +4,9 @@
 
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "platform/core/DispatchQueue.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <exception>
-#include <iostream>
 
 namespace app {
 
@@ -70,9 +70,9 @@ void poll(std::shared_ptr<Follow> follow) {
         PrintJobStore(follow->database).markFailed(*follow->jobID, *failure);
       } catch (const std::exception& error) {
         // The history keeps its row; the window still tells the failure.
-        std::cout << "[PrintQueue] markFailed failed for job " << *follow->jobID << ": " << error.what() << std::endl;
+        platform::traceLine("[PrintQueue] markFailed failed for job " + std::to_string(*follow->jobID) + ": " + error.what());
       } catch (...) {
-        std::cout << "[PrintQueue] markFailed failed for job " << *follow->jobID << std::endl;
+        platform::traceLine("[PrintQueue] markFailed failed for job " + std::to_string(*follow->jobID));
       }
     if (follow->completion)
       platform::mainQueue().async([completion = follow->completion, end = PrintRequestEnd{follow->requestID, failure}] {

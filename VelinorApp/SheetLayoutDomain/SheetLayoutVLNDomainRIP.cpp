@@ -2,7 +2,6 @@
 // the queue and each print to it, and the RIP's calibration print.
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 
-#include <iostream>
 #include <system_error>
 
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
@@ -13,6 +12,7 @@
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "platform/core/SystemLog.hpp"
 
 namespace app {
 
@@ -201,7 +201,7 @@ std::optional<std::string> SheetLayoutVLNDomain::presetQuadToneRIPQueue(const st
     run.startError = error.what();
   }
   auto failure = RIPCurvePresets::presetFailure(run);
-  if (failure) std::cout << "[SheetLayout] lpoptions preset failed: " << *failure << std::endl;
+  if (failure) platform::traceLine("[SheetLayout] lpoptions preset failed: " + *failure);
   return failure;
 }
 
@@ -230,8 +230,8 @@ void SheetLayoutVLNDomain::printCalibrationSheet(const std::optional<platform::I
     host_.presentWarning("Print failed", "Could not render the calibration sheet.");
     return;
   }
-  std::cout << "[Calibration] page " << raster->width << "×" << raster->height
-            << ", colorSpace=" << image->sourceColorSpaceName().value_or("device values (untagged)") << std::endl;
+  platform::traceLine("[Calibration] page " + std::to_string(raster->width) + "×" + std::to_string(raster->height) +
+                      ", colorSpace=" + image->sourceColorSpaceName().value_or("device values (untagged)"));
   platform::PrintInfo& info = host_.printInfo();
   configurePrintInfo(info);
   if (const auto rip = ripTarget(info.printerName))

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -23,6 +22,8 @@ namespace {
 
 std::mutex captureMutex;
 std::function<void(const LogRecord&)> capture;
+std::mutex traceSinkMutex;
+std::function<void(std::string_view)> traceSink;
 
 int priorityOf(LogLevel level) {
   switch (level) {
@@ -178,12 +179,21 @@ void SystemLog::write(LogLevel level, std::string_view message) const {
 }
 
 void traceLine(std::string_view line) {
-  remember("TRACE", "-", line);
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::function<void(std::string_view)> sink;
+  {
+    std::lock_guard lock(traceSinkMutex);
+    sink = traceSink;
+  }
+  // The sink's log keeps the line for the session itself.
+  if (sink)
+    sink(line);
+  else
+    remember("TRACE", "-", line);
+}
+
+void setTraceSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(traceSinkMutex);
+  traceSink = std::move(sink);
 }
 
 std::vector<std::string> sessionLogLines() {

@@ -44,14 +44,20 @@ class SystemLog {
   std::string category_;
 };
 
-// A developer trace line on standard output ("[PrintQueue] ..."), written
-// whole and flushed so lines of different threads never interleave.
+// A developer trace line ("[PrintQueue] ..."). It goes to the sink the
+// application sets (its log), never to standard output, which is a user's
+// terminal or a caller's pipe; without a sink it is kept for
+// sessionLogLines() alone.
 void traceLine(std::string_view line);
+// Where trace lines go from now on; an empty function for none. The sink is
+// called on the tracing thread.
+void setTraceSink(std::function<void(std::string_view)> sink);
 
 // What this process logged since it started, for a problem report: every
 // system-log line at info and above (also while a test captures them) and
-// every trace line, oldest first, as "<local time> | <LEVEL> | <subsystem>
-// [<category>] | <message>" ("TRACE" and "-" for trace lines). The newest
+// every trace line (through the sink's log when one is set), oldest first,
+// as "<local time> | <LEVEL> | <subsystem> [<category>] | <message>"
+// ("TRACE" and "-" for trace lines kept without a sink). The newest
 // `sessionLogCapacity` lines are kept; a first line tells how many earlier
 // ones were dropped.
 inline constexpr std::size_t sessionLogCapacity = 5000;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/ResponderChain.hpp"
+#include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 
 #include <QAction>
@@ -64,6 +65,11 @@ QWidget* MenuBarMirror::chainStart() const {
   return window;
 }
 
+std::string MenuBarMirror::windowScene() const {
+  auto* scene = bar_ ? qobject_cast<SceneWindow*>(bar_->window()) : nullptr;
+  return scene != nullptr ? SceneRegistry::sceneOf(scene->controller()) : std::string();
+}
+
 void MenuBarMirror::rebuild() {
   if (!bar_) return;
   bar_->clear();
@@ -93,6 +99,7 @@ void MenuBarMirror::fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool v
   for (QMenu* old : oldSubmenus) delete old;
 
   for (const auto& item : menu->items()) {
+    if (!item->ownerScene.empty() && item->ownerScene != windowScene()) continue;
     if (item->separator) {
       qmenu->addSeparator();
       continue;

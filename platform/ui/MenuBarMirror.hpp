@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 class QMenu;
 class QMenuBar;
@@ -18,7 +19,8 @@ class MainMenu;
 // opens (after its `needsUpdate`). An item that is disabled when its key
 // equivalent fires does not run. QMenu object names are the title + "Menu"
 // ("FileMenu", "Open RecentMenu"); QAction object names the item's
-// objectName or title.
+// objectName or title. An item with an owner scene is left out of the bars
+// of windows from other scenes.
 class MenuBarMirror : public QObject {
   Q_OBJECT
  public:
@@ -32,6 +34,8 @@ class MenuBarMirror : public QObject {
  private:
   void fill(QMenu* qmenu, const std::shared_ptr<Menu>& menu, bool validate);
   QWidget* chainStart() const;
+  // "scene/identifier" of the bar's window controller, or empty.
+  std::string windowScene() const;
 
   QPointer<QMenuBar> bar_;
   MainMenu& model_;

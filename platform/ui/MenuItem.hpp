@@ -31,6 +31,9 @@ struct MenuItem {
   // Left out of the shown menu while set (the Window menu's opener of a
   // window that it lists as open).
   bool hidden = false;
+  // The scene ("scene/identifier", see SceneRegistry) of the one kind of
+  // window whose menu bar shows the item; every window's when empty.
+  std::string ownerScene;
   // Object name of the mirrored QAction; the title when empty.
   std::string objectName;
 

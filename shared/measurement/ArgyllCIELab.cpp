@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace shared {
 namespace mt = measurementtext;
@@ -121,7 +120,7 @@ std::vector<CIELab> ArgyllCIELab::getAllLab(const std::vector<std::vector<std::s
     if (r >= rows.size()) break;
     if (auto lab = labOfRow(rows[r])) values.push_back(*lab);
   }
-  std::fputs((describe(values) + "\n").c_str(), stdout);
+  platform::traceLine(describe(values));
   return values;
 }
 

@@ -4,18 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <map>
 
 namespace shared {
 namespace {
 
-// Developer notes: to the log, not standard output, which a user's terminal shows.
-void say(const std::string& line) {
-  static const platform::SystemLog log("com.Ferrowind.VelinorMaster", "measurement");
-  log.info(line);
-}
+// Developer notes: to the application's log, not standard output, which a
+// user's terminal shows.
+void say(const std::string& line) { platform::traceLine(line); }
 
 // A component as a 16-bit render stores it.
 double sixteenBit(double value) {

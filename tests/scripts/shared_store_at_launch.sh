@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # velinor opens its shared store at launch: a fresh HOME gets a WAL store at
 # schema version 11 that sqlite3 finds sound; a file that is not SQLite is
-# reported and left as it was; a newer store is opened and left untouched.
+# reported on standard error and left as it was; a newer store is opened and left untouched.
 set -u
 build=$1
 source=$2
@@ -19,7 +19,7 @@ run_velinor() {
     "$build/VelinorApp/velinor" >"$home/stdout" 2>"$home/stderr" &
   local pid=$!
   for _ in $(seq 1 100); do
-    grep -q "Shared store" "$home/stdout" 2>/dev/null && break
+    grep -q "Shared store" "$home/stderr" 2>/dev/null && break
     [ -e "$home/.local/share/Sorvane/Sorvane-DN.sqlite-wal" ] && break
     sleep 0.1
   done
@@ -52,7 +52,8 @@ home=$work/junk
 mkdir -p "$home/.local/share/Sorvane"
 printf 'not a database\n' >"$home/.local/share/Sorvane/Sorvane-DN.sqlite"
 run_velinor "$home"
-grep -q "^Shared store unavailable: " "$home/stdout" || fail "no unavailable line: $(cat "$home/stdout")"
+grep -q "^Shared store unavailable: " "$home/stderr" || fail "no unavailable line: $(cat "$home/stderr")"
+[ ! -s "$home/stdout" ] || fail "standard output is not quiet: $(cat "$home/stdout")"
 [ "$(cat "$home/.local/share/Sorvane/Sorvane-DN.sqlite")" = "not a database" ] || fail "the file was overwritten"
 
 home=$work/newer
@@ -62,5 +63,5 @@ sqlite3 "$store" "CREATE TABLE future (x); PRAGMA user_version = 12;"
 run_velinor "$home"
 [ "$(sqlite3 "$store" 'PRAGMA user_version')" = 12 ] || fail "the newer store changed version"
 [ "$(sqlite3 "$store" .tables)" = future ] || fail "the newer store got tables: $(sqlite3 "$store" .tables)"
-! grep -q "Shared store unavailable" "$home/stdout" || fail "a newer store was reported unavailable"
+! grep -q "Shared store unavailable" "$home/stderr" || fail "a newer store was reported unavailable"
 echo "shared store opened at launch"

@@ -961,16 +961,21 @@ void v3LinearizationViewController::installRefineMenuItems() {
       if (file->items()[i]->title == "Close Window" || file->items()[i]->title == "Quit") return i;
     return file->items().size();
   };
+  // Only this window works on a correction to refine; other windows' File
+  // menus go without the items.
+  const std::string owner = std::string(sceneName) + "/" + identifier;
   if (!hasLoad) {
     platform::MenuItem item;
     item.title = "Refine Existing Correction\u2026";
     item.selector = loadSelector;
+    item.ownerScene = owner;
     file->insertItem(std::move(item), before());
   }
   if (!hasClear) {
     platform::MenuItem item;
     item.title = "Stop Refining";
     item.selector = clearSelector;
+    item.ownerScene = owner;
     file->insertItem(std::move(item), before());
   }
   if (!hasLoad || !hasClear) platform::MainMenu::shared().notifyChanged();

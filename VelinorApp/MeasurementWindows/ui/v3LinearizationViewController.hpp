@@ -127,7 +127,7 @@ class v3LinearizationViewController : public QWidget,
   void prepareForSegue(QWidget* destination);
 
   // Adds "Refine Existing Correction…" and "Stop Refining" to the File menu
-  // once.
+  // once, above Quit, shown only in this kind of window.
   static void installRefineMenuItems();
 
   // platform::Responder: the File-menu items.

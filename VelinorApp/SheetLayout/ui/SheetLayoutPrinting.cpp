@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include <atomic>
-#include <iostream>
+#include <sstream>
 
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
@@ -28,6 +28,7 @@
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/PrintOperation.hpp"
@@ -46,6 +47,13 @@ std::shared_ptr<platform::MenuItem> itemWithSelector(const platform::Menu& menu,
       if (auto found = itemWithSelector(*item->submenu, selector)) return found;
   }
   return nullptr;
+}
+
+// What the job recorder said, one trace line per line.
+void traceLines(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) platform::traceLine(line);
 }
 
 }  // namespace
@@ -353,10 +361,14 @@ void SheetLayoutViewController::recordJob(const SheetDocument& document, const p
     if (completion) completion(std::nullopt);
     return;
   }
-  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache_, std::cout);
+  std::ostringstream said;
+  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache_, said);
+  traceLines(said.str());
   platform::DispatchQueue::global(platform::QoS::utility)
       .async([database, job = std::move(job), document, cache = cache_, completion = std::move(completion)]() mutable {
-        const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), std::cout);
+        std::ostringstream said;
+        const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
+        traceLines(said.str());
         if (completion) platform::mainQueue().async([completion, id] { completion(id); });
       });
 }

@@ -165,7 +165,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   SorvaneRIPPrinterSetupLauncher::registerScene();
   installMenus();
 
-  openSharedStoreAtLaunch("Velinor", std::cout);
+  openSharedStoreAtLaunch("Velinor", std::cerr);
   PrintHistoryWindowLauncher::shared().install(false);
   // Nothing while the batch queue is off, as it is in this product.
   PrintQueueWindowLauncher::shared().install();

@@ -9,6 +9,7 @@
 
 #include "platform/core/DispatchQueue.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/SessionLog.hpp"
 
 using namespace app;
 using namespace std::chrono_literals;
@@ -121,7 +122,7 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
 }
 
 // A history that cannot take the failure (here a store without its tables)
-// says so on standard output; the window is still told.
+// says so in the log, not on standard output; the window is still told.
 TEST(PrintRequestFollowing, AFailureTheHistoryCannotTakeIsLogged) {
   const auto file = testsupport::temporaryHome() / "no-tables.sqlite";
   std::filesystem::remove(file);
@@ -129,11 +130,14 @@ TEST(PrintRequestFollowing, AFailureTheHistoryCannotTakeIsLogged) {
   ScriptedServer server;
   server.answers = {PrintJobStatus{PrintJobState::aborted, {}, ""}};
   std::optional<PrintRequestEnd> end;
+  const std::string said = "| TRACE | - | [PrintQueue] markFailed failed for job 41: ";
+  const long before = testsupport::sessionLogLinesWith(said);
   testing::internal::CaptureStdout();
   followPrintRequest("keep-9", database, 41, [&](PrintRequestEnd e) { end = e; }, server.following());
   const bool ended = platform::runMainQueueUntil([&] { return end.has_value(); });
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ended);
   EXPECT_EQ(end->failure, "the print system aborted keep-9");
-  EXPECT_NE(out.find("[PrintQueue] markFailed failed for job 41: "), std::string::npos) << out;
+  EXPECT_EQ(testsupport::sessionLogLinesWith(said), before + 1);
+  EXPECT_EQ(out, "");
 }

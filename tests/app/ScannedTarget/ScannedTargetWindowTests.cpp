@@ -27,6 +27,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "shared/measurement/DataToolCIELabFile.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/support/SessionLog.hpp"
 #include "tests/support/TargetImages.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -143,6 +144,28 @@ class ScannedTargetWindowTest : public ::testing::Test {
   ScannedTargetViewController* controller_ = nullptr;
   platform::SceneWindow* window_ = nullptr;
 };
+
+// A scan without an embedded profile, opened through Open…: the note that
+// it is taken as sRGB goes to the log; the terminal stays quiet.
+TEST_F(ScannedTargetWindowTest, AnUntaggedScanIsNotedInTheLogNotOnTheTerminal) {
+  platform::Bitmap b{300, 100, platform::PixelFormat::rgb8, platform::BitmapColorSpace::none, false, {}};
+  for (int i = 0; i < 300 * 100; ++i) b.data.insert(b.data.end(), {200, 180, 160});
+  platform::ImageWriteOptions options;
+  options.type = platform::ImageFileType::png;
+  options.embedProfile = false;
+  const auto file = testsupport::temporaryHome() / "Untagged.png";
+  platform::writeImageFile(b, file, options);
+  const std::string note = "| TRACE | - | ⚠️ Warning: Image has no embedded color space, will assume sRGB during render";
+  const long before = testsupport::sessionLogLinesWith(note);
+  testing::internal::CaptureStdout();
+  openChart(file);
+  const bool opened = TestHarness::waitUntil([&] { return controller_->session().fileName == "Untagged"; });
+  TestHarness::pump();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(testsupport::sessionLogLinesWith(note), before + 1);
+  EXPECT_EQ(out, "");
+}
 
 TEST_F(ScannedTargetWindowTest, OpensSamplesAGridSavesAndHandsOver) {
   const auto home = testsupport::temporaryHome();

@@ -24,6 +24,7 @@
 #include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/SessionLog.hpp"
 
 #include <iterator>
 #include <sstream>
@@ -174,6 +175,8 @@ TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
   domain->qtrCurveWasPreset = true;
   panels.answer();
 
+  const std::string missing = "| TRACE | - | [SheetLayout] media/quality missing from ticket; printSettings keys: [";
+  const long missingBefore = testsupport::sessionLogLinesWith(missing);
   testing::internal::CaptureStdout();
   TestHarness::clickAt(controller.get(), controller->printButton->mapTo(controller.get(),
                                                                         controller->printButton->rect().center()));
@@ -202,8 +205,10 @@ TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
   EXPECT_EQ(sql("SELECT status, job_name, source_app, queue_order IS NULL FROM jobs;"), "done|Harbour + 1 more|Velinor|1\n");
   EXPECT_EQ(sql("SELECT COUNT(*), COUNT(content_hash), COUNT(thumbnail) FROM job_images;"), "2|2|2\n");
   EXPECT_EQ(sql("SELECT sheet_thumbnail IS NOT NULL FROM jobs;"), "1\n");
-  // The keep queue names no media type: said once, recorded all the same.
-  EXPECT_NE(out.find("[SheetLayout] media/quality missing from ticket; printSettings keys: ["), std::string::npos) << out;
+  // The keep queue names no media type: said once in the log, recorded all
+  // the same; the terminal stays quiet.
+  EXPECT_EQ(testsupport::sessionLogLinesWith(missing), missingBefore + 1);
+  EXPECT_EQ(out, "");
 
   ASSERT_TRUE(rig.waitForFile(output, 60));
   const std::string jobs = rig.tool("/usr/bin/lpstat", {"-W", "all", "-o", "keep"});

@@ -11,6 +11,7 @@
 #include "platform/core/SystemInfo.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/ZipArchive.hpp"
+#include "tests/support/SessionLog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 using namespace std::chrono_literals;
@@ -35,6 +36,22 @@ TEST(SystemLog, WritingToTheRealSinkNeverFails) {
   platform::SystemLog log("com.Ferrowind.VelinorMaster", "app");
   log.fault("%s%s%n \xFF");
   platform::traceLine("[PrintQueue] trace line");
+}
+
+// Trace lines never reach standard output: without a sink the session keeps
+// them, with one (the application's log) the sink takes each whole line.
+TEST(SystemLog, TraceLinesGoToTheLogNotStandardOutput) {
+  const std::string line = "[PrintQueue] job 7 delivered \xE2\x80\x94 memory footprint 12.5 MB";
+  const long before = testsupport::sessionLogLinesWith("| TRACE | - | " + line);
+  testing::internal::CaptureStdout();
+  platform::traceLine(line);
+  std::vector<std::string> sunk;
+  platform::setTraceSink([&](std::string_view traced) { sunk.emplace_back(traced); });
+  platform::traceLine(line);
+  platform::setTraceSink({});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testsupport::sessionLogLinesWith("| TRACE | - | " + line), before + 1);
+  EXPECT_EQ(sunk, std::vector<std::string>{line});
 }
 
 TEST(SystemLog, StandardErrorTakesOnlyErrorsAndFaults) {

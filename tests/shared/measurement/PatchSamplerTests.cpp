@@ -4,6 +4,7 @@
 #include "platform/image/Bitmap.hpp"
 
 #include "platform/core/SystemLog.hpp"
+#include "tests/support/SessionLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(PatchSampler, ColorSpaceNames) {
   EXPECT_EQ(PatchSampler::shownColorSpaceName("kCGColorSpaceSRGB"), "sRGB IEC61966-2.1");
   EXPECT_EQ(PatchSampler::shownColorSpaceName("kCGColorSpaceAdobeRGB1998"), "Adobe RGB (1998)");
   EXPECT_EQ(PatchSampler::shownColorSpaceName("Custom"), "Custom");
-  // The notes go to the log; standard output stays quiet.
+  // The notes go to the log as trace lines; standard output stays quiet.
   struct Case {
     std::optional<std::string> colorSpace;
     std::vector<std::string> logged;
@@ -77,13 +78,13 @@ TEST(PatchSampler, ColorSpaceNames) {
       {"kCGColorSpaceSRGB", {"📸 Source color space: sRGB IEC61966-2.1", "✓ Image is already in sRGB - no conversion needed"}},
       {std::nullopt, {"⚠️ Warning: Image has no embedded color space, will assume sRGB during render"}}};
   for (const auto& c : cases) {
-    std::vector<std::string> logged;
-    platform::SystemLog::captureForTesting([&](const platform::LogRecord& record) { logged.push_back(record.message); });
+    std::vector<long> before;
+    for (const auto& line : c.logged) before.push_back(testsupport::sessionLogLinesWith("| TRACE | - | " + line));
     testing::internal::CaptureStdout();
     PatchSampler::convertToWorkingColorSpace(platform::Image(), c.colorSpace);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    platform::SystemLog::captureForTesting(nullptr);
-    EXPECT_EQ(logged, c.logged);
+    for (std::size_t i = 0; i < c.logged.size(); ++i)
+      EXPECT_EQ(testsupport::sessionLogLinesWith("| TRACE | - | " + c.logged[i]), before[i] + 1) << c.logged[i];
   }
 }
 

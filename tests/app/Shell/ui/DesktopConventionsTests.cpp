@@ -15,6 +15,7 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainMenu.hpp"
+#include "platform/ui/MenuBarMirror.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
@@ -44,7 +45,9 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace app {
 namespace {
@@ -197,15 +200,38 @@ TEST_F(DesktopConventionsTest, WindowsAreListedAndTitled) {
 }
 
 // Window menu items that open a window end in an ellipsis, and the window
-// they open is listed once. The refinement items of the Linearization window
-// stand above Quit, which ends the File menu.
+// they open is listed once. The refinement items belong to the Linearization
+// window: its File menu shows them above Quit, which ends every File menu;
+// no other window's File menu shows them.
 TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMenu) {
   v3LinearizationViewController::registerScene();
   v2CustomCurveCreationViewController::registerScene();
   v2QuadCurveBlendingViewController::registerScene();
   ScannedTargetViewController::registerScene();
+  SheetLayoutViewController::registerScene();
   launch();
-  for (const QString title : {"Scanned Target", "Custom Curve Creation", "Curve Blending", "Linearization"}) {
+  // The visible titles of a window's File menu as it opens.
+  const auto fileMenuOf = [](QWidget* window) {
+    QMenu* file = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(window)->menuBar(), {"File"})->menu();
+    platform::MenuBarMirror::prepareToShow(file);
+    std::vector<std::string> titles;
+    for (QAction* action : file->actions())
+      if (action->isVisible() && !action->isSeparator()) titles.push_back(action->text().toStdString());
+    return titles;
+  };
+  // The File menu as it pops up, for a look.
+  const auto picture = [](QWidget* window, const std::string& name) {
+    QMenu* file = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(window)->menuBar(), {"File"})->menu();
+    file->popup(window->mapToGlobal(QPoint(0, 0)));
+    curveeditors_test::screenshot(file, name);
+    file->hide();
+  };
+  const auto refines = [](const std::vector<std::string>& titles) {
+    return std::count(titles.begin(), titles.end(), "Refine Existing Correction…") +
+           std::count(titles.begin(), titles.end(), "Stop Refining");
+  };
+  std::map<QString, QWidget*> windows;
+  for (const QString title : {"Scanned Target", "Custom Curve Creation", "Curve Blending", "Linearization", "Print Layout"}) {
     QAction* opener = menuItem(main.get(), {"Window", title + "…"});
     ASSERT_NE(opener, nullptr);
     opener->trigger();
@@ -216,6 +242,7 @@ TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMen
       return opened != nullptr;
     })) << title.toStdString();
     ASSERT_TRUE(activate(opened));
+    windows[title] = opened;
     QMenu* window = TestHarness::menuAction(qobject_cast<platform::SceneWindow*>(opened)->menuBar(), {"Window"})->menu();
     emit window->aboutToShow();
     int shown = 0;
@@ -224,19 +251,31 @@ TEST_F(DesktopConventionsTest, WindowOpenersEndInAnEllipsisAndQuitEndsTheFileMen
     EXPECT_EQ(shown, 1) << title.toStdString();
   }
   auto* linearization = platform::SceneWindow::containing(platform::WindowLauncher::openWindowOf<v3LinearizationViewController>());
-  ASSERT_NE(linearization, nullptr);
+  ASSERT_EQ(linearization, windows["Linearization"]);
   ASSERT_TRUE(activate(linearization));
-  QMenu* file = TestHarness::menuAction(linearization->menuBar(), {"File"})->menu();
-  emit file->aboutToShow();
-  std::vector<std::string> titles;
-  for (QAction* action : file->actions())
-    if (action->isVisible() && !action->isSeparator()) titles.push_back(action->text().toStdString());
-  ASSERT_FALSE(titles.empty());
+  const auto titles = fileMenuOf(linearization);
+  ASSERT_GE(titles.size(), 3u);
   EXPECT_EQ(titles.back(), "Quit");
   const auto at = [&](const std::string& t) { return std::find(titles.begin(), titles.end(), t) - titles.begin(); };
-  EXPECT_LT(at("Refine Existing Correction…"), at("Quit"));
+  EXPECT_LT(at("Refine Existing Correction…"), at("Stop Refining"));
   EXPECT_LT(at("Stop Refining"), at("Quit"));
-  EXPECT_LT(at("Refine Existing Correction…"), static_cast<long>(titles.size()));
+  EXPECT_EQ(refines(titles), 2);
+  picture(linearization, "linearization-file-menu");
+
+  // Every other window, the main one too, read while it is the front window.
+  windows.erase("Linearization");
+  windows["Velinor"] = main.get();
+  for (const auto& [title, window] : windows) {
+    ASSERT_TRUE(activate(window)) << title.toStdString();
+    const auto other = fileMenuOf(window);
+    ASSERT_FALSE(other.empty()) << title.toStdString();
+    EXPECT_EQ(other.back(), "Quit") << title.toStdString();
+    EXPECT_EQ(refines(other), 0) << title.toStdString();
+    picture(window, title.toStdString() + "-file-menu");
+  }
+  // The Linearization window still has them after the others were read.
+  ASSERT_TRUE(activate(linearization));
+  EXPECT_EQ(fileMenuOf(linearization), titles);
 }
 
 // File ▸ Load Test Chart ▸ Step Wedge 21 on a new (Letter) sheet: the chart
