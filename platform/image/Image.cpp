@@ -469,11 +469,11 @@ class CropNode : public Node {
   NodePtr child_;
 };
 
-// The child's pixels reporting another source: a decoded copy standing in
-// for the picture it was made from.
-class RelabelNode : public Node {
+// The child's pixels as they are, for a node that changes only what it
+// reports about them.
+class PassThroughNode : public Node {
  public:
-  RelabelNode(NodePtr child, SourceColor source) : Node(child->extent(), std::move(source)), child_(std::move(child)) {}
+  PassThroughNode(NodePtr child, SourceColor source) : Node(child->extent(), std::move(source)), child_(std::move(child)) {}
   VImage build(const BuildContext& context, const PixelRect& area) const override { return child_->build(context, area); }
   std::optional<PixelRect> opaqueBounds() const override { return child_->opaqueBounds(); }
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
@@ -488,23 +488,17 @@ class RelabelNode : public Node {
   NodePtr child_;
 };
 
-class NearestNode : public Node {
+// Reporting another source: a decoded copy standing in for the picture it
+// was made from.
+class RelabelNode final : public PassThroughNode {
  public:
-  explicit NearestNode(NodePtr child) : Node(child->extent(), child->sourceColor()), child_(std::move(child)) {}
-  VImage build(const BuildContext& context, const PixelRect& area) const override {
-    return child_->build(context, area);
-  }
-  std::optional<PixelRect> opaqueBounds() const override { return child_->opaqueBounds(); }
-  std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override {
-    return child_->narrow(context, area);
-  }
-  std::optional<Narrow> buildNarrowGray(const BuildContext& context, const PixelRect& area,
-                                        const std::array<double, 3>& w, double offset) const override {
-    return child_->narrowGray(context, area, w, offset);
-  }
+  RelabelNode(NodePtr child, SourceColor source) : PassThroughNode(std::move(child), std::move(source)) {}
+};
 
- private:
-  NodePtr child_;
+// Marks its child for nearest-neighbour sampling by a resample above it.
+class NearestNode final : public PassThroughNode {
+ public:
+  explicit NearestNode(const NodePtr& child) : PassThroughNode(child, child->sourceColor()) {}
 };
 
 // Geometry through an inverse map from output to source positions.
