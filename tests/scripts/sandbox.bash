@@ -31,3 +31,17 @@ start_together() {
   while [ "$(find "$dir" -name 'ready-*' | wc -l)" -lt "$count" ]; do sleep 0.01; done
   exec 3>&-
 }
+
+# await_log PID TEXT: waits up to 60 s until the breadcrumbs.log under HOME
+# holds TEXT (as written, not a pattern). Status 0 when it does, 1 when the
+# process PID ended first, 2 after the 60 s. No log yet is not a match.
+await_log() {
+  local pid=$1 text=$2 file
+  for _ in $(seq 1 600); do
+    file=$(find "$HOME" -name breadcrumbs.log -print -quit 2>/dev/null)
+    [ -n "$file" ] && grep -qsF -- "$text" "$file" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 2
+}

@@ -9,19 +9,16 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Velinor"
 fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit 1; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
-# find succeeds when there is no log yet: the match itself must be found.
-noticed() { find "$HOME" -name breadcrumbs.log -exec grep -ls "could not be read" {} + 2>/dev/null | grep -q .; }
 
 printf '{"SheetLayoutMirrorNegatives": tru' >"$XDG_CONFIG_HOME/Velinor/defaults.json"
 "$build/VelinorApp/velinor" >"$work/out" 2>&1 &
 pid=$!
 # The alert opens right after the notice reaches the log.
-for _ in $(seq 1 600); do
-  noticed && break
-  kill -0 "$pid" 2>/dev/null || fail "velinor ended before its alert: $(cat "$work/out")"
-  sleep 0.1
-done
-noticed || fail "no settings notice in 60 s"
+await_log "$pid" "could not be read"
+case $? in
+  1) fail "velinor ended before its alert: $(cat "$work/out")" ;;
+  2) fail "no settings notice in 60 s" ;;
+esac
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "velinor ended while its alert was open"
 

@@ -11,18 +11,15 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit 1; }
 # The first two patches of the wedge as the reader lists them.
 lab='| INFO | app | [L*: 94.75 a*: +0.31 b*: -1.76, L*: 92.29 a*: -0.14 b*: -1.44, '
-breadcrumbs() { find "$HOME" -name breadcrumbs.log -print -quit 2>/dev/null; }
-logged() { local file; file=$(breadcrumbs); [ -n "$file" ] && grep -qsF -- "$lab" "$file"; }
 
 cp "$source_dir/tests/fixtures/linearization/one-ink-wedge21.ti3" "$work/Wedge.ti3"
 "$build/VelinorApp/velinor" "$work/Wedge.ti3" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 1 600); do
-  logged && break
-  kill -0 "$pid" 2>/dev/null || fail "velinor ended before it read the file: $(cat "$work/stderr")"
-  sleep 0.1
-done
-logged || fail "the Lab list is not in the log after 60 s: $(tail -c 2000 "$(breadcrumbs)" 2>/dev/null)"
+await_log "$pid" "$lab"
+case $? in
+  1) fail "velinor ended before it read the file: $(cat "$work/stderr")" ;;
+  2) fail "the Lab list is not in the log after 60 s: $(find "$HOME" -name breadcrumbs.log -exec tail -c 2000 {} + 2>/dev/null)" ;;
+esac
 sleep 1
 kill -TERM "$pid"
 wait "$pid"
