@@ -28,8 +28,9 @@ int ReadRampCommand::run(std::vector<std::string> words, std::ostream& out, std:
 
   platform::ImageRaster raster;
   try {
+    // The header first: opening holds the image to the size limits before a pixel is read.
+    const auto header = platform::readImageHeader(file);
     if (auto planes = readSeparateTileTIFF(file)) {
-      const auto header = platform::readImageHeader(file);
       raster = std::move(*planes);
       raster.colorComponents = header.colorComponents;
       raster.profileName = header.profileName;
