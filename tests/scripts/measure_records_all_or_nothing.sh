@@ -38,9 +38,7 @@ else
   for free in 4 8 16 24 32 40 44 48 52 56 64 80 96 128 192; do
     rm -f "$work"/disk/*
     cp "$pristine" "$ledger"
-    # Fill to the last block, then give back the free space wanted.
-    dd if=/dev/zero of="$work/disk/filler" bs=4k 2>/dev/null || true
-    truncate -s "$(($(stat -c %s "$work/disk/filler") - free * 1024))" "$work/disk/filler"
+    leave_free "$work/disk" "$free"
     if "$tool" measure "$number" "$work/sheet.ti3" --out "$work/out" --ledger "$ledger" > "$work/full.out" 2> "$work/full.err"; then
       status=recorded
     else

@@ -168,8 +168,7 @@ if mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null; then
   for free in 0 4 8 16 24; do
     rm -f "$work"/disk/*
     cp "$ledger" "$work/disk/ledger.sqlite"
-    dd if=/dev/zero of="$work/disk/filler" bs=4k 2>/dev/null || true
-    truncate -s "$(($(stat -c %s "$work/disk/filler") - free * 1024))" "$work/disk/filler"
+    leave_free "$work/disk" "$free"
     for command in "history" "condition --name Later --process salt"; do
       # shellcheck disable=SC2086
       if ! "$tool" $command --ledger "$work/disk/ledger.sqlite" > /dev/null 2> "$work/full.err"; then
