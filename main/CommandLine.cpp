@@ -1,5 +1,6 @@
 #include "main/CommandLine.hpp"
 
+#include <cerrno>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -159,13 +160,17 @@ std::string CommandLine::describe(const std::exception& error) {
   // what to do, told from SQLite's message, and whether the statement read.
   const auto& message = database->message();
   const auto says = [&](std::string_view text) { return message.find(text) != std::string::npos; };
+  // A full or read-only disk comes as "disk I/O error" too; the system's error tells.
+  if (database->systemError() == EROFS)
+    return "the disk that holds the ledger is read-only, so this change was not made. Copy the ledger to a folder "
+           "you may write to and give the copy with --ledger, or make the disk writable.";
   if (says("database is locked") || says("database is busy"))
     return "the ledger is in use by another sorvane-lr run and stayed locked, so this change was not made. Run the "
            "command again in a moment.";
   if (says("malformed") || says("corrupt") || says("not a database"))
     return "the ledger file is damaged. Move it aside and restore a copy from a backup, or give another file with "
            "--ledger.";
-  if (says("full"))
+  if (says("full") || database->systemError() == ENOSPC)
     return "the disk is full, so this change was not made. Make room, then run the command again.";
   if (says("readonly") || says("read-only") || says("permission"))
     return "the ledger file cannot be written, so this change was not made. Check its permissions and those of "

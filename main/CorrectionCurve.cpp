@@ -32,6 +32,17 @@ CorrectionCurve::BuildError CorrectionCurve::BuildError::nonFinite(std::int64_t 
   return error;
 }
 
+CorrectionCurve::BuildError CorrectionCurve::BuildError::notAPercentage(std::int64_t index, std::int64_t count,
+                                                                       double value) {
+  BuildError error(Kind::notAPercentage, "correctionCurveArray holds " + describe(value) + " at step " +
+                                             std::to_string(index + 1) + " of " + std::to_string(count) +
+                                             ", and its values are output percentages from 0 to 100");
+  error.count_ = count;
+  error.index_ = index;
+  error.value_ = value;
+  return error;
+}
+
 CorrectionCurve::CorrectionCurve(std::vector<double> samples) : samples_(std::move(samples)) {
   if (samples_.size() < 2) throw BuildError::tooFewSamples(static_cast<std::int64_t>(samples_.size()));
   for (std::size_t i = 0; i < samples_.size(); ++i)
@@ -39,9 +50,16 @@ CorrectionCurve::CorrectionCurve(std::vector<double> samples) : samples_(std::mo
 }
 
 CorrectionCurve CorrectionCurve::fromSDNCorrectionArray(const std::vector<double>& percent) {
+  // Arithmetic may leave a stored 100 a rounding step above it.
+  constexpr double margin = 1e-6;
   std::vector<double> samples;
   samples.reserve(percent.size());
-  for (double v : percent) samples.push_back(v / 100.0);
+  for (std::size_t i = 0; i < percent.size(); ++i) {
+    const double v = percent[i];
+    if (!std::isfinite(v) || v < -margin || v > 100.0 + margin)
+      throw BuildError::notAPercentage(static_cast<std::int64_t>(i), static_cast<std::int64_t>(percent.size()), v);
+    samples.push_back(v / 100.0);
+  }
   return CorrectionCurve(std::move(samples));
 }
 

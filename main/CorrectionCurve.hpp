@@ -14,9 +14,11 @@ class CorrectionCurve {
  public:
   class BuildError : public platform::Error {
    public:
-    enum class Kind { tooFewSamples, nonFinite };
+    enum class Kind { tooFewSamples, nonFinite, notAPercentage };
     static BuildError tooFewSamples(std::int64_t count);
     static BuildError nonFinite(std::int64_t index, double value);
+    // A process file's value outside 0 ... 100, or not finite.
+    static BuildError notAPercentage(std::int64_t index, std::int64_t count, double value);
     Kind kind() const { return kind_; }
     std::int64_t count() const { return count_; }
     std::int64_t index() const { return index_; }
@@ -32,7 +34,9 @@ class CorrectionCurve {
 
   // Both throw BuildError.
   explicit CorrectionCurve(std::vector<double> samples);
-  // Values in percent of the full range, as a process file stores them.
+  // Values in percent of the full range, as a process file stores them; a
+  // value that is not a percentage (not finite, or outside 0 ... 100) is
+  // refused, since no print can follow it.
   static CorrectionCurve fromSDNCorrectionArray(const std::vector<double>& percent);
 
   static CorrectionCurve identity(std::int64_t count = 256);

@@ -64,20 +64,32 @@ void ChartExportContext::load(const Messages& messages) {
 
 void ChartExportContext::requireSheetOfThisCondition() {
   measurementIdentity = ContentHash::sha256(platform::readFile(measurementPath, platform::fileKinds::measurement));
-  for (const auto& [otherExport, code] : ledger->exportsMeasuredFrom(measurementIdentity)) {
-    if (code == condition->code) continue;
-    std::string other = code;
+  const auto here = std::to_string(exportNumber);
+  for (const auto& earlier : ledger->exportsMeasuredFrom(measurementIdentity)) {
+    if (earlier.exportID == exported->id) continue;
+    const auto there = std::to_string(earlier.exportID);
+    if (earlier.conditionCode == condition->code) {
+      // The sheet of an earlier chart read again would correct what its
+      // measurement already corrected.
+      throw CommandFailure("this file is already on record as the measurement of chart export " + there +
+                           ", printed with curve v" + std::to_string(earlier.printedWithVersion) +
+                           " of the same condition; chart export " + here + " was printed with curve v" +
+                           std::to_string(state->version) +
+                           ". Read again here, it would correct that print a second time, so nothing was recorded. "
+                           "Measure the sheet printed for chart export " + here +
+                           ", or, to read this sheet again, run the command with chart export " + there + ".");
+    }
+    std::string other = earlier.conditionCode;
     try {
-      if (auto found = ledger->condition(code)) other += " — " + found->name;
+      if (auto found = ledger->condition(earlier.conditionCode)) other += " — " + found->name;
     } catch (const std::exception&) {
     }
-    const auto here = std::to_string(exportNumber), there = std::to_string(otherExport);
     throw CommandFailure("this file is already on record as the measurement of chart export " + there +
                          ", printed for condition " + other + "; chart export " + here +
                          " was printed for condition " + condition->code + " — " + condition->name +
                          ". Read here, it would correct the wrong process, so nothing was recorded. Measure the "
-                         "sheet printed for chart export " + here + ", or, if the sheet in hand is " + code +
-                         "'s, run the command with chart export " + there + " instead.");
+                         "sheet printed for chart export " + here + ", or, if the sheet in hand is " +
+                         earlier.conditionCode + "'s, run the command with chart export " + there + " instead.");
   }
 }
 

@@ -40,8 +40,8 @@ struct ChartExportContext {
   void load(const Messages& messages);
   // The SHA-256 of the measurement file, kept by requireSheetOfThisCondition.
   std::string measurementIdentity;
-  // A file already on record for an export of another condition is that
-  // condition's sheet: throws CommandFailure naming the condition and export.
+  // A file already on record for another export is that export's sheet:
+  // throws CommandFailure naming the export and its condition or curve version.
   void requireSheetOfThisCondition();
 };
 

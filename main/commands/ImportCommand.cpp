@@ -63,7 +63,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
     auto trimmed = platform::trimWhitespaceAndNewlines(*name);
     if (!trimmed.empty()) base = trimmed;
   }
-  const auto folder = PresetTarget::folder(install, outFolder, ProcessFileInput::folderOf(*path));
+  const auto folder = PresetTarget::fullFolder(install, outFolder, ProcessFileInput::folderOf(*path));
 
   std::optional<CorrectionCurve> correction;
   try {

@@ -8,6 +8,7 @@
 #include "platform/core/Folders.hpp"
 #include "shared/database/SorvaneDatabaseError.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 namespace tool {
@@ -32,7 +33,12 @@ std::string openingFailure(const std::exception& error) {
   const std::string& message = database->message();
   const auto says = [&](std::string_view text) { return message.find(text) != std::string::npos; };
   std::string reason;
-  if (says("file is not a database")) {
+  // SQLite words a full or read-only disk as "disk I/O error" or "unable to
+  // open database file"; the system's own error tells which it was.
+  if (database->systemError() == EROFS) {
+    reason = "it lies on a read-only disk, and sorvane-lr writes beside the ledger even to read it. Copy the ledger "
+             "to a folder you may write to and give the copy with --ledger, or make the disk writable.";
+  } else if (says("file is not a database")) {
     reason = "the file is not a sorvane-lr ledger (it is not a database). Move it aside, or give another file with "
              "--ledger.";
   } else if (says("malformed") || says("corrupt")) {
@@ -40,7 +46,7 @@ std::string openingFailure(const std::exception& error) {
              "--ledger.";
   } else if (says("locked") || says("busy")) {
     reason = "it is in use by another sorvane-lr run and stayed locked. Run the command again in a moment.";
-  } else if (says("full")) {
+  } else if (says("full") || database->systemError() == ENOSPC) {
     reason = "the disk is full. Make room, then run the command again.";
   } else if (says("readonly") || says("read-only")) {
     reason = "the file cannot be written. Check its permissions and those of its folder.";

@@ -115,9 +115,10 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     }
   }
 
-  const auto measurement = context.ledger->recordMeasurement(context.exported->id, identity, fileName);
-  const auto state = context.ledger->refine(measurement.id, solution.refinement, reduce, std::nullopt,
-                                            "solved from " + fileName, solution.rangeInLightness, false);
+  const auto state = context.ledger
+                         ->recordSolvedMeasurement(context.exported->id, identity, fileName, solution.refinement,
+                                                   reduce, "solved from " + fileName, solution.rangeInLightness)
+                         .second;
   const auto reduced = reduce(state.curve);
   const auto preset = makePreset(presetCurve(reduced), state.version);
   std::filesystem::path written;

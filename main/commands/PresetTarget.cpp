@@ -19,5 +19,13 @@ std::filesystem::path folder(bool install, const std::optional<std::string>& out
   return out ? std::filesystem::path(*out) : fallback;
 }
 
+std::filesystem::path fullFolder(bool install, const std::optional<std::string>& out,
+                                 const std::filesystem::path& fallback) {
+  const auto given = folder(install, out, fallback);
+  std::error_code error;
+  auto full = std::filesystem::absolute(given, error);
+  return error ? given : full;
+}
+
 }  // namespace PresetTarget
 }  // namespace tool

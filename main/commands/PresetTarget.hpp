@@ -19,6 +19,10 @@ void check(const DevelopPreset& preset, const std::filesystem::path& folder);
 // Where a preset goes: Camera Raw's presets folder with --install, else the
 // --out folder, else the command's own default.
 std::filesystem::path folder(bool install, const std::optional<std::string>& out, const std::filesystem::path& fallback);
+// The same folder as a full path, for the commands whose answer names the
+// written file by its full path.
+std::filesystem::path fullFolder(bool install, const std::optional<std::string>& out,
+                                 const std::filesystem::path& fallback);
 
 }  // namespace PresetTarget
 }  // namespace tool

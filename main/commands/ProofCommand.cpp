@@ -35,7 +35,7 @@ ProofAnswer makeProof(Arguments& arguments, bool install, const std::optional<st
                               "process correction preset to switch to printing — the two replace each " +
                               "other completely, so nothing from the proof reaches the negative.";
   auto result = SoftProofPreset::build(presetName, measured, target, summary);
-  const auto folder = PresetTarget::folder(install, out, ProcessFileInput::folderOf(*path));
+  const auto folder = PresetTarget::fullFolder(install, out, ProcessFileInput::folderOf(*path));
   auto written = XMPPresetWriter::write(result.preset, folder, false);
   return ProofAnswer{written, std::move(result), !measured.empty()};
 }

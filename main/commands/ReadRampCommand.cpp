@@ -3,6 +3,7 @@
 #include "main/Arguments.hpp"
 #include "main/CommandFailure.hpp"
 #include "main/CommandLine.hpp"
+#include "main/commands/SeparateTileTIFF.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/image/ImageError.hpp"
@@ -27,7 +28,15 @@ int ReadRampCommand::run(std::vector<std::string> words, std::ostream& out, std:
 
   platform::ImageRaster raster;
   try {
-    raster = platform::readImageRaster(file);
+    // The header first: opening holds the image to the size limits before a pixel is read.
+    const auto header = platform::readImageHeader(file);
+    if (auto planes = readSeparateTileTIFF(file)) {
+      raster = std::move(*planes);
+      raster.colorComponents = header.colorComponents;
+      raster.profileName = header.profileName;
+    } else {
+      raster = platform::readImageRaster(file);
+    }
   } catch (const platform::ImageError& error) {
     if (error.kind() == platform::ImageError::Kind::unsupportedColorModel) {
       int components = 0;

@@ -25,16 +25,16 @@ MeasuredChart::ReadError MeasuredChart::ReadError::notEnoughSteps(std::int64_t c
           "only " + std::to_string(count) + " tonal values could be recovered; a curve needs at least 3"};
 }
 
-MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typical, const StepReading& worst,
-                                                                    bool numbered) {
+MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typical, double bound,
+                                                                    const StepReading& worst, bool numbered) {
   const auto lowest = worst.readings.empty() ? 0.0 : worst.readings.front();
   const auto highest = worst.readings.empty() ? 0.0 : worst.readings.back();
   return {Kind::readingsDisagree,
           platform::formatC("the readings do not fit this chart: copies of one tonal value disagree by %.1f L* on a "
-                            "typical step, and copies printed on one sheet stay within %.0f L* of each other even "
+                            "typical step, and copies printed on this sheet stay within %.1f L* of each other even "
                             "when read with a noisy instrument. The worst is step "
                             "%lld (%.0f %% ink), whose copies read from L* %.1f to %.1f. ",
-                            typical, largestTypicalDisagreement, static_cast<long long>(worst.stepIndex),
+                            typical, bound, static_cast<long long>(worst.stepIndex),
                             worst.input * 100.0, lowest, highest) +
               (numbered ? "The file numbers its patches, so it was most likely measured from another chart, or its "
                           "readings were put beside the wrong patch numbers. "
@@ -43,6 +43,10 @@ MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typic
                           "column, or as a strip reader took them). ") +
               "Nothing was recorded. Measure the sheet printed for this chart export, and export every patch with "
               "its patch number (SAMPLE_ID) or in the chart's order."};
+}
+
+double MeasuredChart::largestTypicalDisagreement(double sheetSpan) {
+  return std::clamp(0.3 * std::abs(sheetSpan), 2.0, 8.0);
 }
 
 MeasuredChart::MeasuredChart(StepWedgeChart chart_, Join join_, std::vector<StepReading> steps_)
@@ -90,10 +94,12 @@ MeasuredChart MeasuredChart::fromReadings(const std::vector<double>& perPatch, c
     if (patchNumbers) numbered = inPatchOrder(perPatch, *patchNumbers, patches);
     auto measured = joinPerPatch(numbered ? *numbered : perPatch, chart);
     const auto typical = measured.typicalDisagreement();
-    if (typical && *typical > largestTypicalDisagreement) {
+    const auto [lowest, highest] = std::minmax_element(perPatch.begin(), perPatch.end());
+    const auto bound = largestTypicalDisagreement(*highest - *lowest);
+    if (typical && *typical > bound) {
       const auto worst = std::max_element(measured.steps.begin(), measured.steps.end(),
                                           [](const auto& a, const auto& b) { return a.spread() < b.spread(); });
-      throw ReadError::readingsDisagree(*typical, *worst, numbered.has_value());
+      throw ReadError::readingsDisagree(*typical, bound, *worst, numbered.has_value());
     }
     return measured;
   }

@@ -26,7 +26,7 @@ class MeasuredChart {
     static ReadError notEnoughSteps(std::int64_t count);
     // The copies of a typical step disagree by `typical` L*; `worst` is the
     // step whose copies disagree most.
-    static ReadError readingsDisagree(double typical, const StepReading& worst, bool numbered);
+    static ReadError readingsDisagree(double typical, double bound, const StepReading& worst, bool numbered);
     Kind kind() const { return kind_; }
 
    private:
@@ -45,15 +45,18 @@ class MeasuredChart {
   // Copies of one value on one sheet, read by any instrument or scanner, stay
   // within a few L* of each other (even at 1.5 L* of noise per reading the
   // typical step spans under 4). Readings joined to the wrong patches spread
-  // over a good part of the whole range.
-  static constexpr double largestTypicalDisagreement = 8.0;
+  // over a good part of the range the sheet's readings span, so on a sheet of
+  // short range a fixed bound would let them through: the bound is a share of
+  // that span, at least 2 and at most 8 L*.
+  static double largestTypicalDisagreement(double sheetSpan);
 
   // The per-patch list when its count is the chart's patch count, else the
   // per-step list when its count is the chart's step count. A per-patch list
   // whose readings carry the chart's patch numbers (counted from 1, as
   // instruments number them, or from 0, as the chart's reference does) is
   // joined by number, else in reading order. A per-patch join whose typical
-  // step disagrees by more than largestTypicalDisagreement is refused.
+  // step disagrees by more than largestTypicalDisagreement of the readings'
+  // span is refused.
   // Throws ReadError.
   static MeasuredChart fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
                                     const StepWedgeChart& chart,

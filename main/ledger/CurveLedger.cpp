@@ -326,6 +326,33 @@ CurveStateRecord CurveLedger::refine(std::int64_t measurementID, const Correctio
                                      const Reduce& reduce, const std::optional<std::string>& presetUUID,
                                      const std::optional<std::string>& note, std::optional<double> rangeInLightness,
                                      bool replacingAnyPreviousSolution) {
+  requireWritable();
+  return database_->transaction([&] {
+    return refineInTransaction(measurementID, refinement, reduce, presetUUID, note, rangeInLightness,
+                               replacingAnyPreviousSolution);
+  });
+}
+
+std::pair<MeasurementRecord, CurveStateRecord> CurveLedger::recordSolvedMeasurement(
+    std::int64_t chartExportID, const std::string& measurementIdentity,
+    const std::optional<std::string>& measurementNote, const CorrectionCurve& refinement, const Reduce& reduce,
+    const std::optional<std::string>& note, std::optional<double> rangeInLightness) {
+  requireWritable();
+  return database_->transaction([&] {
+    auto measured = recordMeasurementInTransaction(chartExportID, measurementIdentity, measurementNote);
+    auto state = refineInTransaction(measured.id, refinement, reduce, std::nullopt, note, rangeInLightness, false);
+    measured.solvedStateID = state.id;
+    return std::pair<MeasurementRecord, CurveStateRecord>(std::move(measured), std::move(state));
+  });
+}
+
+// The state and the mark on its measurement go in together, so a failure
+// never leaves a solved state whose measurement still reads as unsolved.
+CurveStateRecord CurveLedger::refineInTransaction(std::int64_t measurementID, const CorrectionCurve& refinement,
+                                                  const Reduce& reduce, const std::optional<std::string>& presetUUID,
+                                                  const std::optional<std::string>& note,
+                                                  std::optional<double> rangeInLightness,
+                                                  bool replacingAnyPreviousSolution) {
   auto measured = measurement(measurementID);
   if (!measured) throw LedgerError::noSuchMeasurement(measurementID);
   if (measured->solvedStateID && !replacingAnyPreviousSolution) {
@@ -337,15 +364,13 @@ CurveStateRecord CurveLedger::refine(std::int64_t measurementID, const Correctio
   if (!printedWith) throw LedgerError::noSuchCurveState(exported->curveStateID);
   auto composed = printedWith->curve.refined(refinement);
   auto reduced = reduce(composed);
-  // The state and the mark on its measurement go in together, so a failure
-  // never leaves a solved state whose measurement still reads as unsolved.
-  return insertState(NewState{ConditionCode::normalize(printedWith->conditionCode), printedWith->id, composed,
-                              reduced.pointCurve, presetUUID, CurveStateRecord::Origin::refined, note,
-                              rangeInLightness, printedWith->orientation},
-                     [&](std::int64_t newID) {
-                       database_->run("UPDATE lightroom_measurements SET solved_state_id = ? WHERE id = ?",
-                                      {integerValue(newID), integerValue(measurementID)});
-                     });
+  return insertStateInTransaction(NewState{ConditionCode::normalize(printedWith->conditionCode), printedWith->id,
+                                           composed, reduced.pointCurve, presetUUID, CurveStateRecord::Origin::refined,
+                                           note, rangeInLightness, printedWith->orientation},
+                                  [&](std::int64_t newID) {
+                                    database_->run("UPDATE lightroom_measurements SET solved_state_id = ? WHERE id = ?",
+                                                   {integerValue(newID), integerValue(measurementID)});
+                                  });
 }
 
 ChartExportRecord CurveLedger::recordChartExport(std::int64_t curveStateID, const std::string& chartIdentity,
@@ -410,6 +435,13 @@ std::optional<ChartExportRecord> CurveLedger::chartExport(std::int64_t id) {
 MeasurementRecord CurveLedger::recordMeasurement(std::int64_t chartExportID, const std::string& measurementIdentity,
                                                  const std::optional<std::string>& note) {
   requireWritable();
+  return database_->transaction(
+      [&] { return recordMeasurementInTransaction(chartExportID, measurementIdentity, note); });
+}
+
+MeasurementRecord CurveLedger::recordMeasurementInTransaction(std::int64_t chartExportID,
+                                                              const std::string& measurementIdentity,
+                                                              const std::optional<std::string>& note) {
   if (!chartExport(chartExportID)) throw LedgerError::noSuchChartExport(chartExportID);
   const double createdAt = now_();
   database_->run(
@@ -418,18 +450,18 @@ MeasurementRecord CurveLedger::recordMeasurement(std::int64_t chartExportID, con
   return MeasurementRecord{database_->lastInsertRowID(), chartExportID, createdAt, measurementIdentity, note, std::nullopt};
 }
 
-std::vector<std::pair<std::int64_t, std::string>> CurveLedger::exportsMeasuredFrom(
-    const std::string& measurementIdentity) {
-  std::vector<std::pair<std::int64_t, std::string>> exports;
+std::vector<CurveLedger::MeasuredExport> CurveLedger::exportsMeasuredFrom(const std::string& measurementIdentity) {
+  std::vector<MeasuredExport> exports;
   for (const auto& row : database_->query(
-           "SELECT m.chart_export_id AS export_id, s.condition_code AS code FROM lightroom_measurements m "
+           "SELECT m.chart_export_id AS export_id, s.condition_code AS code, s.version AS version "
+           "FROM lightroom_measurements m "
            "JOIN lightroom_chart_exports e ON e.id = m.chart_export_id "
            "JOIN lightroom_curve_states s ON s.id = e.curve_state_id "
            "WHERE m.measurement_identity = ? ORDER BY m.id",
            {textValue(measurementIdentity)})) {
     auto exportID = row.integer("export_id");
     auto code = row.text("code");
-    if (exportID && code) exports.emplace_back(*exportID, std::move(*code));
+    if (exportID && code) exports.push_back({*exportID, std::move(*code), row.integer("version").value_or(0)});
   }
   return exports;
 }

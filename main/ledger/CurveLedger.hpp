@@ -86,6 +86,12 @@ class CurveLedger {
   CurveStateRecord refine(std::int64_t measurementID, const CorrectionCurve& refinement, const Reduce& reduce,
                           const std::optional<std::string>& presetUUID, const std::optional<std::string>& note,
                           std::optional<double> rangeInLightness, bool replacingAnyPreviousSolution = false);
+  // recordMeasurement and refine in one transaction: a run that fails or is
+  // killed on the way leaves neither the measurement nor its state.
+  std::pair<MeasurementRecord, CurveStateRecord> recordSolvedMeasurement(
+      std::int64_t chartExportID, const std::string& measurementIdentity,
+      const std::optional<std::string>& measurementNote, const CorrectionCurve& refinement, const Reduce& reduce,
+      const std::optional<std::string>& note, std::optional<double> rangeInLightness);
 
   ChartExportRecord recordChartExport(std::int64_t curveStateID, const std::string& chartIdentity,
                                       const std::string& footer, const StepWedgeChart* chart);
@@ -93,9 +99,14 @@ class CurveLedger {
   MeasurementRecord recordMeasurement(std::int64_t chartExportID, const std::string& measurementIdentity,
                                       const std::optional<std::string>& note);
   std::optional<MeasurementRecord> measurement(std::int64_t id);
-  // Every export a file of this identity was measured against, with the code
-  // of the condition it was printed for, oldest first.
-  std::vector<std::pair<std::int64_t, std::string>> exportsMeasuredFrom(const std::string& measurementIdentity);
+  struct MeasuredExport {
+    std::int64_t exportID = 0;
+    // The condition the export was printed for, and the version it was printed with.
+    std::string conditionCode;
+    std::int64_t printedWithVersion = 0;
+  };
+  // Every export a file of this identity was measured against, oldest first.
+  std::vector<MeasuredExport> exportsMeasuredFrom(const std::string& measurementIdentity);
 
   FooterLookup lookup(std::string_view printedCode);
   // Throws LedgerError conditionMismatch when the two codes differ.
@@ -108,6 +119,12 @@ class CurveLedger {
   CurveStateRecord insertStateInTransaction(const NewState& state,
                                             const std::function<void(std::int64_t)>& alsoInTransaction);
   ConditionRecord recordInTransaction(const PrintCondition& condition);
+  MeasurementRecord recordMeasurementInTransaction(std::int64_t chartExportID, const std::string& measurementIdentity,
+                                                   const std::optional<std::string>& note);
+  CurveStateRecord refineInTransaction(std::int64_t measurementID, const CorrectionCurve& refinement,
+                                       const Reduce& reduce, const std::optional<std::string>& presetUUID,
+                                       const std::optional<std::string>& note, std::optional<double> rangeInLightness,
+                                       bool replacingAnyPreviousSolution);
   CurveStateRecord startLineageInTransaction(const std::string& code, ProcessOrientation orientation,
                                              const std::optional<std::string>& note);
 

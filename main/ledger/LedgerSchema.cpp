@@ -49,7 +49,9 @@ void migrate(shared::SorvaneDatabase& database) {
         database.execute("PRAGMA user_version = " + std::to_string(step.version));
       });
     } catch (const std::exception& error) {
-      throw shared::SorvaneDatabaseError::migrationFailed(step.version, error.what());
+      const auto* database = dynamic_cast<const shared::SorvaneDatabaseError*>(&error);
+      throw shared::SorvaneDatabaseError::migrationFailed(step.version, error.what(),
+                                                          database ? database->systemError() : 0);
     }
   }
 }

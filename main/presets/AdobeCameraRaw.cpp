@@ -11,11 +11,11 @@ const std::vector<std::string>& AdobeCameraRaw::knownProcessVersions() {
 
 std::filesystem::path AdobeCameraRaw::userPresetsFolder() {
   const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/") / "Library/Application Support/Adobe/CameraRaw/Settings/";
+  return std::filesystem::path(home && *home ? home : "/") / "Library/Application Support/Adobe/CameraRaw/Settings";
 }
 
 std::filesystem::path AdobeCameraRaw::adobePresetsFolder() {
-  return "/Library/Application Support/Adobe/CameraRaw/Settings/";
+  return "/Library/Application Support/Adobe/CameraRaw/Settings";
 }
 
 std::string AdobeCameraRaw::format(const ControlPoint& point) {

@@ -3,6 +3,9 @@
 #include "platform/core/Text.hpp"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +24,38 @@ std::string connectionMessage(sqlite3* handle) {
   return message ? message : "";
 }
 
+// The errno under a failure of the file or the disk, so a full or read-only
+// disk is told as such; 0 for other failures, whose errno may be an old one.
+// On a read-only disk SQLite opens the file for reading and then cannot open
+// the files beside it, which says ENOENT: the disk's own flag tells.
+int systemError(sqlite3* handle, const std::filesystem::path& path) {
+  if (!handle) return 0;
+  switch (sqlite3_extended_errcode(handle) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_READONLY: break;
+    default: return 0;
+  }
+  const int system = sqlite3_system_errno(handle);
+  struct statvfs disk {};
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (system != ENOSPC && statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return EROFS;
+  return system;
+}
+
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 // Prepares the first statement of the text and binds the values to its
 // parameters 1, 2, ...; surplus values fail at the first surplus index,
 // missing ones leave their parameters null.
-Statement prepare(sqlite3* handle, const std::string& sql, const std::vector<SQLValue>& bindings) {
+Statement prepare(sqlite3* handle, const std::filesystem::path& path, const std::string& sql,
+                  const std::vector<SQLValue>& bindings) {
   sqlite3_stmt* raw = nullptr;
   const int status = sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr);
   Statement statement(raw, &sqlite3_finalize);
-  if (status != SQLITE_OK || !raw) throw SorvaneDatabaseError::prepareFailed(sql, connectionMessage(handle));
+  if (status != SQLITE_OK || !raw)
+    throw SorvaneDatabaseError::prepareFailed(sql, connectionMessage(handle), systemError(handle, path));
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const int index = static_cast<int>(i + 1);
     const SQLValue& value = bindings[i];
@@ -106,8 +131,9 @@ SorvaneDatabase::SorvaneDatabase(std::filesystem::path path)
       sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (status != SQLITE_OK || !handle) {
     const std::string message = handle ? connectionMessage(handle) : codeMessage(status);
+    const int system = systemError(handle, path_);
     sqlite3_close_v2(handle);
-    throw SorvaneDatabaseError::openFailed(path_.string(), message);
+    throw SorvaneDatabaseError::openFailed(path_.string(), message, system);
   }
   handle_ = handle;
   try {
@@ -129,7 +155,7 @@ void SorvaneDatabase::executeHere(const std::string& sql) {
   if (status != SQLITE_OK) {
     const std::string message = error ? error : codeMessage(status);
     sqlite3_free(error);
-    throw SorvaneDatabaseError::executeFailed(sql, message);
+    throw SorvaneDatabaseError::executeFailed(sql, message, systemError(handle_, path_));
   }
 }
 
@@ -148,7 +174,7 @@ void SorvaneDatabase::enterWALHere() {
     sqlite3_free(error);
     const int primary = status & 0xff;
     if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
-      throw SorvaneDatabaseError::executeFailed(sql, message);
+      throw SorvaneDatabaseError::executeFailed(sql, message, systemError(handle_, path_));
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
   }
 }
@@ -174,17 +200,17 @@ void SorvaneDatabase::execute(const std::string& sql) {
 void SorvaneDatabase::run(const std::string& sql, const std::vector<SQLValue>& bindings) {
   queue_.sync([&] {
     if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
-    Statement statement = prepare(handle_, sql, bindings);
+    Statement statement = prepare(handle_, path_, sql, bindings);
     const int status = sqlite3_step(statement.get());
     if (status != SQLITE_ROW && status != SQLITE_DONE)
-      throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+      throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_), systemError(handle_, path_));
   });
 }
 
 std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::vector<SQLValue>& bindings) {
   return queue_.sync([&] {
     if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
-    Statement statement = prepare(handle_, sql, bindings);
+    Statement statement = prepare(handle_, path_, sql, bindings);
     const auto names = columnNames(statement.get());
     const int columns = static_cast<int>(names.size());
     std::vector<SQLRow> rows;
@@ -195,7 +221,7 @@ std::vector<SQLRow> SorvaneDatabase::query(const std::string& sql, const std::ve
         row.values.insert_or_assign(names[static_cast<std::size_t>(i)], columnValue(statement.get(), i));
       rows.push_back(std::move(row));
     }
-    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_), systemError(handle_, path_));
     return rows;
   });
 }
@@ -205,7 +231,7 @@ void SorvaneDatabase::queryEach(
     const std::function<void(const std::vector<std::string>& columns, std::vector<SQLValue>& values)>& visit) {
   queue_.sync([&] {
     if (!handle_) throw SorvaneDatabaseError::executeFailed(sql, closedMessage);
-    Statement statement = prepare(handle_, sql, bindings);
+    Statement statement = prepare(handle_, path_, sql, bindings);
     const auto names = columnNames(statement.get());
     std::vector<SQLValue> values(names.size());
     int status;
@@ -213,7 +239,7 @@ void SorvaneDatabase::queryEach(
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = columnValue(statement.get(), static_cast<int>(i));
       visit(names, values);
     }
-    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_));
+    if (status != SQLITE_DONE) throw SorvaneDatabaseError::stepFailed(sql, connectionMessage(handle_), systemError(handle_, path_));
   });
 }
 

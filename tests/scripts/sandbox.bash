@@ -45,3 +45,10 @@ await_log() {
   done
   return 2
 }
+
+# leave_free DIR KB: fills the disk that holds DIR with DIR/filler, to the
+# last block, then gives back KB kilobytes.
+leave_free() {
+  dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null || true
+  truncate -s "$(($(stat -c %s "$1/filler") - $2 * 1024))" "$1/filler"
+}

@@ -15,6 +15,8 @@ usage: simulated_sheet.py SIDECAR PRESET OUT SEED [options]
   --first-number N             the first patch's number (default 1, as
                                instruments count; the chart's sidecar counts from 0)
   --stray ID:L                 patch ID reads L* L whatever was printed
+  --full-ink L                 the positive print's L* at full ink (default
+                               12.0; a weak ink leaves a short tonal range)
 OUT ending in .ti3 is written as Argyll writes it (blank separated), any
 other name as tab-separated CGATS.
 
@@ -42,10 +44,10 @@ def lstar(y):
     return 116 * y ** (1 / 3) - 16 if y > 0.008856 else 903.3 * y
 
 
-def positive(sent):
+def positive(sent, full_ink=12.0):
     ink = 1 - min(max(sent / 255.0, 0.0), 1.0)
     toe = (1 - math.exp(-2.5 * ink ** 1.7)) / (1 - math.exp(-2.5))
-    return 96.5 - (96.5 - 12.0) * toe
+    return 96.5 - (96.5 - full_ink) * toe
 
 
 def negative(sent):
@@ -76,6 +78,7 @@ def main():
     parser.add_argument("--labels", default="id", choices=["none", "id", "id+name"])
     parser.add_argument("--first-number", type=int, default=1)
     parser.add_argument("--stray", default=None)
+    parser.add_argument("--full-ink", type=float, default=12.0)
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -84,7 +87,10 @@ def main():
     block = re.search(r"<crs:ToneCurvePV2012>(.*?)</crs:ToneCurvePV2012>", text, re.S).group(1)
     points = [tuple(int(v) for v in li.split(",")) for li in re.findall(r"<rdf:li>([^<]*)</rdf:li>", block)]
     curve = natural_cubic(points)
-    printed = positive if args.process == "positive" else negative
+    if args.process == "positive":
+        printed = lambda sent: positive(sent, args.full_ink)  # noqa: E731
+    else:
+        printed = negative
     stray = tuple(float(v) for v in args.stray.split(":")) if args.stray else None
 
     # Readings are drawn in patch order, so one seed gives the same sheet in every layout.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -119,7 +120,10 @@ TEST(ProcessFileCommands, PresetReportsTheConversionAndRefusesPointsPastTheLimit
   const auto ledger = (testsupport::temporaryHome() / "l.sqlite").string();
   ASSERT_EQ(runTool({"condition", "--name", "C", "--ledger", ledger}).status, 0);
   auto wiggly = processFile(std::string("Wiggly"), "positive", false);
-  for (std::size_t i = 0; i < 256; ++i) (*wiggly.correctionCurveArray)[i] = 100 * (i / 255.0) + 4 * std::sin(i / 3.0) * (i > 4 && i < 250);
+  // Kept to 0 ... 100 percent, the only values a process file can hold.
+  for (std::size_t i = 0; i < 256; ++i)
+    (*wiggly.correctionCurveArray)[i] =
+        std::clamp(100 * (i / 255.0) + 4 * std::sin(i / 3.0) * (i > 4 && i < 250), 0.0, 100.0);
   const auto refused = runTool({"preset", write(wiggly, "wiggly.sdn"), "--points", "40", "--condition", "1gpx-kfpg",
                                 "--ledger", ledger});
   EXPECT_EQ(refused.status, 1);

@@ -212,6 +212,34 @@ TEST_F(CurveLedgerTest, AFailedStateInsertLeavesTheMeasurementUnsolved) {
   EXPECT_FALSE(ledger->measurement(measured.id)->solvedStateID);
 }
 
+TEST_F(CurveLedgerTest, ASolvedMeasurementGoesInWithItsStateOrNotAtAll) {
+  const auto start = ledger->startLineage(ledger->record(conditionNamed("Together")).code);
+  const auto exportID = exportFor(start);
+  const auto count = [&](const char* table) {
+    return ledger->database().scalarInteger(std::string("SELECT COUNT(*) FROM ") + table);
+  };
+  // A reduction that fails, and a state the ledger refuses, each after the measurement's row was written.
+  const CurveLedger::Reduce failing = [](const CorrectionCurve&) -> ReducedCurve { throw platform::Error("no room"); };
+  EXPECT_THROW(ledger->recordSolvedMeasurement(exportID, "m", std::string("a.ti3"), gamma(1.1), failing, std::nullopt,
+                                               std::nullopt),
+               platform::Error);
+  ledger->database().execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON lightroom_curve_states BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_ANY_THROW(ledger->recordSolvedMeasurement(exportID, "m", std::string("a.ti3"), gamma(1.1), reduceTo16,
+                                                   std::nullopt, std::nullopt));
+  EXPECT_EQ(count("lightroom_measurements"), 0);
+  EXPECT_EQ(count("lightroom_curve_states"), 1);
+
+  ledger->database().execute("DROP TRIGGER refuse");
+  const auto [measured, state] = ledger->recordSolvedMeasurement(exportID, "m", std::string("a.ti3"), gamma(1.1),
+                                                                 reduceTo16, std::string("solved"), 90.0);
+  EXPECT_EQ(state.version, 2);
+  EXPECT_EQ(state.parentID, start.id);
+  EXPECT_EQ(*ledger->measurement(measured.id), measured);
+  EXPECT_EQ(measured.solvedStateID, state.id);
+  EXPECT_EQ(measured.note, "a.ti3");
+}
+
 TEST_F(CurveLedgerTest, ChartExportsKeepTheirShapeAndAnyUnsignedSeed) {
   const auto start = ledger->startLineage(ledger->record(conditionNamed("Charts")).code);
   const auto bare = ledger->recordChartExport(start.id, "id", "footer", nullptr);

@@ -38,7 +38,7 @@ TEST(AdobeCameraRaw, NamesAndLimits) {
   EXPECT_EQ(AdobeCameraRaw::maxControlPoints, 16);
   EXPECT_EQ(AdobeCameraRaw::curveGrid(), PointCurveGrid::adobeToneCurvePV2012());
   EXPECT_EQ(AdobeCameraRaw::knownProcessVersions(), (std::vector<std::string>{"10.0", "11.0", "15.4"}));
-  EXPECT_EQ(AdobeCameraRaw::userPresetsFolder().parent_path().filename(), "Settings");
+  EXPECT_EQ(AdobeCameraRaw::userPresetsFolder().filename(), "Settings");
 }
 
 TEST(PinnedSettings, ListsAndCaptureText) {
