@@ -621,6 +621,27 @@ fs::path deviceRampFile(const fs::path& file) {
   return file;
 }
 
+// What the road tests set up and put back: the default presenters, the
+// negative domain, the layout's domain factory and the negative window's
+// scene.
+struct RoadState {
+  platform::ScriptedPresenter presenter;
+  const app::SorvaneFeatureSet savedFeatures = app::SorvaneFeatureSet::current();
+  RoadState() {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    app::SorvaneFeatureSet::current().negativeDomain = true;
+    app::installSheetLayoutDomainFactory();
+    app::DigitalNegativeViewController::registerScene();
+  }
+  ~RoadState() {
+    app::SheetLayoutViewController::domainFactory = nullptr;
+    app::SorvaneFeatureSet::current() = savedFeatures;
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  RoadState(const RoadState&) = delete;
+  RoadState& operator=(const RoadState&) = delete;
+};
+
 }  // namespace
 
 // One wedge, both processes, and every road a correction takes to the
@@ -630,12 +651,8 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
   const fs::path wedge = testsupport::fixturesDir() / "linearization" / "one-ink-wedge21.ti3";
   const std::vector<double> L = wedgeLightness(wedge);
   ASSERT_EQ(L.size(), 21u);
-  platform::ScriptedPresenter presenter;
-  platform::setDefaultPresenters(&presenter, &presenter);
-  const app::SorvaneFeatureSet savedFeatures = app::SorvaneFeatureSet::current();
-  app::SorvaneFeatureSet::current().negativeDomain = true;
-  app::installSheetLayoutDomainFactory();
-  app::DigitalNegativeViewController::registerScene();
+  RoadState state;
+  platform::ScriptedPresenter& presenter = state.presenter;
   const fs::path home = testsupport::temporaryHome();
   const std::map<std::string, fs::path> ramps{{"untagged", rampFile(home / "ramp-untagged.tif", false)},
                                               {"Gray Gamma 2.2", rampFile(home / "ramp-gray22.tif", true)}};
@@ -775,9 +792,6 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
   }
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
   for (const auto& u : prints.panels.unexpected()) ADD_FAILURE() << u;
-  app::SheetLayoutViewController::domainFactory = nullptr;
-  app::SorvaneFeatureSet::current() = savedFeatures;
-  platform::setDefaultPresenters(nullptr, nullptr);
 }
 
 namespace {
@@ -844,12 +858,8 @@ void printLevels(const std::string& name, const std::vector<double>& values) {
 // precalculated 16-bit transform, which is itself a level off in the
 // shadows of a gamma 1.8 file.
 TEST(TaggedGrayRoads, NegativesKeepTheShadowsAnOutsideCMMFinds) {
-  platform::ScriptedPresenter presenter;
-  platform::setDefaultPresenters(&presenter, &presenter);
-  const app::SorvaneFeatureSet savedFeatures = app::SorvaneFeatureSet::current();
-  app::SorvaneFeatureSet::current().negativeDomain = true;
-  app::installSheetLayoutDomainFactory();
-  app::DigitalNegativeViewController::registerScene();
+  RoadState state;
+  platform::ScriptedPresenter& presenter = state.presenter;
   const fs::path home = testsupport::temporaryHome();
   const auto gamma22 = grayGammaProfile(2.2, "Gray Gamma 2.2");
   const auto gamma18 = grayGammaProfile(1.8, "Gray Gamma 1.8");
@@ -895,9 +905,6 @@ TEST(TaggedGrayRoads, NegativesKeepTheShadowsAnOutsideCMMFinds) {
       }
     }
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
-  app::SheetLayoutViewController::domainFactory = nullptr;
-  app::SorvaneFeatureSet::current() = savedFeatures;
-  platform::setDefaultPresenters(nullptr, nullptr);
 }
 
 namespace {
