@@ -16,14 +16,12 @@ double maximumDensity(const std::vector<shared::CIELab>& list) {
 
 std::vector<shared::CIELab> reducedTo21Entries(const std::vector<shared::CIELab>& list) {
   if (list.empty()) return {};
+  // Evenly spaced, as the soft proofs spread the 21 entries again: an entry
+  // taken from short of its place would show a lighter tone than it prints.
   std::vector<shared::CIELab> reduced;
   reduced.reserve(21);
-  const double stride = static_cast<double>(list.size()) / 21.0;
-  for (int i = 0; i < 20; ++i) {
-    const auto index = static_cast<std::size_t>(stride * i);
-    reduced.push_back(list[std::min(index, list.size() - 1)]);
-  }
-  reduced.push_back(list.back());
+  const double last = static_cast<double>(list.size() - 1);
+  for (int i = 0; i <= 20; ++i) reduced.push_back(list[static_cast<std::size_t>(std::lround(i * last / 20.0))]);
   return reduced;
 }
 

@@ -18,8 +18,8 @@ namespace app {
 // −log10 of the luminance of the list's last L*; 0 for an empty list.
 double maximumDensity(const std::vector<shared::CIELab>& list);
 
-// Entry i (0 ... 19) is the one at ⌊n·i/21⌋, entry 20 the last; every list
-// but an empty one is reduced.
+// Entry i (0 ... 20) is the one at round(i·(n − 1)/20), so the entries lie
+// evenly from the first to the last; every list but an empty one is reduced.
 std::vector<shared::CIELab> reducedTo21Entries(const std::vector<shared::CIELab>& list);
 // As posted to the ink sample panel: lists of 22 or more reduced, others kept.
 std::vector<shared::CIELab> inkArrayRamp(const std::vector<shared::CIELab>& list);

@@ -53,7 +53,9 @@ void FWGradientMapFilter::update() {
 void FWGradientMapFilter::applyColors(const std::vector<ARGB_f>& colors, const platform::Image& image) {
   const auto strip = makeGradientImage(colors);
   if (!strip) return;
-  const platform::Image gray = DigitalNegativeRenderer().desaturate(image);
+  // Keyed by the gray the negative is made of, so each tone of the proof is
+  // the tone its negative prints.
+  const platform::Image gray = DigitalNegativeRenderer().deviceGray(image);
   if (!mapFilter) {
     outputImage.reset();
     return;

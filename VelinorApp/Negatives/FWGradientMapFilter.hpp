@@ -11,8 +11,9 @@ namespace app {
 
 // Tones an image with a measured Lab ramp: the ramp is resampled to 256
 // steps, converted to sRGB, ordered by luminance and applied as a colour map
-// to the desaturated image. Set the inputs, call update(), read outputImage.
-// One filter per owner and thread; it is a plain object, not shared.
+// to the image's gray device values, the gray its negative is made of. Set
+// the inputs, call update(), read outputImage. One filter per owner and
+// thread; it is a plain object, not shared.
 class FWGradientMapFilter {
  public:
   FWGradientMapFilter() = default;

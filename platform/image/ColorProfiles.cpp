@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/image/internal/ColorManagement.hpp"
@@ -143,6 +145,38 @@ void convertSRGBToGray8(const std::uint8_t* rgba, std::uint8_t* gray, int count)
 
 void convertGrayToSRGB(const float* gray, float* rgb, int count) {
   cmsDoTransform(fromGray(), gray, rgb, static_cast<cmsUInt32Number>(count));
+}
+
+std::optional<std::vector<float>> sRGBOfGraySamples(std::span<const std::uint8_t> profile, int levels) {
+  if (profile.empty() || levels < 2) return std::nullopt;
+  cmsHPROFILE gray = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  if (!gray) return std::nullopt;
+  std::optional<std::vector<float>> result;
+  if (cmsGetColorSpace(gray) == cmsSigGrayData) {
+    cmsHPROFILE srgb = makeSRGB();
+    // Floats throughout: 8- or 16-bit steps between the two profiles would
+    // round the deepest shadows together.
+    cmsHTRANSFORM t = cmsCreateTransform(gray, TYPE_GRAY_FLT, srgb, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOCACHE);
+    cmsCloseProfile(srgb);
+    if (t) {
+      const auto count = static_cast<std::size_t>(levels);
+      std::vector<float> in(count), rgb(3 * count);
+      for (std::size_t i = 0; i < count; ++i) in[i] = static_cast<float>(static_cast<double>(i) / (levels - 1));
+      cmsDoTransform(t, in.data(), rgb.data(), static_cast<cmsUInt32Number>(count));
+      cmsDeleteTransform(t);
+      std::vector<float> values(count);
+      bool neutral = true;
+      for (std::size_t i = 0; i < count && neutral; ++i) {
+        const float r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        neutral = std::fabs(r - g) <= 1e-3f && std::fabs(g - b) <= 1e-3f;
+        values[i] = std::clamp(g, 0.0f, 1.0f);
+      }
+      if (neutral) result = std::move(values);
+    }
+  }
+  cmsCloseProfile(gray);
+  return result;
 }
 
 }  // namespace imagedetail

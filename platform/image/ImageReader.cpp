@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -16,6 +17,7 @@
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageLimits.hpp"
+#include "platform/image/internal/ColorManagement.hpp"
 #include "platform/image/internal/ImageNode.hpp"
 #include "platform/image/internal/TiffStrips.hpp"
 #include "platform/image/internal/VipsErrors.hpp"
@@ -269,12 +271,31 @@ VImage throughGrayTable(const VImage& image, const std::vector<std::uint8_t>& pr
                                                                   : (sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)));
 }
 
+// A gray image (with or without alpha) through the float table of its
+// samples' sRGB values; `table` receives the table.
+std::optional<VImage> throughFloatGrayTable(const VImage& image, const std::vector<std::uint8_t>& profile,
+                                            std::shared_ptr<const std::vector<float>>& table) {
+  if (image.bands() > 2 || (image.format() != VIPS_FORMAT_UCHAR && image.format() != VIPS_FORMAT_USHORT))
+    return std::nullopt;
+  const bool sixteen = image.format() == VIPS_FORMAT_USHORT;
+  auto values = imagedetail::sRGBOfGraySamples(profile, sixteen ? 65536 : 256);
+  if (!values) return std::nullopt;
+  table = std::make_shared<const std::vector<float>>(std::move(*values));
+  VImage gray = image.extract_band(0).maplut(imagedetail::tableImage(*table));
+  if (image.bands() == 2)
+    gray = gray.bandjoin(image.extract_band(1).cast(VIPS_FORMAT_FLOAT).linear(1.0 / (sixteen ? 65535.0 : 255.0), 0.0));
+  return gray.cast(VIPS_FORMAT_FLOAT);
+}
+
 // The loaded pixels as four-band float sRGB; `native` receives them as stored
-// when they are opaque one- or three-band 8/16-bit sRGB; `storedGray` whether
-// they are gray values as stored (no profile converted them).
+// when they are opaque one- or three-band 8/16-bit sRGB, or opaque gray
+// samples whose sRGB values `nativeTable` receives; `storedGray` whether they
+// are gray values as stored (no profile converted them).
 VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::optional<VImage>* native = nullptr,
-              bool* storedGray = nullptr) {
+              bool* storedGray = nullptr, std::shared_ptr<const std::vector<float>>* nativeTable = nullptr) {
   bool converted = false;
+  std::shared_ptr<const std::vector<float>> grayTable;
+  const VImage stored = image;
   if (image.coding() != VIPS_CODING_NONE) {
     try {
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -300,7 +321,8 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
       image = image.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
     } else if (colorManaged && !profile.empty() && !describesSRGB(profile)) {
       try {
-        image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
+        if (auto gray = throughFloatGrayTable(image, profile, grayTable)) image = *gray;
+        else image = image.bands() == 1 ? throughGrayTable(image, profile, transform) : transform(image, true);
         converted = true;
       } catch (const vips::VError&) {
         // A profile LittleCMS cannot use: the values are taken as sRGB.
@@ -314,7 +336,12 @@ VImage toSRGB(const fs::path& path, VImage image, bool colorManaged, std::option
   }
   if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
   if (storedGray) *storedGray = !converted && image.bands() <= 2;
-  if (native && imagedetail::isNativeNarrow(image)) *native = image;
+  if (native && grayTable && stored.bands() == 1) {
+    *native = stored;
+    if (nativeTable) *nativeTable = grayTable;
+  } else if (native && !grayTable && imagedetail::isNativeNarrow(image)) {
+    *native = image;
+  }
   try {
     return imagedetail::toFloatRGBA(image);
   } catch (const ImageError& e) {
@@ -381,10 +408,12 @@ Image readImage(const fs::path& path, const ImageReadOptions& options) {
     if (auto strips = imagedetail::uncompressedStripImage(path, loaded.image)) pixels = *strips;
   std::optional<VImage> native;
   bool storedGray = false;
-  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native, &storedGray);
+  std::shared_ptr<const std::vector<float>> nativeTable;
+  VImage srgb = toSRGB(path, pixels, options.colorManaged, &native, &storedGray, &nativeTable);
   Image image(std::make_shared<imagedetail::SourceNode>(
       srgb, Rect{0, 0, static_cast<double>(srgb.width()), static_cast<double>(srgb.height())},
-      imagedetail::SourceColor(options.colorManaged ? header.profileName : std::nullopt, storedGray), native));
+      imagedetail::SourceColor(options.colorManaged ? header.profileName : std::nullopt, storedGray), native,
+      nativeTable));
   return options.applyOrientation ? image.oriented(header.orientation) : image;
 }
 

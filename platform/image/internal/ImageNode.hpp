@@ -104,11 +104,13 @@ class Node {
 
 // Pixels already decoded or lazily loaded, four-band float, sRGB-encoded.
 // `native`, when given, is the same picture as stored: one or three bands of
-// unsigned 8- or 16-bit sRGB-encoded samples without alpha.
+// unsigned 8- or 16-bit sRGB-encoded samples without alpha, or, with
+// `nativeTable`, one band of samples whose sRGB-encoded values the table
+// holds (a gray file converted by its profile).
 class SourceNode : public Node {
  public:
-  SourceNode(vips::VImage srgb, Rect extent, SourceColor source, std::optional<vips::VImage> native = std::nullopt)
-      : Node(extent, std::move(source)), image_(std::move(srgb)), native_(std::move(native)) {}
+  SourceNode(vips::VImage srgb, Rect extent, SourceColor source, std::optional<vips::VImage> native = std::nullopt,
+             std::shared_ptr<const std::vector<float>> nativeTable = nullptr);
   vips::VImage build(const BuildContext& context, const PixelRect& area) const override;
   std::optional<PixelRect> opaqueBounds() const override;
   std::optional<Narrow> buildNarrow(const BuildContext& context, const PixelRect& area) const override;
@@ -116,6 +118,7 @@ class SourceNode : public Node {
  private:
   vips::VImage image_;
   std::optional<vips::VImage> native_;
+  std::shared_ptr<const std::vector<float>> encodedTable_, linearTable_;
 };
 
 // The native layout a SourceNode can keep: 1 or 3 bands, 8 or 16 bits, no

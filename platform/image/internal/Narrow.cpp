@@ -139,7 +139,17 @@ std::optional<Narrow> Node::buildNarrowGray(const BuildContext& context, const P
   return Narrow{image.linear(1.0, offset).cast(VIPS_FORMAT_FLOAT), Narrow::Kind::working, nullptr};
 }
 
-std::optional<Narrow> SourceNode::buildNarrow(const BuildContext&, const PixelRect& area) const {
+SourceNode::SourceNode(VImage srgb, Rect extent, SourceColor source, std::optional<VImage> native,
+                       std::shared_ptr<const std::vector<float>> nativeTable)
+    : Node(extent, std::move(source)), image_(std::move(srgb)), native_(std::move(native)),
+      encodedTable_(std::move(nativeTable)) {
+  if (!encodedTable_) return;
+  auto linear = std::make_shared<std::vector<float>>(encodedTable_->size());
+  for (std::size_t i = 0; i < linear->size(); ++i) (*linear)[i] = srgbToLinear((*encodedTable_)[i]);
+  linearTable_ = std::move(linear);
+}
+
+std::optional<Narrow> SourceNode::buildNarrow(const BuildContext& context, const PixelRect& area) const {
   if (!native_) return std::nullopt;
   const PixelRect mine = PixelRect::fromRect(extent());
   if (!contains(mine, area)) return std::nullopt;
@@ -147,6 +157,8 @@ std::optional<Narrow> SourceNode::buildNarrow(const BuildContext&, const PixelRe
   if (area.x != mine.x || area.y != mine.y || area.width != mine.width || area.height != mine.height)
     image = image.extract_area(static_cast<int>(area.x - mine.x), static_cast<int>(mine.maxY() - area.maxY()),
                                static_cast<int>(area.width), static_cast<int>(area.height));
+  if (encodedTable_)
+    return Narrow{image, Narrow::Kind::lookup, context.space == WorkingSpace::linear ? linearTable_ : encodedTable_};
   return Narrow{image, Narrow::Kind::encoded, nullptr};
 }
 

@@ -7,6 +7,7 @@
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Negatives/DigitalNegativeRenderer.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
+#include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/ProfileFiles.hpp"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +40,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include <lcms2.h>
 #include <zlib.h>
 
 using namespace app;
@@ -490,12 +494,12 @@ struct KeptPrints {
 
 // The layout window with the ramp placed, the process file (when given)
 // opened onto it, without mirroring: Save Sheet… as 16-bit TIFF on a 1-inch
-// sheet, read where the ramp lies; then, on Letter, Print… to the kept
-// queue, the sent raster read back out of the PDF the same way.
+// sheet, read where the ramp lies; then (with a kept queue) on Letter,
+// Print… to it, the sent raster read back out of the PDF the same way.
 struct Sheets {
   std::vector<double> saved, printed;
 };
-Sheets layoutSheets(platform::ScriptedPresenter& presenter, KeptPrints& prints, const fs::path& ramp,
+Sheets layoutSheets(platform::ScriptedPresenter& presenter, KeptPrints* prints, const fs::path& ramp,
                     const std::optional<fs::path>& process, const fs::path& out) {
   app::SheetLayoutViewController::registerScene();
   auto controller = platform::SceneRegistry::shared().instantiateAs<app::SheetLayoutViewController>(
@@ -526,26 +530,27 @@ Sheets layoutSheets(platform::ScriptedPresenter& presenter, KeptPrints& prints, 
                                                std::chrono::seconds(120)));
   // 720 pixels per inch: the frame's top at 72 - 37 points, 350 rows down.
   if (fs::exists(saved)) sheets.saved = stepLevels(saved, 180, 350, false);
+  if (!prints) return sheets;
 
   platform::PrintInfo letter;
   letter.printerName = "keep";
   letter.paperName = "Letter";
   letter.paperSize = {612, 792};
   letter.imageablePageBounds = {18, 36, 576, 720};
-  controller->printPanelPresenter = &prints.panels;
+  controller->printPanelPresenter = &prints->panels;
   controller->printInfo = letter;
   controller->syncLayoutWithPrintInfo();
   model.mutateDocument([](app::SheetDocument& d) { d.images.front().frame = {18, 36, 21, 1}; });
-  fs::remove(prints.output);
-  prints.panels.answer();
+  fs::remove(prints->output);
+  prints->panels.answer();
   controller->printButton->click();
   EXPECT_TRUE(platform::TestHarness::waitUntil(
       [&] { return controller->statusLabel->text().startsWith("Sent to keep"); }, std::chrono::seconds(120)))
       << controller->statusLabel->text().toStdString();
-  EXPECT_TRUE(prints.rig.waitForFile(prints.output, 60));
+  EXPECT_TRUE(prints->rig.waitForFile(prints->output, 60));
   controller.reset();
   platform::TestHarness::pump();
-  if (fs::exists(prints.output)) sheets.printed = pdfStepLevels(prints.output, 180, (792 - 37) * 10);
+  if (fs::exists(prints->output)) sheets.printed = pdfStepLevels(prints->output, 180, (792 - 37) * 10);
   return sheets;
 }
 
@@ -616,6 +621,27 @@ fs::path deviceRampFile(const fs::path& file) {
   return file;
 }
 
+// What the road tests set up and put back: the default presenters, the
+// negative domain, the layout's domain factory and the negative window's
+// scene.
+struct RoadState {
+  platform::ScriptedPresenter presenter;
+  const app::SorvaneFeatureSet savedFeatures = app::SorvaneFeatureSet::current();
+  RoadState() {
+    platform::setDefaultPresenters(&presenter, &presenter);
+    app::SorvaneFeatureSet::current().negativeDomain = true;
+    app::installSheetLayoutDomainFactory();
+    app::DigitalNegativeViewController::registerScene();
+  }
+  ~RoadState() {
+    app::SheetLayoutViewController::domainFactory = nullptr;
+    app::SorvaneFeatureSet::current() = savedFeatures;
+    platform::setDefaultPresenters(nullptr, nullptr);
+  }
+  RoadState(const RoadState&) = delete;
+  RoadState& operator=(const RoadState&) = delete;
+};
+
 }  // namespace
 
 // One wedge, both processes, and every road a correction takes to the
@@ -625,12 +651,8 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
   const fs::path wedge = testsupport::fixturesDir() / "linearization" / "one-ink-wedge21.ti3";
   const std::vector<double> L = wedgeLightness(wedge);
   ASSERT_EQ(L.size(), 21u);
-  platform::ScriptedPresenter presenter;
-  platform::setDefaultPresenters(&presenter, &presenter);
-  const app::SorvaneFeatureSet savedFeatures = app::SorvaneFeatureSet::current();
-  app::SorvaneFeatureSet::current().negativeDomain = true;
-  app::installSheetLayoutDomainFactory();
-  app::DigitalNegativeViewController::registerScene();
+  RoadState state;
+  platform::ScriptedPresenter& presenter = state.presenter;
   const fs::path home = testsupport::temporaryHome();
   const std::map<std::string, fs::path> ramps{{"untagged", rampFile(home / "ramp-untagged.tif", false)},
                                               {"Gray Gamma 2.2", rampFile(home / "ramp-gray22.tif", true)}};
@@ -644,7 +666,7 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
     fs::create_directories(out);
     roads.push_back({"negative window, no curve, " + source,
                      savedNegative(negativeWindow(presenter), presenter, ramp, std::nullopt, out / "n.tif"), straight, 1});
-    const Sheets sheets = layoutSheets(presenter, prints, ramp, std::nullopt, out);
+    const Sheets sheets = layoutSheets(presenter, &prints, ramp, std::nullopt, out);
     roads.push_back({"layout Save Sheet…, No Correction, " + source, sheets.saved, straight, 1});
     roads.push_back({"layout Print…, No Correction, " + source, sheets.printed, straight, 1});
   }
@@ -685,7 +707,7 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
       roads.push_back({"negative window, Import Curve…" + tail,
                        savedNegative(negativeWindow(presenter), presenter, ramp, out / "process.sdn", at / "imported.tif"),
                        negative, 1});
-      const Sheets sheets = layoutSheets(presenter, prints, ramp, out / "process.sdn", at);
+      const Sheets sheets = layoutSheets(presenter, &prints, ramp, out / "process.sdn", at);
       roads.push_back({"layout Save Sheet…" + tail, sheets.saved, printed, 1});
       roads.push_back({"layout Print…" + tail, sheets.printed, printed, 1});
     }
@@ -770,7 +792,199 @@ TEST(CorrectionRoads, EveryRoadSendsTheDeviceValuesTheMeasuredWedgeAsksFor) {
   }
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
   for (const auto& u : prints.panels.unexpected()) ADD_FAILURE() << u;
-  app::SheetLayoutViewController::domainFactory = nullptr;
-  app::SorvaneFeatureSet::current() = savedFeatures;
+}
+
+namespace {
+
+// A gray profile as other programs tag their files with: a plain gamma on
+// the D50 white.
+std::vector<std::uint8_t> grayGammaProfile(double gamma, const char* description) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// 21 steps of `level(i)` (8-bit levels; a 16-bit file holds level × 257),
+// black at the left, laid out as rampFile's, tagged with the profile.
+fs::path taggedRampFile(const fs::path& file, bool sixteen, const std::vector<std::uint8_t>& profile,
+                        const std::function<double(int)>& level) {
+  platform::Bitmap b;
+  b.width = steps * stepWidth;
+  b.height = rampHeight;
+  b.format = sixteen ? platform::PixelFormat::gray16 : platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::none;
+  b.data.resize(b.bytesPerRow() * std::size_t(b.height));
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) {
+      const double v = level(x / stepWidth);
+      if (sixteen) {
+        const auto w = std::uint16_t(std::lround(v * 257));
+        b.row(y)[2 * x] = std::uint8_t(w & 0xFF);
+        b.row(y)[2 * x + 1] = std::uint8_t(w >> 8);
+      } else {
+        b.row(y)[x] = std::uint8_t(std::lround(v));
+      }
+    }
+  platform::ImageWriteOptions options;
+  options.dpi = 720;
+  options.iccProfile = profile;
+  platform::writeImageFile(b, file, options);
+  return file;
+}
+
+void printLevels(const std::string& name, const std::vector<double>& values) {
+  std::printf("%-44s", name.c_str());
+  for (const double v : values) std::printf(" %5.2f", v);
+  std::printf("\n");
+}
+
+}  // namespace
+
+// Gray files tagged with a profile, dark ramps (levels 0 to 20) and the
+// 21-step ramp, through the digital-negative window without a curve and the
+// layout's Save Sheet… without correction: the positive each negative
+// stands for against an outside CMM's conversion of the file to Gray Gamma
+// 2.2, which is what a device value means. The CMM runs without its
+// precalculated 16-bit transform, which is itself a level off in the
+// shadows of a gamma 1.8 file.
+TEST(TaggedGrayRoads, NegativesKeepTheShadowsAnOutsideCMMFinds) {
+  RoadState state;
+  platform::ScriptedPresenter& presenter = state.presenter;
+  const fs::path home = testsupport::temporaryHome();
+  const auto gamma22 = grayGammaProfile(2.2, "Gray Gamma 2.2");
+  const auto gamma18 = grayGammaProfile(1.8, "Gray Gamma 1.8");
+  const fs::path gray22 = home / "GrayGamma22.icc";
+  std::ofstream(gray22, std::ios::binary).write(reinterpret_cast<const char*>(gamma22.data()), std::streamsize(gamma22.size()));
+
+  struct Kind {
+    std::string name;
+    bool sixteen;
+    const std::vector<std::uint8_t>& profile;
+  };
+  const std::vector<Kind> kinds{{"Gray Gamma 2.2 16-bit", true, gamma22},
+                                {"Gray Gamma 2.2 8-bit", false, gamma22},
+                                {"gamma 1.8 16-bit", true, gamma18}};
+  const std::vector<std::pair<std::string, std::function<double(int)>>> ramps{
+      {"levels 0-20", [](int i) { return double(i); }},
+      {"21 steps", [](int i) { return stepInput(i) * 255; }}};
+  std::printf("positive minus the outside CMM's Gray Gamma 2.2, in 8-bit levels, step 0 to 20\n");
+  int file = 0;
+  for (const Kind& kind : kinds)
+    for (const auto& [rampName, level] : ramps) {
+      const fs::path out = home / ("run-" + std::to_string(file++));
+      fs::create_directories(out);
+      const fs::path ramp = taggedRampFile(out / "ramp.tif", kind.sixteen, kind.profile, level);
+      const auto reference = throughTificc({"-c0", "-t1", "-o" + gray22.string()}, ramp, out / "reference.tif");
+      ASSERT_EQ(reference.size(), std::size_t(steps));
+      const auto negative = savedNegative(negativeWindow(presenter), presenter, ramp, std::nullopt, out / "n.tif");
+      const auto sheet = layoutSheets(presenter, nullptr, ramp, std::nullopt, out).saved;
+      for (const auto& [road, got] : {std::pair{"negative window", negative}, std::pair{"layout Save Sheet", sheet}}) {
+        const std::string name = kind.name + ", " + rampName + ", " + road;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.size(), std::size_t(steps));
+        std::vector<double> difference;
+        for (int i = 0; i < steps; ++i) {
+          const double positive = 255 - got[std::size_t(i)];
+          difference.push_back(positive - reference[std::size_t(i)]);
+          EXPECT_NEAR(positive, reference[std::size_t(i)], 0.5) << "step " << i;
+          if (i > 0) {
+            EXPECT_GT(positive, 255 - got[std::size_t(i - 1)]) << "tone order at step " << i;
+          }
+        }
+        printLevels(name, difference);
+      }
+    }
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+namespace {
+
+// The test's print model of a warm one-ink wedge: L* from the paper's 95 down
+// to 17 at full ink, falling fast at first and slowly in the shadows.
+shared::CIELab warmPrint(double ink) {
+  const double L = 95 - 78 * (1 - std::exp(-2.2 * ink)) / (1 - std::exp(-2.2));
+  return shared::CIELab(L, 1 + 2 * ink, 4 + 5 * ink);
+}
+
+fs::path warmWedgeFile(const fs::path& file) {
+  std::ofstream out(file);
+  out << "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"Argyll fakeread\"\n"
+         "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"CMYK_LAB\"\n\nNUMBER_OF_FIELDS 9\nBEGIN_DATA_FORMAT\n"
+         "SAMPLE_ID SAMPLE_LOC CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B \nEND_DATA_FORMAT\n\n"
+         "NUMBER_OF_SETS 21\nBEGIN_DATA\n";
+  for (int i = 0; i < steps; ++i) {
+    const shared::CIELab lab = warmPrint(i / 20.0);
+    out << i + 1 << " \"A" << i + 1 << "\" 0 0 0 " << 5 * i << " " << lab.L << " " << lab.a << " " << lab.b << "\n";
+  }
+  out << "END_DATA\n";
+  return file;
+}
+
+// L* of an sRGB-encoded 8-bit colour (D65 white).
+double lightnessOfSRGB(double r, double g, double b) {
+  const auto linear = [](double c) {
+    c /= 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return lightnessOf(0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b));
+}
+
+}  // namespace
+
+// The Corrected Proof stands for the print: a warm wedge linearized, handed
+// to the digital-negative window, its Corrected Proof of the 21-step ramp
+// saved and read as L*, against the L* the saved negative prints under the
+// wedge's own model.
+TEST(CorrectedProofRoad, TheProofShowsWhatTheSavedNegativePrints) {
+  platform::ScriptedPresenter presenter;
+  platform::setDefaultPresenters(&presenter, &presenter);
+  app::DigitalNegativeViewController::registerScene();
+  const fs::path home = testsupport::temporaryHome();
+  const fs::path ramp = rampFile(home / "ramp.tif", false);
+  Window w;
+  ASSERT_TRUE(w.controller->openFile(warmWedgeFile(home / "warm-wedge.ti3")));
+  w.settle();
+  auto* negative = negativeWindow(presenter, w.controller.get());
+  ASSERT_NE(negative, nullptr);
+  presenter.answerPanel({ramp});
+  negative->findChild<QPushButton*>("openImageIconButton")->click();
+  platform::TestHarness::pump();
+  auto* segments = negative->findChild<app::SegmentedControl*>("previewControl");
+  ASSERT_NE(segments, nullptr);
+  const auto save = [&](int segment, const fs::path& file) {
+    segments->button(segment)->click();
+    presenter.answerPanel({file});
+    negative->findChild<QPushButton*>("saveButton")->click();
+    EXPECT_TRUE(platform::TestHarness::waitUntil([&] { return !negative->isSaving() && fs::exists(file); },
+                                                 std::chrono::seconds(60)));
+  };
+  save(4, home / "proof.tif");
+  save(2, home / "negative.tif");
+  ASSERT_TRUE(fs::exists(home / "proof.tif") && fs::exists(home / "negative.tif"));
+
+  const auto ink = stepLevels(home / "negative.tif", 0, 0, true);
+  const std::vector<double> red = stepLevels(home / "proof.tif", 0, 0, false, 0),
+                            green = stepLevels(home / "proof.tif", 0, 0, false, 1),
+                            blue = stepLevels(home / "proof.tif", 0, 0, false, 2);
+  std::vector<double> difference;
+  for (int i = 0; i < steps; ++i) {
+    const double printed = warmPrint(ink[std::size_t(i)] / 255).L;
+    const double proof = lightnessOfSRGB(red[std::size_t(i)], green[std::size_t(i)], blue[std::size_t(i)]);
+    difference.push_back(proof - printed);
+    EXPECT_NEAR(proof, printed, 0.5) << "step " << i << " (" << 5 * i << " %)";
+  }
+  printLevels("Corrected Proof minus print, L*", difference);
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+  delete negative->window();
   platform::setDefaultPresenters(nullptr, nullptr);
 }

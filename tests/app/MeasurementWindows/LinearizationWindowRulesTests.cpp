@@ -40,14 +40,16 @@ TEST(LinearizationWindowRules, MaximumDensityBranches) {
 
 TEST(LinearizationWindowRules, ReductionTo21Entries) {
   EXPECT_EQ(indexesOf(inkArrayRamp(indexed(21))), indexesOf(indexed(21)));
+  // Evenly spaced from the first entry to the last, halves away from zero.
   EXPECT_EQ(indexesOf(inkArrayRamp(indexed(22))),
-            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
   EXPECT_EQ(indexesOf(inkArrayRamp(indexed(256))),
-            (std::vector<int>{0, 12, 24, 36, 48, 60, 73, 85, 97, 109, 121, 134, 146, 158, 170, 182, 195, 207, 219,
-                              231, 255}));
+            (std::vector<int>{0, 13, 26, 38, 51, 64, 77, 89, 102, 115, 128, 140, 153, 166, 179, 191, 204, 217, 230,
+                              242, 255}));
   // The preview reduces every list, short ones included.
   EXPECT_EQ(indexesOf(reducedTo21Entries(indexed(11))),
-            (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10}));
+            (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10}));
+  EXPECT_EQ(indexesOf(reducedTo21Entries(indexed(1))), std::vector<int>(21, 0));
   EXPECT_TRUE(reducedTo21Entries({}).empty());
 }
 

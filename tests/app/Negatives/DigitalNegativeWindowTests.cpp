@@ -340,6 +340,46 @@ TEST_F(DigitalNegativeWindowTest, GraySourcesPreviewAsTheySave) {
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 
+// A colour photograph's soft proof takes the gray its negative is made of:
+// with a neutral ramp whose L* runs evenly from 17 to 95, each pixel of the
+// saved Corrected Proof shows the L* at the gray of the saved negative's
+// pixel (mirrored, inverted, no curve).
+TEST_F(DigitalNegativeWindowTest, ColourProofsTakeTheGrayOfTheirNegative) {
+  dropPhoto(controller_);
+  std::vector<CIELab> neutral;
+  for (int i = 0; i < 11; ++i) neutral.emplace_back(95 - 7.8 * i, 0, 0);
+  platform::NotificationCenter::defaultCenter().post(app::NotificationNames::updatedColorInkArrays,
+                                                     std::vector<std::vector<CIELab>>{neutral, neutral});
+  const auto save = [&](int segment, const fs::path& file) {
+    segments()->button(segment)->click();
+    presenter_.answerPanel({file});
+    saveButton()->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(file); })) << file;
+  };
+  save(4, home_ / "proof.tif");
+  save(2, home_ / "negative.tif");
+  const auto proof = platform::readImageRaster(home_ / "proof.tif");
+  const auto negative = platform::readImageRaster(home_ / "negative.tif");
+  ASSERT_EQ(proof.width, negative.width);
+  ASSERT_EQ(negative.bitsPerSample, 16);
+  const auto lightness = [](double r, double g, double b) {
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double Y = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    return Y > 216.0 / 24389 ? 116 * std::cbrt(Y) - 16 : Y * 24389 / 27;
+  };
+  double worst = 0;
+  int worstX = 0, worstY = 0;
+  for (int y = 2; y < proof.height; y += 6)
+    for (int x = 2; x < proof.width; x += 6) {
+      const double gray = 1 - negative.sample(negative.width - 1 - x, y, 0) / 65535.0;
+      const double shown = lightness(proof.sample(x, y, 0) / 255.0, proof.sample(x, y, 1) / 255.0,
+                                     proof.sample(x, y, 2) / 255.0);
+      if (std::fabs(shown - (17 + 78 * gray)) > worst) worst = std::fabs(shown - (17 + 78 * gray)), worstX = x, worstY = y;
+    }
+  EXPECT_LE(worst, 0.5) << "L* off at (" << worstX << ", " << worstY << ")";
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
 template <class Controller>
 Controller* newestWindowOf() {
   Controller* found = nullptr;
