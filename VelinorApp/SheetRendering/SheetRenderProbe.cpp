@@ -109,11 +109,9 @@ void SheetRowSampler::add(const Bitmap& strip, int firstRow) {
   const int from = std::max(firstRow, areaTop_);
   const int to = std::min(end, areaBottom_);
   for (int y = areaTop_ + ((std::max(0, from - areaTop_) + areaStep_ - 1) / areaStep_) * areaStep_; y < to; y += areaStep_) {
-    if (!expected_.empty() && (static_cast<std::size_t>(y) >= expected_.size() || !expected_[y])) continue;
     const int bins = reduceRow(strip, y - firstRow, areaX_, areaWidth_, values);
-    ++flatSampled_;
     const auto [low, high] = std::minmax_element(values.begin(), values.begin() + bins);
-    if (*high - *low <= 1) ++flat_;
+    areaRows_.emplace_back(y, *high - *low <= 1);
   }
 }
 
@@ -128,7 +126,20 @@ SheetRenderProbe SheetRowSampler::probe() const {
   return probe;
 }
 
-double SheetRowSampler::flatRowFraction() const { return flatSampled_ ? static_cast<double>(flat_) / flatSampled_ : 0.0; }
+double SheetRowSampler::flatRowFraction() const {
+  const auto flat = std::count_if(areaRows_.begin(), areaRows_.end(), [](const auto& row) { return row.second; });
+  return areaRows_.empty() ? 0.0 : static_cast<double>(flat) / static_cast<double>(areaRows_.size());
+}
+
+double SheetRowSampler::flatRowFraction(const std::vector<bool>& expected) const {
+  int sampled = 0, flat = 0;
+  for (const auto& [y, isFlat] : areaRows_) {
+    if (static_cast<std::size_t>(y) >= expected.size() || !expected[static_cast<std::size_t>(y)]) continue;
+    ++sampled;
+    if (isFlat) ++flat;
+  }
+  return sampled ? static_cast<double>(flat) / sampled : 0.0;
+}
 
 std::vector<bool> expectedContentRows(int height, const std::vector<ExpectedFrame>& frames,
                                       const platform::Bitmap* reference) {

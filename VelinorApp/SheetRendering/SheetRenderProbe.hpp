@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VelinorApp/Sheets/SheetDocument.hpp"
@@ -48,17 +49,17 @@ class SheetRowSampler {
   SheetRenderProbe probe() const;
   // Flat rows / sampled rows of the area, 0 when nothing was sampled.
   double flatRowFraction() const;
-  // From now on only these rows (true at their index) are sampled for flat
-  // rows: white rows the sheet itself has are no sign of a failed render.
-  void sampleOnly(std::vector<bool> rows) { expected_ = std::move(rows); }
+  // The same over the sampled rows that are true in `expected` (at their
+  // index) only: white rows the sheet itself has are no sign of a failed render.
+  double flatRowFraction(const std::vector<bool>& expected) const;
 
  private:
   int width_, height_, step_;
   bool hasArea_ = false;
   int areaX_ = 0, areaWidth_ = 0, areaTop_ = 0, areaBottom_ = 0, areaStep_ = 1;
-  int sampled_ = 0, black_ = 0, flatSampled_ = 0, flat_ = 0;
+  int sampled_ = 0, black_ = 0;
   std::optional<int> first_, last_, lastSampled_;
-  std::vector<bool> expected_;
+  std::vector<std::pair<int, bool>> areaRows_;  // each sampled row of the area and whether it is flat
 };
 
 // A placed image's frame in raster pixels (origin top-left), and whether its

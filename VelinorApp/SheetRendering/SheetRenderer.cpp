@@ -41,6 +41,52 @@ bool tokenCancelled() {
   return token && token->isCancelled();
 }
 
+// 8-bit pixels averaged over blocks of factor × factor (a partial block at
+// the right and bottom edges is left out).
+platform::Bitmap blockAveraged(const platform::Bitmap& pixels, int factor) {
+  platform::Bitmap out;
+  out.format = pixels.format;
+  out.colorSpace = pixels.colorSpace;
+  out.premultiplied = pixels.premultiplied;
+  out.width = pixels.width / factor;
+  out.height = pixels.height / factor;
+  const int channels = platform::channelCount(pixels.format);
+  out.data.resize(out.bytesPerRow() * static_cast<std::size_t>(std::max(0, out.height)));
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(out.width) * channels);
+  const std::uint32_t count = static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(factor);
+  for (int y = 0; y < out.height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int dy = 0; dy < factor; ++dy) {
+      const std::uint8_t* from = pixels.row(y * factor + dy);
+      std::uint32_t* sum = sums.data();
+      for (int x = 0; x < out.width; ++x, sum += channels)
+        for (int dx = 0; dx < factor; ++dx, from += channels)
+          for (int c = 0; c < channels; ++c) sum[c] += from[c];
+    }
+    std::uint8_t* to = out.row(y);
+    for (std::size_t i = 0; i < sums.size(); ++i) to[i] = static_cast<std::uint8_t>((sums[i] + count / 2) / count);
+  }
+  return out;
+}
+
+// The preview's own pixels brought down by whole blocks to no less than the
+// size it takes in `frame` (raster pixels) once turned; none when that
+// would not make it smaller.
+std::optional<Image> previewNearFrameSize(const SourceImageCache::Entry& entry, std::int64_t quarterTurns,
+                                          const Rect& frame) {
+  const platform::Bitmap* pixels = entry.nsImage.get();
+  if (!pixels || pixels->width <= 0 || pixels->height <= 0 || platform::bytesPerComponent(pixels->format) != 1 ||
+      pixels->data.size() < pixels->bytesPerRow() * static_cast<std::size_t>(pixels->height))
+    return std::nullopt;
+  const bool across = (quarterTurns & 1) != 0;
+  const double k = std::min(frame.width / (across ? pixels->height : pixels->width),
+                            frame.height / (across ? pixels->width : pixels->height));
+  if (!(k > 0) || !(k <= 0.5)) return std::nullopt;
+  const int factor = static_cast<int>(std::min(1 / k, double(std::min(pixels->width, pixels->height))));
+  if (factor < 2) return std::nullopt;
+  return Image::fromBitmap(blockAveraged(*pixels, factor)).withSourceOf(entry.preview);
+}
+
 // x becomes width − x, as the negative renderer mirrors.
 Image mirroredAcrossWidth(const Image& image) {
   return image.transformed(platform::AffineTransform{-1, 0, 0, 1, image.extent().width, 0});
@@ -169,10 +215,17 @@ SheetRenderer::SheetRenderer(std::shared_ptr<SourceImageCache> cache, SourceDeta
     : cache_(std::move(cache)), sourceDetail_(detail), calibrationComposer_(composeCalibrationSheet) {}
 
 std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const SheetDocument& document) const {
+  return renderTile(image, document, std::nullopt);
+}
+
+std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const SheetDocument& document,
+                                               const std::optional<Rect>& nearFrame) const {
   if (!cache_) return std::nullopt;
   const auto entry = cache_->entry(image.sourceURL);
   if (!entry) return std::nullopt;
   Image turned = sourceDetail_ == SourceDetail::preview ? entry->preview : entry->full;
+  if (nearFrame && sourceDetail_ == SourceDetail::preview)
+    if (auto small = previewNearFrameSize(*entry, image.rotationQuarterTurns, *nearFrame)) turned = std::move(*small);
   turned = orientedImage(applyImageEdits(image.edits, turned), image.rotationQuarterTurns);
 
   const SheetLayout& layout = document.layout;
@@ -209,6 +262,10 @@ std::optional<Image> SheetRenderer::renderTile(const PlacedImage& image, const S
 }
 
 std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, double ppi) const {
+  return composeSheet(document, ppi, false);
+}
+
+std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, double ppi, bool sourcesNearFrameSize) const {
   const double s = ppi / 72.0;
   const std::int64_t width = rasterSide(document.layout.paperSize.width, ppi);
   const std::int64_t height = rasterSide(document.layout.paperSize.height, ppi);
@@ -216,10 +273,11 @@ std::optional<Image> SheetRenderer::composeSheet(const SheetDocument& document, 
   const Rect raster{0, 0, double(width), double(height)};
   Image sheet = Image::constant({1, 1, 1, 1}).cropped(raster);
   for (const auto& placed : document.images) {
-    const auto tile = renderTile(placed, document);
-    if (!tile) continue;
     const Rect f = placed.frame;
-    auto fitted = fitTile(*tile, {f.x * s, f.y * s, f.width * s, f.height * s});
+    const Rect frame{f.x * s, f.y * s, f.width * s, f.height * s};
+    const auto tile = renderTile(placed, document, sourcesNearFrameSize ? std::optional<Rect>(frame) : std::nullopt);
+    if (!tile) continue;
+    auto fitted = fitTile(*tile, frame);
     if (!fitted) continue;
     const bool mirrored = document.layout.pixelColorMode != PixelColorMode::unmanagedDeviceRGB &&
                           mirrorFlag(placed, document.layout);
@@ -242,13 +300,15 @@ std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& docume
   std::optional<platform::Bitmap> reference;
   try {
     // From the cache's previews (reading the full sources again would cost as
-    // much as the render) and without curves, which take long to set up and
-    // make no varying row flat.
+    // much as the render), without curves, which take long to set up and
+    // make no varying row flat, and each preview first averaged down near
+    // its frame's size: whole previews turned gray and resampled in floating
+    // point took more memory than the render itself, and a fifth of its time.
     const SheetRenderer previews(cache_, SourceDetail::preview);
     SheetDocument plain = document;
     plain.defaultProfile.reset();
     for (auto& image : plain.images) image.profile.reset();
-    if (const auto small = previews.composeSheet(plain, referencePPI))
+    if (const auto small = previews.composeSheet(plain, referencePPI, true))
       reference = platform::ImageContext(platform::WorkingSpace::sRGB).render(*small, PixelFormat::gray8);
   } catch (const std::exception&) {
     reference.reset();  // then every frame row counts
@@ -323,7 +383,6 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
     drawMarksAndLabels(document, *cache_, *overlay, caption, ppi / 72.0, std::chrono::system_clock::now());
   }
   SheetRowSampler sampler(width, height, SheetRenderProbe::sampleCount, imageArea(document, height, ppi));
-  if (!document.images.empty()) sampler.sampleOnly(expectedContentRows(document, height, ppi));
   platform::RenderOptions options;
   options.grayAsEncoded = !color;  // the tiles hold device values already
   options.editStrip = [&](platform::Bitmap& strip, int firstRow) {
@@ -356,7 +415,14 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
 
   logRenderMemory("render complete");
   lastProbe_ = sampler.probe();
-  if (imageArea(document, height, ppi)) logImageAreaCheck(sampler.flatRowFraction(), "render");
+  if (imageArea(document, height, ppi)) {
+    // Only a sheet with flat rows needs to know which of them its images
+    // have themselves (a chart's white rows): most sheets never pay for the
+    // reference, and none holds it beside the render.
+    double flat = sampler.flatRowFraction();
+    if (flat > 0) flat = sampler.flatRowFraction(expectedContentRows(document, height, ppi));
+    logImageAreaCheck(flat, "render");
+  }
   const long long megapixels = static_cast<long long>(width) * height / 1000000;
   sheetOutputLog().info("renderFinalSheet: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
                         std::to_string(megapixels) + " Mpx, " + std::to_string(bitsPerComponent) + "-bit" +

@@ -90,6 +90,11 @@ class SheetRenderer {
 
  private:
   std::optional<SheetRaster> renderCalibrationSheet(const SheetDocument& document, const Progress& progress, double ppi);
+  // With nearFrame (the frame in raster pixels), a preview is first averaged
+  // down near that size: for a quick reference, not for output.
+  std::optional<platform::Image> renderTile(const PlacedImage& image, const SheetDocument& document,
+                                            const std::optional<platform::Rect>& nearFrame) const;
+  std::optional<platform::Image> composeSheet(const SheetDocument& document, double ppi, bool sourcesNearFrameSize) const;
 
   DigitalNegativeRenderer negativeRenderer_;  // sRGB working colour space
   std::shared_ptr<SourceImageCache> cache_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -196,6 +198,63 @@ TEST_F(SheetRendererTest, RendersALetterSheetTo720ppiSixteenBitGrayWithTextsAndL
   const auto back = platform::readImageRaster(saved);
   EXPECT_EQ(back.bitsPerSample, 16);
   EXPECT_EQ(back.sample(0, 0, 0), 65535u);  // white paper outside the image
+}
+
+// A chart with white rows between its bands of patches: the sheet keeps the
+// chart's own device values, negated, and its white rows are no sign of a
+// failed render; a ramp sheet with no flat row at all says the same.
+TEST_F(SheetRendererTest, SheetsKeepTheirValuesAndTheirOwnWhiteRowsAreNoFault) {
+  // 1 × 1 in at 100 ppi: four bands of 15 rows, each of four patches, 10 white rows around each band.
+  const auto patch = [](int x, int y) -> std::uint8_t {
+    const int band = y / 25;
+    if (y % 25 < 10) return 255;
+    return static_cast<std::uint8_t>(20 + 50 * ((x / 25 + band) % 4));
+  };
+  // Untagged: device values, which the negative takes as they are.
+  const auto untagged = [&](const std::string& name, int width, int height, const std::function<std::uint8_t(int, int)>& value) {
+    platform::ImageWriteOptions options;
+    options.embedProfile = false;
+    platform::writeImageFile(gray8(width, height, value), folder_ / name, options);
+    return folder_ / name;
+  };
+  const fs::path chart = untagged("chart.png", 100, 100, patch);
+  const fs::path ramp = untagged("ramp.png", 256, 256, [](int x, int) { return static_cast<std::uint8_t>(x); });
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::function<std::uint8_t(int, int)> value;  // of the 100 ppi source at raster (x, y) of 720
+    double sourcePixelsPerRaster;
+  };
+  const std::vector<Case> cases{
+      {"chart with white rows", chart, patch, 100.0 / 720},
+      {"ramp", ramp, [](int x, int) { return static_cast<std::uint8_t>(x); }, 256.0 / 720},
+  };
+  for (const auto& c : cases) {
+    LogLines log;
+    SheetDocument document = smallSheet(c.file);
+    SheetRenderer renderer(cache_);
+    const auto raster = renderer.renderFinalSheet(document, 16, std::nullopt, {}, 720);
+    ASSERT_TRUE(raster) << c.what;
+    EXPECT_TRUE(log.contains("renderFinalSheet: render \u2014 image area intact")) << c.what;
+    EXPECT_FALSE(log.contains("INSIDE THE IMAGE AREA")) << c.what;
+    // Away from the edges of patches, where the Lanczos reduction blends them.
+    const auto back = platform::readImageRaster(raster->file());
+    int compared = 0;
+    for (int y = 0; y < raster->height(); y += 9)
+      for (int x = 0; x < raster->width(); x += 7) {
+        const double sx = (x + 0.5) * c.sourcePixelsPerRaster, sy = (y + 0.5) * c.sourcePixelsPerRaster;
+        const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
+        bool inside = true;
+        for (int dy = -4; dy <= 4 && inside; ++dy)
+          for (int dx = -4; dx <= 4 && inside; ++dx)
+            inside = c.value(std::clamp(ix + dx, 0, 1000), std::clamp(iy + dy, 0, 1000)) == c.value(ix, iy);
+        if (!inside && c.file == chart) continue;
+        const double wanted = (255.0 - (c.file == chart ? c.value(ix, iy) : sx - 0.5)) * 257.0;
+        ASSERT_NEAR(static_cast<double>(back.sample(x, y, 0)), wanted, 1.5 * 257) << c.what << " at " << x << ", " << y;
+        ++compared;
+      }
+    EXPECT_GT(compared, 1000) << c.what;
+  }
 }
 
 TEST_F(SheetRendererTest, EmptyAndBrokenSheets) {
