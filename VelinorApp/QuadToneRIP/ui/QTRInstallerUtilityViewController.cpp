@@ -6,6 +6,7 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/DropOverlay.hpp"
 #include "platform/ui/FileDrag.hpp"
@@ -413,15 +414,28 @@ void QTRInstallerUtilityViewController::createQueue() {
              const auto text = model_.printerReadyText(run);
              showAlert(text.title, text.message, platform::AlertStyle::informational);
            };
-           if (outcome.succeeded)
+           // lpadmin may have made or changed the queue before a later step
+           // failed: list it as it now is, so Update or Remove can finish.
+           auto failed = [this, name = run.queueName] {
+             reloadQueues(std::nullopt);
+             for (const auto& queue : model_.queues)
+               if (platform::lowercased(queue.name) == platform::lowercased(name)) {
+                 reloadQueues(name);
+                 break;
+               }
+             refreshConnections(false);
+           };
+           if (outcome.succeeded) {
              ready();
-           else if (!outcome.refused)
+           } else if (!outcome.refused) {
+             failed();
              showAlert(failureTitle, PrinterSetupModel::failureSummary(outcome.output.value_or(""), 6),
                        platform::AlertStyle::warning);
-           else
-             confirmAdministratorRun(run.commands, prompt, failureTitle, [ready](bool succeeded) {
-               if (succeeded) ready();
+           } else {
+             confirmAdministratorRun(run.commands, prompt, failureTitle, [ready, failed](bool succeeded) {
+               succeeded ? ready() : failed();
              });
+           }
          });
 }
 
@@ -581,6 +595,12 @@ void QTRInstallerUtilityViewController::addCurveFiles(const std::vector<std::fil
 void QTRInstallerUtilityViewController::installCurveFiles(const std::vector<std::filesystem::path>& files,
                                                           const QuadToneRIPQueue& queue,
                                                           const std::vector<std::string>& problems) {
+  // quadcurves cannot take this name, so a copy would sit there unlisted.
+  if (const auto refusal = QueueTools::driverToolRefusal(queue.name)) {
+    showAlert(PrinterSetupModel::addedTitle(0, files.size(), problems.size(), "", queue.name), *refusal,
+              platform::AlertStyle::warning);
+    return;
+  }
   if (!ensureCurveFolder(queue, queue.name + " has no curve folder")) return;
   const auto folder = *QuadToneRIPDriver::curveFolder(queue.name);
   std::string names;

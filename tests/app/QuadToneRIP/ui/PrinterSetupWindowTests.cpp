@@ -339,6 +339,21 @@ TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTo
             "The printer \u201C-x\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take "
             "for an option. Rename it with the desktop's printer settings, then try again.");
 
+  // Add Curves… is refused before anything is copied: the file would sit in
+  // the folder, unlisted, beside a green "Ready".
+  const auto incoming = testsupport::temporaryHome() / "incoming";
+  platform::createDirectories(incoming);
+  platform::writeFileAtomically(incoming / "p8.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+  presenter.answerPanel({incoming / "p8.quad"});
+  presenter.answerAlert("OK");
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !window->isBusy(); }));
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "No curves were added to -x");
+  EXPECT_TRUE(contains(presenter.alertsShown().back().informativeText, "would take for an option"));
+  EXPECT_FALSE(std::filesystem::exists(tree.curveFolder("-x") / "p8.quad"));
+  EXPECT_EQ(find<QTableWidget>(window, "curvesTable")->rowCount(), 0);
+  EXPECT_EQ(tree.calls("quadcurves").size(), before);
+
   presenter.answerAlert("Remove", false);
   find<QPushButton>(window, "removeQueueButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
@@ -346,6 +361,37 @@ TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTo
   const std::string left = rig.tool("/usr/bin/lpstat", {"-v"});
   EXPECT_FALSE(contains(left, "device for -x:")) << left;
   EXPECT_TRUE(contains(left, "device for x:")) << left;
+}
+
+// lpadmin makes the queue, then its curve folder cannot be made: the add
+// fails, and the window lists the printer as the QuadToneRIP printer it now
+// is, so it can be updated or removed here.
+TEST_F(PrinterSetupWindowTest, APrinterWhoseAddFailedPartWayIsListedAndRemoved) {
+  const auto curveRoot = tree.root() / "quadtone";
+  platform::removeItem(curveRoot);
+  platform::writeFileAtomically(curveRoot, "");
+  typeAddress("socket://192.0.2.1:9100");
+  presenter.answerAlert("OK");
+  find<QPushButton>(window, "createButton")->click();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); }));
+  EXPECT_EQ(lastAlert(), "“QuadP800-DN” was not added");
+  ASSERT_TRUE(contains(rig.tool("/usr/bin/lpstat", {"-v"}), "device for QuadP800-DN:"));
+
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return queues->currentText().startsWith("QuadP800-DN — "); }))
+      << queues->currentText().toStdString();
+  EXPECT_EQ(find<QPushButton>(window, "createButton")->text().toStdString(), "Update Printer");
+  EXPECT_TRUE(text(window, "nameHint").starts_with("Updates the QuadToneRIP printer “QuadP800-DN”")) << text(window, "nameHint");
+
+  presenter.answerAlert("Remove");
+  auto* remove = find<QPushButton>(window, "removeQueueButton");
+  ASSERT_TRUE(remove->isEnabled());
+  remove->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
+                                     std::chrono::seconds(30)));
+  EXPECT_FALSE(contains(rig.tool("/usr/bin/lpstat", {"-v"}, true), "QuadP800-DN"));
+  EXPECT_EQ(queues->currentText().toStdString(), "No QuadToneRIP printers yet");
 }
 
 // Show in File Manager with three curves chosen, through an opener that
