@@ -125,15 +125,15 @@ void QTRInstallerUtilityViewController::buildLayout() {
   texts.filesNoteName = "curvesNote";
   ui_ = buildPrinterSetupLayout(this, texts);
   // Ink descriptor files are read and installed in a window of their own.
-  if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
-    auto* descriptorRow = new QHBoxLayout;
-    auto* descriptorButton = new QPushButton("Ink Descriptor…", this);
-    descriptorButton->setObjectName("showInkDescriptorButton");
-    connect(descriptorButton, &QPushButton::clicked, this, [] { InkDescriptorReaderViewController::showWindow(); });
-    descriptorRow->addWidget(descriptorButton);
-    descriptorRow->addStretch();
-    root->insertLayout(root->indexOf(ui_.filesNote) + 1, descriptorRow);
-  }
+  // Its button ends the Details row: a row of its own would cost the form
+  // its last lines on a laptop's screen once Details is open.
+  auto* descriptorButton = new QPushButton("Ink Descriptor…", this);
+  descriptorButton->setObjectName("showInkDescriptorButton");
+  connect(descriptorButton, &QPushButton::clicked, this, [] { InkDescriptorReaderViewController::showWindow(); });
+  if (auto* root = qobject_cast<QBoxLayout*>(layout()))
+    for (int i = 0; i < root->count(); ++i)
+      if (auto* row = qobject_cast<QBoxLayout*>(root->itemAt(i)->layout()); row && row->indexOf(ui_.detailsButton) >= 0)
+        row->addWidget(descriptorButton);
 
   connect(ui_.searchButton, &QPushButton::clicked, this, [this] { refreshConnections(true); });
   connect(ui_.connectionPopup, &QComboBox::activated, this, [this] {
@@ -391,6 +391,8 @@ void QTRInstallerUtilityViewController::updateConnectionNote() { showNote(ui_.co
 void QTRInstallerUtilityViewController::updatePrinterForm() {
   const auto form = model_.printerForm();
   showNote(ui_.modelNote, form.modelNote);
+  // Mostly empty: it takes the form's height only while it says something.
+  ui_.modelNote->setVisible(!form.modelNote.text.empty());
   showNote(ui_.nameHint, form.nameHint);
   ui_.createButton->setText(qs(form.buttonTitle));
   ui_.createButton->setEnabled(form.buttonEnabled);

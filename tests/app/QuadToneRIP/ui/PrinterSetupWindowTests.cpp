@@ -468,5 +468,27 @@ TEST_F(PrinterSetupWindowTest, DetailsLeaveTheFormWhole) {
   printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
 }
 
+// With no printer found the note under the Printer pop-up takes two lines;
+// Details opened then still leaves the window within a laptop's 768 rows,
+// less a desktop panel and a title bar (the allowance of the desktop walk).
+TEST_F(PrinterSetupWindowTest, DetailsWithNoPrinterFoundFitALaptopScreen) {
+  const auto lpinfo = testsupport::temporaryHome() / "finding-nothing" / "lpinfo";
+  platform::createDirectories(lpinfo.parent_path());
+  platform::writeFileAtomically(lpinfo, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(lpinfo, std::filesystem::perms::owner_all);
+  auto paths = QuadToneRIPQueueAdmin::toolPaths();
+  paths.lpinfo = lpinfo;
+  QuadToneRIPQueueAdmin::setToolPaths(paths);
+  find<QPushButton>(window, "searchButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return text(window, "connectionNote").starts_with("No Epson found."); },
+                                     std::chrono::seconds(20)))
+      << text(window, "connectionNote");
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
+  QWidget* shown = window->window();
+  const int titleBar = shown->frameGeometry().height() - shown->geometry().height();
+  EXPECT_LE(shown->minimumSizeHint().height() + titleBar, 768 - 64);
+  printqueuetest::screenshot(window, "qtr-setup-details-no-printer.png");
+}
+
 }  // namespace
 }  // namespace app
