@@ -103,6 +103,13 @@ class PrinterSetupWindowTest : public ::testing::Test {
   bool waitIdle() {
     return TestHarness::waitUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30));
   }
+  // A P800 curve file outside the driver's folders, to add.
+  static std::filesystem::path incomingCurve(const std::string& fileName) {
+    const auto incoming = testsupport::temporaryHome() / "incoming";
+    platform::createDirectories(incoming);
+    platform::writeFileAtomically(incoming / fileName, "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+    return incoming / fileName;
+  }
   std::string lastAlert() const {
     const auto shown = presenter.alertsShown();
     return shown.empty() ? std::string() : shown.back().messageText;
@@ -341,10 +348,7 @@ TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTo
 
   // Add Curves… is refused before anything is copied: the file would sit in
   // the folder, unlisted, beside a green "Ready".
-  const auto incoming = testsupport::temporaryHome() / "incoming";
-  platform::createDirectories(incoming);
-  platform::writeFileAtomically(incoming / "p8.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
-  presenter.answerPanel({incoming / "p8.quad"});
+  presenter.answerPanel({incomingCurve("p8.quad")});
   presenter.answerAlert("OK");
   find<QPushButton>(window, "addCurvesButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !window->isBusy(); }));
@@ -433,12 +437,11 @@ TEST_F(PrinterSetupWindowTest, RevealingCurvesNeverWaitsForTheOpener) {
 TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
   typeAddress("socket://192.0.2.1:9100");
   addPrinter();
-  const auto incoming = testsupport::temporaryHome() / "incoming";
-  platform::createDirectories(incoming);
-  platform::writeFileAtomically(incoming / "P800-DN-Warm.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+  const auto warm = incomingCurve("P800-DN-Warm.quad");
+  const auto incoming = warm.parent_path();
 
   // The first panel opens in the profiles folder; a clash asks, and Cancel copies nothing.
-  presenter.answerPanel({incoming / "P800-DN-Warm.quad"});
+  presenter.answerPanel({warm});
   presenter.answerAlert("Cancel");
   find<QPushButton>(window, "addCurvesButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2; }));
