@@ -75,6 +75,13 @@ std::string lastCharacters(const std::string& text, std::size_t count) {
   return platform::fromCodePoints(std::u32string_view(points).substr(points.size() - count));
 }
 
+// An installer that printed nothing has no output to end with.
+std::string notListedText(const std::string& output) {
+  if (platform::trimWhitespaceAndNewlines(output).empty())
+    return "The installer did not list the curve, and it printed nothing.";
+  return "The installer did not list the curve. Its output ends with:\n" + lastCharacters(output, kOutputTail);
+}
+
 struct InstallerRun {
   std::string output;
   bool finished = false;  // started and ended by itself
@@ -177,7 +184,7 @@ bool QuadDataFile::installCurve(const std::string& printer, const std::optional<
   const std::string& output = run.output;
   if (!run.finished) {
     showAlert(services, AlertStyle::warning, refused,
-              "The installer did not list the curve. Its output ends with:\n" + lastCharacters(output, kOutputTail));
+              notListedText(output));
     return false;
   }
   if (contains(output, "Operation not permitted")) {
@@ -211,7 +218,7 @@ bool QuadDataFile::installCurve(const std::string& printer, const std::optional<
       return false;
     case Kind::notListed:
       showAlert(services, AlertStyle::warning, refused,
-                "The installer did not list the curve. Its output ends with:\n" + lastCharacters(output, kOutputTail));
+                notListedText(output));
       return false;
     case Kind::installed:
       showAlert(services, AlertStyle::informational, "Installed “" + name + "” for " + printer,

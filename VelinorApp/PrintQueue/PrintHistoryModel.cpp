@@ -103,6 +103,14 @@ PrintHistoryModel::WholeListReader PrintHistoryModel::reloadFirstScreen(bool kee
   }
   const bool whole = found.size() < rows;
   install(std::move(found), remembered, keepingSelection);
+  const auto* selected = selectedJob();
+  selectionPastFirstScreen_.reset();
+  // Not on the first screen: no other job stands in for it meanwhile.
+  if (!whole && keepingSelection && remembered && (!selected || selected->id != remembered)) {
+    selectionPastFirstScreen_ = remembered;
+    selectedRow_.reset();
+    refreshDetail();
+  }
   if (!jobs || whole) return {};
   return [database = jobs->database(), text = searchText_, latest = latestGeneration_, generation] {
     WholeList list;
@@ -129,8 +137,9 @@ bool PrintHistoryModel::showWholeList(std::uint64_t generation, WholeList list) 
     return true;
   }
   if (list.jobs.empty()) return false;
-  std::optional<std::int64_t> remembered;
+  std::optional<std::int64_t> remembered = selectionPastFirstScreen_;
   if (const auto* job = selectedJob()) remembered = job->id;
+  selectionPastFirstScreen_.reset();
   install(std::move(list.jobs), remembered, true);
   return true;
 }
@@ -151,6 +160,7 @@ void PrintHistoryModel::install(std::vector<PrintJobRecord> jobs, std::optional<
 }
 
 void PrintHistoryModel::select(std::optional<std::size_t> row) {
+  selectionPastFirstScreen_.reset();
   selectedRow_ = row && *row < jobs_.size() ? row : std::nullopt;
   refreshDetail();
 }

@@ -136,6 +136,9 @@ class PrintHistoryModel {
   std::shared_ptr<std::atomic<std::uint64_t>> latestGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<std::string> loadFailure_;
   std::optional<std::size_t> selectedRow_;
+  // The job to select again once the whole list is there, when the first
+  // screen did not hold it.
+  std::optional<std::int64_t> selectionPastFirstScreen_;
   Detail detail_;
   std::vector<PrintJobImage> detailImages_;
 };

@@ -59,6 +59,21 @@ std::optional<std::string> settingText(const PrintInfo& info, const std::string&
   return std::get<bool>(found->second) ? "True" : "False";
 }
 
+// The item of Qt's paper pop-up that stands for the paper. A PPD names its
+// papers in its own words ("US Letter"): found by keyword, else by size.
+int paperIndex(const QComboBox& sizes, const QPageSize& paper) {
+  int sameSize = -1;
+  for (int i = 0; i < sizes.count(); ++i) {
+    const QVariant data = sizes.itemData(i);
+    if (!data.canConvert<QPageSize>()) continue;
+    const auto size = data.value<QPageSize>();
+    if (!size.isValid()) continue;
+    if (size.key() == paper.key()) return i;
+    if (sameSize < 0 && size.isEquivalentTo(paper)) sameSize = i;
+  }
+  return sameSize >= 0 ? sameSize : sizes.findText(paper.name());
+}
+
 // Qt's printer properties (the panel's Properties) open on the queue's
 // defaults, its PPD's, whatever the printer was given: its default paper,
 // and every driver option at its default. On OK they hand back the paper
@@ -99,7 +114,7 @@ class TicketKeeper : public QObject {
     if (event->type() == QEvent::Show && watched != panel_ && qobject_cast<QDialog*>(watched) &&
         watched->parent() == panel_) {
       for (auto* sizes : watched->findChildren<QComboBox*>("pageSizeCombo")) {
-        const int index = sizes->findText(paper_.name());
+        const int index = paperIndex(*sizes, paper_);
         if (index >= 0 && !picked_) sizes->setCurrentIndex(index);
         if (!sizes->property("paperChoiceWatched").toBool()) {
           sizes->setProperty("paperChoiceWatched", true);

@@ -266,10 +266,12 @@ platform::AlertPresenter& PrintHistoryViewController::alerts() const {
   return alerts_ ? *alerts_ : platform::defaultAlertPresenter();
 }
 
-void PrintHistoryViewController::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
+bool PrintHistoryViewController::event(QEvent* event) {
   // Coming back to the window shows what other windows changed meanwhile.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) reload(true);
+  // Qt tells the window's contents of its activation by WindowActivate;
+  // ActivationChange goes to the window alone.
+  if (event->type() == QEvent::WindowActivate) reload(true);
+  return QWidget::event(event);
 }
 
 void PrintHistoryViewController::reload(bool keepingSelection) {

@@ -43,7 +43,7 @@ class PrintHistoryViewController : public QWidget {
   void revealImage(std::optional<std::size_t> clickedRow);
 
  protected:
-  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void showModel();

@@ -6,6 +6,7 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/ui/InkDescriptorReaderViewController.hpp"
 #include "platform/core/DispatchQueue.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/ui/DropOverlay.hpp"
 #include "platform/ui/FileDrag.hpp"
@@ -124,15 +125,15 @@ void QTRInstallerUtilityViewController::buildLayout() {
   texts.filesNoteName = "curvesNote";
   ui_ = buildPrinterSetupLayout(this, texts);
   // Ink descriptor files are read and installed in a window of their own.
-  if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
-    auto* descriptorRow = new QHBoxLayout;
-    auto* descriptorButton = new QPushButton("Ink Descriptor…", this);
-    descriptorButton->setObjectName("showInkDescriptorButton");
-    connect(descriptorButton, &QPushButton::clicked, this, [] { InkDescriptorReaderViewController::showWindow(); });
-    descriptorRow->addWidget(descriptorButton);
-    descriptorRow->addStretch();
-    root->insertLayout(root->indexOf(ui_.filesNote) + 1, descriptorRow);
-  }
+  // Its button ends the Details row: a row of its own would cost the form
+  // its last lines on a laptop's screen once Details is open.
+  auto* descriptorButton = new QPushButton("Ink Descriptor…", this);
+  descriptorButton->setObjectName("showInkDescriptorButton");
+  connect(descriptorButton, &QPushButton::clicked, this, [] { InkDescriptorReaderViewController::showWindow(); });
+  if (auto* root = qobject_cast<QBoxLayout*>(layout()))
+    for (int i = 0; i < root->count(); ++i)
+      if (auto* row = qobject_cast<QBoxLayout*>(root->itemAt(i)->layout()); row && row->indexOf(ui_.detailsButton) >= 0)
+        row->addWidget(descriptorButton);
 
   connect(ui_.searchButton, &QPushButton::clicked, this, [this] { refreshConnections(true); });
   connect(ui_.connectionPopup, &QComboBox::activated, this, [this] {
@@ -390,6 +391,8 @@ void QTRInstallerUtilityViewController::updateConnectionNote() { showNote(ui_.co
 void QTRInstallerUtilityViewController::updatePrinterForm() {
   const auto form = model_.printerForm();
   showNote(ui_.modelNote, form.modelNote);
+  // Mostly empty: it takes the form's height only while it says something.
+  ui_.modelNote->setVisible(!form.modelNote.text.empty());
   showNote(ui_.nameHint, form.nameHint);
   ui_.createButton->setText(qs(form.buttonTitle));
   ui_.createButton->setEnabled(form.buttonEnabled);
@@ -413,15 +416,28 @@ void QTRInstallerUtilityViewController::createQueue() {
              const auto text = model_.printerReadyText(run);
              showAlert(text.title, text.message, platform::AlertStyle::informational);
            };
-           if (outcome.succeeded)
+           // lpadmin may have made or changed the queue before a later step
+           // failed: list it as it now is, so Update or Remove can finish.
+           auto failed = [this, name = run.queueName] {
+             reloadQueues(std::nullopt);
+             for (const auto& queue : model_.queues)
+               if (platform::lowercased(queue.name) == platform::lowercased(name)) {
+                 reloadQueues(name);
+                 break;
+               }
+             refreshConnections(false);
+           };
+           if (outcome.succeeded) {
              ready();
-           else if (!outcome.refused)
+           } else if (!outcome.refused) {
+             failed();
              showAlert(failureTitle, PrinterSetupModel::failureSummary(outcome.output.value_or(""), 6),
                        platform::AlertStyle::warning);
-           else
-             confirmAdministratorRun(run.commands, prompt, failureTitle, [ready](bool succeeded) {
-               if (succeeded) ready();
+           } else {
+             confirmAdministratorRun(run.commands, prompt, failureTitle, [ready, failed](bool succeeded) {
+               succeeded ? ready() : failed();
              });
+           }
          });
 }
 
@@ -581,6 +597,12 @@ void QTRInstallerUtilityViewController::addCurveFiles(const std::vector<std::fil
 void QTRInstallerUtilityViewController::installCurveFiles(const std::vector<std::filesystem::path>& files,
                                                           const QuadToneRIPQueue& queue,
                                                           const std::vector<std::string>& problems) {
+  // quadcurves cannot take this name, so a copy would sit there unlisted.
+  if (const auto refusal = QueueTools::driverToolRefusal(queue.name)) {
+    showAlert(PrinterSetupModel::addedTitle(0, files.size(), problems.size(), "", queue.name), *refusal,
+              platform::AlertStyle::warning);
+    return;
+  }
   if (!ensureCurveFolder(queue, queue.name + " has no curve folder")) return;
   const auto folder = *QuadToneRIPDriver::curveFolder(queue.name);
   std::string names;

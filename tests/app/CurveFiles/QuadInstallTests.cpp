@@ -132,6 +132,8 @@ TEST_F(QuadInstall, EachOutcomeShowsItsAlert) {
            "/quadtone/" + kPrinter +
            " has a first line QuadToneRIP can't read. Move that file out of the folder, then save again."},
       {"    Curve cold\n", refused, "The installer did not list the curve. Its output ends with:\n    Curve cold\n"},
+      {"", refused, "The installer did not list the curve, and it printed nothing."},
+      {" \n\n", refused, "The installer did not list the curve, and it printed nothing."},
   };
   for (const auto& c : cases) {
     presenter.~ScriptedPresenter();

@@ -297,6 +297,56 @@ TEST_F(PrintHistoryWindowTest, ImportReloadsTheOpenWindowAndReportsCounts) {
 
 namespace {
 
+// Jobs printed while the history stays open show once the user comes back
+// to it, and the job the user had selected stays selected, also one beyond
+// the first screen of a long history.
+TEST_F(PrintHistoryWindowTest, AnOpenHistoryShowsNewJobsWhenItBecomesActive) {
+  for (int i = 0; i <= 100; ++i) {
+    auto older = job("Job " + std::to_string(i));
+    older.createdAt += std::chrono::minutes(i);
+    jobs().insert(older, {});
+  }
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  PrintHistoryWindowLauncher::setFeatures({});
+  PrintHistoryWindowLauncher::shared().install(true);
+  app::MainWindow main;
+  main.show();
+  QAction* item = TestHarness::menuAction(main.menuBar(), {"Window", "Print History\u2026"});
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  auto* history = platform::WindowLauncher::openWindowOf<PrintHistoryViewController>();
+  ASSERT_NE(history, nullptr);
+  auto* table = child<QTableWidget>(history, "jobsTableView");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 101; })) << table->rowCount();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return history->isActiveWindow(); }));
+  const auto selectedName = [&] {
+    const auto rows = table->selectionModel()->selectedRows();
+    return rows.size() == 1 ? cell(history, rows.front().row(), 3) : QString();
+  };
+
+  for (const int row : {1, 100}) {
+    SCOPED_TRACE("selected row " + std::to_string(row));
+    const int before = table->rowCount();
+    table->selectRow(row);
+    const QString selected = selectedName();
+    main.activateWindow();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !history->isActiveWindow(); }));
+    // Printed from another window meanwhile.
+    for (int n = 1; n <= 2; ++n) {
+      auto later = job("New " + std::to_string(before + n));
+      later.createdAt += std::chrono::hours(before + n);
+      jobs().insert(later, {});
+    }
+    history->window()->activateWindow();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == before + 2 && selectedName() == selected; }))
+        << table->rowCount() << " rows, selected " << selectedName().toStdString();
+    EXPECT_EQ(cell(history, 0, 3).toStdString(), "New " + std::to_string(before + 2));
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), row + 2);
+    EXPECT_EQ(child<QLineEdit>(history, "jobNameField")->text(), selected);
+  }
+}
+
 TEST_F(PrintHistoryWindowTest, StartUpFillsThumbnailsAndAddsTheMenuItem) {
   app::SorvaneStore::shared().configure("Velinor", testsupport::temporaryHome() / "shared.sqlite");
   const auto file = testsupport::temporaryHome() / "a.png";

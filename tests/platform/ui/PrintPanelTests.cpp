@@ -340,6 +340,53 @@ TEST(PrintPanels, TheQtPanelHandsBackTheDriverOptionsChosenInIt) {
   EXPECT_NEAR(panel->printInfo.paperSize.height, 792, 1);
 }
 
+// A queue chosen in the panel whose PPD names its papers otherwise than Qt
+// does (CUPS's generic PPD: "US Letter"), its default A4: Properties open on
+// the sheet's Letter, and the job goes out on Letter.
+TEST(PrintPanels, PropertiesOpenOnTheSheetsPaperWhateverThePPDCallsIt) {
+  testsupport::CupsRig rig;
+  const auto server = rig.addPrintServerQueues();
+  rig.tool("/usr/sbin/lpadmin", {"-p", "Generic", "-o", "PageSize=A4"});
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QPrinterInfo::availablePrinterNames().contains("Generic"); }));
+  ASSERT_EQ(QPrinterInfo::printerInfo("Generic").defaultPageSize().id(), QPageSize::A4);
+  SquareView view;
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  platform::QtPrintPanelPresenter presenter;
+  auto letter = letterFor(server.photo.queue);
+  letter.printSettings.clear();
+  auto operation = std::make_shared<platform::PrintOperation>(view, letter, "Square");
+  operation->panelOptions() = {platform::PrintPanelOption::paperSize};
+  std::optional<bool> ran;
+  platform::PrintOperation::runModal(operation, &window, presenter, [&](bool success) { ran = success; });
+  QDialog* print = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    print = window.findChild<QDialog*>("PrintPanel");
+    return print && print->isVisible();
+  }));
+  // The queue is chosen in the panel: Qt makes its properties anew, on its defaults.
+  auto* printers = combo(print, "printers");
+  printers->setCurrentIndex(printers->findText("Generic"));
+  TestHarness::pump();
+  QString shown;
+  TestHarness::answerNextDialog([&](QDialog* properties) {
+    auto* sizes = properties->findChild<QComboBox*>("pageSizeCombo");
+    ASSERT_NE(sizes, nullptr);
+    shown = sizes->currentText();
+    properties->accept();
+  });
+  print->findChild<QPushButton*>("properties")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !shown.isEmpty(); }));
+  EXPECT_EQ(shown.toStdString(), "US Letter");
+  print->accept();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return ran.has_value(); }, 60s));
+  EXPECT_TRUE(*ran) << operation->error();
+  EXPECT_EQ(operation->printInfo().paperName, "Letter");
+  ASSERT_TRUE(rig.waitForFile(server.generic.output, 60));
+  expectSquarePage(server.generic.output);
+}
+
 TEST(PrintOperation, PdfOfAViewIsOnePageOfItsBounds) {
   SquareView view;
   auto pdf = platform::PrintOperation::pdfOfView(view);

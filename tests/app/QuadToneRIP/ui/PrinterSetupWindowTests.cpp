@@ -103,6 +103,13 @@ class PrinterSetupWindowTest : public ::testing::Test {
   bool waitIdle() {
     return TestHarness::waitUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30));
   }
+  // A P800 curve file outside the driver's folders, to add.
+  static std::filesystem::path incomingCurve(const std::string& fileName) {
+    const auto incoming = testsupport::temporaryHome() / "incoming";
+    platform::createDirectories(incoming);
+    platform::writeFileAtomically(incoming / fileName, "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+    return incoming / fileName;
+  }
   std::string lastAlert() const {
     const auto shown = presenter.alertsShown();
     return shown.empty() ? std::string() : shown.back().messageText;
@@ -339,6 +346,18 @@ TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTo
             "The printer \u201C-x\u201D has a name that begins with \u201C-\u201D, which the driver's tools would take "
             "for an option. Rename it with the desktop's printer settings, then try again.");
 
+  // Add Curves… is refused before anything is copied: the file would sit in
+  // the folder, unlisted, beside a green "Ready".
+  presenter.answerPanel({incomingCurve("p8.quad")});
+  presenter.answerAlert("OK");
+  find<QPushButton>(window, "addCurvesButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2 && !window->isBusy(); }));
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "No curves were added to -x");
+  EXPECT_TRUE(contains(presenter.alertsShown().back().informativeText, "would take for an option"));
+  EXPECT_FALSE(std::filesystem::exists(tree.curveFolder("-x") / "p8.quad"));
+  EXPECT_EQ(find<QTableWidget>(window, "curvesTable")->rowCount(), 0);
+  EXPECT_EQ(tree.calls("quadcurves").size(), before);
+
   presenter.answerAlert("Remove", false);
   find<QPushButton>(window, "removeQueueButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
@@ -346,6 +365,37 @@ TEST_F(PrinterSetupWindowTest, AListedQueueNamedLikeAnOptionReachesOnlyTheCupsTo
   const std::string left = rig.tool("/usr/bin/lpstat", {"-v"});
   EXPECT_FALSE(contains(left, "device for -x:")) << left;
   EXPECT_TRUE(contains(left, "device for x:")) << left;
+}
+
+// lpadmin makes the queue, then its curve folder cannot be made: the add
+// fails, and the window lists the printer as the QuadToneRIP printer it now
+// is, so it can be updated or removed here.
+TEST_F(PrinterSetupWindowTest, APrinterWhoseAddFailedPartWayIsListedAndRemoved) {
+  const auto curveRoot = tree.root() / "quadtone";
+  platform::removeItem(curveRoot);
+  platform::writeFileAtomically(curveRoot, "");
+  typeAddress("socket://192.0.2.1:9100");
+  presenter.answerAlert("OK");
+  find<QPushButton>(window, "createButton")->click();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); }));
+  EXPECT_EQ(lastAlert(), "“QuadP800-DN” was not added");
+  ASSERT_TRUE(contains(rig.tool("/usr/bin/lpstat", {"-v"}), "device for QuadP800-DN:"));
+
+  auto* queues = find<QComboBox>(window, "queuePopup");
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return queues->currentText().startsWith("QuadP800-DN — "); }))
+      << queues->currentText().toStdString();
+  EXPECT_EQ(find<QPushButton>(window, "createButton")->text().toStdString(), "Update Printer");
+  EXPECT_TRUE(text(window, "nameHint").starts_with("Updates the QuadToneRIP printer “QuadP800-DN”")) << text(window, "nameHint");
+
+  presenter.answerAlert("Remove");
+  auto* remove = find<QPushButton>(window, "removeQueueButton");
+  ASSERT_TRUE(remove->isEnabled());
+  remove->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return window->model().queues.empty() && !window->isBusy(); },
+                                     std::chrono::seconds(30)));
+  EXPECT_FALSE(contains(rig.tool("/usr/bin/lpstat", {"-v"}, true), "QuadP800-DN"));
+  EXPECT_EQ(queues->currentText().toStdString(), "No QuadToneRIP printers yet");
 }
 
 // Show in File Manager with three curves chosen, through an opener that
@@ -387,12 +437,11 @@ TEST_F(PrinterSetupWindowTest, RevealingCurvesNeverWaitsForTheOpener) {
 TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
   typeAddress("socket://192.0.2.1:9100");
   addPrinter();
-  const auto incoming = testsupport::temporaryHome() / "incoming";
-  platform::createDirectories(incoming);
-  platform::writeFileAtomically(incoming / "P800-DN-Warm.quad", "## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK\n");
+  const auto warm = incomingCurve("P800-DN-Warm.quad");
+  const auto incoming = warm.parent_path();
 
   // The first panel opens in the profiles folder; a clash asks, and Cancel copies nothing.
-  presenter.answerPanel({incoming / "P800-DN-Warm.quad"});
+  presenter.answerPanel({warm});
   presenter.answerAlert("Cancel");
   find<QPushButton>(window, "addCurvesButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == 2; }));
@@ -420,6 +469,28 @@ TEST_F(PrinterSetupWindowTest, AddCurvesStartsInTheLastFolderWhileItExists) {
 // gives up height first, and the window stays on the screen.
 TEST_F(PrinterSetupWindowTest, DetailsLeaveTheFormWhole) {
   printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
+}
+
+// With no printer found the note under the Printer pop-up takes two lines;
+// Details opened then still leaves the window within a laptop's 768 rows,
+// less a desktop panel and a title bar (the allowance of the desktop walk).
+TEST_F(PrinterSetupWindowTest, DetailsWithNoPrinterFoundFitALaptopScreen) {
+  const auto lpinfo = testsupport::temporaryHome() / "finding-nothing" / "lpinfo";
+  platform::createDirectories(lpinfo.parent_path());
+  platform::writeFileAtomically(lpinfo, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(lpinfo, std::filesystem::perms::owner_all);
+  auto paths = QuadToneRIPQueueAdmin::toolPaths();
+  paths.lpinfo = lpinfo;
+  QuadToneRIPQueueAdmin::setToolPaths(paths);
+  find<QPushButton>(window, "searchButton")->click();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return text(window, "connectionNote").starts_with("No Epson found."); },
+                                     std::chrono::seconds(20)))
+      << text(window, "connectionNote");
+  printers_test::expectSetupFormWhole(window, {"connectionNote", "nameHint"});
+  QWidget* shown = window->window();
+  const int titleBar = shown->frameGeometry().height() - shown->geometry().height();
+  EXPECT_LE(shown->minimumSizeHint().height() + titleBar, 768 - 64);
+  printqueuetest::screenshot(window, "qtr-setup-details-no-printer.png");
 }
 
 }  // namespace
