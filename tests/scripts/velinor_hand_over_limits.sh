@@ -62,11 +62,12 @@ elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 [ "$(opened "$work/later.tif")" -eq 1 ] || fail "the later launch's file was not opened behind a stalled hand-over"
 kill -0 "$quiet" 2>/dev/null || fail "the stand-in ended early, so it held nothing back: $(cat "$work/quiet.out")"
 [ "$elapsed_ms" -le 5000 ] || fail "a stalled hand-over held a later one back for ${elapsed_ms} ms"
+held_ms=$elapsed_ms
 wait "$quiet"
 sleep 0.5
 [ "$(opened "$work/stalled.tif")" -eq 0 ] || fail "a hand-over confirmed after it was given up was opened: $(cat "$work/quiet.out")"
 
-# 5,000 paths of 220 bytes each: more than one message holds.
+# 5,000 paths of about 240 bytes each: more than one message holds.
 long=$work/$(printf 'd%.0s' $(seq 1 200))
 files=()
 for i in $(seq 1 5000); do files+=("$(printf '%s/picture-%04d.none' "$long" "$i")"); done
@@ -104,4 +105,4 @@ case $? in
 esac
 kill -TERM "$alone"
 wait "$alone" || fail "velinor under a locked runtime folder did not quit cleanly"
-echo "a stalled hand-over is given up; 5,000 files hand over; a locked runtime folder is told"
+echo "a stalled hand-over is given up (the later file opened after ${held_ms} ms); 5,000 files hand over; a locked runtime folder is told"
