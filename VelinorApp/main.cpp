@@ -4,7 +4,6 @@
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
-#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
@@ -49,10 +48,11 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velinor");
   QApplication::setOrganizationName("Velinor");
-  // Developer trace lines go to the application's log; standard output is
-  // the terminal the user started Velinor from.
-  platform::setTraceSink([](std::string_view line) {
-    app::VLNLog::shared().log(app::VLNLogLevel::info, app::VLNLogCategory::app, line);
+  // Developer trace lines go to the system log alone: standard output is the
+  // terminal the user started Velinor from, and in the breadcrumb file a
+  // measured Lab list would push out the history a problem report needs.
+  platform::setTraceSink([trace = platform::SystemLog(app::VLNLog::logSubsystem, "trace")](std::string_view line) {
+    trace.info(line);
   });
 
   // A later launch hands its files to the running one and ends; a signal
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   if (!app::quitWasRequested()) {
     app::MainWindow window;
     window.show();
-    platform::mainQueue().async([files] { app::AppDelegate::openURLs(files); });
+    // With what launches started at the same moment hand over, each once.
+    instance.openOwnFiles(files);
     status = application.exec();
   }
   platform::setDefaultPresenters(nullptr, nullptr);

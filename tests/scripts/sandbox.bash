@@ -32,6 +32,42 @@ start_together() {
   exec 3>&-
 }
 
+# launch_round COUNT FUNCTION: starts COUNT launches together in a fresh
+# runtime folder (start_together with FUNCTION) and waits up to 60 s until
+# all but one have ended; each that ended must have ended with status 0.
+# Leaves the one still running in `runner`; on a fault it says what and
+# returns 1.
+launch_round() {
+  local count=$1 body=$2 round running i p _
+  round=$work/round-$RANDOM$RANDOM
+  mkdir -p -m 0700 "$round/run"
+  export XDG_RUNTIME_DIR=$round/run
+  start_together "$round" "$count" "$body"
+  for _ in $(seq 1 600); do
+    running=0
+    for p in "${started[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
+    [ "$running" -le 1 ] && break
+    sleep 0.1
+  done
+  [ "$running" -eq 1 ] || { echo "$running of $count velinor launched together are running"; return 1; }
+  for i in $(seq 1 "$count"); do
+    p=${started[$((i - 1))]}
+    if kill -0 "$p" 2>/dev/null; then
+      runner=$p
+      continue
+    fi
+    wait "$p" || { echo "a later launch ended with status $?: $(cat "$round/out-$i")"; return 1; }
+  done
+}
+
+# breadcrumbs: what velinor logged under HOME, both breadcrumb files, on
+# standard output; nothing while there is no log (never the caller's input).
+breadcrumbs() { find "$HOME" -name 'breadcrumbs*.log' -exec cat {} + 2>/dev/null; }
+
+# opened NAME: how often velinor opened the file NAME (a path) in the files it
+# was given at launch and handed over, as its log tells.
+opened() { breadcrumbs | grep -F ' given at launch or handed over: ' | grep -oF -- "$1" | wc -l; }
+
 # await_log PID TEXT: waits up to 60 s until the breadcrumbs.log under HOME
 # holds TEXT (as written, not a pattern). Status 0 when it does, 1 when the
 # process PID ended first, 2 after the 60 s. No log yet is not a match.

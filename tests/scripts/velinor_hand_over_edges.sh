@@ -21,7 +21,7 @@ runtime=$work/run/$(printf 'r%.0s' $(seq 1 110))
 mkdir -p -m 0700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 for name in now late gaveup same; do cp "$fixture" "$work/$name.tif"; done
-handed() { cat $(find "$HOME" -name 'breadcrumbs*.log') 2>/dev/null | grep 'handed over' | grep -o "$work/$1.tif" | wc -l; }
+handed() { opened "$work/$1.tif"; }
 # Until NAME.tif was opened COUNT times, for up to 5 s.
 await() { for _ in $(seq 1 50); do [ "$(handed "$1")" -ge "$2" ] && return; sleep 0.1; done; }
 

@@ -26,7 +26,9 @@ void makeExecutable(const fs::path& path) { ::chmod(path.c_str(), 0755); }
 // Each call: its arguments separated by 0x1f, one call a line.
 const char* queueTool = R"SH(#!/bin/bash
 here="$(cd "$(dirname "$0")/../../.." && pwd)"
-{ for a in "$@"; do printf '%s\x1f' "$a"; done; printf '\n'; } >> "$here/queue-calls.log"
+# One write per call, so calls that overlap never mix their lines.
+line=""; for a in "$@"; do line+="$a"$'\x1f'; done; printf '%s\n' "$line" >> "$here/queue-calls.log"
+[ "$1" = refresh-ppd ] && [ -f "$here/refresh-delay" ] && sleep "$(cat "$here/refresh-delay")"
 mode="$(cat "$here/queue-mode" 2>/dev/null || echo installed)"
 case "$mode" in
   forbidden) echo "sorvane-queue: Forbidden" >&2; exit 1 ;;
@@ -138,6 +140,10 @@ void SorvaneDriverTree::setPrintersText(const std::string& text) { write(bundle(
 void SorvaneDriverTree::setMode(Mode mode) {
   const char* names[] = {"installed", "forbidden", "failed", "hang", "latin1", "notInstalled"};
   write(root_ / "queue-mode", names[static_cast<int>(mode)]);
+}
+
+void SorvaneDriverTree::setRefreshDelay(std::chrono::milliseconds delay) {
+  write(root_ / "refresh-delay", std::to_string(delay.count() / 1000) + "." + std::to_string(delay.count() % 1000 / 100));
 }
 
 void SorvaneDriverTree::setLint(int status, const std::string& output) {

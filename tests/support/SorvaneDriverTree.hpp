@@ -5,6 +5,7 @@
 // sorvane-curves that record every argument vector and answer as the test
 // tells them. DriverRoots point at it while it lives.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class SorvaneDriverTree {
   void setMode(Mode mode);
   // The lint answer of sorvane-curves: exit status and output.
   void setLint(int status, const std::string& output);
+  // Its refresh-ppd takes this long before it answers.
+  void setRefreshDelay(std::chrono::milliseconds delay);
   // lpadmin runs against the rig (the stand-in's create and remove).
   void setPPDForCreate(const std::filesystem::path& ppd);
   void removeTools();

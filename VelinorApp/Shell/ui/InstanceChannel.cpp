@@ -8,12 +8,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -33,6 +35,20 @@ std::uint32_t readLength(const std::string& bytes, std::size_t at) {
   return value;
 }
 
+// Told as a failure to listen is: the launch runs alone from here on.
+void cannotHandOver(const std::string& why) {
+  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::app, "Later launches cannot hand their files over: " + why);
+}
+
+// A file list as a breadcrumb: the first names, then how many more.
+std::string listed(const std::vector<fs::path>& files) {
+  constexpr std::size_t shown = 20;
+  std::string names;
+  for (std::size_t i = 0; i < files.size() && i < shown; ++i) names += (i == 0 ? "" : ", ") + files[i].string();
+  if (files.size() > shown) names += " and " + std::to_string(files.size() - shown) + " more";
+  return names;
+}
+
 }  // namespace
 
 std::optional<fs::path> InstanceChannel::defaultSocketPath() {
@@ -41,11 +57,20 @@ std::optional<fs::path> InstanceChannel::defaultSocketPath() {
   const fs::path base(runtime);
   if (!base.is_absolute()) return std::nullopt;
   const fs::path folder = base / "velinor";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    cannotHandOver("cannot make " + folder.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
   struct stat info {};
   // Nobody else may place or read the socket: our folder, ours alone.
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    cannotHandOver(folder.string() + " is not a folder of this user's");
+    return std::nullopt;
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    cannotHandOver("cannot make " + folder.string() + " private: " + std::strerror(errno));
+    return std::nullopt;
+  }
   return folder / "instance";
 }
 
@@ -77,6 +102,7 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
                                               std::function<void(std::vector<fs::path>)> received,
                                               std::chrono::milliseconds patience,
                                               const std::function<bool()>& stop) {
+  received_ = std::move(received);
   if (!path_) return Claim::first;
   fs::path lockPath = *path_;
   lockPath += ".lock";
@@ -90,9 +116,12 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
       case Forward::noInstance:
       case Forward::timedOut: break;
     }
-    listen(std::move(received));
+    listen(received_);
     return Claim::first;
   }
+  // What is not handed over yet: a list of several messages may be cut
+  // short by a holder that ends, and the next holder gets the rest.
+  std::vector<fs::path> left = files;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (stop && stop()) {
@@ -103,20 +132,24 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
       lockFd_ = fd;
       // A holder nobody can reach would keep every later launch waiting in
       // vain: without a socket they run on their own instead.
-      if (!listen(std::move(received))) {
+      if (!listen(received_)) {
         ::close(lockFd_);
         lockFd_ = -1;
       }
       return Claim::first;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) {
       ::close(fd);
       return Claim::unanswered;
     }
     // The holder may not be listening yet, or may end while we ask: ask
     // again, and take the lock when it is free.
-    switch (handOver(files, left, stop)) {
+    std::size_t handed = 0;
+    const Forward forward = handOver(left, remaining, stop, handed);
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(handed));
+    switch (forward) {
       case Forward::handedOver: ::close(fd); return Claim::handedOver;
       case Forward::stopped: ::close(fd); return Claim::stopped;
       case Forward::timedOut: ::close(fd); return Claim::unanswered;
@@ -136,6 +169,21 @@ std::string InstanceChannel::encode(const std::vector<fs::path>& files) {
   std::string message;
   appendLength(message, static_cast<std::uint32_t>(body.size()));
   return message + body;
+}
+
+std::vector<std::vector<fs::path>> InstanceChannel::inMessages(const std::vector<fs::path>& files) {
+  std::vector<std::vector<fs::path>> messages(1);
+  std::size_t size = 0;
+  for (const auto& file : files) {
+    const std::size_t bytes = 4 + file.native().size();
+    if (!messages.back().empty() && size + bytes > maximumMessageSize) {
+      messages.emplace_back();
+      size = 0;
+    }
+    messages.back().push_back(file);
+    size += bytes;
+  }
+  return messages;
 }
 
 std::optional<std::vector<fs::path>> InstanceChannel::decode(const std::string& bytes, bool& complete) {
@@ -164,10 +212,32 @@ std::optional<std::vector<fs::path>> InstanceChannel::decode(const std::string& 
 InstanceChannel::Forward InstanceChannel::handOver(const std::vector<fs::path>& files,
                                                   std::chrono::milliseconds timeout,
                                                   const std::function<bool()>& stop) {
+  std::size_t handed = 0;
+  return handOver(files, timeout, stop, handed);
+}
+
+InstanceChannel::Forward InstanceChannel::handOver(const std::vector<fs::path>& files,
+                                                  std::chrono::milliseconds timeout, const std::function<bool()>& stop,
+                                                  std::size_t& handed) {
+  handed = 0;
   if (!path_) return Forward::noInstance;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (const auto& part : inMessages(files)) {
+    const Forward forward = handOverOne(part, deadline, stop);
+    if (forward != Forward::handedOver) return forward;
+    handed += part.size();
+  }
+  return Forward::handedOver;
+}
+
+InstanceChannel::Forward InstanceChannel::handOverOne(const std::vector<fs::path>& files,
+                                                     std::chrono::steady_clock::time_point deadline,
+                                                     const std::function<bool()>& stop) {
   const std::string message = encode(files);
   if (message.size() > maximumMessageSize + 4) return Forward::noInstance;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto timeout =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (timeout.count() <= 0) return Forward::timedOut;
   QLocalSocket socket;
   socket.connectToServer(socketName());
   if (!socket.waitForConnected(static_cast<int>(timeout.count()))) return Forward::noInstance;
@@ -192,6 +262,8 @@ InstanceChannel::Forward InstanceChannel::handOver(const std::vector<fs::path>& 
   // In the instance's socket buffer once written: the files will open.
   socket.write("2", 1);
   if (!socket.flush() && socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(1000)) return Forward::noInstance;
+  // Refused once the instance gave up waiting for it: nothing opens, ask again.
+  if (socket.state() != QLocalSocket::ConnectedState || socket.bytesToWrite() > 0) return Forward::noInstance;
   socket.disconnectFromServer();
   return Forward::handedOver;
 }
@@ -268,8 +340,33 @@ void InstanceChannel::accept() {
       ++unconfirmed_;
       socket->write("1", 1);
       socket->flush();
+      // A launch stopped before it confirmed would hold back every other.
+      QTimer::singleShot(confirmationLimit, socket, [this, socket, handOver, settle] {
+        if (!handOver->answered) return;
+        // Closed for reading first: a "2" written from now on fails at the
+        // launch, which asks again; one already here still counts.
+        const int fd = static_cast<int>(socket->socketDescriptor());
+        ::shutdown(fd, SHUT_RD);
+        char byte = 0;
+        const bool confirmedNow = ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1 && byte == '2';
+        settle();
+        if (confirmedNow) {
+          confirmed(std::move(handOver->files));
+          socket->disconnectFromServer();
+          return;
+        }
+        VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,
+                             "A later launch did not confirm its hand-over; not opening: " + listed(handOver->files));
+        socket->abort();
+        deliverWhenSettled();
+      });
     });
   }
+}
+
+void InstanceChannel::openOwnFiles(std::vector<fs::path> files) {
+  // From the event loop, so hand-overs already waiting are answered first.
+  QTimer::singleShot(0, this, [this, files = std::move(files)]() mutable { confirmed(std::move(files)); });
 }
 
 void InstanceChannel::confirmed(std::vector<fs::path> files) {
@@ -279,19 +376,35 @@ void InstanceChannel::confirmed(std::vector<fs::path> files) {
 }
 
 // Delivered once no hand-over is pending and none came for a moment, so a
-// burst of launches with the same file opens it once.
+// burst of launches with the same file opens it once; launches started
+// together can still arrive a second or more apart on a busy machine, so a
+// file opened within `burstWindow` is not opened again.
 void InstanceChannel::deliverWhenSettled() {
   if (unconfirmed_ > 0 || batch_.empty() || deliveryDue_) return;
   deliveryDue_ = true;
   QTimer::singleShot(std::chrono::milliseconds(100), this, [this] {
     deliveryDue_ = false;
     if (unconfirmed_ > 0) return;  // delivered when those settle
-    std::vector<fs::path> files = std::move(batch_);
+    std::vector<fs::path> given = std::move(batch_);
     batch_.clear();
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(recent_, [&](const auto& entry) { return now - entry.second >= burstWindow; });
+    std::vector<fs::path> files;
+    for (auto& file : given) {
+      const bool justOpened =
+          std::any_of(recent_.begin(), recent_.end(), [&](const auto& entry) { return entry.first == file; });
+      if (justOpened) continue;
+      recent_.emplace_back(file, now);
+      files.push_back(std::move(file));
+    }
+    if (files.size() < given.size())
+      VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,
+                           "Not opening again what was opened a moment ago: " +
+                               std::to_string(given.size() - files.size()) + " file(s)");
     if (files.empty()) return;
-    std::string names;
-    for (const auto& file : files) names += (names.empty() ? "" : ", ") + file.string();
-    VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app, "Opening what a later launch handed over: " + names);
+    VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,
+                         "Opening " + std::to_string(files.size()) + " file(s) given at launch or handed over: " +
+                             listed(files));
     if (received_) received_(std::move(files));
   });
 }

@@ -7,10 +7,14 @@
 // the later launch confirms with "2", and only then are the files opened, so
 // a launch that gave up (and said so) leaves nothing to be opened later.
 // Files confirmed while other hand-overs are still pending open together,
-// each once. Which launch is the first is settled by a lock on a file
-// beside the socket, held for the life of the process, so two launches at
-// the same moment cannot both become it. Without a usable runtime folder
-// nothing is forwarded and every launch runs on its own.
+// each once, and so do this launch's own files with what launches started
+// at the same moment hand over. A hand-over left unconfirmed (its launch
+// stopped) is dropped after `confirmationLimit`, so it holds back no other.
+// More paths than one message holds go as several hand-overs. Which launch
+// is the first is settled by a lock on a file beside the socket, held for
+// the life of the process, so two launches at the same moment cannot both
+// become it. Without a usable runtime folder nothing is forwarded and every
+// launch runs on its own.
 #include <QObject>
 
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLocalServer;
@@ -30,9 +35,11 @@ class InstanceChannel : public QObject {
   Q_OBJECT
  public:
   static constexpr std::size_t maximumMessageSize = 1u << 20;
+  static constexpr std::chrono::milliseconds confirmationLimit{3000};
 
   // $XDG_RUNTIME_DIR/velinor/instance, the folder made 0700; none when the
-  // runtime folder is unset, not absolute, or the folder is not ours alone.
+  // runtime folder is unset, not absolute, or the folder cannot be made or
+  // is not ours alone (those two logged).
   static std::optional<std::filesystem::path> defaultSocketPath();
 
   explicit InstanceChannel(std::optional<std::filesystem::path> socketPath = defaultSocketPath(),
@@ -61,9 +68,12 @@ class InstanceChannel : public QObject {
     stopped,
   };
   // Hands the files to a running instance, waiting up to `timeout` for its
-  // answer; anything but handedOver leaves nothing behind at the instance.
+  // answer; anything but handedOver leaves nothing behind at the instance
+  // but the first `handed` files, when they took several messages.
   Forward handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout,
                    const std::function<bool()>& stop = {});
+  Forward handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout,
+                   const std::function<bool()>& stop, std::size_t& handed);
   bool forward(const std::vector<std::filesystem::path>& files,
                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     return handOver(files, timeout) == Forward::handedOver;
@@ -72,9 +82,15 @@ class InstanceChannel : public QObject {
   // thread. A socket nobody answers on is stale and replaced. False when
   // there is no socket path or it cannot be listened on (logged).
   bool listen(std::function<void(std::vector<std::filesystem::path>)> received);
+  // This launch's own files, for the first launch: they go to what `claim`
+  // was given with the hand-overs that arrive in the same moment, each file
+  // once; straight there without a socket.
+  void openOwnFiles(std::vector<std::filesystem::path> files);
 
   // The wire form, for both ends.
   static std::string encode(const std::vector<std::filesystem::path>& files);
+  // The files in runs that each encode within maximumMessageSize, in order.
+  static std::vector<std::vector<std::filesystem::path>> inMessages(const std::vector<std::filesystem::path>& files);
   // None for a malformed or oversized message; `complete` false while more
   // bytes are due.
   static std::optional<std::vector<std::filesystem::path>> decode(const std::string& bytes, bool& complete);
@@ -86,6 +102,8 @@ class InstanceChannel : public QObject {
 
  private:
   void accept();
+  Forward handOverOne(const std::vector<std::filesystem::path>& files, std::chrono::steady_clock::time_point deadline,
+                      const std::function<bool()>& stop);
   void confirmed(std::vector<std::filesystem::path> files);
   void deliverWhenSettled();
 
@@ -99,6 +117,9 @@ class InstanceChannel : public QObject {
   int unconfirmed_ = 0;
   std::vector<std::filesystem::path> batch_;
   bool deliveryDue_ = false;
+  // What was opened lately, and when.
+  static constexpr std::chrono::seconds burstWindow{3};
+  std::vector<std::pair<std::filesystem::path, std::chrono::steady_clock::time_point>> recent_;
 };
 
 }  // namespace app

@@ -595,16 +595,13 @@ void SorvaneRIPInstallerUtilityViewController::trashProfiles() {
       if (!note) return;
       model_.profilesNote = *note;
       showProfilesNote();
-      std::weak_ptr<bool> stillAlive = alive_;
-      platform::DispatchQueue::global(platform::QoS::utility).async([this, stillAlive, name] {
-        const auto outcome = Installation::refreshPPD(name);
-        platform::mainQueue().async([this, stillAlive, outcome] {
-          const auto again = stillAlive.lock();
-          if (!again || !*again) return;
-          appendLog(outcome.output);
-          reloadProfiles(false);
-        });
-      });
+      // A job like any other: a removal or another driver call started
+      // while it runs would meet it half done.
+      beginJob<Outcome>("Checking " + name + "'s profiles…", [name] { return Installation::refreshPPD(name); },
+                        [this](Outcome outcome) {
+                          appendLog(outcome.output);
+                          reloadProfiles(false);
+                        });
     });
   }
 }

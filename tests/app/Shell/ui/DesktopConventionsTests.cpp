@@ -395,25 +395,43 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     return {window->frameGeometry(), window->geometry()};
   }
 
+  // True once the window's frame has stayed where it is for `still`; false
+  // when it is still moving after `patience`.
+  static bool frameSettles(QWidget* window, std::chrono::milliseconds still, std::chrono::milliseconds patience) {
+    QRect last = frameAndContent(window).first;
+    auto since = std::chrono::steady_clock::now();
+    return TestHarness::waitUntil(
+        [&] {
+          const QRect now = frameAndContent(window).first;
+          if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - since >= still;
+        },
+        patience);
+  }
+
   void windowOpened(QWidget* window, const std::string& road) override {
     TestHarness::pump();
+    const std::string what = window->windowTitle().toStdString() + " (" + road + ")";
     if (underWindowManager()) {
-      // Framed by the window manager, and placed again with that frame
-      // within a moment.
-      TestHarness::waitUntil(
+      // Framed by the window manager, then placed again with that frame;
+      // measured once it has stopped moving.
+      const bool framed = TestHarness::waitUntil(
           [&] {
             const auto [frame, content] = frameAndContent(window);
             return content.top() - frame.top() >= 10;
           },
           std::chrono::seconds(15));
+      ASSERT_TRUE(framed) << what << " got no title bar from the window manager in 15 s";
+      // Placed on the screen within a second; where it is not, the check
+      // below says where it stayed.
       TestHarness::waitUntil(
           [&] { return window->screen()->availableGeometry().contains(frameAndContent(window).first); },
           std::chrono::seconds(1));
-      for (int settled = 0; settled < 10; ++settled) {
-        const QRect before = frameAndContent(window).first;
-        TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(150));
-        if (frameAndContent(window).first == before) break;
-      }
+      ASSERT_TRUE(frameSettles(window, std::chrono::milliseconds(150), std::chrono::seconds(5)))
+          << what << " was still moving 5 s after it was framed";
     }
     const QRect available = window->screen()->availableGeometry();
     const auto [frame, content] = frameAndContent(window);
@@ -421,7 +439,6 @@ class LaptopScreenInAChild : public shell_walk::ApplicationWalk {
     QSize minimum = window->minimumSize();
     if (minimum.width() == 0) minimum.setWidth(window->minimumSizeHint().width());
     if (minimum.height() == 0) minimum.setHeight(window->minimumSizeHint().height());
-    const std::string what = window->windowTitle().toStdString() + " (" + road + ")";
     // Named in its title bar, not by the application's name.
     if (road != "Lab pair view") {
       EXPECT_FALSE(window->windowTitle().isEmpty()) << what << " has no title";

@@ -217,12 +217,20 @@ TEST_F(SorvaneRIPSetupWindowTest, AddsAPrinterManagesItsProfilesAndRemovesIt) {
   }));
   EXPECT_TRUE(contains(log(), "sorvane-queue refresh-ppd SorvaneP900\nrefreshed SorvaneP900"));
 
+  // Trashing refreshes the driver's list; until that is done the window is
+  // busy, so the removal below cannot run into it.
+  tree.setRefreshDelay(std::chrono::milliseconds(1500));
   table->selectRow(0);
   const std::string trashed = table->item(0, 0)->text().toStdString();
   click("trashButton");
   ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 1; }));
   EXPECT_EQ(text(window, "profilesNote"), "“" + trashed + "” is in the Trash. Put it back from there to install it again.");
   EXPECT_TRUE(TestHarness::waitUntil([&] { return contains(log(), "Moved to the Trash: "); }));
+  EXPECT_EQ(text(window, "workLabel"), "Checking SorvaneP900's profiles…");
+  EXPECT_FALSE(find<QPushButton>(window, "removeQueueButton")->isEnabled());
+  screenshot("sorvanerip-setup-checking-after-trash.png");
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(contains(log(), "refreshed SorvaneP900"));
 
   // Removing it, with its folder.
   presenter.answerAlert("Remove", true);

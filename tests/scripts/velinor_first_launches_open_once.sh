@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Launches of one user's velinor at the same moment, with no copy running,
+# each given files, some of them the same: the one that keeps running opens
+# every file once, its own with the others', and the rest end with status 0.
+# What it opens is read from its log.
+set -u
+build=$1
+source "$(dirname "$0")/sandbox.bash"
+export QT_QPA_PLATFORM=offscreen
+velinor=$build/VelinorApp/velinor
+fixture=$2/tests/fixtures/image/orientation6.tif
+started=()
+trap 'for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+fail() { echo "$1"; exit 1; }
+for name in same own-1 own-2 own-3 own-4 own-5 own-6 own-7 own-8 own-9 own-10; do cp "$fixture" "$work/$name.tif"; done
+# Launch i is given the shared file and a file of its own.
+launch() { exec "$velinor" "$work/same.tif" "$work/own-$1.tif"; }
+for count in 2 2 2 10 10; do
+  rm -rf "$HOME"
+  mkdir -p "$HOME"
+  launch_round "$count" launch || exit 1
+  # Every launch's own file arrives; then a moment for any second opening.
+  for i in $(seq 1 "$count"); do
+    for _ in $(seq 1 300); do [ "$(opened "$work/own-$i.tif")" -ge 1 ] && break; sleep 0.1; done
+  done
+  sleep 1
+  for i in $(seq 1 "$count"); do
+    [ "$(opened "$work/own-$i.tif")" -eq 1 ] || fail "of $count launches, launch $i's own file was opened $(opened "$work/own-$i.tif") times"
+  done
+  [ "$(opened "$work/same.tif")" -eq 1 ] || fail "the file all $count launches were given was opened $(opened "$work/same.tif") times"
+  kill -TERM "$runner"
+  wait "$runner" || fail "the running velinor did not quit cleanly"
+done
+echo "launches at the same moment open each of their files once"
