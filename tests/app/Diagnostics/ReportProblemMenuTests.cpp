@@ -235,10 +235,10 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportItsOneAlertGivesThePath) {
   // The opener ran on the report's folder and failed; no alert follows.
   ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return fs::exists(opened); }, std::chrono::seconds(10)));
   EXPECT_EQ(diagnostics_test::fileText(opened), "file://" + zip.parent_path().string() + "\n");
-  EXPECT_FALSE(platform::TestHarness::waitUntil([] { return platform::TestHarness::visibleDialog() != nullptr; },
-                                                std::chrono::seconds(3)))
-      << "a second alert followed the report's";
-  if (auto* second = platform::TestHarness::visibleDialog()) second->reject();
+  // Watched as long as answerNextDialog watches, so it answers nothing later.
+  platform::TestHarness::answerNextDialog(answer);
+  EXPECT_FALSE(platform::TestHarness::waitUntil([&] { return informative.size() > 1; }, std::chrono::milliseconds(10500)))
+      << "a second alert followed the report's: " << informative.back();
   EXPECT_TRUE(fs::exists(zip)) << zip;
 }
 

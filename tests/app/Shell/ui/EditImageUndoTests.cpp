@@ -34,7 +34,7 @@ TEST(EditImageUndo, ThreeTypedEditsAreThreeStepsUndoneAndRedoneInTurn) {
   shell_test::LaunchWithoutSharedStore sandbox{presenter, presenter};
   ImageEditorViewController::registerScene();
   AppDelegate::applicationDidFinishLaunching();
-  QPointer<MainWindow> main = new MainWindow();
+  auto* main = new MainWindow();
   main->show();
   TestHarness::menuAction(main->menuBar(), {"Window", "Print Layout\u2026"})->trigger();
   auto* layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();

@@ -35,7 +35,7 @@ class QuitTest : public ::testing::Test {
  protected:
   platform::ScriptedPresenter presenter;
   shell_test::LaunchWithoutSharedStore sandbox{presenter, presenter};
-  QPointer<MainWindow> main;
+  QPointer<QWidget> main;
   QPointer<QWidget> linearizationWindow, layoutWindow;
   v3LinearizationViewController* linearization = nullptr;
   SheetLayoutViewController* layout = nullptr;
@@ -46,9 +46,10 @@ class QuitTest : public ::testing::Test {
     v3LinearizationViewController::registerScene();
     SheetLayoutViewController::registerScene();
     AppDelegate::applicationDidFinishLaunching();
-    main = new MainWindow();
-    main->show();
-    TestHarness::menuAction(main->menuBar(), {"Window", "Linearization\u2026"})->trigger();
+    auto* mainWindow = new MainWindow();
+    main = mainWindow;
+    mainWindow->show();
+    TestHarness::menuAction(mainWindow->menuBar(), {"Window", "Linearization\u2026"})->trigger();
     linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
     ASSERT_NE(linearization, nullptr);
     linearizationWindow = platform::SceneWindow::containing(linearization);
@@ -56,7 +57,7 @@ class QuitTest : public ::testing::Test {
     linearization->findChild<QPushButton*>("openMeasurementsButton")->click();
     ASSERT_TRUE(TestHarness::waitUntil([&] { return measurementCount() == 21; }));
 
-    TestHarness::menuAction(main->menuBar(), {"Window", "Print Layout\u2026"})->trigger();
+    TestHarness::menuAction(mainWindow->menuBar(), {"Window", "Print Layout\u2026"})->trigger();
     layout = platform::WindowLauncher::openWindowOf<SheetLayoutViewController>();
     ASSERT_NE(layout, nullptr);
     layoutWindow = platform::SceneWindow::containing(layout);
