@@ -33,6 +33,7 @@ TEST(EditImageUndo, ThreeTypedEditsAreThreeStepsUndoneAndRedoneInTurn) {
   platform::ScriptedPresenter presenter;
   shell_test::LaunchWithoutSharedStore sandbox{presenter, presenter};
   ImageEditorViewController::registerScene();
+  SheetLayoutViewController::registerScene();
   AppDelegate::applicationDidFinishLaunching();
   auto* main = new MainWindow();
   main->show();
