@@ -76,8 +76,9 @@ std::optional<bool> lineEditAnswer(QLineEdit* edit, std::string_view selector, b
     if (perform) edit->selectAll();
     return true;
   }
-  // Only typing not yet committed is the field's to undo; once committed
-  // (Return, or the text set anew) the window's steps answer.
+  // Only typing not yet committed is the field's to undo; once its window
+  // took the text (and cleared isModified, as setText does) the window's
+  // steps answer.
   if (!edit->isModified()) return std::nullopt;
   if (selector == "undo:") {
     if (perform) edit->undo();

@@ -12,8 +12,9 @@ class UndoManager;
 // The chain a menu selector travels: from `start` (null: the focus widget, or
 // the active window) up through its parents, with built-in answers for text
 // fields ("cut:", "copy:", "paste:", "selectAll:", "delete:", and "undo:",
-// "redo:" for a line edit only while it holds uncommitted typing), "undo:"/"redo:" through the nearest undo manager owner (a view
-// with a stack of its own, or the window), the window ("performClose:",
+// "redo:" for a line edit only while it holds uncommitted typing:
+// isModified()), "undo:"/"redo:" through the nearest undo manager owner (a
+// view with a stack of its own, or the window), the window ("performClose:",
 // "performMiniaturize:"), then the application's responder. Main thread only.
 class ResponderChain {
  public:
@@ -27,7 +28,8 @@ class ResponderChain {
   // The last link of the chain (the application delegate); may be null.
   static void setApplicationResponder(Responder* responder);
   // The widget the chain starts from when no start is given: the one a
-  // StartScope set, else the focus widget, else the active window.
+  // StartScope set, else the focus widget unless it is a menu bar, else the
+  // active window's controller (or the window).
   static QWidget* defaultStart();
 
   // While it lives, chains without a start begin at `start` (a window's menu
