@@ -41,7 +41,10 @@ Size SheetViewModel::aspectOf(const PlacedImage& image) const {
 }
 
 void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries, const AddContext& context) {
-  std::vector<std::string> unreadable;
+  if (addsBeingRead_ > 0) --addsBeingRead_;
+  // The status line is set afresh below: the note names every file refused
+  // by the adds read at the same time, not only this one's.
+  std::vector<std::string>& unreadable = unreadableWhileReading_;
   std::erase_if(document_.images, [&](const PlacedImage& image) {
     if (!context.newIDs.contains(image.id()) || entries.contains(image.sourceURL)) return false;
     unreadable.push_back(image.sourceURL.filename().string());

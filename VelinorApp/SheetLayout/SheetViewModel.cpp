@@ -312,6 +312,7 @@ void SheetViewModel::addImages(const std::vector<std::filesystem::path>& urls, b
   tellChanged();
   if (note && delegate) delegate->appendStatusNote(*note);
   registerImagesUndo(urls.size() == 1 ? "Add Image" : "Add Images", previousImages, previousAnchor);
+  if (addsBeingRead_++ == 0) unreadableWhileReading_.clear();
   std::weak_ptr<SheetViewModel*> weak = alive_;
   cache_->preload(urls, [weak, context](const SourceImageCache::Entries& entries) {
     if (auto alive = weak.lock(); alive && *alive) (*alive)->finishAddingImages(entries, context);

@@ -249,6 +249,10 @@ class SheetViewModel {
   std::set<ID> marqueeBaseSelection_;
   std::optional<ID> marqueeBaseAnchor_;
   std::optional<ID> pendingCollapseID_;
+  // Adds still being read, and the files refused since none was: files
+  // opened one by one at once (File ▸ Open, a launch) are told together.
+  int addsBeingRead_ = 0;
+  std::vector<std::string> unreadableWhileReading_;
 
   // Completions and undo actions check it, so a released model is never called.
   std::shared_ptr<SheetViewModel*> alive_;

@@ -4,15 +4,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
+
+// The window manager's icon and buttons beside a title, with its padding.
+constexpr int titleBarButtonsAllowance = 160;
 
 QStyle::StandardPixmap iconFor(AlertStyle style) {
   switch (style) {
@@ -95,6 +102,15 @@ AlertDialog::AlertDialog(const AlertRequest& request, QWidget* parent) : QDialog
   column->addLayout(row);
   if (!fields_.empty()) fields_.front()->setFocus();
   else buttons_.front()->setFocus();
+
+  // The title bar repeats the message: wide enough to show it whole beside
+  // the window manager's buttons, as far as the screen allows.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + titleBarButtonsAllowance;
+  if (const QScreen* shown = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+    titleWidth = std::min(titleWidth, shown->availableGeometry().width() * 9 / 10);
+  setMinimumWidth(std::max(minimumSizeHint().width(), titleWidth));
 }
 
 QPushButton* AlertDialog::button(std::size_t index) const {
@@ -109,6 +125,8 @@ void AlertDialog::answer(std::size_t index) {
 void AlertDialog::reject() {
   if (alertsRefused()) refuse();
   else if (cancelIndex_) answer(*cancelIndex_);
+  // A lone button is the only answer there is: closing the alert gives it.
+  else if (buttons_.size() == 1) answer(0);
 }
 
 void AlertDialog::refuse() {

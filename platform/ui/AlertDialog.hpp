@@ -14,10 +14,12 @@ namespace platform {
 
 // The dialog of one alert: the style's icon, the message in bold, the
 // informative text, optional text fields and check box, and the buttons in
-// request order from the right, the first being the default (Return). Escape
-// and the window's close button answer "Cancel" when the alert has such a
-// button, and do nothing otherwise; once alerts are refused (the application
-// quits) they close the alert as refused. Object names: "AlertDialog",
+// request order from the right, the first being the default (Return). Escape,
+// the window's close button and the window manager's close answer "Cancel"
+// when the alert has such a button, or its only button, and do nothing
+// otherwise; once alerts are refused (the application quits) they close the
+// alert as refused. The alert is wide enough for its title bar to show the
+// message whole. Object names: "AlertDialog",
 // "AlertMessage", "AlertInformative", "AlertCheckBox", "AlertTextField0"…,
 // "AlertButton0"….
 class AlertDialog : public QDialog {

@@ -50,6 +50,9 @@ QString titleOf(const MenuItem& item) { return shownTitle(item.titleProvider ? i
 
 MenuBarMirror::MenuBarMirror(QMenuBar* bar, MainMenu& model) : QObject(bar), bar_(bar), model_(model) {
   connect(&model_, &MainMenu::changed, this, &MenuBarMirror::rebuild);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (bar_ && now == bar_.data() && old != nullptr && old->window() == bar_->window()) focusBeforeBar_ = old;
+  });
   rebuild();
 }
 
@@ -57,7 +60,11 @@ QWidget* MenuBarMirror::chainStart() const {
   if (!bar_) return nullptr;
   QWidget* window = bar_->window();
   QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() == window) return focus;
+  // A menu bar keeps the focus after its menu is closed with Escape; what
+  // had it before still answers the items.
+  if (focus != nullptr && focus == bar_.data() && focusBeforeBar_ && focusBeforeBar_->window() == window)
+    return focusBeforeBar_;
+  if (focus != nullptr && focus->window() == window && !qobject_cast<QMenuBar*>(focus)) return focus;
   // With nothing focused yet the chain still starts at the window's controller,
   // so a freshly opened window answers its menu items and key equivalents.
   if (auto* scene = qobject_cast<SceneWindow*>(window); scene != nullptr && scene->controller() != nullptr)

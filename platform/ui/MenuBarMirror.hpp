@@ -39,6 +39,9 @@ class MenuBarMirror : public QObject {
 
   QPointer<QMenuBar> bar_;
   MainMenu& model_;
+  // The window's focus before the bar took it (a menu closed with Escape
+  // leaves the keyboard with the bar); the chain still starts there.
+  QPointer<QWidget> focusBeforeBar_;
 };
 
 }  // namespace platform

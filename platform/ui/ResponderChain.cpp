@@ -1,11 +1,13 @@
 #include "platform/ui/ResponderChain.hpp"
 
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/UndoManager.hpp"
 #include "platform/ui/UndoManagerOwner.hpp"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -74,6 +76,10 @@ std::optional<bool> lineEditAnswer(QLineEdit* edit, std::string_view selector, b
     if (perform) edit->selectAll();
     return true;
   }
+  // Only typing not yet committed is the field's to undo; once its window
+  // took the text (and cleared isModified, as setText does) the window's
+  // steps answer.
+  if (!edit->isModified()) return std::nullopt;
   if (selector == "undo:") {
     if (perform) edit->undo();
     return edit->isUndoAvailable();
@@ -140,13 +146,23 @@ std::optional<bool> walk(std::string_view selector, QWidget* start, bool perform
 
 }  // namespace
 
+bool ResponderChain::textUndoAnswers(QWidget* start) {
+  if (start == nullptr) start = defaultStart();
+  if (auto* line = qobject_cast<QLineEdit*>(start)) return lineEditAnswer(line, "undo:", false).has_value();
+  return qobject_cast<QTextEdit*>(start) != nullptr || qobject_cast<QPlainTextEdit*>(start) != nullptr;
+}
+
 ResponderChain::StartScope::StartScope(QWidget* start) : previous_(scopedStart) { scopedStart = start; }
 ResponderChain::StartScope::~StartScope() { scopedStart = previous_; }
 
 QWidget* ResponderChain::defaultStart() {
   if (scopedStart != nullptr) return scopedStart;
-  if (QWidget* focus = QApplication::focusWidget()) return focus;
-  return QApplication::activeWindow();
+  // A menu bar holding the focus (its menu closed with Escape) is no
+  // responder: the window's content is.
+  if (QWidget* focus = QApplication::focusWidget(); focus && !qobject_cast<QMenuBar*>(focus)) return focus;
+  QWidget* active = QApplication::activeWindow();
+  if (auto* scene = qobject_cast<SceneWindow*>(active); scene && scene->controller()) return scene->controller();
+  return active;
 }
 
 bool ResponderChain::validate(std::string_view selector, QWidget* start) {

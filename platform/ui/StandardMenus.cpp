@@ -1,5 +1,6 @@
 #include "platform/ui/StandardMenus.hpp"
 
+#include "platform/ui/CloseQuery.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/ResponderChain.hpp"
@@ -22,8 +23,10 @@ MenuItem selectorItem(std::string title, std::string selector, std::string key =
   return item;
 }
 
-// The Edit menu names the step of the window the chain starts from.
+// The Edit menu names the step of the window the chain starts from, or
+// none while a text field's own typing is what Undo takes back.
 std::string undoTitle(bool undo) {
+  if (ResponderChain::textUndoAnswers()) return undo ? "Undo" : "Redo";
   UndoManager* manager = undoManagerFor(ResponderChain::defaultStart());
   if (manager == nullptr) return undo ? "Undo" : "Redo";
   return (undo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle()).toStdString();
@@ -84,7 +87,7 @@ void installStandardMenus(MainMenu& menu) {
   MenuItem quit;
   quit.title = "Quit";
   quit.keyEquivalent = "Ctrl+Q";
-  quit.action = [] { QApplication::quit(); };
+  quit.action = [] { CloseQuery::quitAfterAsking(); };
   file->addItem(std::move(quit));
 
   auto edit = menu.addMenu("Edit");

@@ -66,6 +66,9 @@ struct ItemScope {
   ~ItemScope() { itemBeingOpened().clear(); }
 };
 
+// Set while an opener starts whose caller tells every failure itself.
+bool laterFailureUntold = false;
+
 // Failures told before the notice shows join it; those that arrive while it
 // is up wait for the next one.
 struct PendingFailures {
@@ -147,14 +150,15 @@ bool Workspace::runOpener(const std::string& program, const std::vector<std::str
   // counts as shown; a non-zero exit, whenever it comes, is told.
   const std::string item = itemBeingOpened().empty() ? (arguments.empty() ? program : arguments.back())
                                                       : itemBeingOpened();
-  std::thread([pid, item] {
+  const bool tell = !laterFailureUntold;
+  std::thread([pid, item, tell] {
     int status = 0;
     pid_t done;
     while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     // Ended by a signal is not a refusal: a handler in the foreground that
     // was closed that way had shown the item.
-    if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+    if (!tell || done != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
     mainQueue().async([item] { tellOpenFailure(item); });
   }).detach();
   return true;
@@ -191,7 +195,10 @@ bool Workspace::openURL(const std::string& url, Failure failure) {
 
 bool Workspace::startOpener(const std::string& argument, Failure failure) {
   const std::string item = itemBeingOpened();
-  if (seams().runOpener && seams().runOpener("xdg-open", std::vector<std::string>{argument})) return true;
+  laterFailureUntold = failure == Failure::callerShowsPath;
+  const bool started = seams().runOpener && seams().runOpener("xdg-open", std::vector<std::string>{argument});
+  laterFailureUntold = false;
+  if (started) return true;
   if (failure == Failure::tell) tellOpenFailure(item);
   return false;
 }

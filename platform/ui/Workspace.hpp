@@ -33,8 +33,10 @@ class Workspace {
 
   // Whether an opener that cannot even be started is told by the workspace
   // (the alert with the path) or by the caller, which then shows the path
-  // itself. A later failure of a started opener is always told.
-  enum class Failure { tell, callerTells };
+  // itself; a later failure of a started opener is told then too, unless the
+  // caller's own alert gives the path whatever happens (callerShowsPath):
+  // one alert rather than a second on top of it.
+  enum class Failure { tell, callerTells, callerShowsPath };
 
   // Shows the file selected in its folder (org.freedesktop.FileManager1
   // ShowItems answered), or else opens the folder that holds it. False when

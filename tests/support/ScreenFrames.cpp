@@ -53,4 +53,24 @@ std::optional<ScreenFrame> frameOnScreen(unsigned long window) {
   return shown;
 }
 
+bool askWindowManagerToClose(unsigned long window) {
+  xcb_connection_t* c = connection();
+  if (c == nullptr) return false;
+  const char name[] = "_NET_CLOSE_WINDOW";
+  Owned<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr), &std::free);
+  if (!atom) return false;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = atom->atom;
+  message.data.data32[0] = XCB_CURRENT_TIME;
+  message.data.data32[1] = 2;  // from a pager or the user's own tools
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  return xcb_flush(c) > 0;
+}
+
 }  // namespace testsupport

@@ -23,4 +23,10 @@ struct ScreenFrame {
 // Empty when $DISPLAY cannot be reached or the window is not there.
 std::optional<ScreenFrame> frameOnScreen(unsigned long window);
 
+// Asks the window manager to close the window, as its title bar's close
+// button or a keyboard shortcut of the desktop does (_NET_CLOSE_WINDOW to the
+// root); the window manager then sends the window WM_DELETE_WINDOW. False
+// when $DISPLAY cannot be reached.
+bool askWindowManagerToClose(unsigned long window);
+
 }  // namespace testsupport

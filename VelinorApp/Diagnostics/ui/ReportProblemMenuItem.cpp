@@ -17,9 +17,10 @@ void reportProblem() {
   XdgEmailComposer composer;
   SupportReporter::Environment environment;
   environment.composer = &composer;
-  // The report's own alert gives the path when no opener could start.
+  // The report's own alert always gives the path: no second alert says it
+  // again, whether the opener cannot start or fails later.
   environment.reveal = [](const std::filesystem::path& file) {
-    return platform::Workspace::revealFile(file, platform::Workspace::Failure::callerTells);
+    return platform::Workspace::revealFile(file, platform::Workspace::Failure::callerShowsPath);
   };
   environment.libraryVersions = {std::string("Qt ") + qVersion()};
   SupportReporter(std::move(environment)).reportProblem();

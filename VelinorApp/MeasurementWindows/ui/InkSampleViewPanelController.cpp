@@ -4,7 +4,10 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/MeasurementWindows/InkSampleRamps.hpp"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace app {
 
@@ -26,6 +29,22 @@ InkSampleViewPanelController::InkSampleViewPanelController(platform::Notificatio
   token_ = notifications.addObserver(NotificationNames::updatedColorInkArrays,
                                      [this](const platform::Notification& n) { updateColorRampsWithNotification(n); });
   showRamps({});
+  // A window of its own, outside its owner's menu bar: Close Window's key
+  // has to be the panel's own.
+  auto* close = new QShortcut(QKeySequence::Close, this);
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, this, &QWidget::hide);
+}
+
+void InkSampleViewPanelController::showOver(QWidget* owner) {
+  if (QWidget* ownerWindow = owner ? owner->window() : nullptr) {
+    winId();  // makes both window handles
+    ownerWindow->winId();
+    windowHandle()->setTransientParent(ownerWindow->windowHandle());
+  }
+  show();
+  raise();
+  activateWindow();
 }
 
 void InkSampleViewPanelController::updateColorRampsWithNotification(const platform::Notification& notification) {

@@ -19,6 +19,9 @@ public:
   explicit InkSampleViewPanelController(platform::NotificationCenter* center = nullptr, QWidget* parent = nullptr);
 
   void showRamps(const std::vector<std::vector<shared::CIELab>>& ramps);
+  // Shows the panel over `owner`'s window (transient for it, so the window
+  // manager keeps it there) and makes it the key window.
+  void showOver(QWidget* owner);
 
   ColorSampleView* orginalSampleView() const { return orginalSampleView_; }
   ColorSampleView* correctedSampleView() const { return correctedSampleView_; }

@@ -1163,8 +1163,7 @@ void v3LinearizationViewController::showOriginalQuadButton() {
 }
 
 void v3LinearizationViewController::showSampleViewPanelButtonPressed() {
-  colorSamplePanel_->show();
-  colorSamplePanel_->raise();
+  colorSamplePanel_->showOver(this);
   if (!model_) return;
   std::vector<CIELab> smoothed, target;
   model_->withLock([&](SingleChannelLinearizationModel& m) {

@@ -305,6 +305,8 @@ void ImageEditorViewController::editTextFieldChanged(Field field) {
     refreshFields();  // a non-number or a non-finite value is refused
     return;
   }
+  // Committed: the field shows the value taken, and Undo goes to the steps.
+  edit->setModified(false);
   if (auto* s = slider(field)) {
     const QSignalBlocker block(s);
     s->setValue(sliderPosition(rangeOf(field), sliderValue(model_, field)));

@@ -19,6 +19,7 @@
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/print/Printers.hpp"
+#include "platform/ui/CloseQuery.hpp"
 #include "platform/ui/ElidedText.hpp"
 #include "platform/ui/FlowLayout.hpp"
 #include "platform/ui/PreferredWidth.hpp"
@@ -419,7 +420,10 @@ void SheetLayoutViewController::showEvent(QShowEvent* event) {
 }
 
 bool SheetLayoutViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == closeGuardedWindow_.data() && event->type() == QEvent::Close && !confirmClose()) {
+  // Quitting asks first and then closes without asking again.
+  const bool closeAsked = event->type() == platform::CloseQuery::eventType() ||
+                          (event->type() == QEvent::Close && !platform::CloseQuery::quitConfirmed());
+  if (watched == closeGuardedWindow_.data() && closeAsked && !confirmClose()) {
     event->ignore();
     return true;
   }

@@ -196,12 +196,15 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
   EXPECT_FALSE(fs::exists(record));
 }
 
-// No file manager on the bus, and xdg-open starts but cannot open the folder:
-// the opener is not waited for, so the report's alert claims no reveal, and
-// when the opener fails the next alert gives the report's path.
-TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
+// No mail program, no file manager on the bus, and xdg-open starts but cannot
+// open the folder: the opener is not waited for, so the report's alert claims
+// no reveal and gives the report's path, and it stays the only alert when
+// the opener fails.
+TEST_F(ReportProblemMenu, WhenNothingShowsTheReportItsOneAlertGivesThePath) {
   platform::Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, platform::Workspace::runOpener});
   EnvironmentGuard path("PATH", standIns("mime-bin").string() + ":" + standIns("failing-opener-bin").string());
+  const fs::path opened = testsupport::temporaryHome() / "opener-argument";
+  EnvironmentGuard openerRecord("VELINOR_TEST_OPENER_RECORD", opened.string());
   platform::QtAlertPresenter alerts;
   platform::setDefaultPresenters(&alerts, nullptr);
   app::MainWindow window;
@@ -228,10 +231,14 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportTheAlertGivesItsPath) {
   EXPECT_TRUE(informative[0].ends_with("\n\nPlease email it to:\n" +
                                        app::SupportReporter::supportAddress()))
       << informative[0];
-  platform::TestHarness::answerNextDialog(answer);
-  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return informative.size() == 2; }, std::chrono::seconds(10)));
-  EXPECT_EQ(informative[1], "No program could show this item, so please open it yourself:\n" + zip.string());
   EXPECT_EQ(zip.extension(), ".zip");
+  // The opener ran on the report's folder and failed; no alert follows.
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return fs::exists(opened); }, std::chrono::seconds(10)));
+  EXPECT_EQ(diagnostics_test::fileText(opened), "file://" + zip.parent_path().string() + "\n");
+  // Watched as long as answerNextDialog watches, so it answers nothing later.
+  platform::TestHarness::answerNextDialog(answer);
+  EXPECT_FALSE(platform::TestHarness::waitUntil([&] { return informative.size() > 1; }, std::chrono::milliseconds(10500)))
+      << "a second alert followed the report's: " << informative.back();
   EXPECT_TRUE(fs::exists(zip)) << zip;
 }
 

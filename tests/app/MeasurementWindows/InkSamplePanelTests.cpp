@@ -2,9 +2,21 @@
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
 #include "VelinorApp/MeasurementWindows/InkSampleRamps.hpp"
 #include "VelinorApp/MeasurementWindows/ui/InkSampleViewPanelController.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "platform/core/Presenters.hpp"
+#include "platform/ui/MainMenu.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
 
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
+#include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +94,41 @@ TEST(InkSamplePanel, FollowsTheNotificationAndStopsWhenGone) {
 
   panel.reset();
   center.post(NotificationNames::updatedColorInkArrays, ramps);  // no panel left to reach
+}
+
+// Opened from its Linearization window's button, the panel stays over that
+// window, and Ctrl+W closes the panel, not the window under it.
+TEST(InkSamplePanel, FloatsOverItsLinearizationWindowAndClosesWithCtrlW) {
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  platform::ScriptedPresenter presenter;
+  auto controller = std::make_unique<v3LinearizationViewController>();
+  controller->setPresenters(&presenter, &presenter);
+  auto* linearization = controller.get();
+  QPointer<platform::SceneWindow> window = new platform::SceneWindow(std::move(controller));
+  window->show();
+  ASSERT_TRUE(linearization->openFile(measurementwindows_test::sharedFixture("wedge21x2.ti3")));
+  for (int round = 0; round < 6; ++round) {
+    if (auto model = linearization->model()) model->waitUntilIdle();
+    platform::TestHarness::pump();
+  }
+  linearization->findChild<QPushButton*>("showSampleViewPanelButton")->click();
+  InkSampleViewPanelController* panel = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* found = dynamic_cast<InkSampleViewPanelController*>(top); found && found->isVisible()) panel = found;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return panel->isVisible(); }));
+  ASSERT_TRUE(panel->windowHandle());
+  EXPECT_EQ(panel->windowHandle()->transientParent(), window->windowHandle());
+
+  QApplication::setActiveWindow(panel);
+  ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return QApplication::activeWindow() == panel; }));
+  QTest::keyClick(panel, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(platform::TestHarness::waitUntil([&] { return !panel->isVisible(); }));
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  delete window.data();
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }

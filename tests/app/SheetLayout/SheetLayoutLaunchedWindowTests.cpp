@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -335,4 +336,60 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   EXPECT_EQ(undoTitle(), "Undo Resize Image");
   controller->undoManager()->undo();
   EXPECT_NEAR(model().document().images[0].frame.width, 1.5 * 72, 0.01);
+}
+
+// Escape closes the Edit menu and leaves the menu bar with the keyboard;
+// the sheet's steps are still the Edit menu's and its keys'.
+TEST_F(LaunchedLayoutWindow, TheEditMenuClosedWithEscapeStillUndoesTheSheetsSteps) {
+  const auto file = sheettest::grayImage("escape.tif", 150, 150, 300);
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400), {file}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return model().anchorImage() != nullptr; }));
+  TestHarness::pump();
+
+  QMenu* edit = window->menuBar()->findChild<QMenu*>("EditMenu");
+  ASSERT_NE(edit, nullptr);
+  window->menuBar()->setActiveAction(edit->menuAction());
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return edit->isVisible(); }));
+  QTest::keyClick(edit, Qt::Key_Escape);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !edit->isVisible(); }));
+  ASSERT_TRUE(qobject_cast<QMenuBar*>(QApplication::focusWidget())) << "the menu bar keeps the keyboard";
+
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(model().document().images.empty());
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(model().document().images.size(), 1u);
+  QAction* undo = editItem("Undo Add Image");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  QAction* remove = editItem("Delete");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->isEnabled());
+}
+
+// Files opened together reach the layout one by one (File ▸ Open, a launch
+// hands over each file as its own open): the status line names every one
+// it could not read, whatever order their reading ends in.
+TEST_F(LaunchedLayoutWindow, UnreadableImagesOpenedTogetherAreAllNamed) {
+  auto unreadable = [](const char* name) {
+    const fs::path file = testsupport::temporaryHome() / name;
+    platform::writeFileAtomically(file, std::string_view("not an image"));
+    return file;
+  };
+  const struct {
+    std::vector<fs::path> files;
+    std::size_t placed;
+    std::string note;
+  } cases[] = {
+      {{unreadable("a.tif"), unreadable("b.png")}, 0, "Could not read a.tif, b.png \u2014 removed from the sheet"},
+      {{unreadable("c.tif"), sheettest::grayImage("whole.tif", 300, 200, 300), unreadable("d.png")}, 1,
+       "Could not read c.tif, d.png \u2014 removed from the sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    for (const auto& file : c.files) ASSERT_TRUE(controller->openFile(file));
+    EXPECT_TRUE(TestHarness::waitUntil([&] {
+      return controller->statusLabel->text().toStdString().find(c.note) != std::string::npos &&
+             model().document().images.size() == c.placed;
+    })) << controller->statusLabel->text().toStdString();
+  }
 }

@@ -4,7 +4,10 @@
 #include "platform/ui/QtFilePanelPresenter.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/core/Process.hpp"
+#include "tests/support/ScreenFrames.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/VirtualDisplay.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,9 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 using platform::AlertRequest;
@@ -95,21 +101,92 @@ TEST(AlertDialog, ShowsTheRequestWithTheFirstButtonAsDefault) {
   EXPECT_EQ(dialog.response().buttonIndex, 1u);
 }
 
-TEST(AlertDialog, WithoutCancelEscapeDoesNothingAndNoButtonsMeansOK) {
+// Escape and the window's close button close an alert as a desktop's dialogs
+// close: "Cancel" when there is one, the lone button of an OK-only alert;
+// two buttons without Cancel leave the choice to the user.
+TEST(AlertDialog, EscapeAndTheCloseButtonAnswerCancelOrTheOnlyButton) {
+  struct Case {
+    std::vector<std::string> buttons;
+    std::optional<std::size_t> answer;
+  };
+  const Case cases[] = {{{}, 0}, {{"OK"}, 0}, {{"Replace", "Cancel"}, 1}, {{"Replace", "Keep Both"}, std::nullopt}};
+  for (const auto& c : cases) {
+    for (const bool escape : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.buttons.size()) + " buttons, " + (escape ? "Escape" : "close button"));
+      AlertRequest request;
+      request.messageText = "No Measurement Data Loaded";
+      request.buttons = c.buttons;
+      platform::AlertDialog dialog(request);
+      if (c.buttons.empty()) {
+        ASSERT_NE(dialog.button(0), nullptr);
+        EXPECT_EQ(dialog.button(0)->text(), "OK");
+        EXPECT_EQ(dialog.button(1), nullptr);
+        EXPECT_EQ(child<QCheckBox>(&dialog, "AlertCheckBox"), nullptr);
+      }
+      dialog.show();
+      if (escape) pressKey(&dialog, Qt::Key_Escape);
+      else dialog.close();
+      EXPECT_EQ(dialog.isVisible(), !c.answer.has_value());
+      if (c.answer) {
+        EXPECT_EQ(dialog.result(), static_cast<int>(*c.answer) + 1);
+        EXPECT_EQ(dialog.response().buttonIndex, *c.answer);
+      } else {
+        dialog.button(0)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.response().buttonIndex, 0u);
+      }
+    }
+  }
+}
+
+// Run by the test below on an X display with a window manager: an OK-only
+// alert run as the application runs it, closed by the window manager, and
+// its title whole in the title bar (VELINOR_SCREENSHOTS keeps the screen).
+TEST(AlertUnderAWindowManagerInAChild, TheWindowManagersCloseAnswersOK) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   AlertRequest request;
-  request.messageText = "Could not queue the job";
-  platform::AlertDialog dialog(request);
-  ASSERT_NE(dialog.button(0), nullptr);
-  EXPECT_EQ(dialog.button(0)->text(), "OK");
-  EXPECT_EQ(dialog.button(1), nullptr);
-  EXPECT_EQ(child<QCheckBox>(&dialog, "AlertCheckBox"), nullptr);
-  dialog.show();
-  pressKey(&dialog, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible());
-  dialog.close();  // the window's close button likewise
-  EXPECT_TRUE(dialog.isVisible());
-  dialog.button(0)->click();
-  EXPECT_FALSE(dialog.isVisible());
+  request.messageText = "No Measurement Data Loaded";
+  request.informativeText = "Open a measurement file first.";
+  platform::QtAlertPresenter alerts;
+  bool closed = false;
+  TestHarness::answerNextDialog([&](QDialog* dialog) {
+    // Framed by the window manager first: only then does it close windows.
+    ASSERT_TRUE(TestHarness::waitUntil(
+        [&] {
+          const auto shown = testsupport::frameOnScreen(dialog->winId());
+          return shown && shown->framed && shown->content.y - shown->frame.y >= 10;
+        },
+        std::chrono::seconds(20)));
+    if (const char* keep = std::getenv("VELINOR_SCREENSHOTS")) {
+      TestHarness::waitUntil([] { return false; }, std::chrono::milliseconds(500));  // painted, frame and all
+      dialog->screen()->grabWindow(0).save(QString::fromStdString(
+          (std::filesystem::path(keep) / "alert-under-window-manager.png").string()));
+    }
+    ASSERT_TRUE(testsupport::askWindowManagerToClose(dialog->winId()));
+    closed = TestHarness::waitUntil([&] { return !dialog->isVisible(); }, std::chrono::seconds(10));
+    if (!closed) qobject_cast<platform::AlertDialog*>(dialog)->button(0)->click();
+  });
+  const auto response = alerts.runModal(request);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(response.buttonIndex, 0u);
+  std::cout << "answered by the window manager's close\n";
+}
+
+TEST(AlertDialog, TheWindowManagersCloseAnswersAnOKOnlyAlert) {
+  std::string whyNot;
+  auto display = testsupport::VirtualDisplay::start(1024, 768, whyNot);
+  if (!display) GTEST_SKIP() << whyNot;
+  platform::ProcessRequest request;
+  request.executable = std::filesystem::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_filter=AlertUnderAWindowManagerInAChild.*"};
+  request.environmentAdditions = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display->name()}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::seconds(120);
+  const auto result = platform::runProcess(request);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("answered by the window manager's close\n"), std::string::npos)
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("[  PASSED  ] 1 test."), std::string::npos) << result.standardOutput;
 }
 
 TEST(QtAlertPresenter, RunModalReturnsTheAnswerWithAccessories) {
