@@ -1048,6 +1048,10 @@ TEST(QuadEditorWindow, CrossingLimitsAreRefusedWithTheirReason) {
        "The low limit must be below the high limit, 40 %.", "0", "10"},
       {"high level on low", false, "lowLimitTextField", "100", "highLimitTextField", "100",
        "As a level the high limit must be below the low limit, 100 (255 is paper white).", "0", "90"},
+      // Below the low limit, but one level from it.
+      {"high level one below low", false, "lowLimitTextField", "100", "highLimitTextField", "99",
+       "As a level the high limit must be at least two levels below the low limit, 100 (255 is paper white).", "0",
+       "98"},
   };
   const fs::path file = write("late-black.quad", eightChannelQuad());
   for (const Case& c : cases) {

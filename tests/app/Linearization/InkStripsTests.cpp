@@ -112,7 +112,10 @@ TEST(InkStripSeparation, LayoutsGuessesAndOrientation) {
   EXPECT_EQ(orientForDN(flat, 0), flat);
   EXPECT_EQ(inferDNSeparationLayout(lightToDark, 1), InkSeparationLayout::rowMajor);
 
-  EXPECT_EQ(smoothedColumn({1, 4, 1, 4}), (std::vector<double>{1, 2, 3, 4}));
+  // Noise-sized wiggles are evened out; a bend larger than noise keeps most
+  // of itself.
+  EXPECT_EQ(smoothedColumn({1, 1.6, 1, 1.6}), (std::vector<double>{1, 1.4, 1.2, 1.6}));
+  EXPECT_EQ(smoothedColumn({1, 4, 1, 4}), (std::vector<double>{1, 3.5, 1.5, 4}));
 }
 
 TEST(InkStripSeparation, InfersTheDNLayoutFromSmoothness) {
