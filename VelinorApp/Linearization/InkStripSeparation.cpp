@@ -179,14 +179,27 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
   for (auto patches : strips) {
     if (isDN && !fromThePaper) patches = orientForDN(patches, e++);
     auto columns = labColumns(patches);
-    for (auto& column : columns) column = smoothedColumn(column);
-    // Between patches an ink's lightness follows its optical density, which
-    // bends far less than L* where the ink darkens fast.
+    // An ink's lightness follows its optical density, which bends far less
+    // than L* where the ink darkens fast: L* is smoothed and resampled by
+    // density.
     std::vector<double> densities;
     for (double L : columns[0])
       if (const auto d = shared::CIELab::logD(shared::CIELab::fromL(L)); d && std::isfinite(*d)) densities.push_back(*d);
     const bool byDensity = densities.size() == columns[0].size();
-    if (byDensity) columns[0] = std::move(densities);
+    if (byDensity) {
+      const auto& lightness = columns[0];
+      std::vector<double> smoothed = densities;
+      for (std::size_t i = 1; i + 1 < densities.size(); ++i) {
+        const double mean = shared::convertDensityToLab((densities[i - 1] + densities[i] + densities[i + 1]) / 3);
+        const double L = lightness[i] + std::clamp(mean - lightness[i], -stripSmoothingReach, stripSmoothingReach);
+        smoothed[i] = shared::CIELab::logD(shared::CIELab::fromL(L)).value_or(densities[i]);
+      }
+      columns[0] = std::move(smoothed);
+    } else {
+      columns[0] = smoothedColumn(columns[0]);
+    }
+    columns[1] = smoothedColumn(columns[1]);
+    columns[2] = smoothedColumn(columns[2]);
     for (auto& column : columns) column = FWInterpolateD::resample(xs, column, 1.0 / 101, "Spline");
     if (byDensity)
       for (double& L : columns[0]) L = shared::convertDensityToLab(L);

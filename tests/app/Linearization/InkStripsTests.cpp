@@ -114,8 +114,12 @@ TEST(InkStripSeparation, LayoutsGuessesAndOrientation) {
 
   // Noise-sized wiggles are evened out; a bend larger than noise keeps most
   // of itself.
-  EXPECT_EQ(smoothedColumn({1, 1.6, 1, 1.6}), (std::vector<double>{1, 1.4, 1.2, 1.6}));
-  EXPECT_EQ(smoothedColumn({1, 4, 1, 4}), (std::vector<double>{1, 3.5, 1.5, 4}));
+  const std::pair<std::vector<double>, std::vector<double>> smoothing[] = {
+      {{1, 1.6, 1, 1.6}, {1, 1.2, 1.4, 1.6}},
+      {{1, 4, 1, 4}, {1, 3.5, 1.5, 4}},
+  };
+  for (const auto& [values, smoothed] : smoothing)
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(smoothedColumn(values)[i], smoothed[i], 1e-12) << i;
 }
 
 TEST(InkStripSeparation, InfersTheDNLayoutFromSmoothness) {
