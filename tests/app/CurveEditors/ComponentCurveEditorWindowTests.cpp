@@ -86,7 +86,7 @@ std::shared_ptr<app::VLN_InkComponent> handedOver(bool whole = true) {
   for (int s = 0; s < 256; ++s) {
     const auto at = std::size_t(s);
     curves[0][at] = s < 150 ? 0 : value(65535 * std::pow((s - 150) / 105.0, 1.6));
-    curves[6][at] = s <= 200 ? value(61250 * std::pow(s / 200.0, 1.3)) : s <= 246 ? 61250.5 : value(61250 * (255 - s) / 9.0);
+    curves[6][at] = s <= 200 ? value(61250 * std::pow(s / 200.0, 1.3)) : s <= 246 ? (whole ? 61250 : 61250.5) : value(61250 * (255 - s) / 9.0);
     curves[7][at] = value(38000 * std::sin(3.14159265358979 * s / 255.0));
   }
   c->curveArray = curves;
