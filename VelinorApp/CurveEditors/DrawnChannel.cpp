@@ -96,7 +96,10 @@ std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vecto
       }
     }
   }
+  for (double& v : channel) v = std::clamp(std::round(v), 0.0, 65535.0);
   if (loaded && loaded->values.size() == std::size_t(kSteps)) {
+    // Kept steps take the loaded values as they are, unrounded, so they are
+    // stored exactly as before; so does the step of a point still in place.
     const std::vector<long> places = placesInLoaded(points, *loaded);
     const auto keep = [&](double from, double to) {
       for (int j = std::max(0, int(std::floor(from))); j <= std::min(kSteps - 1, int(std::ceil(to))); ++j)
@@ -107,8 +110,12 @@ std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vecto
     // The ends beyond the first and last points, when those are the loaded ones.
     if (places.front() == 0) keep(-1, points.front().x);
     if (places.back() == long(loaded->xs.size()) - 1) keep(points.back().x, kSteps);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double step = std::round(points[i].x);
+      if (places[i] >= 0 && std::fabs(points[i].x - step) < 1e-6 && step >= 0 && step < kSteps)
+        channel[std::size_t(step)] = loaded->values[std::size_t(step)];
+    }
   }
-  for (double& v : channel) v = std::clamp(std::round(v), 0.0, 65535.0);
   return channel;
 }
 

@@ -22,8 +22,9 @@ struct LoadedChannel {
 // xs are input steps (0 ... 255), ys .quad values, one pair per point in any
 // order (a point dragged past its neighbour is taken in x order; of two with
 // the same x the first counts). Steps before the first point or after the
-// last hold its value. Values are rounded (halves away from zero) and kept
-// within 0 ... 65535. No points give no channel.
+// last hold its value. Drawn values are rounded (halves away from zero) and
+// kept within 0 ... 65535; kept loaded values stay as loaded. No points give
+// no channel.
 std::vector<double> drawnChannel(const std::vector<double>& xs, const std::vector<double>& ys,
                                  const LoadedChannel* loaded = nullptr);
 

@@ -30,6 +30,16 @@ std::optional<double> limitFractionFromField(double typed, bool pigment) {
 std::optional<std::string> limitBandRefusal(LimitBand band, bool lowField, bool pigment,
                                             const std::string& otherField) {
   if (static_cast<int>(band.end * 255) - static_cast<int>(band.start * 255) >= 2) return std::nullopt;
+  // Limits the right way round but too close leave too few steps between.
+  if (band.end > band.start) {
+    if (pigment)
+      return lowField ? "The low limit must be at least two input steps below the high limit, " + otherField + " %."
+                      : "The high limit must be at least two input steps above the low limit, " + otherField + " %.";
+    return lowField ? "As a level the low limit must be at least two levels above the high limit, " + otherField +
+                          " (255 is paper white)."
+                    : "As a level the high limit must be at least two levels below the low limit, " + otherField +
+                          " (255 is paper white).";
+  }
   if (pigment)
     return lowField ? "The low limit must be below the high limit, " + otherField + " %."
                     : "The high limit must be above the low limit, " + otherField + " %.";

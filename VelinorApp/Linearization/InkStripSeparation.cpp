@@ -115,7 +115,13 @@ std::vector<shared::CIELab> orientForDN(const std::vector<shared::CIELab>& ramp,
 
 std::vector<double> smoothedColumn(const std::vector<double>& values) {
   std::vector<double> out = values;
-  for (std::size_t i = 1; i + 1 < values.size(); ++i) out[i] = (values[i - 1] + values[i] + values[i + 1]) / 3;
+  for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+    const double mean = (values[i - 1] + values[i] + values[i + 1]) / 3;
+    // Noise moves a reading off its neighbours' mean by a fraction of an L*;
+    // an ink that darkens fast bends its ramp further, and that bend is the
+    // ink's.
+    out[i] = values[i] + std::clamp(mean - values[i], -stripSmoothingReach, stripSmoothingReach);
+  }
   return out;
 }
 
@@ -139,16 +145,17 @@ std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIE
 
 namespace {
 
-// Strips that all run from light to dark and agree at their light end more
-// than at their dark end.
+// Strips that all run from light to dark and agree at their first patch
+// more than at their last. The first patch alone: every strip's no-ink patch
+// is the paper, while the next few are already dark for an ink that
+// saturates early.
 bool readFromThePaper(const std::vector<std::vector<shared::CIELab>>& strips) {
   if (strips.size() < 2) return false;
   double startLow = 1e9, startHigh = -1e9, endLow = 1e9, endHigh = -1e9;
   for (const auto& patches : strips) {
     if (patches.size() <= 5) return false;
-    const double start = meanL(patches, 0, 3);
-    const double end = meanL(patches, patches.size() - 3, 3);
-    if (!(start - end >= 1)) return false;
+    if (!(meanL(patches, 0, 3) - meanL(patches, patches.size() - 3, 3) >= 1)) return false;
+    const double start = patches.front().L, end = patches.back().L;
     startLow = std::min(startLow, start), startHigh = std::max(startHigh, start);
     endLow = std::min(endLow, end), endHigh = std::max(endHigh, end);
   }
@@ -172,7 +179,30 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
   for (auto patches : strips) {
     if (isDN && !fromThePaper) patches = orientForDN(patches, e++);
     auto columns = labColumns(patches);
-    for (auto& column : columns) column = FWInterpolateD::resample(xs, smoothedColumn(column), 1.0 / 101, "Spline");
+    // An ink's lightness follows its optical density, which bends far less
+    // than L* where the ink darkens fast: L* is smoothed and resampled by
+    // density.
+    std::vector<double> densities;
+    for (double L : columns[0])
+      if (const auto d = shared::CIELab::logD(shared::CIELab::fromL(L)); d && std::isfinite(*d)) densities.push_back(*d);
+    const bool byDensity = densities.size() == columns[0].size();
+    if (byDensity) {
+      const auto& lightness = columns[0];
+      std::vector<double> smoothed = densities;
+      for (std::size_t i = 1; i + 1 < densities.size(); ++i) {
+        const double mean = shared::convertDensityToLab((densities[i - 1] + densities[i] + densities[i + 1]) / 3);
+        const double L = lightness[i] + std::clamp(mean - lightness[i], -stripSmoothingReach, stripSmoothingReach);
+        smoothed[i] = shared::CIELab::logD(shared::CIELab::fromL(L)).value_or(densities[i]);
+      }
+      columns[0] = std::move(smoothed);
+    } else {
+      columns[0] = smoothedColumn(columns[0]);
+    }
+    columns[1] = smoothedColumn(columns[1]);
+    columns[2] = smoothedColumn(columns[2]);
+    for (auto& column : columns) column = FWInterpolateD::resample(xs, column, 1.0 / 101, "Spline");
+    if (byDensity)
+      for (double& L : columns[0]) L = shared::convertDensityToLab(L);
     ramps.push_back(labTriples(columns));
   }
   return ramps;

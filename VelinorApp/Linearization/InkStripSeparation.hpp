@@ -25,7 +25,10 @@ InkSeparationLayout inferDNSeparationLayout(const std::vector<shared::CIELab>& m
 // A strip that runs from light to dark is reversed (dark to light); strips of
 // 5 patches or fewer and strips whose ends differ by less than 1 L* stay.
 std::vector<shared::CIELab> orientForDN(const std::vector<shared::CIELab>& ramp, std::size_t channel);
-// Inner values become the mean of themselves and their input neighbours.
+// Inner values move towards the mean of themselves and their input
+// neighbours, by at most stripSmoothingReach: reading noise is evened out,
+// the bend of a ramp that darkens fast is kept.
+inline constexpr double stripSmoothingReach = 0.5;
 std::vector<double> smoothedColumn(const std::vector<double>& values);
 
 // The layout the strips are read in: the hint when there is one; else DN

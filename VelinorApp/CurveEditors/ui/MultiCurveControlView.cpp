@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 
 namespace app {
@@ -88,12 +89,34 @@ void MultiCurveControlView::drawCurve(QPainter& painter, CurveSet set, bool acti
   painter.drawPath(path);
 }
 
+namespace {
+
+// The widget length the bounds' length is drawn over.
+double plotted(double length) { return std::max(1.0, length - 2 * MultiCurveControlView::plotMargin); }
+
+}  // namespace
+
+QPointF MultiCurveControlView::widgetPoint(CGPoint p) const {
+  const double W = width(), H = height();
+  const double x = plotMargin + p.x * plotted(W) / std::max(1.0, W);
+  const double y = plotMargin + p.y * plotted(H) / std::max(1.0, H);
+  return {x, H - y};
+}
+
+CGPoint MultiCurveControlView::boundsPoint(QPointF widget) const {
+  const double W = width(), H = height();
+  const QPointF up = platform::YUpCanvas::fromWidget(widget, H);
+  return {(up.x() - plotMargin) * std::max(1.0, W) / plotted(W), (up.y() - plotMargin) * std::max(1.0, H) / plotted(H)};
+}
+
 void MultiCurveControlView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   platform::YUpCanvas canvas(painter, height());
   const double W = width();
   const double H = height();
+  painter.translate(plotMargin, plotMargin);
+  painter.scale(plotted(W) / std::max(1.0, W), plotted(H) / std::max(1.0, H));
   painter.setPen(QPen(frameColor, 1.5));
   painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.75));
   painter.drawRect(QRectF(0, 0, W, H));
@@ -121,10 +144,7 @@ void MultiCurveControlView::paintEvent(QPaintEvent*) {
   }
 }
 
-CGPoint MultiCurveControlView::local(QMouseEvent* event) const {
-  const QPointF p = platform::YUpCanvas::fromWidget(event->position(), height());
-  return {p.x(), p.y()};
-}
+CGPoint MultiCurveControlView::local(QMouseEvent* event) const { return boundsPoint(event->position()); }
 
 void MultiCurveControlView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) mouseDown(local(event));

@@ -27,6 +27,13 @@ class MultiCurveControlView : public QWidget, public MultiCurveControl {
 
   QSize sizeHint() const override { return {400, 300}; }
 
+  // The control's bounds are drawn inside a margin as wide as the active
+  // point, so a point on an edge (a set at 0 or 100 %) shows whole. Where a
+  // point of the bounds lies in the widget (y down), and back.
+  static constexpr double plotMargin = activePointRadius + 1;
+  QPointF widgetPoint(CGPoint p) const;
+  CGPoint boundsPoint(QPointF widget) const;
+
  protected:
   void needsDisplay() override;
   void paintEvent(QPaintEvent* event) override;

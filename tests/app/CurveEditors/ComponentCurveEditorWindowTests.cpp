@@ -77,15 +77,17 @@ std::string jq(const fs::path& file, const std::string& filter) {
 // A gray component as the curve creation window makes one: K comes in late,
 // LK rises to a plateau and hands over to K in a few steps at the end, LLK
 // rises early. Between the hand editor's points (every 12th step) these
-// channels do things no curve through the points does.
-std::shared_ptr<app::VLN_InkComponent> handedOver() {
+// channels do things no curve through the points does. Whole values, or
+// with fractions as the curve creation window leaves them.
+std::shared_ptr<app::VLN_InkComponent> handedOver(bool whole = true) {
   auto c = component("Gray_Curve_1");
   Curves curves(8, std::vector<double>(256, 0));
+  const auto value = [whole](double v) { return whole ? std::round(v) : std::floor(v) + 0.5 + 0.25 * std::sin(v); };
   for (int s = 0; s < 256; ++s) {
     const auto at = std::size_t(s);
-    curves[0][at] = s < 150 ? 0 : std::round(65535 * std::pow((s - 150) / 105.0, 1.6));
-    curves[6][at] = s <= 200 ? std::round(61250 * std::pow(s / 200.0, 1.3)) : s <= 246 ? 61250 : std::round(61250 * (255 - s) / 9.0);
-    curves[7][at] = std::round(38000 * std::sin(3.14159265358979 * s / 255.0));
+    curves[0][at] = s < 150 ? 0 : value(65535 * std::pow((s - 150) / 105.0, 1.6));
+    curves[6][at] = s <= 200 ? value(61250 * std::pow(s / 200.0, 1.3)) : s <= 246 ? (whole ? 61250 : 61250.5) : value(61250 * (255 - s) / 9.0);
+    curves[7][at] = value(38000 * std::sin(3.14159265358979 * s / 255.0));
   }
   c->curveArray = curves;
   return c;
@@ -120,14 +122,19 @@ Curves savedQuad(Rig& rig, const fs::path& folder) {
 // drawn there and keeps its own values wherever no neighbouring point moved,
 // and the other channels stay as they were.
 TEST(ComponentCurveEditorWindow, AcceptKeepsWhatNoPointMoved) {
+  for (const bool whole : {true, false})
   for (bool drag : {false, true}) {
-    SCOPED_TRACE(drag ? "a point dragged" : "nothing moved");
-    Rig rig({handedOver()});
+    SCOPED_TRACE(std::string(drag ? "a point dragged" : "nothing moved") + (whole ? ", whole values" : ", fractions"));
+    Rig rig({handedOver(whole)});
     Window& w = *rig.window;
     const Curves made = *rig.profile->inkComponents[0]->curveArray;
-    const fs::path folder = testsupport::temporaryHome() / (drag ? "dragged" : "untouched");
+    const fs::path folder = testsupport::temporaryHome() / (drag ? "dragged" : "untouched") / (whole ? "whole" : "fractions");
     const Curves before = savedQuad(rig, folder / "before");
-    ASSERT_EQ(before, made);
+    // A .quad holds whole values: fractions are cut.
+    Curves stored = made;
+    for (auto& channel : stored)
+      for (double& v : channel) v = std::trunc(v);
+    ASSERT_EQ(before, stored);
 
     w.channelMenu()->setCurrentIndex(7);
     emit w.channelMenu()->activated(7);

@@ -80,7 +80,6 @@ TEST(DrawnChannel, OnlyWhatWasDrawnChanges) {
   for (std::size_t s = 0; s < 256; ++s) k[s] += 0.4 * double(s % 5);  // detail between the points
   const Points loadedPoints = pointsOf(k);
   const app::LoadedChannel loaded{k, loadedPoints.xs, loadedPoints.ys};
-  const auto rounded = [](double v) { return std::round(v); };
 
   struct Case {
     const char* name;
@@ -109,9 +108,9 @@ TEST(DrawnChannel, OnlyWhatWasDrawnChanges) {
     int changed = 0;
     for (int s = 0; s < 256; ++s) {
       if (s > c.from && s < c.to)
-        changed += drawn[std::size_t(s)] != rounded(k[std::size_t(s)]);
-      else
-        EXPECT_EQ(drawn[std::size_t(s)], rounded(k[std::size_t(s)])) << s;
+        changed += drawn[std::size_t(s)] != std::round(k[std::size_t(s)]);
+      else  // as loaded, fractions and all: the file stores them as before
+        EXPECT_EQ(drawn[std::size_t(s)], k[std::size_t(s)]) << s;
     }
     if (c.to > c.from) {
       EXPECT_GT(changed, 0);

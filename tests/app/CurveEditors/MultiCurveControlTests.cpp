@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using app::CGPoint;
@@ -246,7 +248,9 @@ TEST(MultiCurveControlView, DragsReportOncePerTurnThroughTheRealView) {
   EXPECT_EQ(view.controlPointsC1[4], (CGPoint{480, 240}));
   EXPECT_EQ(view.controlPointsC2[4], (CGPoint{480, 0}));
   EXPECT_EQ(view.activePoint, (CGPoint{0, 240}));
-  const auto widget = [&](CGPoint p) { return QPointF(p.x, 240 - p.y); };
+  const auto widget = [&](CGPoint p) { return view.widgetPoint(p); };
+  // Within a pixel: the widget draws the bounds a little smaller than itself.
+  const auto near = [](CGPoint a, CGPoint b) { return std::fabs(a.x - b.x) <= 1.1 && std::fabs(a.y - b.y) <= 1.1; };
 
   view.selectCurveSet(CurveSet::c2);
   TestHarness::waitUntil([&] { return owner->changes.size() >= 3; });
@@ -257,14 +261,14 @@ TEST(MultiCurveControlView, DragsReportOncePerTurnThroughTheRealView) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return owner->changes.size() > before; }));
   TestHarness::pump();
   EXPECT_EQ(owner->changes.size(), before + 1);
-  EXPECT_EQ(view.controlPointsC2[2], (CGPoint{260, 120}));
+  EXPECT_TRUE(near(view.controlPointsC2[2], {260, 120}));
   EXPECT_GT(owner->changes.back()[1][140], 0.2);
   TestHarness::mouse(&view, TestHarness::MouseStep::release, widget({260, 120}));
 
   TestHarness::rightClickAt(&view, widget({400, 40}).toPoint());
   EXPECT_EQ(view.controlPointsC2.size(), 6u);
   TestHarness::pressKey(&view, Qt::Key_Up, Qt::ShiftModifier);
-  EXPECT_EQ(view.controlPointsC2[view.currentIndex], (CGPoint{400, 50}));
+  EXPECT_TRUE(near(view.controlPointsC2[std::size_t(view.currentIndex)], {400, 50}));
   TestHarness::pressKey(&view, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(view.currentIndex, 3);  // Shift-Tab reaches the view, not the focus chain
   TestHarness::pressKey(&view, Qt::Key_Backspace);

@@ -39,8 +39,10 @@ TEST(QuadEditorWindowRules, ATypedLimitKeepsTheOtherEndOrIsRefused) {
       {true, 0.9, true, "60", band, "The low limit must be below the high limit, 60 %."},
       {false, 0.1, false, "204", band,
        "As a level the high limit must be below the low limit, 204 (255 is paper white)."},
+      // Low 102.8 against High 102 as levels: the right way round, one step apart.
       {true, 0.597, false, "102", band,
-       "As a level the low limit must be above the high limit, 102 (255 is paper white)."},
+       "As a level the low limit must be at least two levels above the high limit, 102 (255 is paper white)."},
+      {false, 0.203, true, "20", band, "The high limit must be at least two input steps above the low limit, 20 %."},
       {true, 0.595, false, "102", {0.595, 0.6}, nullptr},
       {false, 7, true, "20", {0.2, 1}, nullptr},
       {true, -3, true, "60", {0, 0.6}, nullptr},

@@ -889,8 +889,11 @@ TEST(QuadEditorWindow, AcceptSavesTheChannelAsDrawnUnderEveryAdjustment) {
     rig.accept();
     const Curves after = rig.save();
     ASSERT_EQ(after.size(), 8u);
-    EXPECT_EQ(after[0], drawing);
-    // The points hold the shown values, rounded; the file truncates them.
+    // The file holds the drawing, its fractions cut.
+    std::vector<double> stored = drawing;
+    for (double& v : stored) v = std::trunc(v);
+    EXPECT_EQ(after[0], stored);
+    // The points hold the shown values; the file truncates them.
     for (int s = 0; s <= 252; s += 12)
       if (s != 240) {
         EXPECT_NEAR(after[0][std::size_t(s)], before[0][std::size_t(s)], 1) << s;
@@ -899,7 +902,7 @@ TEST(QuadEditorWindow, AcceptSavesTheChannelAsDrawnUnderEveryAdjustment) {
     // Only the two stretches beside the raised point are drawn anew.
     for (std::size_t s = 0; s < 256; ++s)
       if (s <= 228 || s >= 252) {
-        EXPECT_NEAR(after[0][s], before[0][s], 1) << s;
+        EXPECT_EQ(after[0][s], before[0][s]) << s;
       }
     EXPECT_NEAR(after[0][240], released, 65535.0 / editor->height() + 1);
     EXPECT_GT(after[0][240], before[0][240]);
@@ -1048,6 +1051,10 @@ TEST(QuadEditorWindow, CrossingLimitsAreRefusedWithTheirReason) {
        "The low limit must be below the high limit, 40 %.", "0", "10"},
       {"high level on low", false, "lowLimitTextField", "100", "highLimitTextField", "100",
        "As a level the high limit must be below the low limit, 100 (255 is paper white).", "0", "90"},
+      // Below the low limit, but one level from it.
+      {"high level one below low", false, "lowLimitTextField", "100", "highLimitTextField", "99",
+       "As a level the high limit must be at least two levels below the low limit, 100 (255 is paper white).", "0",
+       "98"},
   };
   const fs::path file = write("late-black.quad", eightChannelQuad());
   for (const Case& c : cases) {

@@ -270,8 +270,11 @@ TEST(CustomCurveCreation, AddToExistingNamesNewChannelsFromZero) {
   Loaded loaded;
   const auto target = readTarget("kcmy-strips-strided.ti3");
   loaded.window->takeCalls();
-  // Three new strips, positive work: no roles, no redraw.
-  std::vector<shared::CIELab> three(target.lab.begin(), target.lab.begin() + 63);
+  // Three new strips (the target's first three inks, step after step),
+  // positive work: no roles, no redraw.
+  std::vector<shared::CIELab> three;
+  for (std::size_t step = 0; step < 21; ++step)
+    for (std::size_t ink = 0; ink < 3; ++ink) three.push_back(target.lab.at(4 * step + ink));
   loaded.manager.withManager([](auto& m) { return m.separationLayoutHint = InkSeparationLayout::strided, 0; });
   loaded.manager.addMeasurements(three);
   EXPECT_EQ(loaded.window->takeCalls(), std::vector<std::string>{"refreshInkRows"});

@@ -112,7 +112,14 @@ TEST(InkStripSeparation, LayoutsGuessesAndOrientation) {
   EXPECT_EQ(orientForDN(flat, 0), flat);
   EXPECT_EQ(inferDNSeparationLayout(lightToDark, 1), InkSeparationLayout::rowMajor);
 
-  EXPECT_EQ(smoothedColumn({1, 4, 1, 4}), (std::vector<double>{1, 2, 3, 4}));
+  // Noise-sized wiggles are evened out; a bend larger than noise keeps most
+  // of itself.
+  const std::pair<std::vector<double>, std::vector<double>> smoothing[] = {
+      {{1, 1.6, 1, 1.6}, {1, 1.2, 1.4, 1.6}},
+      {{1, 4, 1, 4}, {1, 3.5, 1.5, 4}},
+  };
+  for (const auto& [values, smoothed] : smoothing)
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(smoothedColumn(values)[i], smoothed[i], 1e-12) << i;
 }
 
 TEST(InkStripSeparation, InfersTheDNLayoutFromSmoothness) {

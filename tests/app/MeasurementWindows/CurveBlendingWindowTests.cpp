@@ -78,6 +78,31 @@ struct Rig {
 
 }  // namespace
 
+// Curve One rests at 100 %, along the top of the graph: its points show
+// whole, inside the view, above and below the line.
+TEST(CurveBlendingWindow, TheFullCurveShowsItsPointsWhole) {
+  Rig rig;
+  Window& w = *rig.window;
+  rig.load(flatQuad("Warm", 8, 60000));
+  MultiCurveControlView* view = w.blendControlView();
+  ASSERT_EQ(view->activeCurveSet, CurveSet::c1);
+  TestHarness::pump();
+  const QImage image = view->grab().toImage();
+  const auto& points = view->controlPoints(CurveSet::c1);
+  ASSERT_GE(points.size(), 3u);
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    ASSERT_EQ(points[i].y, view->boundsHeight);
+    const QPointF centre = view->widgetPoint(points[i]);
+    // The point's top and bottom rows, a pixel inside its rim.
+    for (const double dy : {-(MultiCurveControl::pointRadius - 1), MultiCurveControl::pointRadius - 1}) {
+      const QPoint at(int(std::lround(centre.x())), int(std::lround(centre.y() + dy)));
+      ASSERT_TRUE(image.rect().contains(at)) << i << " " << dy;
+      EXPECT_LT(image.pixelColor(at).lightness(), 110) << i << " " << dy;
+    }
+  }
+  EXPECT_TRUE(curveeditors_test::screenshot(&w, "curve-blending-full-curve"));
+}
+
 TEST(CurveBlendingWindow, LoadTypeAndSaveTheBlend) {
   Rig rig;
   Window& w = *rig.window;
@@ -260,7 +285,7 @@ TEST(CurveBlendingWindow, TheGraphShowsTheBlendTheSaveWrites) {
   const auto& points = w.blendControlView()->controlPoints(CurveSet::c2);
   ASSERT_EQ(points.size(), 5u);
   const double h = w.blendControlView()->height();
-  const QPoint middle(int(std::lround(points[2].x)), int(std::lround(h - points[2].y)));
+  const QPoint middle = w.blendControlView()->widgetPoint(points[2]).toPoint();
   TestHarness::dragMouse(w.blendControlView(), middle, middle - QPoint(0, int(h * 0.6)));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return w.session().blendModel.c2Percent[128] > 0.3; }));
   TestHarness::pump();

@@ -1,9 +1,10 @@
 // What the gray curve of Custom Curve Creation prints with inks whose density
 // saturates, as real inks do: the shipped Ink Separation Target is printed
-// and read under a printing model of this file, opened through the window's
-// Open Measurements… button, saved as individual .quad files through Save
-// and the component curve editor, and the saved curve is printed through the
-// same inks along its gray ramp.
+// and read under a printing model of this file (with a reading's noise where
+// a case says so), opened through the window's Open Measurements… button,
+// saved as individual .quad files through Save and the component curve
+// editor, and the saved curve is printed through the same inks along its
+// gray ramp.
 
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
@@ -14,22 +15,29 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/ui/SceneRegistry.hpp"
+#include "platform/ui/MainMenu.hpp"
 #include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/MeasurementWindows/CustomCurveTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,8 +53,10 @@ namespace {
 
 constexpr double paperL = 95;
 
-// The paper darkened by an optical density.
-double printedAt(double density) { return lightnessOf(luminance(paperL) * std::pow(10, -density)); }
+// A paper darkened by an optical density.
+double printedAt(double density, double paper = paperL) {
+  return lightnessOf(luminance(paper) * std::pow(10, -density));
+}
 
 // Optical density an ink lays down on the paper at amount 0 … 1.
 using Density = std::function<double(double)>;
@@ -56,25 +66,57 @@ Density exponential(double maximum, double k) {
 }
 // Half its density at a small amount, the rest ever more slowly.
 Density hyperbolic(double maximum, double h) { return [=](double u) { return maximum * u * (1 + h) / (u + h); }; }
+// Slow, steep around the middle, slow again.
+Density logistic(double maximum, double k) {
+  const auto s = [k](double u) { return 1 / (1 + std::exp(-k * (u - 0.5))); };
+  return [=](double u) { return maximum * (s(u) - s(0)) / (s(1) - s(0)); };
+}
+// Almost all its density by a third of full ink.
+Density earlySaturating(double maximum) { return exponential(maximum, 7); }
+// Hardly any density at first (a toe), steeper towards full ink.
+Density powerToe(double maximum, double p) { return [=](double u) { return maximum * std::pow(u, p); }; }
+// Nearly in proportion at first, flattening towards full ink.
+Density tanhShape(double maximum, double a) {
+  return [=](double u) { return maximum * std::tanh(a * u) / std::tanh(a); };
+}
 
 struct Ink {
   std::string name;  // as the window names the strip
   Density density;
+  int chartChannel = -1;  // the chart channel it prints on; -1: its place in the list
 };
 
 // Two ways overlapping inks darken: their densities add, or less than add
 // (each ink partly covers where another has already darkened the paper).
 enum class Mixing { densitiesAdd, subAdditive };
 
-double printedL(const std::vector<Ink>& inks, const std::vector<double>& amounts, Mixing mixing) {
+double printedL(const std::vector<Ink>& inks, const std::vector<double>& amounts, Mixing mixing,
+                double paper = paperL) {
   double sum = 0, powers = 0;
   for (std::size_t i = 0; i < inks.size(); ++i) {
     const double d = inks[i].density(std::clamp(amounts[i], 0.0, 1.0));
     sum += d;
-    powers += std::pow(d, 1.35);
+    powers += std::pow(std::max(d, 0.0), 1.35);
   }
-  return printedAt(mixing == Mixing::densitiesAdd ? sum : std::pow(powers, 1 / 1.35));
+  return printedAt(mixing == Mixing::densitiesAdd ? sum : std::pow(powers, 1 / 1.35), paper);
 }
+
+// An instrument's reading noise: normal, of a given standard deviation in
+// L*, the same for a seed wherever the test runs.
+class ReadingNoise {
+ public:
+  ReadingNoise(double deviation, std::uint32_t seed) : deviation_(deviation), engine_(seed) {}
+  double operator()() {
+    if (!(deviation_ > 0)) return 0;
+    const double u1 = (static_cast<double>(engine_()) + 1) / 4294967297.0;
+    const double u2 = static_cast<double>(engine_()) / 4294967296.0;
+    return deviation_ * std::sqrt(-2 * std::log(u1)) * std::cos(2 * 3.141592653589793 * u2);
+  }
+
+ private:
+  double deviation_;
+  std::mt19937 engine_;
+};
 
 struct Patch {
   std::string id, location;
@@ -107,10 +149,11 @@ std::vector<Patch> shippedTargetPatches(std::string* colorRep) {
   return patches;
 }
 
-// The chart printed with ink i on chart channel i (the channels after the
-// inks print nothing) and read as chartread lists it. Each ink alone on the
-// paper: the reading is the model's.
-fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks) {
+// The chart printed with ink i on chart channel i or on its own channel (the
+// other channels print nothing) and read as chartread lists it. Each ink
+// alone on the paper: the reading is the model's, plus the noise.
+fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks, double paper = paperL,
+                       ReadingNoise noise = ReadingNoise(0, 0)) {
   std::string rep;
   const auto patches = shippedTargetPatches(&rep);
   const std::size_t channels = patches.front().device.size();
@@ -121,8 +164,9 @@ fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks) {
   text += " LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(patches.size()) + "\nBEGIN_DATA\n";
   for (const auto& patch : patches) {
     std::vector<double> amounts;
-    for (std::size_t c = 0; c < inks.size(); ++c) amounts.push_back(patch.device.at(c) / 100);
-    const double L = printedL(inks, amounts, Mixing::densitiesAdd);
+    for (std::size_t c = 0; c < inks.size(); ++c)
+      amounts.push_back(patch.device.at(inks[c].chartChannel < 0 ? c : std::size_t(inks[c].chartChannel)) / 100);
+    const double L = printedL(inks, amounts, Mixing::densitiesAdd, paper) + noise();
     text += patch.id + " " + patch.location;
     for (double v : patch.device) text += " " + platform::formatC("%.5f", v);
     text += " " + platform::formatC("%.4f 0.3000 -1.1000", L) + "\n";
@@ -134,11 +178,33 @@ fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks) {
 
 struct Opened {
   platform::ScriptedPresenter presenter;
-  v2CustomCurveCreationViewController window;
-  Opened() {
+  v2CustomCurveCreationViewController ownWindow;
+  v2CustomCurveCreationViewController* launched;
+  v2CustomCurveCreationViewController& window;
+  // A window of its own, or the one Window ▸ Custom Curve Creation… opens.
+  explicit Opened(bool fromTheMenu = false)
+      : launched(fromTheMenu ? windowFromTheMenu() : nullptr), window(launched ? *launched : ownWindow) {
+    if (fromTheMenu && !launched) ADD_FAILURE() << "Window ▸ Custom Curve Creation… opened no window";
     window.setPresenters(&presenter, &presenter);
+    if (launched) return;
     window.resize(1180, 860);
     window.show();
+  }
+  ~Opened() {
+    if (launched) delete platform::SceneWindow::containing(launched);
+  }
+  static v2CustomCurveCreationViewController* windowFromTheMenu() {
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    v2CustomCurveCreationViewController::registerScene();
+    platform::SceneWindow main(std::make_unique<QWidget>());
+    QAction* item = TestHarness::menuAction(main.menuBar(), {"Window", "Custom Curve Creation…"});
+    if (!item) return nullptr;
+    item->trigger();
+    auto* window = platform::WindowLauncher::openWindowOf<v2CustomCurveCreationViewController>();
+    platform::MainMenu::shared().reset();
+    platform::installStandardMenus(platform::MainMenu::shared());
+    return window;
   }
   // Open Measurements… with the file chosen in the panel.
   void open(const fs::path& file) {
@@ -152,7 +218,8 @@ struct Opened {
   }
   // Save, then the component editor's Save as "Individual .quad files"; the
   // saved gray curve, read back.
-  std::shared_ptr<QuadDataFile> savedGrayCurve(const std::string& folderName) {
+  std::shared_ptr<QuadDataFile> savedGrayCurve(const std::string& folderName,
+                                               const std::string& curve = "Gray_Curve_1") {
     ComponentCurveEditorViewController::registerScene();
     window.findChild<QPushButton*>("saveCurves")->click();
     platform::SceneWindow* sheet = componentEditorSheet();
@@ -165,14 +232,15 @@ struct Opened {
     TestHarness::clickAt(editor, editor->findChild<QWidget*>("saveButton")->geometry().center());
     sheet->close();
     platform::SceneRegistry::shared().removeAll();
-    auto quad = QuadDataFile::read(folder / "Gray_Curve_1.quad");
+    auto quad = QuadDataFile::read(folder / (curve + ".quad"));
     if (!quad || !quad->inputQuadCurveArray) return nullptr;
     return quad;
   }
 };
 
 // The print of a saved curve along its gray ramp, step by step.
-std::vector<double> printedRamp(const QuadDataFile& quad, const std::vector<Ink>& inks, Mixing mixing) {
+std::vector<double> printedRamp(const QuadDataFile& quad, const std::vector<Ink>& inks, Mixing mixing,
+                                double paper = paperL) {
   const auto& curves = *quad.inputQuadCurveArray;
   std::vector<double> lightness;
   for (std::size_t j = 0; j < 256; ++j) {
@@ -180,7 +248,7 @@ std::vector<double> printedRamp(const QuadDataFile& quad, const std::vector<Ink>
     for (const auto& ink : inks)
       amounts.push_back(curves.at(static_cast<std::size_t>(inkChannelIndex(ink.name, PrinterModelType::P800))).at(j) /
                         65535);
-    lightness.push_back(printedL(inks, amounts, mixing));
+    lightness.push_back(printedL(inks, amounts, mixing, paper));
   }
   return lightness;
 }
@@ -272,6 +340,114 @@ TEST(CustomCurveSaturatingInksWindow, SavedGrayCurvePrintsItsTargetAndNeverLight
           EXPECT_LE(f.largestStepBack, 0.5) << "step " << f.backAt;
         }
       }
+    }
+  }
+}
+
+// Ink sets of other shapes on a paper of L* 96.5, opened in the window Window ▸
+// Custom Curve Creation… opens, some read with 0.3 L* of noise under several
+// seeds: each set is read from the paper to full ink, and the saved gray curve
+// prints within 1 L* of its target from the paper to the black at its
+// darkest, never lighter with more input.
+TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintTheirTarget) {
+  constexpr double paper = 96.5;
+  const Density saturatingBlack = earlySaturating(1.7);
+  // Its darkest at 85 % ink, 1.3 L* lighter again at full ink.
+  const Density turningBlack = [](double u) {
+    const double d = exponential(1.6, 3)(std::min(u, 0.85));
+    const double back = u > 0.85 ? (u - 0.85) / 0.15 : 0;
+    return d - back * back * 0.062;
+  };
+  struct Case {
+    const char* title;
+    const char* file;  // the measurement's name
+    const char* curve;  // the gray curve its inks make
+    std::vector<Ink> inks;
+    double noise;  // L*, standard deviation
+    std::vector<std::uint32_t> seeds;
+    // How far the print may miss its target. An early-saturating black read
+    // with noise still misses by up to 1.25 L* where it takes over from the
+    // light inks: its first 5 % patch carries half its density.
+    double miss = 1.0;
+  };
+  const char* const plain = "Ink Separation Target.ti3";
+  const Case cases[] = {
+      {"two inks, early K on strip A and dark LK on strip G",
+       plain,
+       "Gray_Curve_1",
+       {{"Black", saturatingBlack, 0}, {"Light Black", logistic(1.3, 6), 6}},
+       0,
+       {0}},
+      {"two inks, early K and dark LK, noisy",
+       plain,
+       "Gray_Curve_1",
+       {{"Black", saturatingBlack, 0}, {"Light Black", logistic(1.3, 6), 6}},
+       0.3,
+       {11, 12, 13},
+       1.25},
+      // A cool four-ink neutral set in the colour channels, named by its file.
+      {"four inks, logistic K, early C, toed LC, tanh LK",
+       "Ink Separation Target piezopro cool.ti3",
+       "Gray_Curve_2",
+       {{"Black", logistic(2.05, 6)},
+        {"Cyan", earlySaturating(1.2)},
+        {"Light Cyan", powerToe(0.62, 1.8)},
+        {"Light Black", tanhShape(0.27, 2)}},
+       0,
+       {0}},
+      {"three inks, early K, logistic LK, tanh LLK",
+       plain,
+       "Gray_Curve_1",
+       {{"Black", saturatingBlack}, {"Light Black", logistic(1.3, 6)}, {"Light Light Black", tanhShape(0.5, 2)}},
+       0,
+       {0}},
+      {"three inks, early K, logistic LK, tanh LLK, noisy",
+       plain,
+       "Gray_Curve_1",
+       {{"Black", saturatingBlack}, {"Light Black", logistic(1.3, 6)}, {"Light Light Black", tanhShape(0.5, 2)}},
+       0.3,
+       {1, 2, 3},
+       1.25},
+      {"three inks, a K that turns back, noisy",
+       plain,
+       "Gray_Curve_1",
+       {{"Black", turningBlack}, {"Light Black", exponential(0.8, 2.4)}, {"Light Light Black", tanhShape(0.35, 2)}},
+       0.3,
+       {4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    // Where the black prints darkest in the model, and how far past it the
+    // saved curve may stop (a black that turns back is cut within 1 L* of it).
+    double darkest = 100;
+    for (int k = 0; k <= 1000; ++k) darkest = std::min(darkest, printedAt(c.inks[0].density(k / 1000.0), paper));
+    const bool turnsBack = printedAt(c.inks[0].density(1), paper) > darkest + 1;
+    for (const std::uint32_t seed : c.seeds) {
+      const std::string title = std::string(c.title) + platform::formatC(", seed %u", seed);
+      SCOPED_TRACE(title);
+      Opened o(true);
+      o.open(measuredChart(c.file, c.inks, paper, ReadingNoise(c.noise, seed)));
+      ASSERT_FALSE(o.refused());
+      ASSERT_EQ(o.window.session().channelCount(), c.inks.size());
+      for (std::size_t row = 0; row < c.inks.size(); ++row)
+        EXPECT_EQ(o.window.inkRow(row).channelMenu->currentText().toStdString(), c.inks[row].name);
+      for (std::size_t row = 0; row < c.inks.size(); ++row)
+        EXPECT_EQ(o.window.inkRow(row).typeMenu->currentText().toStdString(),
+                  std::string(c.curve) == "Gray_Curve_1" ? "Gray Curve 1" : "Gray Curve 2");
+      const auto quad = o.savedGrayCurve(platform::formatC("shapes %d-%u", int(&c - cases), seed), c.curve);
+      ASSERT_TRUE(quad);
+      // Read the right way: every ink has ink in the saved curve.
+      for (const auto& ink : c.inks) {
+        const auto& channel = quad->inputQuadCurveArray->at(std::size_t(inkChannelIndex(ink.name, PrinterModelType::P800)));
+        EXPECT_GT(*std::max_element(channel.begin(), channel.end()), 0.05 * 65535) << ink.name;
+      }
+      const auto lightness = printedRamp(*quad, c.inks, Mixing::densitiesAdd, paper);
+      const Figures f = figuresOf(lightness, 1.2);
+      std::cout << platform::formatC("%s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
+                                     title.c_str(), f.worstMiss, f.missAt, f.largestStepBack, f.backAt);
+      EXPECT_NEAR(lightness.front(), paper, 0.05);
+      EXPECT_NEAR(lightness.back(), darkest, turnsBack ? 1.2 : 0.5);
+      EXPECT_LE(f.worstMiss, c.miss) << "step " << f.missAt;
+      EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
     }
   }
 }
