@@ -116,9 +116,10 @@ std::string ArgyllCIELab::shortBlockReason(std::int64_t count, const DataBlock& 
   const auto held = block.ended ? block.lines : block.filled;
   const auto readings = fmt::format("{} of them {}", block.readings, block.readings == 1 ? "a reading" : "readings");
   if (block.ended)
-    return fmt::format("NUMBER_OF_SETS gives {} readings, but its data block holds only {} {} before END_DATA, {}",
+    return fmt::format("is short: NUMBER_OF_SETS gives {} readings, but its data block holds only {} {} before "
+                       "END_DATA, {}",
                        count, held, held == 1 ? "line" : "lines", readings);
-  return fmt::format("the file is cut short: NUMBER_OF_SETS gives {} readings, but it ends {} {} after BEGIN_DATA, "
+  return fmt::format("is cut short: NUMBER_OF_SETS gives {} readings, but it ends {} {} after BEGIN_DATA, "
                      "with no END_DATA, {}",
                      count, held, held == 1 ? "line" : "lines", readings);
 }
@@ -223,9 +224,9 @@ void ArgyllCIELab::processMeasurements() {
   const auto count = findNumOfSamples();
   const auto begin = findBeginData();
   if (!count || !begin || *count < 0) {
-    unreadableReason = !begin   ? "it has no BEGIN_DATA line"
-                       : !count ? "it has no NUMBER_OF_SETS line with a whole number of readings"
-                                : "its NUMBER_OF_SETS is negative";
+    unreadableReason = !begin   ? "has no BEGIN_DATA line"
+                       : !count ? "has no NUMBER_OF_SETS line with a whole number of readings"
+                                : "has a negative NUMBER_OF_SETS";
     showMeasurementDataAlertBox();
     return;
   }

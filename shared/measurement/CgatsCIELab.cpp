@@ -174,16 +174,16 @@ std::string CgatsCIELab::unusableFieldListReason() const {
   const auto& lines = linesOf(rawData);
   auto start = std::find_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return mt::startsWith(line, "BEGIN_DATA_FORMAT"); });
-  if (start == lines.end() || start + 1 == lines.end()) return "it has no field list after a BEGIN_DATA_FORMAT line";
+  if (start == lines.end() || start + 1 == lines.end()) return "has no field list after a BEGIN_DATA_FORMAT line";
   std::string list = *(start + 1);
   if (list.find('\t') == std::string::npos) {
     std::replace(list.begin(), list.end(), ' ', '\t');
     auto names = mt::splitAt(list, '\t');
     if (std::find(names.begin(), names.end(), "LAB_L") != names.end())
-      return "its field list after BEGIN_DATA_FORMAT is separated by spaces, not tabs; only a tab-separated data "
-             "block is read";
+      return "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated "
+             "data block is read";
   }
-  return "its field list names neither LAB_L nor a density field";
+  return "has a field list that names neither LAB_L nor a density field";
 }
 
 std::vector<CIELab> CgatsCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {

@@ -42,7 +42,8 @@ class MeasurementData {
   // What the .ti3 and CGATS readers could not take, for the caller to tell:
   // the data rows left out, in file order; why the whole file could not be
   // read, where more can be said than that its lists are empty; and a remark
-  // on a file that was read.
+  // on a file that was read. The reason follows the file's name ("is cut
+  // short: ..."); the note is a sentence of its own.
   std::vector<UnreadRow> unreadRows;
   std::optional<std::string> unreadableReason;
   std::optional<std::string> readingNote;

@@ -140,16 +140,17 @@ TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
        2, {"line 16 (patch 2): 5 columns, but its reading needs 7", "line 17: the line is empty"}, std::nullopt,
        std::nullopt},
       {"cut inside a row", cut, 0, {},
-       "the file is cut short: NUMBER_OF_SETS gives 3 readings, but it ends 2 lines after BEGIN_DATA, with no "
+       "is cut short: NUMBER_OF_SETS gives 3 readings, but it ends 2 lines after BEGIN_DATA, with no "
        "END_DATA, 1 of them a reading",
        std::nullopt},
       {"more sets than rows", ti3(fields, whole, "240"), 0, {},
-       "NUMBER_OF_SETS gives 240 readings, but its data block holds only 3 lines before END_DATA, 3 of them readings",
+       "is short: NUMBER_OF_SETS gives 240 readings, but its data block holds only 3 lines before END_DATA, 3 of them "
+       "readings",
        std::nullopt},
       {"fewer sets than rows", ti3(fields, whole, "2"), 2, {}, std::nullopt,
        "NUMBER_OF_SETS gives 2 readings, but 1 more line follows them before END_DATA; it was not read"},
       {"no BEGIN_DATA", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nNUMBER_OF_SETS 1\n50 0 0", 0, {},
-       "it has no BEGIN_DATA line", std::nullopt},
+       "has no BEGIN_DATA line", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

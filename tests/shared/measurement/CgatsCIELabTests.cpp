@@ -194,11 +194,11 @@ TEST(CgatsCIELab, SaysWhichRowsItLeftOutAndWhyAFieldListIsUnusable) {
       {"blank lines and what follows END_DATA are no rows",
        cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0", ""}, "9") + "\n40\t1\t1", {}, std::nullopt},
       {"space-separated field list", cgats("SAMPLE_ID LAB_L LAB_A LAB_B", {"1\t50\t1\t2"}), {},
-       "its field list after BEGIN_DATA_FORMAT is separated by spaces, not tabs; only a tab-separated data block is "
-       "read"},
+       "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated data block "
+       "is read"},
       {"no Lab or density field", cgats("XYZ_X\tXYZ_Y\tXYZ_Z", {"1\t2\t3"}), {},
-       "its field list names neither LAB_L nor a density field"},
-      {"no field list", "CGATS.17\nBEGIN_DATA_FORMAT", {}, "it has no field list after a BEGIN_DATA_FORMAT line"},
+       "has a field list that names neither LAB_L nor a density field"},
+      {"no field list", "CGATS.17\nBEGIN_DATA_FORMAT", {}, "has no field list after a BEGIN_DATA_FORMAT line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
