@@ -294,12 +294,13 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
     main->activateWindow();
     QApplication::setActiveWindow(main.get());
     open->trigger();
-    ASSERT_TRUE(TestHarness::waitUntil([&] {
+    EXPECT_TRUE(TestHarness::waitUntil([&] {
       window = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
       if (window && window->model()) window->model()->waitUntilIdle();
       return window && (i == 0 ? window->model() != nullptr : presenter.alertsShown().size() > before);
     }));
     TestHarness::pump();
+    ASSERT_TRUE(window && window->model());
     const auto field = window->findChild<QLineEdit*>("measurementFileNameTextField")->text().toStdString();
     const auto steps = window->model()->withLock(
         [](auto& m) { return m.originalMeasurements ? m.originalMeasurements->size() : std::size_t{0}; });
@@ -311,10 +312,11 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
     }
     const auto& c = cases[i - 1];
     const auto alerts = presenter.alertsShown();
-    ASSERT_EQ(alerts.size(), before + 1);
-    EXPECT_EQ(alerts.back().messageText, c.title);
+    EXPECT_EQ(alerts.size(), before + 1);
+    const auto last = alerts.size() > before ? alerts.back() : platform::AlertRequest{};
+    EXPECT_EQ(last.messageText, c.title);
     for (const auto& told : c.told)
-      EXPECT_NE(alerts.back().informativeText.find(told), std::string::npos) << alerts.back().informativeText;
+      EXPECT_NE(last.informativeText.find(told), std::string::npos) << last.informativeText;
     EXPECT_EQ(field, c.loaded ? c.name : shown);
     EXPECT_EQ(steps, 21u);
     if (c.loaded) shown = field;
