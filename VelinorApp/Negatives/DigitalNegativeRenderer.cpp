@@ -205,8 +205,8 @@ DigitalNegativeRenderer::CubeTable DigitalNegativeRenderer::readCubeTable(std::s
 }
 
 bool DigitalNegativeRenderer::CubeTable::isCut() const {
-  return declared >= 1 && !values.empty() &&
-         (static_cast<std::uint64_t>(declared) > values.size() || values.size() < 2);
+  // The declared size trims what was read, so it alone decides a curve of one.
+  return declared >= 1 && !values.empty() && (static_cast<std::uint64_t>(declared) > values.size() || declared < 2);
 }
 
 std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::string_view text) {
@@ -233,7 +233,7 @@ std::optional<std::string> DigitalNegativeRenderer::cubeLUTShortfall(std::string
   if (static_cast<std::uint64_t>(table.declared) > held)
     return "declares " + std::to_string(table.declared) + " values but holds only " + std::to_string(held) +
            (held == 1 ? " value" : " values") + "; it may have been cut short";
-  return "holds only 1 value; a curve needs at least 2";
+  return "declares only 1 value; a curve needs at least 2";
 }
 
 }  // namespace app

@@ -240,7 +240,7 @@ TEST_F(DigitalNegativeWindowTest, ACutCubeIsRefusedBeforeTheQuestion) {
       {"trunc100000000.cube", "LUT_1D_SIZE 100000000\n0 0 0\n",
        "declares 100000000 values but holds only 1 value; it may have been cut short"},
       {"half.cube", "LUT_1D_SIZE 4\n0 0 0\n0.5 0.5 0.5\n", "declares 4 values but holds only 2 values; it may have been cut short"},
-      {"one.cube", "LUT_1D_SIZE 1\n0.5 0.5 0.5\n", "holds only 1 value; a curve needs at least 2"},
+      {"one.cube", "LUT_1D_SIZE 1\n0.5 0.5 0.5\n0.6 0.6 0.6\n", "declares only 1 value; a curve needs at least 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -150,6 +150,7 @@ TEST(DigitalNegativeRenderer, ReadsTheFirstColumnOfCubeTables) {
       {"one row of 17", "LUT_1D_SIZE 17\n0 0 0\n", std::nullopt},
       {"one row of 100000000", "LUT_1D_SIZE 100000000\n0 0 0\n", std::nullopt},
       {"one value as declared", "LUT_1D_SIZE 1\n0.5\n", std::nullopt},
+      {"one value declared, more held", "LUT_1D_SIZE 1\n0.5\n0.6\n", std::nullopt},
       {"first column only", "LUT_1D_SIZE 2\n0.25 0.30 0.35\n0.4 0 0\n", std::vector<double>{25, 40}},
       {"decimal comma, word, exponent", "LUT_1D_SIZE 2\n0,5\nword\n1e-1\n0.2\n", std::vector<double>{10, 20}},
       {"non-finite and hex are no numbers", "LUT_1D_SIZE 2\ninf\nnan\n1e999\n0x1p-1\n0.5\n0.6\n",
