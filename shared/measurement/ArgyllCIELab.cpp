@@ -165,12 +165,7 @@ std::vector<UnreadRow> ArgyllCIELab::findUnreadRows() const {
     auto* unread = std::get_if<UnreadRow>(&reading);
     if (!unread) continue;
     unread->line = beginData + i + 1;
-    for (const int column : {idIndex, nameIndex}) {
-      if (column >= 0 && static_cast<std::size_t>(column) < dataSets[i].size()) {
-        unread->patch = mt::cleanSampleName(dataSets[i][static_cast<std::size_t>(column)]);
-        break;
-      }
-    }
+    unread->patch = readeraveraging::patchOfRow(dataSets[i], idIndex, nameIndex);
     rows.push_back(std::move(*unread));
   }
   return rows;

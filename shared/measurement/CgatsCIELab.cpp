@@ -159,12 +159,7 @@ std::vector<UnreadRow> CgatsCIELab::findUnreadRows() const {
     auto* unread = std::get_if<UnreadRow>(&reading);
     if (!unread) continue;
     unread->line = begin + i + 1;
-    for (const int column : {idIndex, nameIndex}) {
-      if (column >= 0 && static_cast<std::size_t>(column) < row.size()) {
-        unread->patch = mt::cleanSampleName(row[static_cast<std::size_t>(column)]);
-        break;
-      }
-    }
+    unread->patch = readeraveraging::patchOfRow(row, idIndex, nameIndex);
     rows.push_back(std::move(*unread));
   }
   return rows;
