@@ -125,11 +125,9 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
   if (isQuad) notes.push_back(rawQuadData.front());
   const std::string header = *take();
   notes.push_back(header);
-  // A note line that repeats the header is the echo this writer puts there
-  // (the header is part of the notes it writes back); taking it again would
-  // add one more line each time a curve is read and saved. Nor does it count
-  // toward the note lines, so a file with the most notes reads back whole.
-  const std::string headerEcho = removingAll(header, "# ");
+  // A note line that is a header (this one's echo, or another's) is never
+  // written back; taking it would add a line each time a curve is read and
+  // saved, and counting it would shift where the notes end once it is gone.
   bool markerFound = false;
   for (int kept = 0; kept < kMaxNoteLines;) {
     if (next >= quadCurveCopy.size()) break;
@@ -138,7 +136,7 @@ void QuadDataFile::parseQuadData(const std::vector<std::string>& lines) {
       break;
     }
     std::string line = *take();
-    if (removingAll(line, "# ") == headerEcho) continue;
+    if (isHeaderEcho(removingAll(line, "# "))) continue;
     notes.push_back(std::move(line));
     ++kept;
   }

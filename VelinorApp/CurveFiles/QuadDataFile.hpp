@@ -65,6 +65,11 @@ class QuadDataFile {
   static std::string headerLine(const std::vector<std::string>& inkList);
   // The eight marker lines that end the notes.
   static bool isFirstChannelMarker(const std::string& line);
+  // A note (as kept, "# " removed) that is a QuadToneRIP header line: the
+  // file's own header echoed, or an older header kept after a migration. The
+  // writer puts the header above the notes and writes no such note, so the
+  // reader neither keeps nor counts one: what is written reads back.
+  static bool isHeaderEcho(const std::string& note);
 
   // The file's bytes decoded by the curve-file fallback, carriage returns
   // removed, split at line feeds into rawQuadData; fileName is the last path

@@ -15,17 +15,6 @@ namespace app {
 
 namespace {
 
-// A note that is a QuadToneRIP header ("#QuadToneRIP K,C,M,Y", as the reader
-// keeps the header among the notes, or an older header kept after a
-// migration): the file's own header line is written above the notes, so
-// writing it again would repeat it each time the curve is saved.
-bool isHeaderEcho(const std::string& note) {
-  if (note.empty() || note.front() != '#') return false;
-  const std::size_t text = note.find_first_not_of("# ");
-  return text != std::string::npos && note.compare(text, 12, "QuadToneRIP ") == 0 &&
-         QuadDataFile::inkListFromHeaderLine("## " + note.substr(text)).has_value();
-}
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
@@ -112,6 +101,13 @@ long QuadDataFile::storedValue(double value) {
   if (std::isnan(value) || value < 0) return 0;
   if (value >= 65535.0) return 65535;
   return static_cast<long>(value);  // cut toward zero
+}
+
+bool QuadDataFile::isHeaderEcho(const std::string& note) {
+  if (note.empty() || note.front() != '#') return false;
+  const std::size_t text = note.find_first_not_of("# ");
+  return text != std::string::npos && note.compare(text, 12, "QuadToneRIP ") == 0 &&
+         inkListFromHeaderLine("## " + note.substr(text)).has_value();
 }
 
 QuadTextResult QuadDataFile::makeQuadText(const QuadCurves& curves) const {

@@ -1,13 +1,20 @@
 #include "VelinorApp/MeasurementWindows/MeasurementAlerts.hpp"
 
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementText.hpp"
 #include "platform/core/DispatchQueue.hpp"
+
+#include <algorithm>
 
 namespace app {
 
 namespace {
 
 constexpr const char* failedMessage = "Failed to Load Measurement Data";
+// An alert has room for a few rows; the log has every one.
+constexpr std::size_t rowsShown = 8;
+
+std::string quotedName(const std::string& fileName) { return "\u201C" + fileName + "\u201D"; }
 
 thread_local int fileScopes = 0;
 thread_local bool failureShown = false;
@@ -44,6 +51,44 @@ void MeasurementAlerts::showMeasurementDataAlertBox() const {
   request.informativeText =
       "Please check the measurement data format and load data again.\n\nIf this problem continues, choose Help "
       "\u25B8 Report a Problem\u2026 to send the measurement file and a diagnostic report.";
+  run(request);
+}
+
+void MeasurementAlerts::showUnreadRowsAlert(const std::string& fileName,
+                                            const std::vector<shared::UnreadRow>& rows) const {
+  const bool notNumbers = std::any_of(rows.begin(), rows.end(), [](const shared::UnreadRow& row) {
+    return row.why == shared::UnreadRow::Why::notANumber;
+  });
+  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::measurement,
+                       fileName + " was not loaded: " + shared::UnreadRow::describe(rows, rows.size(), "; "));
+  if (!firstFailureOfFile()) return;
+  platform::AlertRequest request;
+  request.messageText = failedMessage;
+  request.informativeText =
+      quotedName(fileName) + " was not loaded: " +
+      (notNumbers ? "some of its rows hold a value that is not a number, and a made-up reading would pass for a "
+                    "measured one."
+                  : "none of its rows gives a reading.") +
+      "\n\n" + shared::UnreadRow::describe(rows, rowsShown, "\n") +
+      "\n\nCorrect or remove those rows, or measure those patches again, and open the file again.";
+  run(request);
+}
+
+void MeasurementAlerts::showRowsLeftOutNote(const std::string& fileName, const std::vector<shared::UnreadRow>& rows,
+                                            const std::optional<std::string>& note) const {
+  std::string told;
+  if (!rows.empty()) told = shared::UnreadRow::describe(rows, rowsShown, "\n");
+  if (note) told += (told.empty() ? "" : "\n\n") + *note + ".";
+  VLNLog::shared().log(VLNLogLevel::defaultLevel, VLNLogCategory::measurement,
+                       fileName + " was loaded without some of its lines: " +
+                           (rows.empty() ? *note : shared::UnreadRow::describe(rows, rows.size(), "; ")));
+  platform::AlertRequest request;
+  request.messageText = "Some Measurement Rows Were Not Read";
+  request.style = platform::AlertStyle::informational;
+  request.informativeText = quotedName(fileName) + " was loaded without " + (rows.empty() ? "some lines" : "these rows") +
+                            ":\n\n" + told +
+                            "\n\nThe steps shown are read from the rest of the file; check it against the printed "
+                            "sheet.";
   run(request);
 }
 

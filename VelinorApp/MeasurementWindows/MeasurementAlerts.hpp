@@ -5,11 +5,13 @@
 
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
+#include "shared/measurement/UnreadRow.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -25,6 +27,13 @@ class MeasurementAlerts {
   void showNothingLoadedAlert() const;
   // "Failed to Load Measurement Data" explaining the first line.
   void showUnrecognizedFirstLineAlert(std::string_view firstLine) const;
+  // "Failed to Load Measurement Data" naming the rows that hold no reading:
+  // a value that is not a number was in them, or no row could be read.
+  void showUnreadRowsAlert(const std::string& fileName, const std::vector<shared::UnreadRow>& rows) const;
+  // "Some Measurement Rows Were Not Read": the file was loaded without the
+  // rows named, or without the lines the note speaks of.
+  void showRowsLeftOutNote(const std::string& fileName, const std::vector<shared::UnreadRow>& rows,
+                           const std::optional<std::string>& note) const;
   // While one lives on the calling thread, "Failed to Load Measurement Data"
   // shows at most once: the readers and the loading steps of one file each
   // find its fault, and one alert per file is enough. Nests.

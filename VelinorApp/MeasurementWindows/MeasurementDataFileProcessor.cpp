@@ -12,6 +12,7 @@
 #include "shared/measurement/SpyderPrintMeasurementFile.hpp"
 #include "shared/measurement/VLNMeasurementFile.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -123,6 +124,17 @@ void MeasurementDataFileProcessor::process(const MeasurementFile& file, Measurem
     if (unreadLabels.count(label)) alerts_.showMeasurementDataAlertBox();
     return;
   }
+  // A value that does not read would otherwise be left out without a word,
+  // or leave the window empty with only a log line.
+  const auto& unread = reader->unreadRows;
+  const bool notNumbers = std::any_of(unread.begin(), unread.end(), [](const shared::UnreadRow& row) {
+    return row.why == shared::UnreadRow::Why::notANumber;
+  });
+  if (notNumbers || (reader->averagedMeasurements.empty() && !unread.empty())) {
+    alerts_.showUnreadRowsAlert(file.filename.value_or("The file"), unread);
+    measurementDataLoadingError = true;
+    return;
+  }
   if (!reader->averagedMeasurements.empty()) measurementDataLoadingError = false;
   else if (measurementDataLoadingError) return;
 
@@ -134,6 +146,8 @@ void MeasurementDataFileProcessor::process(const MeasurementFile& file, Measurem
   rawMeasurements = reader->averagedMeasurements;
   originalMeasurements = reader->averagedMeasurements;
   if (checked) requiresReferenceSelection = reader->requiresReferenceSelection;
+  if (!unread.empty() || reader->readingNote)
+    alerts_.showRowsLeftOutNote(file.filename.value_or("The file"), unread, reader->readingNote);
   parser = std::move(reader);
 }
 

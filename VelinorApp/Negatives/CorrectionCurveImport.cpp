@@ -34,7 +34,8 @@ std::string curveDomainQuestionInformative(const std::filesystem::path& file) {
 }
 
 std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem::path& file,
-                                                           const CurveDomainQuestion& askDomain) {
+                                                           const CurveDomainQuestion& askDomain,
+                                                           std::string* refusal) {
   const auto bytes = readFile(file);
   if (!bytes) return std::nullopt;
   CorrectionCurveImport result;
@@ -59,7 +60,11 @@ std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem
 
   if (!platform::isValidUTF8(*bytes)) return std::nullopt;
   const auto curve = DigitalNegativeRenderer::readCubeLUT(*bytes);
-  if (!curve || curve->empty()) return std::nullopt;
+  if (!curve || curve->empty()) {
+    if (const auto shortfall = DigitalNegativeRenderer::cubeLUTShortfall(*bytes); shortfall && refusal)
+      *refusal = *shortfall;
+    return std::nullopt;
+  }
   std::optional<CorrectionDomain> domain = CorrectionDomainMarker::scan(*bytes);
   if (!domain) domain = CorrectionDomainMemory::domain(file);
   if (!domain) {

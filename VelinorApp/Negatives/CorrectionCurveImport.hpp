@@ -34,9 +34,12 @@ using CurveDomainQuestion = std::function<std::optional<CorrectionDomain>(const 
 // whose curve is used as stored, whatever its correctionCurveType. Any other file
 // is .cube text (UTF-8), its domain from the marker line, then the memory,
 // then the question. None when no curve can be read; then nothing at all is
-// taken from the file, its measurements included.
+// taken from the file, its measurements included, and nothing is asked or
+// remembered. With `refusal` given, a .cube table refused for holding too few
+// values sets it to why, said after the file's name.
 std::optional<CorrectionCurveImport> importCorrectionCurve(const std::filesystem::path& file,
-                                                           const CurveDomainQuestion& askDomain);
+                                                           const CurveDomainQuestion& askDomain,
+                                                           std::string* refusal = nullptr);
 
 // The question's texts.
 std::string curveDomainQuestionMessage();

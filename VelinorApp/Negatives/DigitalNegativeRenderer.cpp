@@ -174,21 +174,20 @@ std::optional<platform::Image> DigitalNegativeRenderer::makeCurveGradient(const 
   return gradientStrip(levels, workingColorSpace);
 }
 
-std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::string_view text) {
-  std::int64_t size = 0;
-  std::vector<double> values;
+DigitalNegativeRenderer::CubeTable DigitalNegativeRenderer::readCubeTable(std::string_view text) {
+  CubeTable table;
   std::size_t start = 0;
   const auto handleLine = [&](std::string_view raw) {
     const std::string_view line = trimmed(raw);
     if (line.empty() || line.front() == '#') return;
     if (startsWithUpper(line, "LUT_1D_SIZE") || startsWithUpper(line, "LUT_3D_SIZE")) {
-      if (const auto declared = platform::parseInteger(splitAtSpace(line).back())) size = *declared;
+      if (const auto declared = platform::parseInteger(splitAtSpace(line).back())) table.declared = *declared;
       return;
     }
     if (startsWithUpper(line, "TITLE") || startsWithUpper(line, "DOMAIN")) return;
     for (const std::string_view piece : splitAtSpace(line)) {
       if (piece.empty()) continue;
-      if (const auto number = cLocaleNumber(piece)) values.push_back(*number);
+      if (const auto number = cLocaleNumber(piece)) table.values.push_back(*number);
       break;
     }
   };
@@ -202,9 +201,22 @@ std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::str
     }
   }
   handleLine(text.substr(start));
-  if (size < 1 || values.empty()) return std::nullopt;
+  return table;
+}
+
+bool DigitalNegativeRenderer::CubeTable::isCut() const {
+  // The declared size trims what was read, so it alone decides a curve of one.
+  return declared >= 1 && !values.empty() && (static_cast<std::uint64_t>(declared) > values.size() || declared < 2);
+}
+
+std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::string_view text) {
+  auto table = readCubeTable(text);
+  // A table that holds fewer values than it declares was cut short, and one
+  // value is no curve: either would pass for a correction.
+  if (table.declared < 1 || table.values.empty() || table.isCut()) return std::nullopt;
   // The declared size only ever trims what was read; it never reserves.
-  if (static_cast<std::uint64_t>(size) < values.size()) values.resize(static_cast<std::size_t>(size));
+  auto& values = table.values;
+  if (static_cast<std::uint64_t>(table.declared) < values.size()) values.resize(static_cast<std::size_t>(table.declared));
   // A value outside the table's range is no level a curve can give (and a
   // huge one would turn infinite in percent): the table is refused.
   for (double& value : values) {
@@ -212,6 +224,16 @@ std::optional<std::vector<double>> DigitalNegativeRenderer::readCubeLUT(std::str
     value *= 100;
   }
   return values;
+}
+
+std::optional<std::string> DigitalNegativeRenderer::cubeLUTShortfall(std::string_view text) {
+  const auto table = readCubeTable(text);
+  if (!table.isCut()) return std::nullopt;
+  const auto held = table.values.size();
+  if (static_cast<std::uint64_t>(table.declared) > held)
+    return "declares " + std::to_string(table.declared) + " values but holds only " + std::to_string(held) +
+           (held == 1 ? " value" : " values") + "; it may have been cut short";
+  return "declares only 1 value; a curve needs at least 2";
 }
 
 }  // namespace app

@@ -2,7 +2,9 @@
 #include "platform/image/Image.hpp"
 #include "platform/image/PixelFormat.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,9 +47,23 @@ class DigitalNegativeRenderer {
 
   // The first column of a 1D (or 3D) .cube table in percent; DOMAIN lines are
   // ignored (the table runs from 0 to 1). None without a positive declared
-  // size, without values, or when a value kept lies outside 0 to 1. Reads
-  // text only: the caller decodes the file.
+  // size, without values, with fewer values than declared or than 2, or when
+  // a value kept lies outside 0 to 1. Reads text only: the caller decodes
+  // the file.
   static std::optional<std::vector<double>> readCubeLUT(std::string_view text);
+  // Why readCubeLUT refuses a table that holds too few values, said after
+  // the file's name ("declares 17 values but holds only 1; ..."); none for
+  // every other text.
+  static std::optional<std::string> cubeLUTShortfall(std::string_view text);
+
+ private:
+  // The declared size and every data line's first number, as written.
+  struct CubeTable {
+    std::int64_t declared = 0;
+    std::vector<double> values;
+    bool isCut() const;
+  };
+  static CubeTable readCubeTable(std::string_view text);
 };
 
 }  // namespace app

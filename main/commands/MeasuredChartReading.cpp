@@ -22,6 +22,15 @@ MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWed
   } catch (const MeasurementReader::ReadError& error) {
     throw MeasuredChart::ReadError::unreadable(error.what());
   }
+  // A reading that is no finite number would flow into the curve and the
+  // plug-in's report; a cut file would be told as one that holds nothing.
+  const std::string name = file.filename().string();
+  if (readings.unreadableReason) throw MeasuredChart::ReadError::unreadable(name + " " + *readings.unreadableReason);
+  std::vector<shared::UnreadRow> notNumbers;
+  for (const auto& row : readings.unreadRows)
+    if (row.why == shared::UnreadRow::Why::notANumber) notNumbers.push_back(row);
+  if (!notNumbers.empty())
+    throw MeasuredChart::ReadError::unreadable(name + ", " + shared::UnreadRow::describe(notNumbers, 5, "; "));
   return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart, readings.patchNumbers);
 }
 

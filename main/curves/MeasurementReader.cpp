@@ -184,7 +184,7 @@ Readings read(const std::vector<std::string>& lines) {
   const auto detected = format(lines);
   auto reader = makeReader(detected, lines);
   process(*reader);
-  Readings readings{detected, {}, {}, std::nullopt};
+  Readings readings{detected, {}, {}, std::nullopt, reader->unreadRows, reader->unreadableReason};
   const auto& perStep = reader->averagedMeasurements.empty() ? reader->measuredLab : reader->averagedMeasurements;
   for (const auto& lab : perStep) readings.perStep.push_back(lab.L);
   auto located = reader->allLocatedSamples;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Error.hpp"
+#include "shared/measurement/UnreadRow.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,10 @@ struct Readings {
   // else a SAMPLE_NAME or SAMPLE_LOC that is a whole number), in the same
   // order; none unless every reading has one.
   std::optional<std::vector<std::int64_t>> patchNumbers;
+  // What the reader left out (.ti3 and CGATS): the rows without a reading,
+  // and why the file gave none at all, said after the file's name.
+  std::vector<shared::UnreadRow> unreadRows;
+  std::optional<std::string> unreadableReason;
 };
 
 class ReadError : public platform::Error {

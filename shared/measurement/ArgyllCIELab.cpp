@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <variant>
 
 namespace shared {
 namespace mt = measurementtext;
@@ -69,6 +70,7 @@ int ArgyllCIELab::findLabLStartIndex() {
     if (r + 1 >= rows.size()) return -1;
     const auto& format = rows[r + 1];
     lumIndex = indexOf(format, "RGB_R");
+    idIndex = indexOf(format, "SAMPLE_ID");
     nameIndex = indexOf(format, "SAMPLE_NAME");
     if (nameIndex < 0) nameIndex = indexOf(format, "SAMPLE_LOC");
     return indexOf(format, "LAB_L");
@@ -94,6 +96,34 @@ std::optional<std::size_t> ArgyllCIELab::findBeginData() const {
   return std::nullopt;
 }
 
+ArgyllCIELab::DataBlock ArgyllCIELab::dataBlockLines(std::size_t begin) const {
+  DataBlock block;
+  const auto& rows = rawStringMeasurement2DArray;
+  for (std::size_t r = begin; r < rows.size(); ++r) {
+    if (mt::startsWith(rows[r].front(), "END_DATA") && !mt::startsWith(rows[r].front(), "END_DATA_FORMAT")) {
+      block.ended = true;
+      break;
+    }
+    ++block.lines;
+    if (labOfRow(rows[r])) ++block.readings;
+    // Blank lines after the readings are no part of a cut block.
+    if (!rows[r].front().empty()) block.filled = block.lines;
+  }
+  return block;
+}
+
+std::string ArgyllCIELab::shortBlockReason(std::int64_t count, const DataBlock& block) {
+  const auto held = block.ended ? block.lines : block.filled;
+  const auto readings = fmt::format("{} of them {}", block.readings, block.readings == 1 ? "a reading" : "readings");
+  if (block.ended)
+    return fmt::format("is short: NUMBER_OF_SETS gives {} readings, but its data block holds only {} {} before "
+                       "END_DATA, {}",
+                       count, held, held == 1 ? "line" : "lines", readings);
+  return fmt::format("is cut short: NUMBER_OF_SETS gives {} readings, but it ends {} {} after BEGIN_DATA, "
+                     "with no END_DATA, {}",
+                     count, held, held == 1 ? "line" : "lines", readings);
+}
+
 std::vector<std::vector<std::string>> ArgyllCIELab::getAllDataValues() const {
   const auto& lines = *rawData;
   const auto end = beginData + static_cast<std::size_t>(totalSamples);
@@ -101,15 +131,44 @@ std::vector<std::vector<std::string>> ArgyllCIELab::getAllDataValues() const {
                                                     lines.begin() + static_cast<std::ptrdiff_t>(end)));
 }
 
-std::optional<CIELab> ArgyllCIELab::labOfRow(const std::vector<std::string>& row) const {
+std::variant<CIELab, UnreadRow> ArgyllCIELab::readRow(const std::vector<std::string>& row) const {
   const auto at = static_cast<std::size_t>(labLIndex);
-  if (labLIndex < 0 || row.size() <= at + 2) return std::nullopt;
+  UnreadRow unread;
+  if (labLIndex < 0 || row.size() <= at + 2) {
+    unread.columns = row.size() == 1 && row.front().empty() ? 0 : row.size();
+    unread.needed = at + 3;
+    return unread;
+  }
   // A row whose L* does not read is no reading: a made-up lightness would
   // pass for a real step.
   auto L = mt::trimmedNumberWithComma(row[at]);
-  if (!L) return std::nullopt;
+  if (!L) {
+    unread.why = UnreadRow::Why::notANumber;
+    unread.column = "L*";
+    unread.text = row[at];
+    return unread;
+  }
   return CIELab(*L, mt::trimmedNumberWithComma(row[at + 1]).value_or(0.0),
                 mt::trimmedNumberWithComma(row[at + 2]).value_or(0.0));
+}
+
+std::optional<CIELab> ArgyllCIELab::labOfRow(const std::vector<std::string>& row) const {
+  const auto reading = readRow(row);
+  if (const auto* lab = std::get_if<CIELab>(&reading)) return *lab;
+  return std::nullopt;
+}
+
+std::vector<UnreadRow> ArgyllCIELab::findUnreadRows() const {
+  std::vector<UnreadRow> rows;
+  for (std::size_t i = 0; i < dataSets.size(); ++i) {
+    auto reading = readRow(dataSets[i]);
+    auto* unread = std::get_if<UnreadRow>(&reading);
+    if (!unread) continue;
+    unread->line = beginData + i + 1;
+    unread->patch = readeraveraging::patchOfRow(dataSets[i], idIndex, nameIndex);
+    rows.push_back(std::move(*unread));
+  }
+  return rows;
 }
 
 std::vector<CIELab> ArgyllCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
@@ -156,13 +215,30 @@ void ArgyllCIELab::processMeasurements() {
     return;
   }
   // Without a count, a data block or with a count the block cannot hold, the
-  // file is refused rather than read past its lines.
+  // file is refused rather than read past its lines; the reason says which.
   const auto count = findNumOfSamples();
   const auto begin = findBeginData();
-  if (!count || !begin || *count < 0 ||
-      static_cast<std::uint64_t>(*count) > static_cast<std::uint64_t>(rawData->size() - *begin)) {
+  if (!count || !begin || *count < 0) {
+    unreadableReason = !begin   ? "has no BEGIN_DATA line"
+                       : !count ? "has no NUMBER_OF_SETS line with a whole number of readings"
+                                : "has a negative NUMBER_OF_SETS";
     showMeasurementDataAlertBox();
     return;
+  }
+  const auto block = dataBlockLines(*begin);
+  if (static_cast<std::uint64_t>(*count) > block.lines) {
+    unreadableReason = shortBlockReason(*count, block);
+    showMeasurementDataAlertBox();
+    return;
+  }
+  if (const auto counted = static_cast<std::size_t>(*count); block.ended && block.filled > counted) {
+    const auto extra = block.filled - counted;
+    readingNote = extra == 1 ? fmt::format("NUMBER_OF_SETS gives {} readings, but 1 more line follows them before "
+                                           "END_DATA; it was not read",
+                                           *count)
+                             : fmt::format("NUMBER_OF_SETS gives {} readings, but {} more lines follow them before "
+                                           "END_DATA; they were not read",
+                                           *count, extra);
   }
   totalSamples = *count;
   beginData = *begin;
@@ -171,6 +247,7 @@ void ArgyllCIELab::processMeasurements() {
   systemLog().debug("All Measured CIELab: " + describe(measuredLab));
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
+  unreadRows = findUnreadRows();
 
   if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
   if (usage == MeasurementDataUsage::SorvaneDN86x3)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace shared {
@@ -15,7 +16,10 @@ namespace shared {
 // name) and a data block of NUMBER_OF_SETS lines after BEGIN_DATA. Columns are
 // split at runs of spaces and tabs. The only reader that complains through
 // showMeasurementDataAlertBox(): for a file without lines, without a LAB_L
-// column, or without a readable data block; it then leaves its lists empty.
+// column, or without a readable data block (unreadableReason says how it is
+// cut or short); it then leaves its lists empty. Rows of the block that give
+// no reading are in unreadRows; lines before END_DATA past the counted block,
+// in readingNote.
 class ArgyllCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -33,7 +37,19 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
   bool hasLumValues() const { return lumIndex >= 0; }
 
  private:
+  // The lines from BEGIN_DATA to END_DATA (or the end of the file): how
+  // many, up to the last one that is not blank, and how many give a reading.
+  struct DataBlock {
+    std::size_t lines = 0;
+    std::size_t filled = 0;
+    std::size_t readings = 0;
+    bool ended = false;
+  };
+  DataBlock dataBlockLines(std::size_t begin) const;
+  static std::string shortBlockReason(std::int64_t count, const DataBlock& block);
+  std::variant<CIELab, UnreadRow> readRow(const std::vector<std::string>& row) const;
   std::optional<CIELab> labOfRow(const std::vector<std::string>& row) const;
+  std::vector<UnreadRow> findUnreadRows() const;
   std::vector<DeviceLabSample> buildDeviceLabSamples() const;
   std::vector<LocatedLabSample> buildLocatedSamples() const;
   int findLabLStartIndex();
@@ -41,6 +57,7 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
   std::optional<std::int64_t> findNumOfSamples() const;
   std::vector<std::vector<std::string>> getAllDataValues() const;
   std::size_t beginData = 0;
+  int idIndex = -1;
 };
 
 }  // namespace shared

@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <variant>
 
 namespace shared {
 namespace mt = measurementtext;
@@ -116,22 +117,68 @@ std::vector<std::vector<std::string>> CgatsCIELab::getAllDataValues() const {
   return rows;
 }
 
-std::optional<CIELab> CgatsCIELab::density(const std::vector<std::string>& row) const {
-  if (densityIndex < 0 || row.size() < static_cast<std::size_t>(densityIndex) + 1) return std::nullopt;
-  auto value = fieldNumber(row[static_cast<std::size_t>(densityIndex)]);
-  if (!value) return std::nullopt;
-  return CIELab(convertDensityToLab(*value), 0, 0);
+std::variant<CIELab, UnreadRow> CgatsCIELab::readRow(const std::vector<std::string>& row) const {
+  UnreadRow unread;
+  const bool byDensity = labLIndex < 0;
+  const auto at = static_cast<std::size_t>(byDensity ? densityIndex : labLIndex);
+  unread.needed = byDensity ? at + 1 : at + 3;
+  if ((byDensity && densityIndex < 0) || row.size() < unread.needed) {
+    unread.columns = row.size() == 1 && row.front().empty() ? 0 : row.size();
+    return unread;
+  }
+  // A row whose L* does not read is no reading: a made-up lightness would
+  // pass for a real step.
+  const auto value = fieldNumber(row[at]);
+  if (!value) {
+    unread.why = UnreadRow::Why::notANumber;
+    unread.column = byDensity ? std::string(mt::trimWhitespaceAndNewlines(dataFormatTokens[at])) : "L*";
+    unread.text = row[at];
+    return unread;
+  }
+  if (byDensity) return CIELab(convertDensityToLab(*value), 0, 0);
+  return CIELab(*value, fieldNumber(row[at + 1]).value_or(0), fieldNumber(row[at + 2]).value_or(0));
 }
 
 std::optional<CIELab> CgatsCIELab::lab(const std::vector<std::string>& row) const {
-  if (labLIndex < 0) return density(row);
-  const auto at = static_cast<std::size_t>(labLIndex);
-  if (row.size() < at + 3) return std::nullopt;
-  // A row whose L* does not read is no reading: a made-up lightness would
-  // pass for a real step.
-  auto L = fieldNumber(row[at]);
-  if (!L) return std::nullopt;
-  return CIELab(*L, fieldNumber(row[at + 1]).value_or(0), fieldNumber(row[at + 2]).value_or(0));
+  const auto reading = readRow(row);
+  if (const auto* value = std::get_if<CIELab>(&reading)) return *value;
+  return std::nullopt;
+}
+
+std::vector<UnreadRow> CgatsCIELab::findUnreadRows() const {
+  std::vector<UnreadRow> rows;
+  const std::size_t begin = findBeginData();
+  const int idIndex = indexOf(dataFormatTokens, "SAMPLE_ID");
+  for (std::size_t i = 0; i < dataSets.size(); ++i) {
+    const auto& row = dataSets[i];
+    // A count past the data reads on to the end of the file; what follows
+    // END_DATA is no row of it. Blank lines are rows without a reading.
+    if (mt::startsWith(mt::trimSpacesAndTabs(row.front()), "END_DATA")) break;
+    if (row.size() == 1 && mt::trimWhitespaceAndNewlines(row.front()).empty()) continue;
+    auto reading = readRow(row);
+    auto* unread = std::get_if<UnreadRow>(&reading);
+    if (!unread) continue;
+    unread->line = begin + i + 1;
+    unread->patch = readeraveraging::patchOfRow(row, idIndex, nameIndex);
+    rows.push_back(std::move(*unread));
+  }
+  return rows;
+}
+
+std::string CgatsCIELab::unusableFieldListReason() const {
+  const auto& lines = linesOf(rawData);
+  auto start = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return mt::startsWith(line, "BEGIN_DATA_FORMAT"); });
+  if (start == lines.end() || start + 1 == lines.end()) return "has no field list after a BEGIN_DATA_FORMAT line";
+  std::string list = *(start + 1);
+  if (list.find('\t') == std::string::npos) {
+    std::replace(list.begin(), list.end(), ' ', '\t');
+    auto names = mt::splitAt(list, '\t');
+    if (std::find(names.begin(), names.end(), "LAB_L") != names.end())
+      return "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated "
+             "data block is read";
+  }
+  return "has a field list that names neither LAB_L nor a density field";
 }
 
 std::vector<CIELab> CgatsCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
@@ -163,13 +210,17 @@ void CgatsCIELab::processMeasurements() {
   labLIndex = findLabLIndex();
   if (labLIndex == -1) {
     densityIndex = findDensityIndex();
-    if (densityIndex == -1) return;
+    if (densityIndex == -1) {
+      unreadableReason = unusableFieldListReason();
+      return;
+    }
   }
   totalSamples = findNumOfSamples();
   dataSets = getAllDataValues();
   measuredLab = getAllLab(rawStringMeasurement2DArray);
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
+  unreadRows = findUnreadRows();
 
   if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
   switch (usage) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace shared {
@@ -14,7 +15,9 @@ namespace shared {
 // after BEGIN_DATA_FORMAT. Lab comes from LAB_L and the two fields after it,
 // or, without LAB_L, from one of sixteen density fields. Device values come
 // from RGB_R, GRAY or percentage patch names; patch names from SAMPLE_NAME or
-// SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty.
+// SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty
+// and says why in unreadableReason; rows that give no reading are in
+// unreadRows.
 class CgatsCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -31,8 +34,10 @@ class CgatsCIELab : public MeasurementData, public MeasurementParser, public Cal
   bool hasLumValues() const { return lumIndex >= 0; }
 
  private:
-  std::optional<CIELab> density(const std::vector<std::string>& row) const;
+  std::variant<CIELab, UnreadRow> readRow(const std::vector<std::string>& row) const;
   std::optional<CIELab> lab(const std::vector<std::string>& row) const;
+  std::vector<UnreadRow> findUnreadRows() const;
+  std::string unusableFieldListReason() const;
   int findLabLIndex();
   bool firstDataRowNameIsPercentage(int nameIndex) const;
   int findDensityIndex() const;

@@ -3,6 +3,7 @@
 #include "shared/measurement/DeviceLabSample.hpp"
 #include "shared/measurement/LocatedLabSample.hpp"
 #include "shared/measurement/MeasurementDataUsage.hpp"
+#include "shared/measurement/UnreadRow.hpp"
 
 #include <array>
 #include <map>
@@ -38,6 +39,14 @@ class MeasurementData {
   // without one); the pending readings are then in pendingLocatedSamples.
   bool requiresReferenceSelection = false;
   std::optional<std::vector<LocatedLabSample>> pendingLocatedSamples;
+  // What the .ti3 and CGATS readers could not take, for the caller to tell:
+  // the data rows left out, in file order; why the whole file could not be
+  // read, where more can be said than that its lists are empty; and a remark
+  // on a file that was read. The reason follows the file's name ("is cut
+  // short: ..."); the note is a sentence of its own.
+  std::vector<UnreadRow> unreadRows;
+  std::optional<std::string> unreadableReason;
+  std::optional<std::string> readingNote;
 
   // Regroups the pending readings by the device value their patch name maps
   // to, clears requiresReferenceSelection and returns the new averages.

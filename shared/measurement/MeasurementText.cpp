@@ -91,7 +91,12 @@ std::string cleanSampleName(std::string_view text) {
   return std::string(trimQuotes(trimWhitespaceAndNewlines(text)));
 }
 
-std::optional<double> number(std::string_view text) { return platform::parseDouble(text); }
+std::optional<double> number(std::string_view text) {
+  // "nan" and "inf" parse, but no instrument measures them: they read as no number.
+  const auto value = platform::parseDouble(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
 
 std::optional<double> trimmedNumber(std::string_view text) { return number(trimWhitespaceAndNewlines(text)); }
 

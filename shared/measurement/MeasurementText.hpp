@@ -28,7 +28,7 @@ std::string_view trimQuotes(std::string_view text);
 // A patch name as written in a file: white space, then double quotes, trimmed.
 std::string cleanSampleName(std::string_view text);
 
-// The whole text as a C-locale number, nothing trimmed.
+// The whole text as a finite C-locale number, nothing trimmed.
 std::optional<double> number(std::string_view text);
 // Trimmed of white space, then read as a number.
 std::optional<double> trimmedNumber(std::string_view text);

@@ -22,6 +22,13 @@ std::vector<LocatedLabSample> locatedSamples(const std::vector<std::vector<std::
   return samples;
 }
 
+std::string patchOfRow(const std::vector<std::string>& row, int idIndex, int nameIndex) {
+  for (const int column : {idIndex, nameIndex})
+    if (column >= 0 && static_cast<std::size_t>(column) < row.size())
+      return measurementtext::cleanSampleName(row[static_cast<std::size_t>(column)]);
+  return {};
+}
+
 bool averageWithNamesOrDevices(MeasurementData& data, bool hasDeviceValues) {
   switch (data.usage) {
     case MeasurementDataUsage::Correction:

@@ -1,6 +1,7 @@
 #pragma once
-// What the CGATS and Argyll readers share: located samples from data rows, and
-// the averaging path each usage takes with or without device values.
+// What the CGATS and Argyll readers share: located samples from data rows, the
+// patch a row names, and the averaging path each usage takes with or without
+// device values.
 
 #include "shared/measurement/MeasurementData.hpp"
 
@@ -18,6 +19,10 @@ using ReadingOf = std::function<std::optional<CIELab>(const std::vector<std::str
 // rows without a reading counting too.
 std::vector<LocatedLabSample> locatedSamples(const std::vector<std::vector<std::string>>& rows, int nameIndex,
                                              const ReadingOf& readingOf);
+
+// The patch a data row names for the user: its SAMPLE_ID column, else its
+// name column (trimmed as a sample name); empty when it has neither.
+std::string patchOfRow(const std::vector<std::string>& row, int idIndex, int nameIndex);
 
 // averagedMeasurements for Correction, v3MultiChannelLinearization and
 // v3Encoded from the reader's device and located samples; Correction without

@@ -229,10 +229,15 @@ void DigitalNegativeViewController::importLUTPressed() {
   QPointer<DigitalNegativeViewController> self(this);
   platform::Sheets::beginPanel(panels(), request, window(), [self](platform::FilePanelResponse response) {
     if (!self || !response.confirmed || response.paths.empty()) return;
+    const auto& file = response.paths.front();
+    std::string refusal;
     const auto imported = importCorrectionCurve(
-        response.paths.front(), [self](const std::filesystem::path& file) { return self->askCurveDomain(file); });
+        file, [self](const std::filesystem::path& asked) { return self->askCurveDomain(asked); }, &refusal);
     if (!imported) {
-      self->showAlert(cantReadCurveMessage, cantReadCurveInformative);
+      self->showAlert(cantReadCurveMessage,
+                      refusal.empty() ? std::string(cantReadCurveInformative)
+                                      : std::string(cantReadCurveInformative) + "\n\n\u201C" +
+                                            file.filename().string() + "\u201D " + refusal + ".");
       return;
     }
     self->model_.takeImport(*imported);

@@ -199,6 +199,24 @@ TEST(QuadDataFile, AFileWithTheMostNotesReadsBackAfterWriting) {
   EXPECT_EQ(second.outputQuadCurveArray, first.outputQuadCurveArray);
 }
 
+TEST(QuadDataFile, AnotherHeaderAmongTheNotesIsNeitherKeptNorCountedSoWhatIsWrittenReadsBack) {
+  // Another printer's header among the most notes the reader takes, and a K
+  // marker it does not know: the header is never written back, so had it
+  // counted as a note, the written file's notes would end one line later.
+  std::vector<std::string> comments{"## QuadToneRIP K,C,M,Y,LC,LM,LK,LLK,OR,GR"};
+  comments.insert(comments.end(), 250, "# note");
+  const std::string text = replaceLine(quadText(kKCMY, comments), 252, "# Q Curve") + "\n0";
+  const auto first = parsed(text);
+  ASSERT_EQ(first.numInks, 4);
+  EXPECT_EQ(first.quadNotes->find("QuadToneRIP K,C,M,Y,LC"), std::string::npos);
+  const auto written = std::get<app::QuadText>(first.makeQuadText(*first.outputQuadCurveArray)).text;
+  const auto second = parsed(written);
+  ASSERT_EQ(second.numInks, 4);
+  EXPECT_EQ(second.inkList, first.inkList);
+  EXPECT_EQ(second.quadNotes, first.quadNotes);
+  EXPECT_EQ(second.outputQuadCurveArray, first.outputQuadCurveArray);
+}
+
 TEST(QuadDataFile, MarkerAndHeaderTextFunctions) {
   struct NameCase {
     std::string marker, name;

@@ -89,7 +89,7 @@ TEST(CorrectionCurveImport, ReadsTheCurveFilesOwnCubeExports) {
 TEST(CorrectionCurveImport, UnreadableCubesGiveNothingAndAskNothing) {
   Asker asker;
   for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-           {"nosize.cube", "0.1\n0.2\n"}, {"latin1.cube", "LUT_1D_SIZE 1\n# caf\xE9\n0.5\n"}, {"empty.cube", ""},
+           {"nosize.cube", "0.1\n0.2\n"}, {"latin1.cube", "LUT_1D_SIZE 2\n# caf\xE9\n0.5\n0.6\n"}, {"empty.cube", ""},
            {"huge.cube", "LUT_1D_SIZE 2\n0.5\n1e307\n"}})
     EXPECT_FALSE(app::importCorrectionCurve(writeFile(name, text), asker.question())) << name;
   EXPECT_FALSE(app::importCorrectionCurve(testsupport::temporaryHome() / "missing.cube", asker.question()));

@@ -224,6 +224,40 @@ TEST_F(DigitalNegativeWindowTest, ImportsCubesByTheirDomainAndAsksOnceForUnmarke
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 
+// A table cut short becomes no correction: it is refused, naming the file,
+// before the direction question, and nothing is remembered for it.
+TEST_F(DigitalNegativeWindowTest, ACutCubeIsRefusedBeforeTheQuestion) {
+  dropPhoto(controller_);
+  const std::string body = "LUT_1D_SIZE 3\n0.10 0.10 0.10\n0.40 0.40 0.40\n0.90 0.90 0.90\n";
+  importCurve(writeFile(home_ / "Whole.cube", "# VLN-DOMAIN: negative\n" + body));
+  expectCurve({10, 40, 90});
+  const struct {
+    const char* name;
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"trunc17.cube", "LUT_1D_SIZE 17\n0 0 0\n", "declares 17 values but holds only 1 value; it may have been cut short"},
+      {"trunc100000000.cube", "LUT_1D_SIZE 100000000\n0 0 0\n",
+       "declares 100000000 values but holds only 1 value; it may have been cut short"},
+      {"half.cube", "LUT_1D_SIZE 4\n0 0 0\n0.5 0.5 0.5\n", "declares 4 values but holds only 2 values; it may have been cut short"},
+      {"one.cube", "LUT_1D_SIZE 1\n0.5 0.5 0.5\n0.6 0.6 0.6\n", "declares only 1 value; a curve needs at least 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = presenter_.alertsShown().size();
+    presenter_.answerAlert("OK");
+    importCurve(writeFile(home_ / c.name, c.text));
+    ASSERT_EQ(presenter_.alertsShown().size(), before + 1);
+    EXPECT_EQ(presenter_.alertsShown().back().messageText, "Can't read curve");
+    EXPECT_EQ(presenter_.alertsShown().back().informativeText,
+              "Could not read a correction curve from that file.\n\n\u201C" + std::string(c.name) + "\u201D " + c.why + ".");
+    expectCurve({10, 40, 90});
+    EXPECT_EQ(label(), "Curve: Whole");
+  }
+  EXPECT_FALSE(platform::UserDefaults::standard().dictionaryValue("CorrectionDomainByPath"));
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
 TEST_F(DigitalNegativeWindowTest, SavesEachFormatThroughThePanelsChoiceAndReportsFailures) {
   if (!hasTool("tiffinfo") || !hasTool("exiftool")) GTEST_SKIP() << "tiffinfo or exiftool missing";
   dropPhoto(controller_);

@@ -77,7 +77,7 @@ TEST(ArgyllCIELab, ComplaintsTable) {
       {"NUMBER_OF_SETS past the end", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "4000000000"), 1, 0},
       {"no BEGIN_DATA", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nNUMBER_OF_SETS 1\n50 0 0", 1, 0},
       {"NUMBER_OF_SETS 0", ti3("LAB_L LAB_A LAB_B", {}, "0"), 0, 0},
-      {"count covers END_DATA: the short row is skipped", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "2"), 0, 1},
+      {"count covers END_DATA: the block is short", ti3("LAB_L LAB_A LAB_B", {"50 0 0"}, "2"), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +108,61 @@ TEST(ArgyllCIELab, UnreadableValuesTable) {
     EXPECT_EQ(reader.measuredLab, c.lab);
     EXPECT_EQ(reader.allLocatedSamples.size(), c.lab.size());
     EXPECT_EQ(reader.deviceSamples.size(), c.devices);
+  }
+}
+
+// What the reader could not take is said in the file's own terms: which rows
+// were left out and why, how a cut or short block ends, and lines past the
+// counted block.
+TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
+  const std::string fields = "SAMPLE_ID LAB_L LAB_A LAB_B";
+  const std::vector<std::string> whole{"1 95.0 0 0", "2 50.0 0 0", "3 5.0 0 0"};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t readings;
+    std::vector<std::string> unread;
+    std::optional<std::string> reason;
+    std::optional<std::string> note;
+  };
+  // The data rows start on line 15 of ti3().
+  std::string cut = ti3(fields, whole, "3");
+  cut = cut.substr(0, cut.find("2 50.0") + 4);
+  const std::vector<Case> cases{
+      {"not a number", ti3(fields, {"1 95.0 0 0", "2 zz 0 0", "3 5.0 0 0"}), 2,
+       {"line 16 (patch 2): L* \"zz\" is not a finite number"}, std::nullopt, std::nullopt},
+      {"not finite", ti3(fields, {"1 nan 0 0", "2 inf 0 0", "3 -INF 0 0"}), 0,
+       {"line 15 (patch 1): L* \"nan\" is not a finite number", "line 16 (patch 2): L* \"inf\" is not a finite number",
+        "line 17 (patch 3): L* \"-INF\" is not a finite number"},
+       std::nullopt, std::nullopt},
+      {"cut to five columns, and an empty line", ti3("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B",
+                                                     {"1 0 0 0 95 0 0", "2 50 50 50 53.38", "", "3 100 100 100 5 0 0"}),
+       2, {"line 16 (patch 2): 5 columns, but its reading needs 7", "line 17: the line is empty"}, std::nullopt,
+       std::nullopt},
+      {"cut inside a row", cut, 0, {},
+       "is cut short: NUMBER_OF_SETS gives 3 readings, but it ends 2 lines after BEGIN_DATA, with no "
+       "END_DATA, 1 of them a reading",
+       std::nullopt},
+      {"more sets than rows", ti3(fields, whole, "240"), 0, {},
+       "is short: NUMBER_OF_SETS gives 240 readings, but its data block holds only 3 lines before END_DATA, 3 of them "
+       "readings",
+       std::nullopt},
+      {"fewer sets than rows", ti3(fields, whole, "2"), 2, {}, std::nullopt,
+       "NUMBER_OF_SETS gives 2 readings, but 1 more line follows them before END_DATA; it was not read"},
+      {"no BEGIN_DATA", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nNUMBER_OF_SETS 1\n50 0 0", 0, {},
+       "has no BEGIN_DATA line", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    measurementtest::AlertCounter alerts;
+    const auto reader = read(c.text);
+    EXPECT_EQ(reader.measuredLab.size(), c.readings);
+    std::vector<std::string> unread;
+    for (const auto& row : reader.unreadRows) unread.push_back(row.description());
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(reader.unreadableReason, c.reason);
+    EXPECT_EQ(reader.readingNote, c.note);
+    EXPECT_EQ(alerts.count(), c.reason ? 1 : 0);
   }
 }
 

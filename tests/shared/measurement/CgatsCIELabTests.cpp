@@ -171,3 +171,41 @@ TEST(CgatsCIELab, NothingUsableLeavesEverythingEmptyAndNeverComplains) {
   }
   EXPECT_EQ(alerts.count(), 0);
 }
+
+// Rows without a reading are named with why; a field list this cannot use
+// says what is wrong with it.
+TEST(CgatsCIELab, SaysWhichRowsItLeftOutAndWhyAFieldListIsUnusable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> unread;
+    std::optional<std::string> reason;
+  };
+  // The data rows start on line 9 of cgats().
+  const std::vector<Case> cases{
+      {"L* not a number, and not finite",
+       cgats("SAMPLE_ID\tSAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B", {"1\tA1\tn/a\t0\t0", "2\tA2\t50\t0\t0", "3\tA3\tnan\t0\t0"}),
+       {"line 9 (patch 1): L* \"n/a\" is not a finite number", "line 11 (patch 3): L* \"nan\" is not a finite number"},
+       std::nullopt},
+      {"named only by SAMPLE_NAME; a short row", cgats("SAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B", {"A1\t50\t0", "A2\t40\t0\t0"}),
+       {"line 9 (patch A1): 3 columns, but its reading needs 4"}, std::nullopt},
+      {"density by its field's name", cgats("SAMPLE_ID\tD_VIS", {"1\tdark", "2\t0.3"}),
+       {"line 9 (patch 1): D_VIS \"dark\" is not a finite number"}, std::nullopt},
+      {"blank lines and what follows END_DATA are no rows",
+       cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0", ""}, "9") + "\n40\t1\t1", {}, std::nullopt},
+      {"space-separated field list", cgats("SAMPLE_ID LAB_L LAB_A LAB_B", {"1\t50\t1\t2"}), {},
+       "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated data block "
+       "is read"},
+      {"no Lab or density field", cgats("XYZ_X\tXYZ_Y\tXYZ_Z", {"1\t2\t3"}), {},
+       "has a field list that names neither LAB_L nor a density field"},
+      {"no field list", "CGATS.17\nBEGIN_DATA_FORMAT", {}, "has no field list after a BEGIN_DATA_FORMAT line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reader = read(c.text);
+    std::vector<std::string> unread;
+    for (const auto& row : reader.unreadRows) unread.push_back(row.description());
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(reader.unreadableReason, c.reason);
+  }
+}

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -223,6 +224,107 @@ TEST_F(MeasurementRoutingTest, ABrokenMeasurementFileGetsOneFailureAlert) {
       titles += shown[k].messageText + "; ";
     }
     EXPECT_EQ(failures, 1) << c.what << ": " << titles;
+  }
+  shared::setMeasurementDataAlertHandler(previous);
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+// Measurements with values that do not read, opened by File ▸ Open… into
+// the Linearization window: a value that is not a number refuses the file,
+// naming its rows, and the window keeps what it showed; rows the reader may
+// skip (cut short, past the count) are loaded without and told.
+TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
+  const auto previous = shared::setMeasurementDataAlertHandler(measurementDataAlertHandler());
+  const fs::path folder = testsupport::temporaryHome();
+  std::ifstream in(testsupport::fixturesDir() / "measurement" / "wedge21x2.ti3");
+  const std::string wedge((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  std::string unreadable = wedge;
+  for (const char* row : {"\n1 100 100 100 99.2423", "\n22 100 100 100 99.403"})
+    unreadable = replaced(unreadable, row, std::string(row).substr(0, std::string(row).rfind(' ')) + " -");
+  std::string nothing = "CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nNUMBER_OF_SETS 3\nBEGIN_DATA\n";
+  for (const char* row : {"1 0 zz x y", "2 50 ? ? ?", "3 100 n/a n/a n/a"}) nothing += std::string(row) + "\n";
+  nothing += "END_DATA\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool loaded;
+    std::string title;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"zz.ti3",
+       "CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nNUMBER_OF_SETS 3\nBEGIN_DATA\n1 0 95 0 0\n"
+       "2 50 zz 0 0\n3 100 5 0 0\nEND_DATA\n",
+       false, "Failed to Load Measurement Data", {"line 7 (patch 2): L* \"zz\" is not a finite number"}},
+      {"n-a.ti3", replaced(wedge, "53.5052", "n/a"), false, "Failed to Load Measurement Data",
+       {"\u201Cn-a.ti3\u201D was not loaded: some of its rows hold a value that is not a number",
+        "\nline 27 (patch 11): L* \"n/a\" is not a finite number\n"}},
+      {"two.ti3", unreadable, false, "Failed to Load Measurement Data",
+       {"\nline 17 (patch 1): L* \"-\" is not a finite number\nline 38 (patch 22): L* \"-\" is not a finite number\n"}},
+      {"nothing.ti3", nothing, false, "Failed to Load Measurement Data",
+       {"line 6 (patch 1): L* \"zz\"", "line 7 (patch 2): L* \"?\"", "line 8 (patch 3): L* \"n/a\""}},
+      {"five.ti3", replaced(wedge, "53.5052 -0.104651 -0.327643", "53.5052"), true,
+       "Some Measurement Rows Were Not Read",
+       {"\u201Cfive.ti3\u201D was loaded without these rows:\n\nline 27 (patch 11): 5 columns, but its reading needs 7\n"}},
+      {"forty.ti3", replaced(wedge, "NUMBER_OF_SETS 42", "NUMBER_OF_SETS 40"), true,
+       "Some Measurement Rows Were Not Read",
+       {"NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read."}},
+  };
+
+  auto main = std::make_unique<platform::SceneWindow>(std::make_unique<QWidget>());
+  main->show();
+  QAction* open = TestHarness::menuAction(main->menuBar(), {"File", "Open…"});
+  ASSERT_NE(open, nullptr);
+  // The window first shows the whole wedge; each file after it either
+  // replaces it or leaves it.
+  std::vector<std::pair<std::string, std::string>> files{{"whole.ti3", wedge}};
+  for (const auto& c : cases) files.emplace_back(c.name, c.text);
+  v3LinearizationViewController* window = nullptr;
+  std::string shown;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, text] = files[i];
+    SCOPED_TRACE(name);
+    std::ofstream(folder / name) << text;
+    const auto before = presenter.alertsShown().size();
+    presenter.answerPanel({folder / name});
+    if (i > 0) presenter.answerAlert("OK");
+    main->activateWindow();
+    QApplication::setActiveWindow(main.get());
+    open->trigger();
+    EXPECT_TRUE(TestHarness::waitUntil([&] {
+      window = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+      if (window && window->model()) window->model()->waitUntilIdle();
+      return window && (i == 0 ? window->model() != nullptr : presenter.alertsShown().size() > before);
+    }));
+    TestHarness::pump();
+    ASSERT_TRUE(window && window->model());
+    const auto field = window->findChild<QLineEdit*>("measurementFileNameTextField")->text().toStdString();
+    const auto steps = window->model()->withLock(
+        [](auto& m) { return m.originalMeasurements ? m.originalMeasurements->size() : std::size_t{0}; });
+    if (i == 0) {
+      EXPECT_EQ(field, "whole.ti3");
+      EXPECT_EQ(steps, 21u);
+      shown = field;
+      continue;
+    }
+    const auto& c = cases[i - 1];
+    const auto alerts = presenter.alertsShown();
+    EXPECT_EQ(alerts.size(), before + 1);
+    const auto last = alerts.size() > before ? alerts.back() : platform::AlertRequest{};
+    EXPECT_EQ(last.messageText, c.title);
+    for (const auto& told : c.told)
+      EXPECT_NE(last.informativeText.find(told), std::string::npos) << last.informativeText;
+    EXPECT_EQ(field, c.loaded ? c.name : shown);
+    EXPECT_EQ(steps, 21u);
+    if (c.loaded) shown = field;
+    if (std::string(c.name) == "five.ti3") {
+      // Step 50 is the replicate that was read, not a made-up value.
+      const auto L = window->model()->withLock([](auto& m) { return (*m.originalMeasurements)[10].L; });
+      EXPECT_NEAR(L, 53.2564, 1e-4);
+    }
   }
   shared::setMeasurementDataAlertHandler(previous);
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
