@@ -79,7 +79,7 @@ Submission submit(const std::string& printer, const std::string& title, const st
     else if (run.timedOut)
       result.failure = "lp did not answer in time";
     else
-      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
+      result.failure = submission.refusal.empty() ? "lp failed" : submission.refusal;
   } catch (const platform::PrintError& error) {
     result.failure = error.what();
   }

@@ -1533,7 +1533,9 @@ void SheetLayoutViewController::warnAboutTaggedCalibrationImages(const std::vect
 }
 
 bool SheetLayoutViewController::validate(std::string_view selector) const {
-  if (selector == "printSheet:" || selector == "print:" || selector == "addToQueue:")
+  // One print operation at a time: none while a render runs or a sheet goes out.
+  if (selector == "printSheet:" || selector == "print:" || selector == "addToQueue:" ||
+      selector == "runUnmanagedColorTargetPrint:")
     return !renderRun_.isRendering() && !sending_;
   if (selector == "saveSheet:") return !renderRun_.isRendering();
   if (selector == "delete:" || selector == "deleteSelected:") return !sheetView_->model().selectedIDs().empty();
