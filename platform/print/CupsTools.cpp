@@ -204,7 +204,7 @@ std::string CupsTools::withoutProgramPrefix(const std::string& standardError, co
       }
     text += (text.empty() ? "" : "\n") + std::string(rest);
   }
-  return trim(text);
+  return trimWhitespaceAndNewlines(text);
 }
 
 RawSubmission CupsTools::submitRaw(const std::string& queue, const std::string& title,

@@ -8,6 +8,7 @@
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageWriter.hpp"
@@ -633,10 +634,11 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
     const auto alert = presenter.alertsShown().back();
     EXPECT_EQ(alert.messageText, "Print failed");
-    EXPECT_NE(alert.informativeText.find("not accepting jobs"), std::string::npos) << alert.informativeText;
+    // lp's words without lp's own "/usr/bin/lp: " before them.
+    EXPECT_EQ(alert.informativeText,
+              "The sheet was not sent to the printer: Destination \"closed\" is not accepting jobs.");
     TestHarness::pump();
-    EXPECT_TRUE(status().starts_with("Print failed on closed: ")) << status();
-    EXPECT_NE(status().find("not accepting jobs"), std::string::npos) << status();
+    EXPECT_EQ(status(), "Print failed on closed: Destination \"closed\" is not accepting jobs.");
     EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
 
     const std::string queue = c.queue;
@@ -645,8 +647,14 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on " + queue + ": "); }, 120s))
         << status();
     const std::string request = rig.lastRequestID(queue);
-    // The server stops the job and gives no words beyond that.
+    // The server stops the job and gives no words beyond that; the printer
+    // stays enabled, so enabling it would not help.
     EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
+    EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
+                            " — the printer is enabled; restart or cancel the job in its queue");
+    // Its printer stopped too: now the job waits for the printer.
+    rig.tool("/usr/sbin/cupsdisable", {queue});
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().ends_with("enabled again"); }, 30s)) << status();
     EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
                             " — the sheet prints once the printer is enabled again");
     ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "done\n"; }, 60s));
@@ -658,7 +666,7 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
       // Its device mended and the job restarted: it prints.
       fs::create_directories(rig.outputFolder() / "missing");
       fs::permissions(rig.outputFolder() / "missing", fs::status(rig.outputFolder()).permissions());
-      // The queue stays enabled here; only the job stopped, so it is the job that is restarted.
+      // The queue enabled again, the job is restarted.
       rig.tool("/usr/sbin/cupsenable", {queue});
       rig.tool("/usr/bin/lp", {"-i", request, "-H", "restart"});
       ASSERT_TRUE(rig.waitForFile(rig.outputFolder() / "missing" / (queue + ".out"), 60));
@@ -686,6 +694,34 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     controller.reset();
     TestHarness::pump();
   }
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// A job whose filter failed on a printer that stays enabled: the status
+// line gives the server's reason and does not send the user to enable the
+// printer.
+TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) {
+  std::string ppd = platform::readFileText(fs::path(VELINOR_FIXTURES_DIR) / "print/ppd/velinor-keep.ppd");
+  const std::string filter = "application/pdf application/octet-stream 0 gziptoany";
+  ASSERT_NE(ppd.find(filter), std::string::npos);
+  ppd.replace(ppd.find(filter), filter.size(), "application/pdf application/octet-stream 0 /bin/false");
+  const fs::path failing = home() / "failing.ppd";
+  platform::writeFileAtomically(failing, ppd);
+  rig.tool("/usr/sbin/lpadmin", {"-p", "failing", "-v", "file:///dev/null", "-P", failing.string(), "-E"});
+  open("failing");
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on failing: "); }, 120s)) << status();
+  const std::string request = rig.lastRequestID("failing");
+  const auto job = rig.jobAttributes(request);
+  EXPECT_EQ(attribute(job, "job-state"), "processing-stopped");
+  EXPECT_EQ(rig.tool("/usr/bin/lpstat", {"-p", "failing"}).find("disabled"), std::string::npos);
+  EXPECT_EQ(status(), "Stopped on failing: the print system stopped " + request + ": " +
+                          (attribute(job, "job-state-message") != "(none)" ? attribute(job, "job-state-message")
+                                                                            : std::string("Filter failed")) +
+                          " — the printer is enabled; restart or cancel the job in its queue")
+      << attribute(job, "job-state-message") << " / " << attribute(job, "job-printer-state-message");
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
