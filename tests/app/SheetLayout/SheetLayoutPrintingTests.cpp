@@ -722,6 +722,7 @@ TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) 
                                                                             : std::string("Filter failed")) +
                           " — the printer is enabled; restart or cancel the job in its queue")
       << attribute(job, "job-state-message") << " / " << attribute(job, "job-printer-state-message");
+  screenshot(controller.get(), "layout-stopped.png");
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
