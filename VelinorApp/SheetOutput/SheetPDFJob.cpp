@@ -4,7 +4,6 @@
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Folders.hpp"
-#include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"

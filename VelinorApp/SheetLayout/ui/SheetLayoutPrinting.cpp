@@ -10,8 +10,6 @@
 #include <QPushButton>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
 
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
@@ -30,6 +28,7 @@
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/DispatchGroup.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -61,14 +60,8 @@ void traceLines(const std::string& text) {
 
 // Job rows being written; quitting waits for them, so a sheet sent just
 // before keeps its row.
-struct JobWrites {
-  std::mutex lock;
-  std::condition_variable ended;
-  int running = 0;
-};
-
-JobWrites& jobWrites() {
-  static auto* writes = new JobWrites;  // outlives the queue's last item
+platform::DispatchGroup& jobWrites() {
+  static auto* writes = new platform::DispatchGroup;  // outlives the queue's last item
   return *writes;
 }
 
@@ -80,8 +73,7 @@ void waitForJobWritesWhenQuitting() {
     // A sheet still going out ends first: its did-run starts its row.
     platform::PrintOperation::waitForSends();
     platform::drainMainQueue();
-    std::unique_lock guard(jobWrites().lock);
-    jobWrites().ended.wait(guard, [] { return jobWrites().running == 0; });
+    jobWrites().wait();
   });
 }
 
@@ -98,21 +90,15 @@ void recordSheetJob(const SheetDocument& document, const platform::PrintInfo& in
   std::ostringstream said;
   auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache, said);
   traceLines(said.str());
-  {
-    std::lock_guard guard(jobWrites().lock);
-    ++jobWrites().running;
-  }
-  platform::DispatchQueue::global(platform::QoS::utility)
-      .async([database, job = std::move(job), document, cache = std::move(cache),
-              completion = std::move(completion)]() mutable {
-        std::ostringstream said;
-        const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
-        traceLines(said.str());
-        if (completion) platform::mainQueue().async([completion, id] { completion(id); });
-        std::lock_guard guard(jobWrites().lock);
-        --jobWrites().running;
-        jobWrites().ended.notify_all();
-      });
+  waitForJobWritesWhenQuitting();
+  jobWrites().async(platform::DispatchQueue::global(platform::QoS::utility),
+                    [database, job = std::move(job), document, cache = std::move(cache),
+                     completion = std::move(completion)]() mutable {
+                      std::ostringstream said;
+                      const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
+                      traceLines(said.str());
+                      if (completion) platform::mainQueue().async([completion, id] { completion(id); });
+                    });
 }
 
 // A sheet the server took: its row, then the server followed to the job's

@@ -1336,6 +1336,7 @@ void SheetLayoutViewController::beginRenderUI() {
   if (printButton) printButton->setEnabled(false);
   if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
   if (addToQueueButton) addToQueueButton->setEnabled(false);
+  if (printTargetButton) printTargetButton->setEnabled(false);
   if (auto* spinner = renderActivitySpinner()) {
     spinner->show();
     spinner->raise();
@@ -1358,6 +1359,7 @@ void SheetLayoutViewController::endRenderUI() {
   if (fallbackSpinner_) fallbackSpinner_->hide();
   if (printButton) printButton->setEnabled(!sending_);
   if (addToQueueButton) addToQueueButton->setEnabled(!sending_);
+  if (printTargetButton) printTargetButton->setEnabled(!sending_);
   if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
 }
 

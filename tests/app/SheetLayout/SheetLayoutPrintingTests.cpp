@@ -1262,6 +1262,8 @@ TEST_F(PrintingWindow, EachPrintKeepsItsOwnRecordAndNoOtherPrintEndsASend) {
       90s))
       << sql("SELECT id, status, failed_reason FROM jobs;");
   const std::string kept = rig.lastRequestID("keep"), aborted = rig.lastRequestID("refusing");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on refusing: "); }, 30s))
+      << status();
   EXPECT_TRUE(status().starts_with("Print failed on refusing: the print system aborted " + aborted)) << status();
   EXPECT_EQ(attribute(rig.jobAttributes(kept), "copies"), "2");
   EXPECT_EQ(attribute(rig.jobAttributes(aborted), "job-state"), "aborted");
