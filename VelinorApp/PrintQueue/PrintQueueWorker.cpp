@@ -350,7 +350,7 @@ void PrintQueueWorker::send(std::int64_t jobID, const std::string& name, const P
   if (run.timedOut)
     return fail(jobID, name, "could not run lp: no answer within " + durationText(services_.toolTimeouts.lp));
   if (run.exitStatus != 0) {
-    const auto decoded = platform::decodeUTF8(platform::asBytes(run.standardError));
+    const auto decoded = platform::decodeUTF8(platform::asBytes(submitted.refusal));
     const std::string message = decoded ? trimmed(*decoded) : "lp exited " + std::to_string(run.exitStatus);
     return fail(jobID, name, "the queue refused the rendered sheet \xE2\x80\x94 " + message);
   }

@@ -29,8 +29,9 @@ std::optional<std::string> requestStop(const std::optional<platform::PrintJobSta
   std::string text = "the print system stopped " + requestID;
   platform::PrintJobStatus told = *status;
   // A job stopped on its way to the device keeps "job-printing", which
-  // tells nothing of why.
+  // tells nothing of why; a stopped printer is told apart.
   std::erase(told.reasons, "job-printing");
+  std::erase(told.reasons, "printer-stopped");
   if (const auto reason = told.reasonText(); !reason.empty()) text += ": " + reason;
   return text;
 }
@@ -43,9 +44,9 @@ struct Follow {
   std::optional<std::int64_t> jobID;
   std::function<void(PrintRequestEnd)> completion;
   PrintRequestFollowing following;
-  std::function<void(const std::string&)> stopped;
+  std::function<void(const std::string&, bool)> stopped;
   int unanswered = 0;
-  std::optional<std::string> toldStop;
+  std::optional<std::pair<std::string, bool>> toldStop;
 };
 
 void poll(std::shared_ptr<Follow> follow) {
@@ -60,9 +61,10 @@ void poll(std::shared_ptr<Follow> follow) {
     follow->unanswered = 0;
     auto failure = requestFailure(status, follow->requestID);
     if (!failure && status->state != platform::PrintJobState::completed) {
-      auto stop = requestStop(status, follow->requestID);
+      std::optional<std::pair<std::string, bool>> stop;
+      if (auto why = requestStop(status, follow->requestID)) stop.emplace(std::move(*why), status->printerStopped());
       if (stop && stop != follow->toldStop && follow->stopped)
-        platform::mainQueue().async([stopped = follow->stopped, why = *stop] { stopped(why); });
+        platform::mainQueue().async([stopped = follow->stopped, told = *stop] { stopped(told.first, told.second); });
       follow->toldStop = std::move(stop);
       return poll(follow);
     }
@@ -85,7 +87,7 @@ void poll(std::shared_ptr<Follow> follow) {
 
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
-                        PrintRequestFollowing following, std::function<void(const std::string&)> stopped) {
+                        PrintRequestFollowing following, std::function<void(const std::string&, bool)> stopped) {
   poll(std::make_shared<Follow>(Follow{std::move(requestID), std::move(database), jobID, std::move(completion),
                                        std::move(following), std::move(stopped), 0, std::nullopt}));
 }

@@ -20,8 +20,9 @@ namespace app {
 std::optional<std::string> requestFailure(const std::optional<platform::PrintJobStatus>& status,
                                           const std::string& requestID);
 // Why a stopped job waits, in the server's words where it gave any. A
-// stopped job has not ended: it prints once the printer is enabled again,
-// or ends when someone cancels it. None for any other state.
+// stopped job has not ended: it prints once its printer is enabled again
+// (or, on an enabled printer, once the job is restarted), or ends when
+// someone cancels it. None for any other state.
 std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
                                        const std::string& requestID);
 
@@ -43,11 +44,12 @@ struct PrintRequestFollowing {
 // ended. A failed end marks the job failed with the reason, when a database
 // and a job id are given; then the completion runs on the main queue. A
 // request given up calls nothing. Each time the job comes to a stop (or its
-// reason changes) `stopped` runs on the main queue with requestStop's text,
-// and the job is followed on.
+// reason, or its printer's state, changes) `stopped` runs on the main queue
+// with requestStop's text and whether the printer itself is stopped, and the
+// job is followed on.
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
                         PrintRequestFollowing following = {},
-                        std::function<void(const std::string& why)> stopped = {});
+                        std::function<void(const std::string& why, bool printerStopped)> stopped = {});
 
 }  // namespace app

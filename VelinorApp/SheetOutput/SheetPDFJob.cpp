@@ -4,7 +4,6 @@
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Folders.hpp"
-#include "platform/core/Text.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"
@@ -79,7 +78,7 @@ Submission submit(const std::string& printer, const std::string& title, const st
     else if (run.timedOut)
       result.failure = "lp did not answer in time";
     else
-      result.failure = run.standardError.empty() ? "lp failed" : platform::trimWhitespaceAndNewlines(run.standardError);
+      result.failure = submission.refusal.empty() ? "lp failed" : submission.refusal;
   } catch (const platform::PrintError& error) {
     result.failure = error.what();
   }

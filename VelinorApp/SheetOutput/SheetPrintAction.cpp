@@ -96,8 +96,9 @@ std::string sendingStatus(const std::string& printer, double fraction) {
   return "Sending the sheet to " + printer + "… " + std::to_string(percent) + "%";
 }
 
-std::string stoppedStatus(const std::string& printer, const std::string& why) {
-  return "Stopped on " + printer + ": " + why + " — the sheet prints once the printer is enabled again";
+std::string stoppedStatus(const std::string& printer, const std::string& why, bool printerStopped) {
+  if (printerStopped) return "Stopped on " + printer + ": " + why + " — the sheet prints once the printer is enabled again";
+  return "Stopped on " + printer + ": " + why + " — the printer is enabled; restart or cancel the job in its queue";
 }
 
 std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,

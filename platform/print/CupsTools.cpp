@@ -192,6 +192,21 @@ std::optional<std::string> CupsTools::parseRequestID(const std::string& lpOutput
   return found.front();
 }
 
+std::string CupsTools::withoutProgramPrefix(const std::string& standardError, const std::filesystem::path& program) {
+  const std::string prefixes[] = {program.string() + ": ", program.filename().string() + ": "};
+  std::string text;
+  for (const auto& line : splitLinesLF(standardError)) {
+    std::string_view rest = line;
+    for (const auto& prefix : prefixes)
+      if (prefix.size() > 2 && rest.starts_with(prefix)) {
+        rest.remove_prefix(prefix.size());
+        break;
+      }
+    text += (text.empty() ? "" : "\n") + std::string(rest);
+  }
+  return trimWhitespaceAndNewlines(text);
+}
+
 RawSubmission CupsTools::submitRaw(const std::string& queue, const std::string& title,
                                    const std::filesystem::path& file) const {
   checkQueueName(queue);
@@ -200,6 +215,7 @@ RawSubmission CupsTools::submitRaw(const std::string& queue, const std::string& 
   RawSubmission submission;
   submission.run = runTool(paths_.lp, {"-d", queue, "-o", "raw", "-t", title, file.string()}, timeouts_.lp);
   if (submission.run.succeeded()) submission.requestID = parseRequestID(submission.run.standardOutput);
+  else submission.refusal = withoutProgramPrefix(submission.run.standardError, paths_.lp);
   return submission;
 }
 
@@ -220,6 +236,7 @@ RawSubmission CupsTools::submitDocument(const std::string& queue, const std::str
   RawSubmission submission;
   submission.run = runTool(paths_.lp, arguments, timeouts_.lp);
   if (submission.run.succeeded()) submission.requestID = parseRequestID(submission.run.standardOutput);
+  else submission.refusal = withoutProgramPrefix(submission.run.standardError, paths_.lp);
   return submission;
 }
 

@@ -52,6 +52,9 @@ struct RawSubmission {
   // lp's request id ("keep-12"); absent when lp gave none or its output was
   // not UTF-8. Acceptance is not completion: follow it with jobState.
   std::optional<std::string> requestID;
+  // lp's standard error without lp's own "program: " before each line,
+  // trimmed: the refusal text of a submission lp did not accept.
+  std::string refusal;
   bool accepted() const { return run.succeeded(); }
 };
 
@@ -99,6 +102,10 @@ class CupsTools {
   // a value with blanks, quotes or backslashes is quoted as cupsParseOptions
   // reads it, so one setting never becomes two options.
   static std::string optionArgument(const std::string& key, const std::string& value);
+
+  // Standard error of a tool without the "program: " it puts before its
+  // lines (the path it was started by, or its file name), trimmed.
+  static std::string withoutProgramPrefix(const std::string& standardError, const std::filesystem::path& program);
 
   // lp -d Q -o raw -t T file. Throws PrintError for a bad queue name or a
   // relative file.

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -75,7 +76,27 @@ std::string queueOfURI(const char* uri) {
   return slash == std::string::npos ? std::string() : text.substr(slash + 1);
 }
 
+// Whether the queue's printer-state is stopped; false when unknown.
+bool queueStopped(const std::string& queue) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (!response) return false;
+  ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+  const bool stopped = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE && state &&
+                       ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+  ippDelete(response);
+  return stopped;
+}
+
 }  // namespace
+
+bool PrintJobStatus::printerStopped() const {
+  return std::find(reasons.begin(), reasons.end(), "printer-stopped") != reasons.end();
+}
 
 std::string PrintJobStatus::reasonText() const {
   if (!message.empty()) return message;
@@ -92,9 +113,9 @@ std::optional<PrintJobStatus> jobStatus(const std::string& requestID) {
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", parsed->second);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message",
-                                       "job-printer-uri"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-state-message",
+                                       "job-printer-state-message", "job-printer-uri"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   if (!response) return std::nullopt;
   std::optional<PrintJobStatus> status;
@@ -112,10 +133,17 @@ std::optional<PrintJobStatus> jobStatus(const std::string& requestID) {
         if (const char* reason = ippGetString(reasons, i, nullptr);
             reason && std::string_view(reason) != "none" && std::string_view(reason) != "processing-to-stop-point")
           status->reasons.emplace_back(reason);
-    if (ipp_attribute_t* message = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_ZERO))
-      if (const char* text = ippGetString(message, 0, nullptr)) status->message = trimWhitespaceAndNewlines(text);
+    // The job's own words first: the printer's may be of another job.
+    for (const char* name : {"job-state-message", "job-printer-state-message"}) {
+      ipp_attribute_t* message = ippFindAttribute(response, name, IPP_TAG_ZERO);
+      const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+      if (text) status->message = trimWhitespaceAndNewlines(text);
+      if (!status->message.empty()) break;
+    }
   }
   ippDelete(response);
+  if (status && status->state == PrintJobState::stopped && !status->printerStopped() && queueStopped(parsed->first))
+    status->reasons.emplace_back("printer-stopped");
   return status;
 }
 

@@ -30,10 +30,15 @@ std::vector<PrintJob> printJobs(PrintJobScope scope, const std::string& queue = 
 struct PrintJobStatus {
   PrintJobState state = PrintJobState::pending;
   std::vector<std::string> reasons;  // job-state-reasons, "none" and "processing-to-stop-point" left out
-  std::string message;               // job-printer-state-message, trimmed
-  // The server's own words for the job's end: the message, else the reasons
-  // joined with ", "; empty when it gave neither.
+  // job-state-message, else job-printer-state-message, trimmed. A stopped
+  // job's reasons hold "printer-stopped" when its queue itself is stopped
+  // (asked of the queue when the job's own reasons do not say it).
+  std::string message;
+  // The server's own words for the job's state: the message, else the
+  // reasons joined with ", "; empty when it gave neither.
   std::string reasonText() const;
+  // The job waits for its queue to be enabled, not for a restart of its own.
+  bool printerStopped() const;
   friend bool operator==(const PrintJobStatus&, const PrintJobStatus&) = default;
 };
 

@@ -2,6 +2,7 @@
 // Queue and the main menu's print item.
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/DispatchGroup.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -56,6 +58,83 @@ void traceLines(const std::string& text) {
     if (!line.empty()) platform::traceLine(line);
 }
 
+// Job rows being written; quitting waits for them, so a sheet sent just
+// before keeps its row.
+platform::DispatchGroup& jobWrites() {
+  static auto* writes = new platform::DispatchGroup;  // outlives the queue's last item
+  return *writes;
+}
+
+void waitForJobWritesWhenQuitting() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  connected = true;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+    // A sheet still going out ends first: its did-run starts its row.
+    platform::PrintOperation::waitForSends();
+    platform::drainMainQueue();
+    jobWrites().wait();
+  });
+}
+
+// Records without the window: the job carries its document and cache.
+void recordSheetJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,
+                    std::shared_ptr<SourceImageCache> cache,
+                    std::function<void(std::optional<std::int64_t>)> completion) {
+  auto& store = SorvaneStore::shared();
+  auto database = store.database();
+  if (!SorvaneFeatureSet::current().jobHistory || !database) {
+    if (completion) completion(std::nullopt);
+    return;
+  }
+  std::ostringstream said;
+  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache, said);
+  traceLines(said.str());
+  waitForJobWritesWhenQuitting();
+  jobWrites().async(platform::DispatchQueue::global(platform::QoS::utility),
+                    [database, job = std::move(job), document, cache = std::move(cache),
+                     completion = std::move(completion)]() mutable {
+                      std::ostringstream said;
+                      const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
+                      traceLines(said.str());
+                      if (completion) platform::mainQueue().async([completion, id] { completion(id); });
+                    });
+}
+
+// A sheet the server took: its row, then the server followed to the job's
+// end, marking the row failed when the job is aborted or cancelled. The
+// window, while it lives, tells each turn on its status line.
+void recordSentSheet(const SheetDocument& document, std::shared_ptr<SourceImageCache> cache,
+                     const platform::PrintInfo& operationInfo, std::optional<std::string> requestID,
+                     std::weak_ptr<SheetLayoutViewController*> weak) {
+  const std::string printer = operationInfo.printerName;
+  // The history holds what the job carried.
+  recordSheetJob(
+      document, MediaPresetCapture::ownSettingsOnly(operationInfo), "done", std::move(cache),
+      [weak, requestID, printer](std::optional<std::int64_t> jobID) {
+        if (!requestID) return;
+        auto stoppedText = std::make_shared<QString>();
+        followPrintRequest(
+            *requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
+            [weak, printer, stoppedText](const PrintRequestEnd& end) {
+              auto alive = weak.lock();
+              if (!alive || !*alive || !(*alive)->statusLabel) return;
+              auto* label = (*alive)->statusLabel;
+              if (end.failure)
+                label->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
+              else if (!stoppedText->isEmpty() && label->text() == *stoppedText)
+                (*alive)->updateStatusLine();
+            },
+            {},
+            [weak, printer, stoppedText](const std::string& why, bool printerStopped) {
+              auto alive = weak.lock();
+              if (!alive || !*alive || !(*alive)->statusLabel) return;
+              *stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why, printerStopped));
+              (*alive)->statusLabel->setText(*stoppedText);
+            });
+      });
+}
+
 }  // namespace
 
 void SheetLayoutViewController::buildPrintingControls(QFormLayout* form, QWidget* parent) {
@@ -80,6 +159,7 @@ void SheetLayoutViewController::connectPrintingActions() {
 }
 
 void SheetLayoutViewController::runUnmanagedColorTargetPrint() {
+  if (!validate("runUnmanagedColorTargetPrint:")) return;
   platform::FilePanelRequest request;
   request.kind = platform::FilePanelKind::open;
   request.message = "Pick an ink-separation / calibration target to print UNMANAGED (no color management).";
@@ -88,19 +168,24 @@ void SheetLayoutViewController::runUnmanagedColorTargetPrint() {
   if (!response.confirmed || response.paths.empty()) return;
   // On the layout's own queue and paper; the window hears how it went.
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  auto send = std::make_shared<std::optional<std::uint64_t>>();
   printUnmanagedTarget(
       response.paths.front(), window(), panelPresenter(), printInfo,
-      [weak](bool success, const platform::PrintInfo& info, const std::string& error) {
+      [weak, send](bool success, const platform::PrintInfo& info, const std::string& error) {
         auto alive = weak.lock();
-        if (alive && *alive) (*alive)->unmanagedPrintDidRun(info.printerName, success, error, "The target");
+        if (alive && *alive) (*alive)->unmanagedPrintDidRun(*send, info.printerName, success, error, "The target");
       },
       [](const platform::Bitmap& raster, platform::PrintRect place, const platform::PrintInfo& info,
-         const std::string& title) { return SheetPDFJob::sendDeviceValues(raster, place, info, title).failure; });
+         const std::string& title) { return SheetPDFJob::sendDeviceValues(raster, place, info, title).failure; },
+      [weak, send](const platform::PrintInfo& info) {
+        auto alive = weak.lock();
+        if (alive && *alive) *send = (*alive)->beginSending(info.printerName);
+      });
 }
 
-void SheetLayoutViewController::unmanagedPrintDidRun(const std::string& printer, bool success,
-                                                     const std::string& error, const std::string& what) {
-  endSending();
+void SheetLayoutViewController::unmanagedPrintDidRun(std::optional<std::uint64_t> send, const std::string& printer,
+                                                     bool success, const std::string& error, const std::string& what) {
+  if (send) endSending(*send);
   if (success) {
     if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
     return;
@@ -225,12 +310,13 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   // the panel's options, and a request id to follow. Qt's print engine would
   // send 8 bits on the panel's paper and give no id.
   auto requestID = std::make_shared<std::optional<std::string>>();
+  auto send = std::make_shared<std::optional<std::uint64_t>>();
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   // Written and sent on the operation's send queue; the window keeps
   // answering and hears how far the PDF got.
-  operation->sending = [weak](const platform::PrintInfo& info) {
+  operation->sending = [weak, send](const platform::PrintInfo& info) {
     auto alive = weak.lock();
-    if (alive && *alive) (*alive)->beginSending(info.printerName);
+    if (alive && *alive) *send = (*alive)->beginSending(info.printerName);
   };
   operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(), requestID,
                        weak](const platform::PrintInfo& info) {
@@ -253,15 +339,21 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
     return submission.failure;
   };
 
-  pendingJobCapture_ = document;
-  // The view lives as long as the operation's run.
-  platform::PrintOperation::runModal(operation, window(), panelPresenter(),
-                                     [weak, view, operation, requestID](bool success) {
-                                       auto alive = weak.lock();
-                                       if (!alive || !*alive) return;
-                                       (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success,
-                                                                           operation->error(), *requestID);
-                                     });
+  ++pendingPrints_;
+  waitForJobWritesWhenQuitting();
+  // The view lives as long as the operation's run. The job is recorded
+  // and followed from here, also once its window has closed.
+  platform::PrintOperation::runModal(
+      operation, window(), panelPresenter(),
+      [weak, view, operation, requestID, send, document, cache = cache_](bool success) {
+        auto alive = weak.lock();
+        if (alive && *alive)
+          (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success, operation->error(), *send);
+        else if (!success && !operation->error().empty())
+          sheetOutputLog().error("print: the sheet was not sent to " + operation->printInfo().printerName +
+                                 " (its window had closed): " + operation->error());
+        if (success) recordSentSheet(document, cache, operation->printInfo(), *requestID, weak);
+      });
 }
 
 std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuidanceAccessory(
@@ -282,10 +374,9 @@ std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuida
 
 void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success,
                                                           const std::string& error,
-                                                          const std::optional<std::string>& requestID) {
-  endSending();
-  auto pending = std::move(pendingJobCapture_);
-  pendingJobCapture_.reset();
+                                                          std::optional<std::uint64_t> send) {
+  if (send) endSending(*send);
+  if (pendingPrints_ > 0) --pendingPrints_;
   if (!success && !error.empty()) {
     // Refused before or by the server: nothing was printed, nothing is recorded.
     if (statusLabel)
@@ -293,7 +384,7 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
           QString::fromStdString(SheetPrintAction::printFailedStatus(operationInfo.printerName, error)));
     presentWarning("Print failed", "The sheet was not sent to the printer: " + error);
   }
-  if (!success || !pending) return;
+  if (!success) return;
   const std::string previousPrinter = printInfo.printerName;
   MediaPresetCapture::replacePrintInfo(operationInfo, printInfo);
   syncLayoutWithPrintInfo();
@@ -302,42 +393,17 @@ void SheetLayoutViewController::sheetPrintOperationDidRun(const platform::PrintI
     rebuildPrinterMenu();
     rebuildColorModeMenu();
   }
-  const std::string printer = operationInfo.printerName;
-  if (statusLabel) statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(printer)));
-  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
-  // The history holds what the job carried.
-  recordJob(*pending, MediaPresetCapture::ownSettingsOnly(operationInfo), "done", [weak, requestID, printer](std::optional<std::int64_t> jobID) {
-    if (!requestID) return;
-    // The server may still abort or cancel the job: followed to its end, a
-    // failure goes into the history and onto the status line. A stopped job
-    // is only told: it prints once its printer is enabled again.
-    auto stoppedText = std::make_shared<QString>();
-    followPrintRequest(
-        *requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
-        [weak, printer, stoppedText](const PrintRequestEnd& end) {
-          auto alive = weak.lock();
-          if (!alive || !*alive || !(*alive)->statusLabel) return;
-          auto* label = (*alive)->statusLabel;
-          if (end.failure)
-            label->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
-          else if (!stoppedText->isEmpty() && label->text() == *stoppedText)
-            (*alive)->updateStatusLine();
-        },
-        {},
-        [weak, printer, stoppedText](const std::string& why) {
-          auto alive = weak.lock();
-          if (!alive || !*alive || !(*alive)->statusLabel) return;
-          *stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why));
-          (*alive)->statusLabel->setText(*stoppedText);
-        });
-  });
+  if (statusLabel)
+    statusLabel->setText(QString::fromStdString(SheetPrintAction::sentToStatus(operationInfo.printerName)));
 }
 
-void SheetLayoutViewController::beginSending(const std::string& printer) {
-  sending_ = true;
+std::uint64_t SheetLayoutViewController::beginSending(const std::string& printer) {
+  sending_ = ++sendsBegun_;
   if (printButton) printButton->setEnabled(false);
   if (addToQueueButton) addToQueueButton->setEnabled(false);
+  if (printTargetButton) printTargetButton->setEnabled(false);
   sendProgressed(printer, 0);
+  return *sending_;
 }
 
 void SheetLayoutViewController::sendProgressed(const std::string& printer, double fraction) {
@@ -345,38 +411,24 @@ void SheetLayoutViewController::sendProgressed(const std::string& printer, doubl
   statusLabel->setText(QString::fromStdString(SheetPrintAction::sendingStatus(printer, fraction)));
 }
 
-void SheetLayoutViewController::endSending() {
-  if (!sending_) return;
-  sending_ = false;
+void SheetLayoutViewController::endSending(std::uint64_t send) {
+  if (sending_ != send) return;
+  sending_.reset();
   if (printButton) printButton->setEnabled(validate("printSheet:"));
   if (addToQueueButton) addToQueueButton->setEnabled(validate("addToQueue:"));
+  if (printTargetButton) printTargetButton->setEnabled(validate("runUnmanagedColorTargetPrint:"));
 }
 
 void SheetLayoutViewController::recordJob(const SheetDocument& document, const platform::PrintInfo& info,
                                           const std::string& status,
                                           std::function<void(std::optional<std::int64_t>)> completion) {
-  auto& store = SorvaneStore::shared();
-  auto database = store.database();
-  if (!SorvaneFeatureSet::current().jobHistory || !database) {
-    if (completion) completion(std::nullopt);
-    return;
-  }
-  std::ostringstream said;
-  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache_, said);
-  traceLines(said.str());
-  platform::DispatchQueue::global(platform::QoS::utility)
-      .async([database, job = std::move(job), document, cache = cache_, completion = std::move(completion)]() mutable {
-        std::ostringstream said;
-        const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
-        traceLines(said.str());
-        if (completion) platform::mainQueue().async([completion, id] { completion(id); });
-      });
+  recordSheetJob(document, info, status, cache_, std::move(completion));
 }
 
 // MARK: adding to the print queue
 
 void SheetLayoutViewController::addToQueue() {
-  if (!SorvaneFeatureSet::current().batchQueue) return;
+  if (!SorvaneFeatureSet::current().batchQueue || sending_) return;
   if (sheetView_->model().document().images.empty()) {
     presentWarning("Nothing to queue", "Add at least one image to the sheet first.");
     return;

@@ -1340,6 +1340,7 @@ void SheetLayoutViewController::beginRenderUI() {
   if (printButton) printButton->setEnabled(false);
   if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
   if (addToQueueButton) addToQueueButton->setEnabled(false);
+  if (printTargetButton) printTargetButton->setEnabled(false);
   if (auto* spinner = renderActivitySpinner()) {
     spinner->show();
     spinner->raise();
@@ -1362,6 +1363,7 @@ void SheetLayoutViewController::endRenderUI() {
   if (fallbackSpinner_) fallbackSpinner_->hide();
   if (printButton) printButton->setEnabled(!sending_);
   if (addToQueueButton) addToQueueButton->setEnabled(!sending_);
+  if (printTargetButton) printTargetButton->setEnabled(!sending_);
   if (saveSheetButton) saveSheetButton->setEnabled(validate("saveSheet:"));
 }
 
@@ -1537,7 +1539,9 @@ void SheetLayoutViewController::warnAboutTaggedCalibrationImages(const std::vect
 }
 
 bool SheetLayoutViewController::validate(std::string_view selector) const {
-  if (selector == "printSheet:" || selector == "print:" || selector == "addToQueue:")
+  // One print operation at a time: none while a render runs or a sheet goes out.
+  if (selector == "printSheet:" || selector == "print:" || selector == "addToQueue:" ||
+      selector == "runUnmanagedColorTargetPrint:")
     return !renderRun_.isRendering() && !sending_;
   if (selector == "saveSheet:") return !renderRun_.isRendering();
   if (selector == "delete:" || selector == "deleteSelected:") return !sheetView_->model().selectedIDs().empty();

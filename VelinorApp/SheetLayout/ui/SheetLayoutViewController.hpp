@@ -260,9 +260,11 @@ class SheetLayoutViewController : public QWidget,
   void printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document);
   // The guidance tab of the print panel (title, widget the panel takes), or none.
   std::optional<std::pair<QString, QWidget*>> makeGuidanceAccessory(PixelColorMode pixelColorMode);
-  // error: why the job was not sent; requestID: the server's id of a sent job.
+  // The window's part of a print's end (its ticket, status line and alert);
+  // the job records and follows itself, window or not. error: why the job
+  // was not sent; send: the send it began, if any.
   void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success, const std::string& error,
-                                 const std::optional<std::string>& requestID);
+                                 std::optional<std::uint64_t> send);
   // Returns at once; completion runs once, on the main queue after the write,
   // or at once when nothing can be recorded.
   void recordJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,
@@ -275,16 +277,18 @@ class SheetLayoutViewController : public QWidget,
   void updatePrintButtonTitle();
   // Picks a target image and prints it as device values at its own size.
   void runUnmanagedColorTargetPrint();
-  const std::optional<SheetDocument>& pendingJobCapture() const { return pendingJobCapture_; }
+  // A print operation started here has not yet run to its end.
+  bool printPending() const { return pendingPrints_ > 0; }
   // A printed sheet is on its way to the print server (off the main thread):
-  // Print and Add to Queue wait, the status line tells how far it got.
-  bool isSending() const { return sending_; }
-  void beginSending(const std::string& printer);
-  void endSending();
+  // every print action waits, the status line tells how far it got. Only
+  // the send that began it ends it.
+  bool isSending() const { return sending_.has_value(); }
+  std::uint64_t beginSending(const std::string& printer);
+  void endSending(std::uint64_t send);
   // After an unmanaged print (a target, a calibration sheet): the status
   // line, and the alert when the print server refused it.
-  void unmanagedPrintDidRun(const std::string& printer, bool success, const std::string& error,
-                            const std::string& what);
+  void unmanagedPrintDidRun(std::optional<std::uint64_t> send, const std::string& printer, bool success,
+                            const std::string& error, const std::string& what);
   // The print and page-setup panels; the Qt panels when unset (tests script their own).
   platform::PrintPanelPresenter* printPanelPresenter = nullptr;
   platform::PrintPanelPresenter& panelPresenter();
@@ -359,8 +363,9 @@ class SheetLayoutViewController : public QWidget,
   void buildPrintingControls(QFormLayout* form, QWidget* parent);
   void connectPrintingActions();
   void observeWindowKeyState();
-  std::optional<SheetDocument> pendingJobCapture_;
-  bool sending_ = false;
+  int pendingPrints_ = 0;
+  std::optional<std::uint64_t> sending_;
+  std::uint64_t sendsBegun_ = 0;
   void sendProgressed(const std::string& printer, double fraction);
   QPointer<QWidget> keyObservedWindow_;
   std::weak_ptr<platform::MenuItem> claimedPrintMenuItem_;

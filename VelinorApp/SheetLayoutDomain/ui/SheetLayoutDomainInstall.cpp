@@ -120,20 +120,23 @@ class ControllerHost : public SheetLayoutDomainHost {
     view->attach(operation.get());
     // Sent as sheets are, so a refusing queue is told and the job has a name.
     QPointer<SheetLayoutViewController> controller(&c_);
-    operation->sending = [controller](const platform::PrintInfo& info) {
-      if (controller) controller->beginSending(info.printerName);
+    auto send = std::make_shared<std::optional<std::uint64_t>>();
+    operation->sending = [controller, send](const platform::PrintInfo& info) {
+      if (controller) *send = controller->beginSending(info.printerName);
     };
     operation->sender = [values, frame, title](const platform::PrintInfo& info) {
       return SheetPDFJob::sendDeviceValues(*values, frame, info, title).failure;
     };
     std::weak_ptr<platform::PrintOperation> weak = operation;
     // The view lives as long as the operation's run.
-    platform::PrintOperation::runModal(operation, c_.window(), c_.panelPresenter(), [view, weak, controller](bool success) {
-      auto operation = weak.lock();
-      if (controller && operation)
-        controller->unmanagedPrintDidRun(operation->printInfo().printerName, success, operation->error(),
-                                         "The calibration sheet");
-    });
+    platform::PrintOperation::runModal(operation, c_.window(), c_.panelPresenter(),
+                                       [view, weak, controller, send](bool success) {
+                                         auto operation = weak.lock();
+                                         if (controller && operation)
+                                           controller->unmanagedPrintDidRun(*send, operation->printInfo().printerName,
+                                                                            success, operation->error(),
+                                                                            "The calibration sheet");
+                                       });
   }
 
  private:

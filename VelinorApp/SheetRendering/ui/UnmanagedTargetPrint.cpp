@@ -15,7 +15,7 @@ bool printUnmanagedTarget(const std::filesystem::path& file, QWidget* window, pl
                           platform::PrintInfo base,
                           std::function<void(bool success, const platform::PrintInfo& info, const std::string& error)>
                               didRun,
-                          DeviceValuesSender sender) {
+                          DeviceValuesSender sender, std::function<void(const platform::PrintInfo&)> sending) {
   std::optional<platform::Bitmap> raster;
   if (isTargetFileType(file))
     if (const auto image = loadUnmanagedImage(file)) raster = renderUnmanaged(*image);
@@ -40,6 +40,7 @@ bool printUnmanagedTarget(const std::filesystem::path& file, QWidget* window, pl
                                       (info.paperSize.height - frame.height) / 2, frame.width, frame.height};
       return sender(*values, place, info, title);
     };
+  operation->sending = std::move(sending);
   // The view lives as long as the operation's run.
   std::weak_ptr<platform::PrintOperation> weak = operation;
   platform::PrintOperation::runModal(operation, window, presenter,

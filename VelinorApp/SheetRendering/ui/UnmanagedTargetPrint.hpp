@@ -24,11 +24,13 @@ using DeviceValuesSender =
 // centred, clipped). With a sender the target goes out through it, centred on
 // the panel's paper, else through Qt's engine. A target that cannot be read or
 // rendered beeps and prints nothing; then false. didRun(success, the panel's
-// print info, why not) follows on the main thread.
+// print info, why not) follows on the main thread; sending runs there just
+// before a sender's send starts.
 bool printUnmanagedTarget(const std::filesystem::path& file, QWidget* window, platform::PrintPanelPresenter& presenter,
                           platform::PrintInfo base,
                           std::function<void(bool success, const platform::PrintInfo& info,
                                              const std::string& error)> didRun = {},
-                          DeviceValuesSender sender = {});
+                          DeviceValuesSender sender = {},
+                          std::function<void(const platform::PrintInfo&)> sending = {});
 
 }  // namespace app

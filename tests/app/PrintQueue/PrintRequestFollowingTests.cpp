@@ -74,10 +74,11 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
   const PrintJobStatus processing{PrintJobState::processing, {}, ""};
   const PrintJobStatus stopped{PrintJobState::stopped, {"job-printing"}, ""};
   const PrintJobStatus stoppedWhy{PrintJobState::stopped, {"job-printing"}, "Unable to open the device"};
+  const PrintJobStatus stoppedQueue{PrintJobState::stopped, {"job-printing", "printer-stopped"}, ""};
   const struct {
     std::deque<std::optional<PrintJobStatus>> answers;
     std::optional<std::string> failure;
-    std::vector<std::string> stops;  // told on the way, in order
+    std::vector<std::string> stops;  // told on the way, in order; "[queue]": the printer itself stopped
   } cases[] = {
       // A passing silence, then the job prints.
       {{std::nullopt, PrintJobStatus{PrintJobState::pending, {}, ""}, processing,
@@ -89,6 +90,10 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
       {{processing, stopped, stopped, stoppedWhy, stoppedWhy, processing, PrintJobStatus{PrintJobState::completed, {}, ""}},
        std::nullopt,
        {"the print system stopped quality-2", "the print system stopped quality-2: Unable to open the device"}},
+      // The job stopped, then its printer too: told again, as the printer's stop.
+      {{stopped, stoppedQueue, stoppedQueue, PrintJobStatus{PrintJobState::completed, {}, ""}},
+       std::nullopt,
+       {"the print system stopped quality-2", "the print system stopped quality-2 [queue]"}},
       // Stopped, then cancelled by someone: that ends it unprinted.
       {{processing, stopped, PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user"}, ""}},
        "quality-2 was cancelled in the print system: job-canceled-by-user",
@@ -101,9 +106,9 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
     std::vector<std::string> stops;
     followPrintRequest(
         "quality-2", nullptr, std::nullopt, [&](PrintRequestEnd e) { end = e; }, server.following(),
-        [&](const std::string& why) {
+        [&](const std::string& why, bool printerStopped) {
           EXPECT_FALSE(end.has_value()) << "told stopped after its end";
-          stops.push_back(why);
+          stops.push_back(why + (printerStopped ? " [queue]" : ""));
         });
     ASSERT_TRUE(platform::runMainQueueUntil([&] { return end.has_value(); }));
     EXPECT_EQ(end->requestID, "quality-2");

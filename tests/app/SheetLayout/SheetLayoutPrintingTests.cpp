@@ -3,16 +3,20 @@
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/PrintOperation.hpp"
+#include "platform/ui/SceneWindow.hpp"
+#include "platform/ui/StandardMenus.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
@@ -35,6 +39,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -91,6 +96,24 @@ fs::path flatTarget() {
   png.dpi = 72;
   platform::writeImageFile(b, target, png);
   return target;
+}
+
+// A photo-sized page of noise at 72 dpi: as a 16-bit sheet it takes
+// seconds to go out.
+fs::path grain(int width = 1224, int height = 1584) {
+  platform::Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.format = platform::PixelFormat::gray8;
+  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < b.width * b.height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    b.data.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  const fs::path file = home() / "Grain.tif";
+  platform::writeImageFile(b, file, {});
+  return file;
 }
 
 platform::PrintInfo letterOn(const std::string& printer) {
@@ -154,7 +177,7 @@ struct PrintingWindow : ::testing::Test {
   // The print action has run to its end: panel answered or refused, nothing pending.
   bool settled(std::size_t panelsExpected) {
     return !controller->isRendering() && panels.printPanelsShown().size() == panelsExpected &&
-           !controller->pendingJobCapture();
+           !controller->printPending();
   }
   std::string status() const { return controller->statusLabel->text().toStdString(); }
   // As the user does: the Print… button of the side panel.
@@ -611,10 +634,11 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s));
     const auto alert = presenter.alertsShown().back();
     EXPECT_EQ(alert.messageText, "Print failed");
-    EXPECT_NE(alert.informativeText.find("not accepting jobs"), std::string::npos) << alert.informativeText;
+    // lp's words without lp's own "/usr/bin/lp: " before them.
+    EXPECT_EQ(alert.informativeText,
+              "The sheet was not sent to the printer: Destination \"closed\" is not accepting jobs.");
     TestHarness::pump();
-    EXPECT_TRUE(status().starts_with("Print failed on closed: ")) << status();
-    EXPECT_NE(status().find("not accepting jobs"), std::string::npos) << status();
+    EXPECT_EQ(status(), "Print failed on closed: Destination \"closed\" is not accepting jobs.");
     EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
 
     const std::string queue = c.queue;
@@ -623,8 +647,14 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on " + queue + ": "); }, 120s))
         << status();
     const std::string request = rig.lastRequestID(queue);
-    // The server stops the job and gives no words beyond that.
+    // The server stops the job and gives no words beyond that; the printer
+    // stays enabled, so enabling it would not help.
     EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
+    EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
+                            " — the printer is enabled; restart or cancel the job in its queue");
+    // Its printer stopped too: now the job waits for the printer.
+    rig.tool("/usr/sbin/cupsdisable", {queue});
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().ends_with("enabled again"); }, 30s)) << status();
     EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
                             " — the sheet prints once the printer is enabled again");
     ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "done\n"; }, 60s));
@@ -636,7 +666,7 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
       // Its device mended and the job restarted: it prints.
       fs::create_directories(rig.outputFolder() / "missing");
       fs::permissions(rig.outputFolder() / "missing", fs::status(rig.outputFolder()).permissions());
-      // The queue stays enabled here; only the job stopped, so it is the job that is restarted.
+      // The queue enabled again, the job is restarted.
       rig.tool("/usr/sbin/cupsenable", {queue});
       rig.tool("/usr/bin/lp", {"-i", request, "-H", "restart"});
       ASSERT_TRUE(rig.waitForFile(rig.outputFolder() / "missing" / (queue + ".out"), 60));
@@ -664,6 +694,35 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     controller.reset();
     TestHarness::pump();
   }
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// A job whose filter failed on a printer that stays enabled: the status
+// line gives the server's reason and does not send the user to enable the
+// printer.
+TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) {
+  std::string ppd = platform::readFileText(fs::path(VELINOR_FIXTURES_DIR) / "print/ppd/velinor-keep.ppd");
+  const std::string filter = "application/pdf application/octet-stream 0 gziptoany";
+  ASSERT_NE(ppd.find(filter), std::string::npos);
+  ppd.replace(ppd.find(filter), filter.size(), "application/pdf application/octet-stream 0 /bin/false");
+  const fs::path failing = home() / "failing.ppd";
+  platform::writeFileAtomically(failing, ppd);
+  rig.tool("/usr/sbin/lpadmin", {"-p", "failing", "-v", "file:///dev/null", "-P", failing.string(), "-E"});
+  open("failing");
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on failing: "); }, 120s)) << status();
+  const std::string request = rig.lastRequestID("failing");
+  const auto job = rig.jobAttributes(request);
+  EXPECT_EQ(attribute(job, "job-state"), "processing-stopped");
+  EXPECT_EQ(rig.tool("/usr/bin/lpstat", {"-p", "failing"}).find("disabled"), std::string::npos);
+  EXPECT_EQ(status(), "Stopped on failing: the print system stopped " + request + ": " +
+                          (attribute(job, "job-state-message") != "(none)" ? attribute(job, "job-state-message")
+                                                                            : std::string("Filter failed")) +
+                          " — the printer is enabled; restart or cancel the job in its queue")
+      << attribute(job, "job-state-message") << " / " << attribute(job, "job-printer-state-message");
+  screenshot(controller.get(), "layout-stopped.png");
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
@@ -701,7 +760,7 @@ TEST_F(PrintingWindow, NothingIsRecordedWithoutTheQueueTakingTheJob) {
       << alert.informativeText;
   TestHarness::pump();
   EXPECT_EQ(panels.printPanelsShown().size(), 1u);
-  EXPECT_FALSE(controller->pendingJobCapture());
+  EXPECT_FALSE(controller->printPending());
 
   // "Print Anyway" goes on to the panel.
   presenter.answerAlert("Print Anyway");
@@ -757,7 +816,7 @@ TEST_F(PrintingWindow, ACalibrationSheetGoesToTheRIPAndIsNotRecorded) {
   EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("keep")), "job-name"), "Target");
   EXPECT_EQ(pdfPageSize(output), "612 x 792 pts (letter)");
   EXPECT_EQ(pdfImages(output), std::vector<std::string>{"6120 7920 rgb 8 720 720"});
-  EXPECT_FALSE(controller->pendingJobCapture());
+  EXPECT_FALSE(controller->printPending());
   TestHarness::pump();
   EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
   EXPECT_TRUE(presenter.alertsShown().empty());
@@ -1005,20 +1064,8 @@ TEST_F(PrintingWindow, AMirroredNegativeDrawsNothingBesideItsFrame) {
 // does nothing and the window's ticket is still the old one; then the
 // panel's ticket is the window's. A quit during a send waits for it.
 TEST_F(PrintingWindow, TheWindowAnswersWhileASheetGoesOutAndQuittingWaitsForIt) {
-  platform::Bitmap b;
-  b.width = 1224;
-  b.height = 1584;
-  b.format = platform::PixelFormat::gray8;
-  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
-  std::uint32_t seed = 7;
-  for (int i = 0; i < b.width * b.height; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    b.data.push_back(static_cast<std::uint8_t>(seed >> 24));
-  }
-  const fs::path grain = home() / "Grain.tif";
-  platform::writeImageFile(b, grain, {});
   open();
-  place(grain, {0, 0, 612, 792});
+  place(grain(), {0, 0, 612, 792});
   model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = true; });
   ASSERT_EQ(controller->printInfo.copies, 1);
 
@@ -1056,6 +1103,184 @@ TEST_F(PrintingWindow, TheWindowAnswersWhileASheetGoesOutAndQuittingWaitsForIt) 
   EXPECT_EQ(rig.lastRequestID("keep"), "keep-2");
   EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
   EXPECT_FALSE(controller->isSending());
+}
+
+// A 16-bit A4 sheet printed from the layout window as the application opens
+// it, then the window closed (its close question answered "Close") or the
+// application quit while the sheet goes out: the job is recorded and
+// followed as if the window had stayed, and a refused sheet leaves no row.
+TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplicationQuit) {
+  storetest::LogCapture log;
+  rig.addRefusingQueue("refusing");
+  rig.addUnwritableQueue("stuck", "velinor-keep.ppd");
+  rig.addFileQueue("closed", "velinor-keep.ppd");
+  rig.tool("/usr/sbin/cupsreject", {"closed"});
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  SheetLayoutViewController::registerScene();
+  const fs::path sheetImage = grain(1190, 1684);
+  enum class Leave { closeWindow, quit };
+  const struct {
+    Leave leave;
+    const char* queue;
+    const char* status;  // of the row once the server ended the job; empty: no row
+    const char* reason;  // how the failed reason begins, after the request id where "@" stands
+  } cases[] = {
+      {Leave::closeWindow, "keep", "done", ""},
+      {Leave::closeWindow, "refusing", "failed", "the print system aborted @"},
+      {Leave::quit, "stuck", "failed", "@ was cancelled in the print system"},
+      {Leave::closeWindow, "closed", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + (c.leave == Leave::quit ? " quit" : " closed"));
+    QPointer<SheetLayoutViewController> window = SheetLayoutWindowLauncher::showLayoutWindow();
+    ASSERT_TRUE(window);
+    auto* scene = platform::SceneWindow::containing(window);
+    window->printPanelPresenter = &panels;
+    platform::PrintInfo a4 = letterOn(c.queue);
+    a4.paperName = "A4";
+    a4.paperSize = {595, 842};
+    a4.imageablePageBounds = {18, 36, 559, 770};
+    window->printInfo = a4;
+    window->syncLayoutWithPrintInfo();
+    ASSERT_TRUE(window->sheetView()->model().cache()->entry(sheetImage));
+    window->sheetView()->model().mutateDocument([&](SheetDocument& d) {
+      d.layout.use16BitOutput = true;
+      d.images.push_back(PlacedImage(UUID::random(), sheetImage, {0, 0, 595, 842}));
+    });
+    TestHarness::pump();
+    const std::string queue = c.queue;
+    const std::string job = c.status;
+    const bool refused = job.empty();
+    panels.answer();
+    TestHarness::clickAt(window, window->printButton->mapTo(window, window->printButton->rect().center()));
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return window->isSending(); }, 120s));
+
+    // File ▸ Close Window, or File ▸ Quit, which closes every window first:
+    // the layout asks its close question, answered "Close", and goes.
+    const auto asked = presenter.alertsShown().size();
+    presenter.answerAlert("Close");
+    const QString item = c.leave == Leave::quit ? "Quit" : "Close Window";
+    if (c.leave == Leave::quit) {
+      QTimer::singleShot(0, [scene, item] { TestHarness::menuAction(scene->menuBar(), {"File", item})->trigger(); });
+      QCoreApplication::exec();
+      // What a quitting application keeps: the row is in the store by the
+      // time the quit is through.
+      EXPECT_FALSE(platform::PrintOperation::isSending());
+      EXPECT_EQ(sql("SELECT status FROM jobs;"), "done\n");
+    } else {
+      TestHarness::menuAction(scene->menuBar(), {"File", item})->trigger();
+    }
+    ASSERT_EQ(presenter.alertsShown().size(), asked + 1);
+    EXPECT_EQ(presenter.alertsShown().back().informativeText,
+              "The sheet arrangement will be discarded. Printed jobs are already recorded in Print History.");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window);
+    ASSERT_TRUE(TestHarness::waitUntil([] { return !platform::PrintOperation::isSending(); }, 120s));
+    const std::string request = rig.lastRequestID(queue);
+    if (refused) {
+      EXPECT_EQ(request, "");
+      TestHarness::waitUntil([] { return false; }, 2s);
+      EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
+      EXPECT_TRUE(logged(log, "print: the sheet was not sent to closed (its window had closed): Destination \"closed\" "
+                              "is not accepting jobs."));
+      continue;
+    }
+    ASSERT_TRUE(request.starts_with(queue + "-")) << request;
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+    if (queue == "stuck") {
+      ASSERT_TRUE(TestHarness::waitUntil(
+          [&] { return attribute(rig.jobAttributes(request), "job-state") == "processing-stopped"; }, 60s));
+      rig.tool("/usr/bin/cancel", {request});
+    }
+    ASSERT_TRUE(TestHarness::waitUntil([&] {
+      const auto state = attribute(rig.jobAttributes(request), "job-state");
+      return (state == "completed" || state == "aborted" || state == "canceled") &&
+             sql("SELECT status FROM jobs;") == job + "\n";
+    }, 90s)) << sql("SELECT status, failed_reason FROM jobs;");
+    if (job == "done") TestHarness::waitUntil([] { return false; }, 4s);  // followed past its end: nothing changes
+    std::string reason = c.reason;
+    if (const auto at = reason.find('@'); at != std::string::npos) reason.replace(at, 1, request);
+    const auto row = sql("SELECT status || '|' || IFNULL(failed_reason, '') || '|' || job_name FROM jobs;");
+    EXPECT_TRUE(row.starts_with(job + "|" + reason)) << row;
+    EXPECT_TRUE(row.ends_with("|Grain\n")) << row;
+    sql("DELETE FROM job_images; DELETE FROM jobs;");
+  }
+  platform::MainMenu::shared().reset();
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// One print at a time in a window: while a sheet goes out, Print Target is
+// disabled and a click on it or on Print starts nothing, so the send keeps
+// Print disabled until it ends; then two prints in a row leave two rows,
+// each with the ticket and the fate of its own request.
+TEST_F(PrintingWindow, EachPrintKeepsItsOwnRecordAndNoOtherPrintEndsASend) {
+  rig.addRefusingQueue("refusing");
+  open();
+  place(grain(), {0, 0, 612, 792});
+  model().mutateDocument([](SheetDocument& d) { d.layout.use16BitOutput = true; });
+  const fs::path target = flatTarget();
+  panels.answer([](platform::PrintInfo& info) { info.copies = 2; });
+  presenter.answerPanel({target});
+  panels.cancel();
+  panels.answer([](platform::PrintInfo& info) {
+    info.printerName = "refusing";
+    info.copies = 3;
+  });
+
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isSending(); }, 120s)) << status();
+  EXPECT_FALSE(controller->printTargetButton->isEnabled());
+  EXPECT_FALSE(controller->validate("runUnmanagedColorTargetPrint:"));
+  TestHarness::clickAt(controller.get(), controller->printTargetButton->mapTo(
+                                             controller.get(), controller->printTargetButton->rect().center()));
+  TestHarness::pump();
+  EXPECT_TRUE(presenter.panelsShown().empty());
+  EXPECT_TRUE(controller->isSending());
+  EXPECT_FALSE(controller->printButton->isEnabled());
+  clickPrint();
+  EXPECT_FALSE(controller->isRendering());
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isSending(); }, 120s));
+  EXPECT_TRUE(status().starts_with("Sent to keep")) << status();
+  EXPECT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(controller->printButton->isEnabled());
+  EXPECT_TRUE(controller->printTargetButton->isEnabled());
+
+  // Now the target is picked and its panel cancelled: nothing else changes.
+  TestHarness::clickAt(controller.get(), controller->printTargetButton->mapTo(
+                                             controller.get(), controller->printTargetButton->rect().center()));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panels.printPanelsShown().size() == 2; }, 30s));
+  TestHarness::pump();
+  EXPECT_EQ(presenter.panelsShown().size(), 1u);
+  EXPECT_TRUE(controller->printButton->isEnabled());
+
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return panels.printPanelsShown().size() == 3; }, 120s));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller->isSending() && !controller->printPending(); }, 120s));
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return sql("SELECT group_concat(status) FROM (SELECT status FROM jobs ORDER BY id);") == "done,failed\n"; },
+      90s))
+      << sql("SELECT id, status, failed_reason FROM jobs;");
+  const std::string kept = rig.lastRequestID("keep"), aborted = rig.lastRequestID("refusing");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Print failed on refusing: "); }, 30s))
+      << status();
+  EXPECT_TRUE(status().starts_with("Print failed on refusing: the print system aborted " + aborted)) << status();
+  EXPECT_EQ(attribute(rig.jobAttributes(kept), "copies"), "2");
+  EXPECT_EQ(attribute(rig.jobAttributes(aborted), "job-state"), "aborted");
+  const auto jobs = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt);
+  ASSERT_EQ(jobs.size(), 2u);
+  std::map<std::string, std::pair<int, std::string>> byPrinter;  // printer: copies, failure
+  for (const auto& job : jobs) {
+    const auto ticket = PrintJobCapture::printInfo(job);
+    ASSERT_TRUE(ticket);
+    byPrinter[ticket->printerName] = {ticket->copies, job.failedReason.value_or("")};
+  }
+  EXPECT_EQ(byPrinter["keep"], (std::pair<int, std::string>{2, ""}));
+  EXPECT_EQ(byPrinter["refusing"].first, 3);
+  EXPECT_TRUE(byPrinter["refusing"].second.starts_with("the print system aborted " + aborted))
+      << byPrinter["refusing"].second;
+  EXPECT_TRUE(presenter.unexpected().empty());
+  EXPECT_TRUE(panels.unexpected().empty());
 }
 
 // MARK: Add to Queue

@@ -92,6 +92,8 @@ TEST(CupsTools, RefusalsAndTimeoutsAreFailuresNeverSuccess) {
   EXPECT_FALSE(refused.accepted());
   EXPECT_FALSE(refused.requestID);
   EXPECT_FALSE(refused.run.standardError.empty());
+  // The refusal is lp's text without lp's own name before it.
+  EXPECT_EQ(refused.refusal, "Error - The printer or class does not exist.") << refused.run.standardError;
 
   // A tool that never answers in time is killed and reported as timed out,
   // even though it would have said "request id is".
@@ -116,6 +118,23 @@ TEST(CupsTools, RefusalsAndTimeoutsAreFailuresNeverSuccess) {
 
   EXPECT_THROW(tools.submitRaw("raw", "T", "relative.prn"), platform::PrintError);
   EXPECT_THROW(tools.submitRaw("../raw", "T", file), platform::PrintError);
+}
+
+TEST(CupsTools, ARefusalLosesOnlyTheProgramsOwnPrefix) {
+  const struct {
+    const char* standardError;
+    const char* refusal;
+  } cases[] = {
+      {"/usr/bin/lp: Destination \"closed\" is not accepting jobs.\n", "Destination \"closed\" is not accepting jobs."},
+      {"lp: Error - unable to access \"x\" - No such file or directory\n",
+       "Error - unable to access \"x\" - No such file or directory"},
+      {"/usr/bin/lp: first\n/usr/bin/lp: second\n", "first\nsecond"},
+      {"Destination: keep: not found\n", "Destination: keep: not found"},
+      {"/usr/local/bin/lp: other lp\n", "/usr/local/bin/lp: other lp"},
+      {"  \n", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CupsTools::withoutProgramPrefix(c.standardError, "/usr/bin/lp"), c.refusal) << c.standardError;
 }
 
 TEST(CupsTools, OptionArgumentsStayOneOptionEach) {
