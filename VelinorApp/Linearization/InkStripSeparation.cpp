@@ -145,6 +145,37 @@ std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIE
 
 namespace {
 
+// The value at i of a parabola fitted through i and its neighbours (seven
+// readings, five near an end; the readings beside an end stay): noise is
+// evened out, while an ink that darkens fast keeps its bend, which a plain
+// mean of neighbours flattens by a steady amount.
+double quadraticFit(const std::vector<double>& v, std::size_t i) {
+  const std::size_t n = v.size();
+  if (i >= 3 && i + 3 < n)
+    return (-2 * v[i - 3] + 3 * v[i - 2] + 6 * v[i - 1] + 7 * v[i] + 6 * v[i + 1] + 3 * v[i + 2] - 2 * v[i + 3]) / 21;
+  if (i >= 2 && i + 2 < n)
+    return (-3 * v[i - 2] + 12 * v[i - 1] + 17 * v[i] + 12 * v[i + 1] - 3 * v[i + 2]) / 35;
+  return v[i];
+}
+
+// Between the no-ink patch and the first with ink nothing was read, and the
+// spline runs nearly straight there; an ink that lays down half its density
+// by its first patch bends most just there. The samples of that first step
+// follow the parabola through the first three readings, where it rises all
+// the way.
+void followBendIntoFirstStep(const std::vector<double>& knots, std::vector<double>& samples) {
+  if (knots.size() < 3) return;
+  const double d0 = knots[0], d1 = knots[1], d2 = knots[2];
+  const double slope = (-3 * d0 + 4 * d1 - d2) / 2, bend = (d0 - 2 * d1 + d2) / 2;
+  if (!(slope >= 0) || !(slope + 2 * bend >= 0)) return;
+  const double stepsPerSample = static_cast<double>(knots.size() - 1) / static_cast<double>(samples.size());
+  for (std::size_t j = 0; j < samples.size(); ++j) {
+    const double u = static_cast<double>(j) * stepsPerSample;
+    if (u >= 1) break;
+    samples[j] = d0 + slope * u + bend * u * u;
+  }
+}
+
 // Strips that all run from light to dark and agree at their first patch
 // more than at their last. The first patch alone: every strip's no-ink patch
 // is the paper, while the next few are already dark for an ink that
@@ -190,8 +221,8 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
       const auto& lightness = columns[0];
       std::vector<double> smoothed = densities;
       for (std::size_t i = 1; i + 1 < densities.size(); ++i) {
-        const double mean = shared::convertDensityToLab((densities[i - 1] + densities[i] + densities[i + 1]) / 3);
-        const double L = lightness[i] + std::clamp(mean - lightness[i], -stripSmoothingReach, stripSmoothingReach);
+        const double fitted = shared::convertDensityToLab(quadraticFit(densities, i));
+        const double L = lightness[i] + std::clamp(fitted - lightness[i], -stripSmoothingReach, stripSmoothingReach);
         smoothed[i] = shared::CIELab::logD(shared::CIELab::fromL(L)).value_or(densities[i]);
       }
       columns[0] = std::move(smoothed);
@@ -200,9 +231,12 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
     }
     columns[1] = smoothedColumn(columns[1]);
     columns[2] = smoothedColumn(columns[2]);
+    const std::vector<double> knots = columns[0];
     for (auto& column : columns) column = FWInterpolateD::resample(xs, column, 1.0 / 101, "Spline");
-    if (byDensity)
+    if (byDensity) {
+      followBendIntoFirstStep(knots, columns[0]);
       for (double& L : columns[0]) L = shared::convertDensityToLab(L);
+    }
     ramps.push_back(labTriples(columns));
   }
   return ramps;

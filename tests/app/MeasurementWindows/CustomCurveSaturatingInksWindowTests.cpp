@@ -365,10 +365,6 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
     std::vector<Ink> inks;
     double noise;  // L*, standard deviation
     std::vector<std::uint32_t> seeds;
-    // How far the print may miss its target. An early-saturating black read
-    // with noise still misses by up to 1.25 L* where it takes over from the
-    // light inks: its first 5 % patch carries half its density.
-    double miss = 1.0;
   };
   const char* const plain = "Ink Separation Target.ti3";
   const Case cases[] = {
@@ -383,8 +379,7 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
        "Gray_Curve_1",
        {{"Black", saturatingBlack, 0}, {"Light Black", logistic(1.3, 6), 6}},
        0.3,
-       {11, 12, 13},
-       1.25},
+       {11, 12, 13}},
       // A cool four-ink neutral set in the colour channels, named by its file.
       {"four inks, logistic K, early C, toed LC, tanh LK",
        "Ink Separation Target piezopro cool.ti3",
@@ -406,8 +401,7 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
        "Gray_Curve_1",
        {{"Black", saturatingBlack}, {"Light Black", logistic(1.3, 6)}, {"Light Light Black", tanhShape(0.5, 2)}},
        0.3,
-       {1, 2, 3},
-       1.25},
+       {1, 2, 3}},
       {"three inks, a K that turns back, noisy",
        plain,
        "Gray_Curve_1",
@@ -446,7 +440,7 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
                                      title.c_str(), f.worstMiss, f.missAt, f.largestStepBack, f.backAt);
       EXPECT_NEAR(lightness.front(), paper, 0.05);
       EXPECT_NEAR(lightness.back(), darkest, turnsBack ? 1.2 : 0.5);
-      EXPECT_LE(f.worstMiss, c.miss) << "step " << f.missAt;
+      EXPECT_LE(f.worstMiss, 1.0) << "step " << f.missAt;
       EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
     }
   }
