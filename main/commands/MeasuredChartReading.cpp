@@ -36,7 +36,8 @@ std::optional<std::string> impossibleLightness(const MeasurementReader::Readings
     } else {
       where = "reading " + std::to_string(i + 1);
     }
-    said.push_back(where + ": L* " + platform::formatC("%g", L) + " is outside 0 to 105, so it is no reading of a print");
+    said.push_back(where + ": L* " + platform::formatC("%g", L) +
+                   " is outside 0 to 105, so it is no reading of a print");
   }
   if (outside == 0) return std::nullopt;
   if (outside > said.size()) said.push_back("and " + std::to_string(outside - said.size()) + " more");
@@ -44,7 +45,9 @@ std::optional<std::string> impossibleLightness(const MeasurementReader::Readings
 }
 
 bool holdsOnlyXYZ(const std::vector<std::string>& fields) {
-  const auto has = [&](std::string_view field) { return std::find(fields.begin(), fields.end(), field) != fields.end(); };
+  const auto has = [&](std::string_view field) {
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  };
   return has("XYZ_Y") && !has("LAB_L");
 }
 
@@ -77,7 +80,8 @@ MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWed
       unread.push_back(row);
   if (!unread.empty())
     throw MeasuredChart::ReadError::unreadable(name + ", " + shared::UnreadRow::describe(unread, 5, "; "));
-  if (const auto refusal = impossibleLightness(readings)) throw MeasuredChart::ReadError::unreadable(name + ", " + *refusal);
+  if (const auto refusal = impossibleLightness(readings))
+    throw MeasuredChart::ReadError::unreadable(name + ", " + *refusal);
   if (readings.perPatch.empty() && readings.perStep.empty() && holdsOnlyXYZ(readings.fields))
     throw MeasuredChart::ReadError::unreadable(
         name + " holds XYZ readings, not L*a*b*: its fields are " + joined(readings.fields, " ") +

@@ -189,7 +189,8 @@ TEST_F(UnreadableReadings, AreRefusedWithTheirFileAndRowsAndRecordNothing) {
   // A brightened paper reads a little above L* 100, and is read.
   std::vector<std::string> bright;
   for (const auto& p : chart.patches)
-    bright.push_back(std::to_string(p.id + 1) + " " + platform::formatC("%.4f", 104.5 - 95 * std::pow(1 - p.dv8 / 255.0, 1.6)) + " 0 0");
+    bright.push_back(std::to_string(p.id + 1) + " " +
+                     platform::formatC("%.4f", 104.5 - 95 * std::pow(1 - p.dv8 / 255.0, 1.6)) + " 0 0");
   const auto brightPaper = tool({"measure", "1", write("bright.ti3", ti3(bright, patches)), "--out", home.string()});
   EXPECT_EQ(brightPaper.exitStatus, 0) << brightPaper.standardError;
   EXPECT_EQ(presets(), 2);
