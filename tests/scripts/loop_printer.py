@@ -4,7 +4,7 @@
 usage: loop_printer.py SIDECAR PRESET OUT.ti3 ROUND (positive|negative) NOISE (patches|steps)
 
 Each patch's grey goes through the preset's tone curve as Lightroom draws it
-(simulated_inkjet.natural_cubic), rounded to the 8-bit value sent. The ink
+(simulated_inkjet.natural_cubic) to the value sent, 0 to 255. The ink
 fraction v is 1 - sent/255 for a positive print and sent/255 for a digital
 negative (the clearer the film, the darker the print); the print reads
 L* = 100 - 95 v^1.6. "patches" writes every patch with the value sent, as
@@ -29,7 +29,7 @@ from simulated_inkjet import natural_cubic  # noqa: E402
 def main():
     sidecar, preset, out, round_number, process, noise, layout = sys.argv[1:8]
     noise = float(noise)
-    rng = random.Random(int(round_number) * 7919 + (0 if process == "positive" else 1) + 300)
+    rng = random.Random(int(round_number) * 7919 + (0 if process == "positive" else 1))
     patches = sorted(json.load(open(sidecar))["patches"], key=lambda p: p["id"])
     text = open(preset, encoding="utf-8").read()
     block = re.search(r"<crs:ToneCurvePV2012>(.*?)</crs:ToneCurvePV2012>", text, re.S).group(1)
@@ -37,7 +37,7 @@ def main():
     curve = natural_cubic(points)
 
     def sent(dv8):
-        return round(min(max(curve(dv8), 0.0), 255.0))
+        return min(max(curve(dv8), 0.0), 255.0)
 
     def lightness(value):
         ink = 1 - value / 255.0 if process == "positive" else value / 255.0
