@@ -62,20 +62,21 @@ void ChartExportContext::load(const Messages& messages) {
   if (!chart) throw CommandFailure(messages.predates(condition->code));
 }
 
-void ChartExportContext::requireSheetOfThisCondition() {
+void ChartExportContext::requireSheetOfThisCondition(const Messages& messages) {
   measurementIdentity = ContentHash::sha256(platform::readFile(measurementPath, platform::fileKinds::measurement));
   const auto here = std::to_string(exportNumber);
   for (const auto& earlier : ledger->exportsMeasuredFrom(measurementIdentity)) {
     if (earlier.exportID == exported->id) continue;
     const auto there = std::to_string(earlier.exportID);
     if (earlier.conditionCode == condition->code) {
-      // The sheet of an earlier chart read again would correct what its
-      // measurement already corrected.
+      // The sheet of an earlier chart read again would correct (or score)
+      // what its measurement already did.
       throw CommandFailure("this file is already on record as the measurement of chart export " + there +
                            ", printed with curve v" + std::to_string(earlier.printedWithVersion) +
                            " of the same condition; chart export " + here + " was printed with curve v" +
                            std::to_string(state->version) +
-                           ". Read again here, it would correct that print a second time, so nothing was recorded. "
+                           ". Read again here, it would " + messages.readingDoes +
+                           " that print a second time, so nothing was recorded. "
                            "Measure the sheet printed for chart export " + here +
                            ", or, to read this sheet again, run the command with chart export " + there + ".");
     }
@@ -87,7 +88,8 @@ void ChartExportContext::requireSheetOfThisCondition() {
     throw CommandFailure("this file is already on record as the measurement of chart export " + there +
                          ", printed for condition " + other + "; chart export " + here +
                          " was printed for condition " + condition->code + " — " + condition->name +
-                         ". Read here, it would correct the wrong process, so nothing was recorded. Measure the "
+                         ". Read here, it would " + messages.readingDoes +
+                         " the wrong process, so nothing was recorded. Measure the "
                          "sheet printed for chart export " + here + ", or, if the sheet in hand is " +
                          earlier.conditionCode + "'s, run the command with chart export " + there + " instead.");
   }

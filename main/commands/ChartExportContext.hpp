@@ -20,6 +20,8 @@ struct ChartExportContext {
     std::string missingCondition;
     // Gets the condition's code.
     std::string (*predates)(const std::string& code);
+    // What reading a sheet already on record would do: "correct" or "score".
+    std::string readingDoes;
   };
 
   std::int64_t exportNumber = 0;
@@ -42,7 +44,7 @@ struct ChartExportContext {
   std::string measurementIdentity;
   // A file already on record for another export is that export's sheet:
   // throws CommandFailure naming the export and its condition or curve version.
-  void requireSheetOfThisCondition();
+  void requireSheetOfThisCondition(const Messages& messages);
 };
 
 // "lightness" and "linear" give linear lightness, "density" linear density, in

@@ -47,6 +47,7 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
   const auto path = arguments.positional(0);
   if (!path) throw CommandFailure("which .sdn process file?");
   const auto file = ProcessFileInput::read(*path, " is not a SorvaneDN process file this version understands");
+  ProcessFileInput::requireLabRamps(file, *path);
   const std::filesystem::path sdn(*path);
   const std::string fileName = sdn.filename().string();
   if (!file.correctionCurveArray || file.correctionCurveArray->size() < 2) {
@@ -97,13 +98,16 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
   const auto measured = file.smoothedMeasurements.value_or(std::vector<shared::CIELab>{});
   const auto target = file.targetCIELab.value_or(std::vector<shared::CIELab>{});
   std::optional<SoftProofPreset::Result> proof;
+  // Why there is no proof when the file has ramps but they build none.
+  std::optional<std::string> noProof;
   if (!measured.empty() || !target.empty()) {
     try {
       proof = SoftProofPreset::build(base + " — soft proof", measured, target,
                                      "Soft proof from " + fileName + ". Adjust under it, then apply \"" +
                                          printPreset.name + "\" to print — the two replace each other completely.");
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       proof.reset();
+      noProof = CommandLine::describe(error);
     }
   }
 
@@ -165,7 +169,9 @@ int convertAndWrite(Arguments& arguments, bool plugin, bool install, bool inspec
   reportLines.push_back("Correction \"" + printPreset.name + "\": " + std::to_string(points) + " control points, " +
                         platform::formatC("fit %.2f of an 8-bit step.", fit));
   if (auto warning = reduced.warning()) reportLines.push_back(*warning);
-  if (!proof) {
+  if (noProof) {
+    reportLines.push_back("No soft proof: its ramps build none (" + *noProof + ").");
+  } else if (!proof) {
     reportLines.push_back("No soft proof: this file carries no measurement or target ramps. Save the process from "
                           "SorvaneDN's linearization screen to include them.");
   } else if (!proofPath) {

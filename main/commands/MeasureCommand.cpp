@@ -29,7 +29,7 @@ std::string predates(const std::string& code) {
 const ChartExportContext::Messages messages{
     "which chart export, and which measurement file? Run `sorvane-lr history <code>` to find the export.",
     "the curve state that chart was printed with is missing from the ledger",
-    "the condition that chart belongs to is missing from the ledger", predates};
+    "the condition that chart belongs to is missing from the ledger", predates, "correct"};
 
 // Changed settings under the same name make a second condition of that name;
 // its presets must not take the first one's file (or its name in Lightroom's
@@ -73,7 +73,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
 
   ComplaintCounter::reset();
   const auto measured = readMeasuredChart(measurementFile, *context.chart);
-  context.requireSheetOfThisCondition();
+  context.requireSheetOfThisCondition(messages);
   const auto complaints = ComplaintCounter::count();
   if (complaints > 0) {
     out << "Note: the parser raised " << complaints << " complaint(s) while reading this file.\n";
@@ -86,8 +86,8 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
 
   const CurveReduction::Options options(limit);
   auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };
-  const auto folder = PresetTarget::folder(install, outFolder, measurementFile.parent_path());
-  const auto writeFolder = folder.empty() ? std::filesystem::path(".") : folder;
+  const auto beside = measurementFile.parent_path();
+  const auto writeFolder = PresetTarget::fullFolder(install, outFolder, beside.empty() ? "." : beside);
   auto makePreset = [&](const PointCurve& points, std::int64_t version) {
     return DevelopPreset(DevelopPreset::Kind::correction, presetBase + " v" + std::to_string(version), "SorvaneDN",
                          points, std::nullopt, std::nullopt, std::nullopt,
@@ -105,7 +105,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   // The ledger takes the new version only when its preset can be written:
   // the same composition and reduction the ledger will make, checked first.
   {
-    const auto trial = reduce(printedWith.curve.refined(solution.refinement));
+    const auto trial = reduce(printedWith.printedCurve().refined(solution.refinement));
     try {
       PresetTarget::check(makePreset(presetCurve(trial), printedWith.version + 1), writeFolder);
     } catch (const CommandFailure&) {

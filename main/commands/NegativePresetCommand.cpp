@@ -18,7 +18,7 @@ int NegativePresetCommand::run(std::vector<std::string> words, std::ostream& out
   const auto outFolder = arguments.option("out");
   if (CommandLine::answersHelp(arguments, 0, out, err)) return 0;
   const auto preset = StandingPresets::uncorrectedNegativePreset();
-  const auto folder = PresetTarget::folder(install, outFolder, std::filesystem::current_path());
+  const auto folder = PresetTarget::fullFolder(install, outFolder, std::filesystem::current_path());
   std::error_code ignored;  // the write reports a folder it cannot use
   std::filesystem::create_directories(folder, ignored);
   std::filesystem::path written;

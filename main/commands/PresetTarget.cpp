@@ -24,7 +24,7 @@ std::filesystem::path fullFolder(bool install, const std::optional<std::string>&
   const auto given = folder(install, out, fallback);
   std::error_code error;
   auto full = std::filesystem::absolute(given, error);
-  return error ? given : full;
+  return error ? given : full.lexically_normal();
 }
 
 }  // namespace PresetTarget

@@ -3,6 +3,7 @@
 #include "main/CommandFailure.hpp"
 #include "main/CommandLine.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
 
 namespace tool {
@@ -33,6 +34,31 @@ shared::SDNProcessFile read(const std::string& path, const std::string& notUnder
     throw CommandFailure(name + notUnderstood + " (" + reason + "). Save the process again from SorvaneDN, then " +
                          "run this with the new file.");
   }
+}
+
+void requireLabRamps(const shared::SDNProcessFile& file, const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const auto check = [&](const char* array, const std::optional<std::vector<shared::CIELab>>& ramp) {
+    if (!ramp) return;
+    for (std::size_t i = 0; i < ramp->size(); ++i) {
+      const auto& lab = (*ramp)[i];
+      // A brightened paper reads a little above L* 100; no surface colour
+      // comes near a* or b* of 200.
+      const std::pair<const char*, double> components[] = {{"L", lab.L}, {"a", lab.a}, {"b", lab.b}};
+      for (const auto& [component, value] : components) {
+        const bool lightness = component[0] == 'L';
+        const bool inside = lightness ? value >= 0 && value <= 105 : value >= -200 && value <= 200;
+        if (inside) continue;
+        throw CommandFailure("the ramps in " + name + " are unusable: " + array + "[" + std::to_string(i) + "]." +
+                             component + " is " + platform::formatC("%g", value) + ", and a Lab colour reads " +
+                             (lightness ? "L from 0 to 105" : "a and b from -200 to 200") +
+                             ". Nothing was written. Save the process again from SorvaneDN, then run this with the "
+                             "new file.");
+      }
+    }
+  };
+  check("smoothedMeasurements", file.smoothedMeasurements);
+  check("targetCIELab", file.targetCIELab);
 }
 
 std::filesystem::path folderOf(const std::string& path) {

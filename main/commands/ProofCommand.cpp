@@ -25,6 +25,7 @@ ProofAnswer makeProof(Arguments& arguments, bool install, const std::optional<st
   const auto path = arguments.positional(0);
   if (!path) throw CommandFailure("which .sdn process file should be proofed?");
   const auto file = ProcessFileInput::read(*path, " is not a process file this version understands");
+  ProcessFileInput::requireLabRamps(file, *path);
   const std::filesystem::path sdn(*path);
   const auto measured = file.smoothedMeasurements.value_or(std::vector<shared::CIELab>{});
   const auto target = file.targetCIELab.value_or(std::vector<shared::CIELab>{});

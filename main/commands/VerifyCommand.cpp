@@ -23,7 +23,7 @@ std::string predates(const std::string&) {
 const ChartExportContext::Messages messages{
     "which chart export, and which measurement file? Print a wedge first with `sorvane-lr chart <code> --verify`.",
     "the curve state that wedge was printed with is missing from the ledger",
-    "the condition that wedge belongs to is missing from the ledger", predates};
+    "the condition that wedge belongs to is missing from the ledger", predates, "score"};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ int VerifyCommand::run(std::vector<std::string> words, std::ostream& out, std::o
     context.load(messages);
     ComplaintCounter::reset();
     measured.emplace(readMeasuredChart(context.measurementPath, *context.chart));
-    context.requireSheetOfThisCondition();
+    context.requireSheetOfThisCondition(messages);
     complaints = ComplaintCounter::count();
     for (const auto& field : context.condition->condition.fields) {
       if (field.key == "process") {

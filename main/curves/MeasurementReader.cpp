@@ -97,36 +97,45 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+bool isTable(Format format) { return format == Format::cgats || format == Format::argyllTI3; }
+
+// The field list: the line after the first BEGIN_DATA_FORMAT line.
+std::vector<std::string> fieldList(const std::vector<std::string>& lines, Format format) {
+  if (!isTable(format)) return {};
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!trimmed(lines[i]).starts_with("BEGIN_DATA_FORMAT")) continue;
+    std::vector<std::string> names;
+    for (const auto& name : fieldsOf(lines[i + 1], format)) names.emplace_back(trimmed(name));
+    return names;
+  }
+  return {};
+}
+
 // A sample's reading index counts the rows of the data block, which begins
 // after the first BEGIN_DATA line, as both readers count them.
-std::optional<std::vector<std::int64_t>> sampleIDs(const std::vector<std::string>& lines, Format format,
-                                                   const std::vector<shared::LocatedLabSample>& located) {
-  if (format != Format::cgats && format != Format::argyllTI3) return std::nullopt;
-  std::optional<std::size_t> column, dataBegins;
-  for (std::size_t i = 0; i < lines.size() && !dataBegins; ++i) {
+std::optional<std::size_t> dataBeginsAt(const std::vector<std::string>& lines, Format format) {
+  if (!isTable(format)) return std::nullopt;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto line = trimmed(lines[i]);
-    if (line.starts_with("BEGIN_DATA_FORMAT")) {
-      if (column || i + 1 >= lines.size()) continue;
-      const auto names = fieldsOf(lines[i + 1], format);
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (trimmed(names[k]) == "SAMPLE_ID") {
-          column = k;
-          break;
-        }
-      }
-      if (!column) return std::nullopt;
-    } else if (line.starts_with("BEGIN_DATA")) {
-      dataBegins = i + 1;
-    }
+    if (line.starts_with("BEGIN_DATA") && !line.starts_with("BEGIN_DATA_FORMAT")) return i + 1;
   }
-  if (!column || !dataBegins) return std::nullopt;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::int64_t>> sampleIDs(const std::vector<std::string>& lines, Format format,
+                                                   const std::vector<std::string>& fields,
+                                                   const std::vector<shared::LocatedLabSample>& located) {
+  const auto dataBegins = dataBeginsAt(lines, format);
+  const auto idField = std::find(fields.begin(), fields.end(), "SAMPLE_ID");
+  if (!dataBegins || idField == fields.end()) return std::nullopt;
+  const auto column = static_cast<std::size_t>(idField - fields.begin());
   std::vector<std::int64_t> ids;
   for (const auto& sample : located) {
     const auto row = *dataBegins + static_cast<std::size_t>(sample.readIndex);
     if (sample.readIndex < 0 || row >= lines.size()) return std::nullopt;
-    const auto fields = fieldsOf(lines[row], format);
-    if (*column >= fields.size()) return std::nullopt;
-    const auto id = platform::parseInteger(trimmed(fields[*column]));
+    const auto values = fieldsOf(lines[row], format);
+    if (column >= values.size()) return std::nullopt;
+    const auto id = platform::parseInteger(trimmed(values[column]));
     if (!id) return std::nullopt;
     ids.push_back(*id);
   }
@@ -184,16 +193,24 @@ Readings read(const std::vector<std::string>& lines) {
   const auto detected = format(lines);
   auto reader = makeReader(detected, lines);
   process(*reader);
-  Readings readings{detected, {}, {}, std::nullopt, reader->unreadRows, reader->unreadableReason};
+  Readings readings{detected, {}, {}, std::nullopt, {}, {}, {}, reader->unreadRows, reader->unreadableReason};
   const auto& perStep = reader->averagedMeasurements.empty() ? reader->measuredLab : reader->averagedMeasurements;
   for (const auto& lab : perStep) readings.perStep.push_back(lab.L);
   auto located = reader->allLocatedSamples;
   std::stable_sort(located.begin(), located.end(),
                    [](const auto& a, const auto& b) { return a.readIndex < b.readIndex; });
   for (const auto& sample : located) readings.perPatch.push_back(sample.lab.L);
+  readings.fields = fieldList(lines, detected);
   if (!located.empty()) {
-    readings.patchNumbers = sampleIDs(lines, detected, located);
+    readings.patchNumbers = sampleIDs(lines, detected, readings.fields, located);
     if (!readings.patchNumbers) readings.patchNumbers = numberedNames(located);
+  }
+  if (const auto dataBegins = dataBeginsAt(lines, detected)) {
+    for (std::size_t i = 0; i < located.size() && located[i].readIndex >= 0; ++i) {
+      readings.perPatchLines.push_back(*dataBegins + static_cast<std::size_t>(located[i].readIndex) + 1);
+      readings.perPatchNames.push_back(readings.patchNumbers ? std::to_string((*readings.patchNumbers)[i])
+                                                             : located[i].sampleName);
+    }
   }
   return readings;
 }

@@ -29,6 +29,13 @@ struct Readings {
   // else a SAMPLE_NAME or SAMPLE_LOC that is a whole number), in the same
   // order; none unless every reading has one.
   std::optional<std::vector<std::int64_t>> patchNumbers;
+  // Where each per-patch reading stands (.ti3 and CGATS): its line in the
+  // file, counted from 1, and the patch as the file names it (empty when it
+  // names none); empty lists for the other formats.
+  std::vector<std::size_t> perPatchLines;
+  std::vector<std::string> perPatchNames;
+  // The field list of a .ti3 or CGATS data block, as written.
+  std::vector<std::string> fields;
   // What the reader left out (.ti3 and CGATS): the rows without a reading,
   // and why the file gave none at all, said after the file's name.
   std::vector<shared::UnreadRow> unreadRows;

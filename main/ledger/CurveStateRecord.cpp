@@ -1,6 +1,13 @@
 #include "main/ledger/CurveStateRecord.hpp"
 
+#include "main/PointCurveInterpolation.hpp"
+
 namespace tool {
+
+CorrectionCurve CurveStateRecord::printedCurve() const {
+  if (origin == Origin::identity) return curve;
+  return PointCurveInterpolation::render(PointCurveInterpolation::lightroom, points, curve.count());
+}
 
 std::string_view CurveStateRecord::rawValue(Origin origin) {
   switch (origin) {

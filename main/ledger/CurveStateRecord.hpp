@@ -27,6 +27,12 @@ struct CurveStateRecord {
   std::optional<double> rangeInLightness;
   ProcessOrientation orientation = ProcessOrientation::positive;
 
+  // The correction a print made through this version received: its point
+  // curve as Lightroom draws it (an identity version is its own dense curve).
+  // A refinement measured from that print composes onto this, not onto the
+  // dense curve the points only approximate.
+  CorrectionCurve printedCurve() const;
+
   static std::string_view rawValue(Origin origin);
   static std::optional<Origin> originFromRawValue(std::string_view raw);
 

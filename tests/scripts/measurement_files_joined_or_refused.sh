@@ -90,11 +90,12 @@ done
 other=$(condition "Salt" "salt")
 foreign=$(chart "$other" "$work/other")
 before=$(rows)
-for command in measure verify; do
+for command in measure:correct verify:score; do
+  does=${command#*:} command=${command%%:*}
   if "$tool" "$command" "$foreign" "$work/files/rows.ti3" --ledger "$ledger" > "$work/foreign.out" 2> "$work/foreign.err"; then
     fail "$command took another condition's sheet: $(cat "$work/foreign.out")"
   fi
-  grep -qx "error: this file is already on record as the measurement of chart export $first, printed for condition $code — Pigment; chart export $foreign was printed for condition $other — Salt. Read here, it would correct the wrong process, so nothing was recorded. Measure the sheet printed for chart export $foreign, or, if the sheet in hand is $code's, run the command with chart export $first instead." "$work/foreign.err" ||
+  grep -qx "error: this file is already on record as the measurement of chart export $first, printed for condition $code — Pigment; chart export $foreign was printed for condition $other — Salt. Read here, it would $does the wrong process, so nothing was recorded. Measure the sheet printed for chart export $foreign, or, if the sheet in hand is $code's, run the command with chart export $first instead." "$work/foreign.err" ||
     fail "$command did not name the sheet's condition: $(cat "$work/foreign.err")"
 done
 [ "$(rows)" = "$before" ] || fail "another condition's sheet recorded something"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What sorvane-lr refuses it refuses with its own reason and records nothing:
 # a sheet already measured for an earlier chart of the same condition, a
-# process file whose correction holds values no curve can have. What it reads
-# it reads: planar tiled TIFFs; a ledger on a read-only or full disk is told as
-# such; paths it prints are whole.
+# process file whose correction or ramps hold values no curve or colour can
+# have. What it reads it reads: planar tiled TIFFs; a ledger on a read-only or
+# full disk is told as such; paths it prints are whole.
 set -euo pipefail
 build=$1
 source=$2
@@ -37,8 +37,10 @@ python3 "$print" "$work"/chart1/*-reference.json "$work"/chart1/*-develop.xmp "$
 mkdir -p "$work/out"
 "$tool" measure "$first" "$work/m1.ti3" --out "$work/out" --ledger "$ledger" > /dev/null || fail "the first measure was refused"
 second=$("$tool" chart "$code" --out "$work/chart2" --cell-pixels 8 --ledger "$ledger" | sed -n 's/^  chart export   //p')
-message="error: this file is already on record as the measurement of chart export $first, printed with curve v1 of the same condition; chart export $second was printed with curve v2. Read again here, it would correct that print a second time, so nothing was recorded. Measure the sheet printed for chart export $second, or, to read this sheet again, run the command with chart export $first."
-for command in measure verify; do
+# Measure would correct that print again, verify would score it again.
+for command in measure:correct verify:score; do
+  does=${command#*:} command=${command%%:*}
+  message="error: this file is already on record as the measurement of chart export $first, printed with curve v1 of the same condition; chart export $second was printed with curve v2. Read again here, it would $does that print a second time, so nothing was recorded. Measure the sheet printed for chart export $second, or, to read this sheet again, run the command with chart export $first."
   refused "$command-again" "$message" "$tool" "$command" "$second" "$work/m1.ti3" --ledger "$ledger"
   grep -qxF -- "$message" "$work/$command-again.err" || fail "$command told more or less: $(cat "$work/$command-again.err")"
 done
@@ -78,6 +80,58 @@ grep -q "^status=error$" "$work/import-plugin.txt" && grep -q "^error=.*correcti
 [ -z "$(ls -A "$work/sdn")" ] || fail "a refused process file left a file"
 "$tool" preset "$work/good.sdn" --out "$work/sdn" --condition "$code" --ledger "$ledger" > /dev/null ||
   fail "the process file SorvaneDN wrote was refused"
+
+# Ramps whose values are no Lab colour: refused by proof and import, naming
+# the file, the array and the index; the proof would carry them into its curves.
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+good = json.load(open(work + "/good.sdn"))
+def bad(name, array, index, component, value):
+    document = json.loads(json.dumps(good))
+    # A target ramp, where the file has none, like its measured one.
+    document.setdefault(array, json.loads(json.dumps(good["smoothedMeasurements"])))
+    document[array][index][component] = value
+    json.dump(document, open("%s/%s.sdn" % (work, name), "w"))
+bad("green", "smoothedMeasurements", 3, "a", 1e308)
+bad("bright", "targetCIELab", 5, "L", 1e308)
+bad("dark", "targetCIELab", 0, "L", -40.0)
+PY
+mkdir -p "$work/ramps"
+for case in "green:smoothedMeasurements[3].a is 1e+308, and a Lab colour reads a and b from -200 to 200" \
+            "bright:targetCIELab[5].L is 1e+308, and a Lab colour reads L from 0 to 105" \
+            "dark:targetCIELab[0].L is -40, and a Lab colour reads L from 0 to 105"; do
+  file=${case%%:*}
+  reason="the ramps in $file.sdn are unusable: ${case#*:}. Nothing was written."
+  for command in proof import; do
+    refused "$command-$file" "error: $reason" "$tool" "$command" "$work/$file.sdn" --out "$work/ramps"
+    "$tool" "$command" "$work/$file.sdn" --out "$work/ramps" --plugin > "$work/$command-$file-plugin.txt" ||
+      fail "$command --plugin failed on $file.sdn"
+    grep -qx "status=error" "$work/$command-$file-plugin.txt" && grep -qF "error=$reason" "$work/$command-$file-plugin.txt" ||
+      fail "$command --plugin took $file.sdn: $(cat "$work/$command-$file-plugin.txt")"
+  done
+done
+[ -z "$(ls -A "$work/ramps")" ] || fail "a process file with unusable ramps left a file: $(ls "$work/ramps")"
+
+# Every preset path a command answers with is a full one: measure beside its
+# file or into a relative --out, negative-preset into one.
+(
+  cd "$work"
+  mkdir -p sub/p np
+  # A condition of its own: the one above now prints through that process file.
+  fresh=$("$tool" condition --name "Beside" --process "inkjet pigment" --printer "Beside" --ledger "$ledger" | sed -n 's/^condition \([0-9A-Z]\{8\}\)$/\1/p')
+  third=$("$tool" chart "$fresh" --out chart3 --cell-pixels 8 --ledger "$ledger" | sed -n 's/^  chart export   //p')
+  python3 "$print" chart3/*-reference.json chart3/*-develop.xmp m3.ti3 5
+  "$tool" measure "$third" m3.ti3 --plugin --ledger "$ledger" > measure-beside.txt || fail "measure failed"
+  "$tool" measure "$third" m3.ti3 --out sub/p --plugin --ledger "$ledger" > measure-out.txt || fail "measure failed"
+  "$tool" negative-preset --out np --plugin > negative.txt || fail "negative-preset failed"
+)
+for answer in "measure-beside.txt:$work/" "measure-out.txt:$work/sub/p/" "negative.txt:$work/np/"; do
+  file=$work/${answer%%:*}
+  path=$(sed -n 's/^presetPath=//p' "$file")
+  [[ "$path" == "${answer#*:}"*.xmp ]] && [[ "${path#"${answer#*:}"}" != */* ]] && [ -f "$path" ] ||
+    fail "${answer%%:*} gave no full path: $(cat "$file")"
+done
 
 # A plain file at the presets folder's path is there; every path is printed without a trailing "/".
 settings="$HOME/Library/Application Support/Adobe/CameraRaw/Settings"

@@ -1,6 +1,7 @@
 // Measurement files the tool cannot read truly, given to the real program:
-// a reading that is no finite number, a .ti3 cut short or shorter than its
-// count, a CGATS field list without tabs. Each is refused with its file and
+// a reading that is no finite number or no lightness a print can have, a row
+// without its L*, a .ti3 cut short or shorter than its count, or holding XYZ
+// only, a CGATS field list without tabs. Each is refused with its file and
 // the rows or lines it holds, and the ledger stays byte for byte as it was.
 #include "main/charts/StepWedgeChart.hpp"
 #include "platform/core/Files.hpp"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 namespace tool {
 namespace {
@@ -48,8 +50,22 @@ class UnreadableReadings : public ::testing::Test {
     }
     return lines;
   }
-  static std::string ti3(const std::vector<std::string>& data, std::size_t sets) {
-    std::string text = "CTI3\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\n"
+  // The same with the device value sent before the reading, as Argyll
+  // writes it; `lightness` "" leaves that patch's L* out.
+  static std::vector<std::string> deviceRows(const StepWedgeChart& chart, int patch = 0,
+                                             const std::string& lightness = "") {
+    auto lines = rows(chart, " ", patch, lightness);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto device = platform::formatC("%.4f", 100.0 * static_cast<double>(chart.patches[i].dv8) / 255.0);
+      const auto id = lines[i].find(' ');
+      lines[i].insert(id, " " + device + " " + device + " " + device);
+      if (static_cast<int>(i) + 1 == patch && lightness.empty()) lines[i].erase(lines[i].find("  "), 1);
+    }
+    return lines;
+  }
+  static std::string ti3(const std::vector<std::string>& data, std::size_t sets,
+                         const std::string& fields = "SAMPLE_ID LAB_L LAB_A LAB_B") {
+    std::string text = "CTI3\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\n\n"
                        "NUMBER_OF_SETS " + std::to_string(sets) + "\nBEGIN_DATA\n";
     for (const auto& line : data) text += line + "\n";
     return text + "END_DATA\n";
@@ -125,6 +141,27 @@ TEST_F(UnreadableReadings, AreRefusedWithTheirFileAndRowsAndRecordNothing) {
                    "short.ti3 is short: NUMBER_OF_SETS gives " + std::to_string(patches + 4) +
                        " readings, but its data block holds only " + std::to_string(patches) +
                        " lines before END_DATA, " + std::to_string(patches) + " of them readings"});
+  // A row without its L*, with the device values Argyll writes or without.
+  cases.push_back({"measure", "1", "no-lightness.ti3",
+                   ti3(deviceRows(chart, 41), patches, "SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B"),
+                   "no-lightness.ti3, line " + line(10, 41) + " (patch 41): 6 columns, but its reading needs 7"});
+  auto noLightness = rows(chart, "\t");
+  noLightness[6] = "7\t0\t0";
+  cases.push_back({"measure", "1", "no-lightness.cgats", cgats("SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B", noLightness),
+                   "no-lightness.cgats, line " + line(8, 7) + " (patch 7): 3 columns, but its reading needs 4"});
+  // Lightness no print can read: below black, or well above a brightened paper.
+  for (const auto& [file, patch, value] : {std::tuple("below.ti3", 12, "-5"), std::tuple("above.ti3", 30, "105.5")})
+    cases.push_back({"measure", "1", file, ti3(deviceRows(chart, patch, value), patches,
+                                               "SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B"),
+                     std::string(file) + ", line " + line(10, patch) + " (patch " + std::to_string(patch) +
+                         "): L* " + value + " is outside 0 to 105, so it is no reading of a print"});
+  cases.push_back({"measure", "1", "above.cgats", cgats("SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B", rows(chart, "\t", 3, "150")),
+                   "above.cgats, line " + line(8, 3) + " (patch 3): L* 150 is outside 0 to 105, so it is no reading "
+                   "of a print"});
+  // Argyll's own default is XYZ.
+  cases.push_back({"measure", "1", "xyz.ti3", ti3(rows(chart, " "), patches, "SAMPLE_ID XYZ_X XYZ_Y XYZ_Z"),
+                   "xyz.ti3 holds XYZ readings, not L*a*b*: its fields are SAMPLE_ID XYZ_X XYZ_Y XYZ_Z, with no "
+                   "LAB_L. Only L*a*b* readings are read; save them as L*a*b* and read that file."});
   cases.push_back({"measure", "1", "spaces.cgats", cgats("SAMPLE_ID LAB_L LAB_A LAB_B", rows(chart, "\t")),
                    "spaces.cgats has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a "
                    "tab-separated data block is read"});
@@ -149,6 +186,14 @@ TEST_F(UnreadableReadings, AreRefusedWithTheirFileAndRowsAndRecordNothing) {
   const auto taken = tool({"measure", "1", write("whole.ti3", whole), "--out", home.string()});
   EXPECT_EQ(taken.exitStatus, 0) << taken.standardError;
   EXPECT_EQ(presets(), 1);
+  // A brightened paper reads a little above L* 100, and is read.
+  std::vector<std::string> bright;
+  for (const auto& p : chart.patches)
+    bright.push_back(std::to_string(p.id + 1) + " " +
+                     platform::formatC("%.4f", 104.5 - 95 * std::pow(1 - p.dv8 / 255.0, 1.6)) + " 0 0");
+  const auto brightPaper = tool({"measure", "1", write("bright.ti3", ti3(bright, patches)), "--out", home.string()});
+  EXPECT_EQ(brightPaper.exitStatus, 0) << brightPaper.standardError;
+  EXPECT_EQ(presets(), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "main/ledger/LedgerSchema.hpp"
 
 #include "main/CurveReduction.hpp"
+#include "main/PointCurveInterpolation.hpp"
 #include "platform/core/Error.hpp"
 #include "shared/database/SorvaneDatabase.hpp"
 #include "shared/database/SorvaneDatabaseError.hpp"
@@ -157,7 +158,11 @@ TEST_F(CurveLedgerTest, LineagesGrowByVersionAndRefineMarksTheMeasurement) {
   EXPECT_EQ(refined.parentID, imported.id);
   EXPECT_EQ(refined.origin, CurveStateRecord::Origin::refined);
   EXPECT_EQ(refined.orientation, ProcessOrientation::negative);
-  EXPECT_EQ(refined.curve, imported.curve.refined(gamma(1.1)));
+  // The chart was printed through the imported version's points as Lightroom
+  // draws them, not through the dense curve they approximate.
+  const auto printed = PointCurveInterpolation::render(PointCurveInterpolation::lightroom, imported.points, 256);
+  EXPECT_EQ(refined.curve, printed.refined(gamma(1.1)));
+  EXPECT_GT(refined.curve.largestDifference(imported.curve.refined(gamma(1.1))), 1e-4);
   EXPECT_EQ(ledger->measurement(measured.id)->solvedStateID, refined.id);
   EXPECT_EQ(*ledger->curveState(refined.id), refined);
 
