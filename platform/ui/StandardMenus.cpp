@@ -70,10 +70,9 @@ void listOpenWindows(Menu& menu) {
     const auto opener = openers.find(window->windowTitle());
     item.action = [guard, open = opener == openers.end() ? std::function<void()>() : opener->second] {
       if (!guard) return;
-      if (open)
-        open();
-      else
-        guard->bringToFront();
+      if (open) open();
+      // The opener may have found another window of its kind first.
+      if (guard) guard->bringToFront();
     };
     item.checked = [guard] { return guard && guard->isActiveWindow(); };
     if (menu.items().empty() || menu.items().back()->objectName != openWindowItemName) {
