@@ -20,9 +20,9 @@ namespace app {
 std::optional<std::string> requestFailure(const std::optional<platform::PrintJobStatus>& status,
                                           const std::string& requestID);
 // Why a stopped job waits, in the server's words where it gave any. A
-// stopped job has not ended: it prints once its printer is enabled again
-// (or, on an enabled printer, once the job is restarted), or ends when
-// someone cancels it. None for any other state.
+// stopped job has not ended: it prints once it is restarted (its printer
+// enabled first when that is stopped too; enabling alone does not restart
+// it), or ends when someone cancels it. None for any other state.
 std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
                                        const std::string& requestID);
 

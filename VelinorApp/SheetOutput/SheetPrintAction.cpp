@@ -97,7 +97,10 @@ std::string sendingStatus(const std::string& printer, double fraction) {
 }
 
 std::string stoppedStatus(const std::string& printer, const std::string& why, bool printerStopped) {
-  if (printerStopped) return "Stopped on " + printer + ": " + why + " — the sheet prints once the printer is enabled again";
+  // Enabling the printer does not restart a job the server stopped: the
+  // server puts back to pending a job its printer stopped.
+  if (printerStopped)
+    return "Stopped on " + printer + ": " + why + " — enable the printer, then restart or cancel the job in its queue";
   return "Stopped on " + printer + ": " + why + " — the printer is enabled; restart or cancel the job in its queue";
 }
 

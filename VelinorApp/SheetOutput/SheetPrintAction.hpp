@@ -59,8 +59,8 @@ std::string sentToStatus(const std::string& printer);
 std::string printFailedStatus(const std::string& printer, const std::string& reason);
 // The status line while the sheet is written and handed to the server.
 std::string sendingStatus(const std::string& printer, double fraction);
-// A job the server stopped: not failed, it waits for its printer to be
-// enabled again, or, the printer enabled, for the job to be restarted.
+// A job the server stopped: not failed, it waits to be restarted, with its
+// printer enabled again first when that is stopped too.
 std::string stoppedStatus(const std::string& printer, const std::string& why, bool printerStopped);
 
 // Why the sheet is not sent onto the paper the print panel chose: none when

@@ -1,6 +1,7 @@
 #include "VelinorApp/Sheets/PaperMemory.hpp"
 
 #include "platform/core/Numbers.hpp"
+#include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PageFormat.hpp"
 #include "platform/print/Printers.hpp"
 
@@ -80,7 +81,14 @@ nlohmann::json PaperMemory::Entry::dictionary() const {
 }
 
 bool PaperMemory::Entry::matches(const platform::PrintInfo& info) const {
-  if (paperName && info.paperName) return *paperName == *info.paperName;
+  if (paperName && info.paperName) {
+    if (*paperName == *info.paperName) return true;
+    // The server and the PPD name one paper differently ("iso_a4_210x297mm",
+    // "A4"); names known to neither leave it to the size.
+    const auto remembered = platform::standardPaperName(*paperName);
+    const auto current = platform::standardPaperName(*info.paperName);
+    if (remembered && current) return *remembered == *current;
+  }
   const double shorter = std::min(info.paperSize.width, info.paperSize.height);
   const double longer = std::max(info.paperSize.width, info.paperSize.height);
   return std::fabs(shorter - portraitWidth) <= 1 && std::fabs(longer - portraitHeight) <= 1;

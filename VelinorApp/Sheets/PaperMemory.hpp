@@ -31,7 +31,9 @@ class PaperMemory {
     static std::optional<Entry> fromDictionary(const std::optional<nlohmann::json>& dictionary);
     nlohmann::json dictionary() const;
 
-    // The same paper name when both have one, else both sides within 1 point.
+    // With a name on both: the same name, or names the print server takes
+    // for one paper; else (no name on one, or a name it does not know) both
+    // sides within 1 point.
     bool matches(const platform::PrintInfo& info) const;
     // The display name, else "8.5 × 11 in".
     std::string label() const;

@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <strings.h>
+
 #include <cmath>
 
 #include "platform/core/Numbers.hpp"
@@ -131,6 +133,19 @@ std::string ppdPageSizeChoice(const std::string& paperName) {
       media && media->ppd && media->pwg && paperName == media->pwg)
     return media->ppd;
   return paperName;
+}
+
+std::optional<std::string> standardPaperName(const std::string& paperName) {
+  if (paperName.empty()) return std::nullopt;
+  if (const pwg_media_t* media = pwgMediaForPWG(paperName.c_str()); media && media->pwg && paperName == media->pwg)
+    return std::string(media->pwg);
+  if (const pwg_media_t* media = pwgMediaForPPD(paperName.c_str());
+      media && media->pwg && media->ppd && paperName == media->ppd)
+    return std::string(media->pwg);
+  if (const pwg_media_t* media = pwgMediaForLegacy(paperName.c_str());
+      media && media->pwg && media->legacy && ::strcasecmp(paperName.c_str(), media->legacy) == 0)
+    return std::string(media->pwg);
+  return std::nullopt;
 }
 
 }  // namespace platform

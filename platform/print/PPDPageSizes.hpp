@@ -33,6 +33,11 @@ std::optional<std::string> ppdPaperName(const std::vector<PPDPageSize>& sizes, c
 // name ("na_letter_8.5x11in" gives "Letter"); any other name as it is.
 std::string ppdPageSizeChoice(const std::string& paperName);
 
+// The print server's media name for a paper under any of its names: its own
+// ("iso_a4_210x297mm"), a PPD's ("A4") or the older one ("a4"). None for a
+// name none of them knows.
+std::optional<std::string> standardPaperName(const std::string& paperName);
+
 // The PPD size the server's medium stands for, by the rules of ppdPaperName.
 std::optional<PPDPageSize> ppdPageSizeOf(const std::vector<PPDPageSize>& sizes, const std::string& mediaName,
                                          PrintSize size, PrintRect imageableArea);

@@ -37,7 +37,8 @@ struct PrintJobStatus {
   // The server's own words for the job's state: the message, else the
   // reasons joined with ", "; empty when it gave neither.
   std::string reasonText() const;
-  // The job waits for its queue to be enabled, not for a restart of its own.
+  // The job's queue is stopped. A job that is itself stopped also needs a
+  // restart once its queue is enabled; one its queue stopped is pending.
   bool printerStopped() const;
   friend bool operator==(const PrintJobStatus&, const PrintJobStatus&) = default;
 };

@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace platform {
 namespace {
@@ -37,7 +39,9 @@ constexpr const char* openWindowItemName = "openWindowItem";
 // The Window menu ends with the open windows, by title; the front one is
 // checked and choosing one brings it forward. An item above that opens a
 // window of the same title is left out while that window is listed, so
-// each window appears once. Rebuilt each time it opens.
+// each window appears once; the listed window then stands for that item and
+// does what it does (its launcher may refresh the window it brings forward).
+// Rebuilt each time it opens.
 void listOpenWindows(Menu& menu) {
   for (auto items = menu.items(); const auto& item : items)
     if (item->objectName == openWindowItemName) menu.removeItem(item);
@@ -48,18 +52,26 @@ void listOpenWindows(Menu& menu) {
   std::sort(windows.begin(), windows.end(), [](SceneWindow* a, SceneWindow* b) {
     return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
   });
+  std::map<QString, std::function<void()>> openers;
   for (const auto& item : menu.items()) {
     if (item->separator || item->submenu) continue;
     QString title = QString::fromStdString(item->title);
     if (title.endsWith(QChar(0x2026))) title.chop(1);  // "Linearization…" opens "Linearization"
-    item->hidden = std::any_of(windows.begin(), windows.end(), [&](SceneWindow* w) { return w->windowTitle() == title; });
+    const auto shown = std::count_if(windows.begin(), windows.end(), [&](SceneWindow* w) { return w->windowTitle() == title; });
+    item->hidden = shown > 0;
+    // With two windows of that title the opener could not tell which.
+    if (shown == 1 && item->action) openers.emplace(title, item->action);
   }
   for (SceneWindow* window : windows) {
     MenuItem item;
     item.title = window->windowTitle().toStdString();
     item.objectName = openWindowItemName;
     QPointer<SceneWindow> guard(window);
-    item.action = [guard] {
+    const auto opener = openers.find(window->windowTitle());
+    item.action = [guard, open = opener == openers.end() ? std::function<void()>() : opener->second] {
+      if (!guard) return;
+      if (open) open();
+      // The opener may have found another window of its kind first.
       if (guard) guard->bringToFront();
     };
     item.checked = [guard] { return guard && guard->isActiveWindow(); };

@@ -3,6 +3,7 @@
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -151,15 +152,22 @@ bool Workspace::runOpener(const std::string& program, const std::vector<std::str
   const std::string item = itemBeingOpened().empty() ? (arguments.empty() ? program : arguments.back())
                                                       : itemBeingOpened();
   const bool tell = !laterFailureUntold;
-  std::thread([pid, item, tell] {
+  std::thread([pid, item, tell, program] {
     int status = 0;
     pid_t done;
     while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     // Ended by a signal is not a refusal: a handler in the foreground that
     // was closed that way had shown the item.
-    if (!tell || done != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
-    mainQueue().async([item] { tellOpenFailure(item); });
+    if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+    if (tell) {
+      mainQueue().async([item] { tellOpenFailure(item); });
+      return;
+    }
+    // The caller's alert already gave the path; the failure still leaves a
+    // trace for a problem report.
+    traceLine("[Workspace] " + program + " exited with status " + std::to_string(WEXITSTATUS(status)) +
+              " and did not show " + shownItem(item) + " (the alert gave its path)");
   }).detach();
   return true;
 }

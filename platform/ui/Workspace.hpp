@@ -35,7 +35,8 @@ class Workspace {
   // (the alert with the path) or by the caller, which then shows the path
   // itself; a later failure of a started opener is told then too, unless the
   // caller's own alert gives the path whatever happens (callerShowsPath):
-  // one alert rather than a second on top of it.
+  // one alert rather than a second on top of it; such a failure is only
+  // written to the trace log.
   enum class Failure { tell, callerTells, callerShowsPath };
 
   // Shows the file selected in its folder (org.freedesktop.FileManager1

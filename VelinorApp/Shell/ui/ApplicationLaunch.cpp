@@ -30,6 +30,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
+#include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
 
@@ -37,7 +38,12 @@ namespace app {
 
 void installPrintJobReopening() {
   PrintJobReopening::install([](const PrintJobRecord& job, const std::vector<PrintJobImage>& images) {
-    if (auto* layout = SheetLayoutWindowLauncher::showLayoutWindow()) layout->restoreJob(job, images);
+    auto* layout = SheetLayoutWindowLauncher::showLayoutWindow();
+    if (!layout) return;
+    layout->restoreJob(job, images);
+    // A question the restore asked belongs to the history, which its close
+    // brings back to the front; the restored layout is what the user wanted.
+    if (auto* window = platform::SceneWindow::containing(layout)) window->bringToFront();
   });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/Diagnostics/DiagnosticsTestSupport.hpp"
+#include "tests/support/SessionLog.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -199,7 +200,7 @@ TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
 // No mail program, no file manager on the bus, and xdg-open starts but cannot
 // open the folder: the opener is not waited for, so the report's alert claims
 // no reveal and gives the report's path, and it stays the only alert when
-// the opener fails.
+// the opener fails; the failure is left in the log instead.
 TEST_F(ReportProblemMenu, WhenNothingShowsTheReportItsOneAlertGivesThePath) {
   platform::Workspace::setSeams({[](const std::vector<std::string>&) { return false; }, platform::Workspace::runOpener});
   EnvironmentGuard path("PATH", standIns("mime-bin").string() + ":" + standIns("failing-opener-bin").string());
@@ -240,6 +241,9 @@ TEST_F(ReportProblemMenu, WhenNothingShowsTheReportItsOneAlertGivesThePath) {
   EXPECT_FALSE(platform::TestHarness::waitUntil([&] { return informative.size() > 1; }, std::chrono::milliseconds(10500)))
       << "a second alert followed the report's: " << informative.back();
   EXPECT_TRUE(fs::exists(zip)) << zip;
+  EXPECT_EQ(testsupport::sessionLogLinesWith("[Workspace] xdg-open exited with status 3 and did not show " +
+                                             zip.string() + " (the alert gave its path)"),
+            1);
 }
 
 TEST_F(ReportProblemMenu, TheAlertTheUserSees) {

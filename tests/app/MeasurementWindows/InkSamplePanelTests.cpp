@@ -108,16 +108,24 @@ TEST(InkSamplePanel, FloatsOverItsLinearizationWindowAndClosesWithCtrlW) {
   QPointer<platform::SceneWindow> window = new platform::SceneWindow(std::move(controller));
   window->show();
   ASSERT_TRUE(linearization->openFile(measurementwindows_test::sharedFixture("wedge21x2.ti3")));
-  for (int round = 0; round < 6; ++round) {
-    if (auto model = linearization->model()) model->waitUntilIdle();
-    platform::TestHarness::pump();
-  }
+  // Read once its measurements are smoothed against their target.
+  const auto smoothed = [&] {
+    const auto model = linearization->model();
+    if (!model) return false;
+    bool ready = false;
+    model->withLock([&](auto& m) { ready = m.smoothedMeasurements && !m.smoothedMeasurements->empty() && !m.targetCIELab.empty(); });
+    return ready;
+  };
+  ASSERT_TRUE(platform::TestHarness::waitUntil(smoothed, std::chrono::seconds(30)));
   linearization->findChild<QPushButton*>("showSampleViewPanelButton")->click();
   InkSampleViewPanelController* panel = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* found = dynamic_cast<InkSampleViewPanelController*>(top); found && found->isVisible()) panel = found;
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return panel->isVisible(); }));
+  // The file's own samples, not the stand-in ramp.
+  EXPECT_NE(panel->orginalSampleView()->colorSamples, moclLab());
+  EXPECT_NE(panel->correctedSampleView()->colorSamples, moclLab());
   ASSERT_TRUE(panel->windowHandle());
   EXPECT_EQ(panel->windowHandle()->transientParent(), window->windowHandle());
 

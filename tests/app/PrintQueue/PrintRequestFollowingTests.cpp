@@ -86,7 +86,7 @@ TEST(PrintRequestFollowing, FollowsARequestUntilTheServerHasEndedIt) {
        std::nullopt,
        {}},
       // Stopped, told once while it stays so and again when the reason
-      // changes; enabled again, it prints.
+      // changes; restarted, it prints.
       {{processing, stopped, stopped, stoppedWhy, stoppedWhy, processing, PrintJobStatus{PrintJobState::completed, {}, ""}},
        std::nullopt,
        {"the print system stopped quality-2", "the print system stopped quality-2: Unable to open the device"}},

@@ -145,6 +145,18 @@ TEST_F(ProfileLibraryWindowTest, OpensOnceFromTheWindowMenuInGroupOrder) {
   EXPECT_EQ(ProfileLibraryWindowLauncher::showLibrary(), controller);
   EXPECT_EQ(libraryWindows().size(), 1u);
   EXPECT_EQ(rows(controller)[5], "Dawn");
+  // So does choosing the open window in the Window menu's list, where it
+  // stands in for "Profile Library…".
+  lib::process("Midday.sdn");
+  {
+    app::MainWindow main;
+    QAction* listed = TestHarness::menuAction(main.menuBar(), {"Window", "Profile Library"});
+    ASSERT_NE(listed, nullptr);
+    listed->trigger();
+    TestHarness::pump();
+  }
+  EXPECT_EQ(libraryWindows().size(), 1u);
+  EXPECT_EQ(rows(controller)[6], "Midday");
 
   select(controller, "Warm");
   EXPECT_EQ(child<QLabel>(controller, "kindLabel")->text(), "Toner preset \u2014 QTR quad");

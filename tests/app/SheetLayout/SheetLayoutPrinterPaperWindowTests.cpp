@@ -188,6 +188,27 @@ TEST_F(PrinterPaperWindow, APrintersLastPaperIsOfferedBack) {
   EXPECT_EQ(controller->printInfo, before);
 }
 
+// A4 as the print server names it after a print, and as the PPD's page
+// setup names it: switching between the two printers asks nothing, either
+// way round.
+TEST_F(PrinterPaperWindow, ThePaperUnderEitherNameIsTheSamePaper) {
+  pageSetup(paper("A4", "A4", 595, 842));
+  platform::PrintInfo printed = controller->printInfo;
+  printed.printerName = "Gutenprint";
+  printed.paperName = "iso_a4_210x297mm";
+  PaperMemory::record(printed);
+  choose(controller->printerPopUp, "Gutenprint");
+  EXPECT_EQ(controller->printInfo.printerName, "Gutenprint");
+  EXPECT_EQ(rememberedPaper("Studio"), "A4");
+
+  pageSetup(paper("iso_a4_210x297mm", "A4", 595, 842));
+  EXPECT_EQ(controller->printInfo.paperName, "iso_a4_210x297mm");
+  choose(controller->printerPopUp, "Studio");
+  EXPECT_EQ(controller->printInfo.printerName, "Studio");
+  EXPECT_NEAR(layout().paperSize.height, 842, 1);
+  for (const auto& alert : presenter.alertsShown()) ADD_FAILURE() << alert.informativeText;
+}
+
 TEST_F(PrinterPaperWindow, ADriverlessQueueWarnsOnlyWithPixelPathColour) {
   presenter.answerAlert("OK");
   choose(controller->printerPopUp, "Office");

@@ -652,11 +652,12 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
     EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
     EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
                             " — the printer is enabled; restart or cancel the job in its queue");
-    // Its printer stopped too: now the job waits for the printer.
+    // Its printer stopped too: the job needs the printer and a restart.
     rig.tool("/usr/sbin/cupsdisable", {queue});
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().ends_with("enabled again"); }, 30s)) << status();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("enable the printer") != std::string::npos; }, 30s))
+        << status();
     EXPECT_EQ(status(), "Stopped on " + queue + ": the print system stopped " + request +
-                            " — the sheet prints once the printer is enabled again");
+                            " — enable the printer, then restart or cancel the job in its queue");
     ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT status FROM jobs;") == "done\n"; }, 60s));
     // Followed on: a few polls later it is still only stopped.
     TestHarness::waitUntil([] { return false; }, 7s);
@@ -699,7 +700,8 @@ TEST_F(PrintingWindow, ARefusedOrStoppedJobIsNeverToldAsPrinted) {
 
 // A job whose filter failed on a printer that stays enabled: the status
 // line gives the server's reason and does not send the user to enable the
-// printer.
+// printer. Its printer disabled and enabled again, the job stays stopped,
+// and the status line never promised otherwise.
 TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) {
   std::string ppd = platform::readFileText(fs::path(VELINOR_FIXTURES_DIR) / "print/ppd/velinor-keep.ppd");
   const std::string filter = "application/pdf application/octet-stream 0 gziptoany";
@@ -717,12 +719,22 @@ TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) 
   const auto job = rig.jobAttributes(request);
   EXPECT_EQ(attribute(job, "job-state"), "processing-stopped");
   EXPECT_EQ(rig.tool("/usr/bin/lpstat", {"-p", "failing"}).find("disabled"), std::string::npos);
-  EXPECT_EQ(status(), "Stopped on failing: the print system stopped " + request + ": " +
-                          (attribute(job, "job-state-message") != "(none)" ? attribute(job, "job-state-message")
-                                                                            : std::string("Filter failed")) +
-                          " — the printer is enabled; restart or cancel the job in its queue")
+  const std::string stopped = "Stopped on failing: the print system stopped " + request + ": " +
+                              (attribute(job, "job-state-message") != "(none)" ? attribute(job, "job-state-message")
+                                                                                : std::string("Filter failed"));
+  EXPECT_EQ(status(), stopped + " — the printer is enabled; restart or cancel the job in its queue")
       << attribute(job, "job-state-message") << " / " << attribute(job, "job-printer-state-message");
   screenshot(controller.get(), "layout-stopped.png");
+
+  rig.tool("/usr/sbin/cupsdisable", {"failing"});
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("enable the printer") != std::string::npos; }, 30s))
+      << status();
+  EXPECT_EQ(status(), stopped + " — enable the printer, then restart or cancel the job in its queue");
+  rig.tool("/usr/sbin/cupsenable", {"failing"});
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("the printer is enabled") != std::string::npos; }, 30s))
+      << status();
+  EXPECT_EQ(status(), stopped + " — the printer is enabled; restart or cancel the job in its queue");
+  EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 

@@ -3,7 +3,10 @@
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintJobReopening.hpp"
+#include "VelinorApp/PrintQueue/PrintJobStore.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintHistoryEnvironment.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryViewController.hpp"
+#include "VelinorApp/PrintQueue/ui/PrintHistoryWindowLauncher.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
@@ -14,6 +17,8 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/print/PrintTicket.hpp"
+#include "platform/ui/AlertDialog.hpp"
+#include "platform/ui/QtAlertPresenter.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
@@ -25,6 +30,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +417,43 @@ TEST_F(PresetWindowTest, RestoreWithMatchingForeignOrNoTicket) {
   controller->restoreJob(recordedJob(std::nullopt), {});
   EXPECT_FALSE(controller->undoManager()->canUndo());
   TestHarness::pump();
+}
+
+// Reopen in the history window, its question answered in a real alert: the
+// layout ends in front, not the history the alert was shown over.
+TEST_F(PresetWindowTest, AJobReopenedAfterAQuestionLeavesTheLayoutInFront) {
+  const auto a = sheettest::grayImage("a.tif", 40, 40);
+  installPrintJobReopening();
+  PrintJobStore(SorvaneStore::shared().requireDatabase()).insert(recordedJob(ticketFor("Gone")), {imageRow(a, 36)});
+  PrintHistoryWindowLauncher::registerScene();
+  auto* history = PrintHistoryWindowLauncher::showPrintHistory();
+  ASSERT_NE(history, nullptr);
+  auto* table = history->findChild<QTableWidget*>("jobsTableView");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return table->rowCount() == 1; }));
+  table->selectRow(0);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return history->isActiveWindow(); }));
+
+  platform::QtAlertPresenter alerts;
+  platform::setDefaultPresenters(&alerts, &presenter);
+  std::string asked;
+  TestHarness::answerNextDialog([&](QDialog* dialog) {
+    auto* alert = qobject_cast<platform::AlertDialog*>(dialog);
+    ASSERT_NE(alert, nullptr);
+    asked = alert->findChild<QWidget*>("AlertMessage")->property("text").toString().toStdString();
+    alert->button(0)->click();  // "Restore Without Settings"
+  });
+  history->findChild<QPushButton*>("reopenButton")->click();
+  platform::setDefaultPresenters(&presenter, &presenter);
+  EXPECT_EQ(asked, "Job settings no longer match this computer");
+  EXPECT_EQ(controller->sheetView()->model().document().images.size(), 1u);
+  const auto front = [] {
+    auto* active = QApplication::activeWindow();
+    return active ? active->windowTitle().toStdString() : std::string("none");
+  };
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->isActiveWindow(); })) << front();
+  EXPECT_FALSE(TestHarness::waitUntil([&] { return !controller->isActiveWindow(); }, std::chrono::seconds(1)))
+      << front();
+  PrintJobReopening::install(nullptr);
 }
 
 TEST_F(PresetWindowTest, HistoryReopenGoesToTheLayoutWindow) {

@@ -141,4 +141,31 @@ TEST(PaperMemory, MatchesAndLabel) {
   info.paperName = "Legal";
   info.paperSize = {612, 792};
   EXPECT_FALSE(e.matches(info));
+
+  // One paper under the print server's name, a PPD's and the older one is
+  // the same paper; another paper is not, whatever its size.
+  const struct {
+    const char* remembered;
+    const char* current;
+    platform::PrintSize size;
+    bool same;
+  } names[] = {
+      {"A4", "iso_a4_210x297mm", {595, 842}, true},
+      {"iso_a4_210x297mm", "A4", {842, 595}, true},
+      {"a4", "A4", {595, 842}, true},
+      {"Letter", "na_letter_8.5x11in", {612, 792}, true},
+      {"A4", "na_letter_8.5x11in", {595, 842}, false},
+      {"A4", "iso_a4_210x297mm", {612, 792}, true},             // the names say it
+      {"Fine Art 13x19", "iso_a4_210x297mm", {595, 842}, true},  // unknown: the size says it
+      {"Fine Art 13x19", "A4", {612, 792}, false},
+  };
+  e.portraitWidth = 595;
+  e.portraitHeight = 842;
+  for (const auto& n : names) {
+    SCOPED_TRACE(std::string(n.remembered) + " / " + n.current);
+    e.paperName = n.remembered;
+    info.paperName = n.current;
+    info.paperSize = n.size;
+    EXPECT_EQ(e.matches(info), n.same);
+  }
 }

@@ -1,3 +1,4 @@
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include "platform/core/Files.hpp"
 #include "platform/print/PrintJobs.hpp"
 #include "tests/support/CupsRig.hpp"
+#include "tests/support/IppResponder.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 namespace {
@@ -65,6 +67,48 @@ TEST(PrintJobs, AJobThatFailedCarriesTheServersReasonToItsEnd) {
                                    std::string("-1"), std::string("broken-0"), std::string("broken-x"),
                                    std::string("../broken" + number), std::string("broken-99999999999")})
     EXPECT_FALSE(platform::jobStatus(other)) << other;
+}
+
+// The job's own words come before its printer's, which may be of another
+// job; either is trimmed, and a job of another queue is not the request.
+TEST(PrintJobs, AJobsOwnMessageComesBeforeItsPrintersMessage) {
+  using Attribute = testsupport::IppResponder::Attribute;
+  const std::string stopped("\0\0\0\x06", 4);
+  const struct {
+    const char* what;
+    std::vector<Attribute> messages;
+    const char* printerURI;
+    std::optional<std::string> message;  // none: no status
+  } cases[] = {
+      {"both", {{0x41, "job-printer-state-message", "Printing job 12"}, {0x41, "job-state-message", "  Out of paper in tray 2\n"}},
+       "ipp://localhost/printers/quad",
+       "Out of paper in tray 2"},
+      {"the printer's only", {{0x41, "job-printer-state-message", "Filter failed "}}, "ipp://localhost/printers/quad",
+       "Filter failed"},
+      {"an empty own message", {{0x41, "job-state-message", " "}, {0x41, "job-printer-state-message", "Filter failed"}},
+       "ipp://localhost/printers/quad", "Filter failed"},
+      {"neither", {}, "ipp://localhost/printers/quad", ""},
+      {"another queue's job", {{0x41, "job-state-message", "Out of paper"}}, "ipp://localhost/printers/other",
+       std::nullopt},
+  };
+  testsupport::IppResponder responder;
+  cupsSetServer(nullptr);  // libcups keeps the server it read per thread
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Attribute> job{{0x23, "job-state", stopped},
+                               {0x44, "job-state-reasons", "job-stopped"},
+                               {0x44, "", "processing-to-stop-point"},
+                               {0x45, "job-printer-uri", c.printerURI}};
+    job.insert(job.end(), c.messages.begin(), c.messages.end());
+    responder.answer({200, testsupport::IppResponder::ippAnswer(0, {job}), false});
+    const auto status = platform::jobStatus("quad-12");
+    ASSERT_EQ(status.has_value(), c.message.has_value());
+    if (!status) continue;
+    EXPECT_EQ(status->state, PrintJobState::stopped);
+    EXPECT_EQ(status->reasons, std::vector<std::string>{"job-stopped"});
+    EXPECT_EQ(status->message, *c.message);
+    EXPECT_EQ(status->reasonText(), c.message->empty() ? "job-stopped" : *c.message);
+  }
 }
 
 TEST(PrintJobs, ReasonTextIsTheMessageElseTheReasons) {

@@ -516,6 +516,44 @@ TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
   }
 }
 
+// The first window, as launching shows it: its menu bar and one line saying
+// where the windows and files open, nothing below that to look like a
+// window that failed to load.
+TEST_F(LaptopScreenInAChild, TheFirstWindowIsItsMenuBarAndOneLine) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
+  MainWindow* window = main_.get();
+  if (underWindowManager()) {
+    ASSERT_TRUE(TestHarness::waitUntil(
+        [&] {
+          const auto [frame, content] = frameAndContent(window);
+          return content.top() - frame.top() >= 10;
+        },
+        std::chrono::seconds(15)))
+        << "the first window got no title bar in 15 s";
+  }
+  ASSERT_TRUE(frameSettles(window, std::chrono::milliseconds(150), std::chrono::seconds(5)));
+  auto* line = window->findChild<QLabel*>("MainContent");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text().toStdString(), MainWindow::hint);
+  EXPECT_LT(line->height(), 2 * line->fontMetrics().lineSpacing() + line->contentsMargins().top() +
+                                line->contentsMargins().bottom());
+  const auto [frame, content] = frameAndContent(window);
+  const int bar = window->menuBar()->height();
+  const int widest = std::max(window->menuBar()->sizeHint().width(), line->sizeHint().width());
+  std::cout << "first window: " << content.width() << " x " << content.height() << ", menu bar " << bar
+            << ", line " << line->sizeHint().width() << " x " << line->sizeHint().height() << "\n";
+  EXPECT_LE(content.height(), bar + line->sizeHint().height());
+  EXPECT_LE(content.width(), widest);
+  EXPECT_TRUE(available.contains(frame));
+  const fs::path shot = testsupport::temporaryHome() / "first-window.png";
+  if (underWindowManager()) {
+    window->screen()->grabWindow(0).copy(frame.adjusted(-20, -20, 20, 20)).save(QString::fromStdString(shot.string()));
+    if (const char* folder = std::getenv("VELINOR_KEEP_SCREENSHOTS"))
+      fs::copy_file(shot, fs::path(folder) / "first-window-framed.png", fs::copy_options::overwrite_existing);
+  }
+}
+
 // Runs one test of this binary in a child on the given platform and checks
 // that it saw the screen it was given and passed.
 void expectChildPasses(const std::string& test, const std::string& platformName, const std::string& display,
@@ -549,6 +587,13 @@ TEST_F(DesktopConventionsTest, EveryWindowFitsALaptopScreenWithItsTitleBar) {
   auto display = testsupport::VirtualDisplay::start(1366, 768, whyNot);
   if (!display) GTEST_SKIP() << whyNot;
   expectChildPasses("LaptopScreenInAChild.EveryWindowOpensWithinIt", "xcb", display->name(), "1366 x 768");
+}
+
+TEST_F(DesktopConventionsTest, TheFirstWindowIsItsMenuBarAndOneLineUnderAWindowManager) {
+  std::string whyNot;
+  auto display = testsupport::VirtualDisplay::start(1366, 768, whyNot);
+  if (!display) GTEST_SKIP() << whyNot;
+  expectChildPasses("LaptopScreenInAChild.TheFirstWindowIsItsMenuBarAndOneLine", "xcb", display->name(), "1366 x 768");
 }
 
 // Run by the test below on a 1920 × 1200 screen: the layout window opens
