@@ -212,38 +212,24 @@ void CMXFMeasurementFile::processMeasurements() {
 }
 
 CIEXYZ spectralToXYZ(const std::vector<double>& reflectance, long long startWavelength) {
-  if (startWavelength < 371 || startWavelength > 730 || reflectance.empty()) return {};
+  if (startWavelength < 371 || reflectance.empty()) return {};
   static const double normalization = [] {
     double sum = 0;
     for (int k = 0; k < bandCount; ++k) sum += d50[k] * yBar[k];
     return 100 / sum;
   }();
+  // A start off the 10 nm grid is taken as the band below it: the readings
+  // are weighted as they stand, not shifted by interpolation.
+  const long long first = (startWavelength - 380) / 10;
+  if (first >= bandCount) return {};
+  const long long used = std::min<long long>(bandCount - first, static_cast<long long>(reflectance.size()));
   CIEXYZ xyz;
-  const auto add = [&](int band, double factor) {
+  for (long long j = 0; j < used; ++j) {
+    const auto band = static_cast<std::size_t>(first + j);
+    const double factor = reflectance[static_cast<std::size_t>(j)];
     xyz.x += factor * d50[band] * xBar[band];
     xyz.y += factor * d50[band] * yBar[band];
     xyz.z += factor * d50[band] * zBar[band];
-  };
-  if ((startWavelength - 380) % 10 == 0) {
-    const long long first = (startWavelength - 380) / 10;
-    if (first >= bandCount) return {};
-    const long long used = std::min<long long>(bandCount - first, static_cast<long long>(reflectance.size()));
-    for (long long j = 0; j < used; ++j) add(static_cast<int>(first + j), reflectance[static_cast<std::size_t>(j)]);
-  } else {
-    // Off the grid: each band takes the value interpolated between the two
-    // readings around it; bands outside the readings are not used.
-    const long long last = startWavelength + 10 * (static_cast<long long>(reflectance.size()) - 1);
-    for (int band = 0; band < bandCount; ++band) {
-      const long long wavelength = 380 + 10LL * band;
-      if (wavelength < startWavelength || wavelength > last) continue;
-      const long long offset = wavelength - startWavelength;
-      const auto below = static_cast<std::size_t>(offset / 10);
-      const double t = static_cast<double>(offset % 10) / 10.0;
-      const double value = below + 1 < reflectance.size()
-                               ? reflectance[below] * (1 - t) + reflectance[below + 1] * t
-                               : reflectance[below];
-      add(band, value);
-    }
   }
   return {xyz.x * normalization, xyz.y * normalization, xyz.z * normalization};
 }

@@ -37,7 +37,7 @@ class CMXFMeasurementFile : public shared::MeasurementData, public shared::Measu
 
 // Reflectance factors from startWavelength on, every 10 nm, weighted with D50
 // and the CIE 1931 2° observer over 380...730 nm (Y 100 for a perfect white).
-// A start off the 10 nm grid is interpolated onto it.
+// A start off the 10 nm grid is taken as the band below it.
 CIEXYZ spectralToXYZ(const std::vector<double>& reflectance, long long startWavelength);
 
 }  // namespace app

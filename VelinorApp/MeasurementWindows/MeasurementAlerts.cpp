@@ -54,23 +54,43 @@ void MeasurementAlerts::showMeasurementDataAlertBox() const {
   run(request);
 }
 
-void MeasurementAlerts::showUnreadRowsAlert(const std::string& fileName,
-                                            const std::vector<shared::UnreadRow>& rows) const {
-  const bool notNumbers = std::any_of(rows.begin(), rows.end(), [](const shared::UnreadRow& row) {
-    return row.why == shared::UnreadRow::Why::notANumber;
-  });
-  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::measurement,
-                       fileName + " was not loaded: " + shared::UnreadRow::describe(rows, rows.size(), "; "));
+void MeasurementAlerts::showUnreadableFileAlert(const std::string& fileName, const std::string& reason) const {
+  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::measurement, fileName + " " + reason);
   if (!firstFailureOfFile()) return;
   platform::AlertRequest request;
   request.messageText = failedMessage;
-  request.informativeText =
-      quotedName(fileName) + " was not loaded: " +
-      (notNumbers ? "some of its rows hold a value that is not a number, and a made-up reading would pass for a "
-                    "measured one."
-                  : "none of its rows gives a reading.") +
-      "\n\n" + shared::UnreadRow::describe(rows, rowsShown, "\n") +
-      "\n\nCorrect or remove those rows, or measure those patches again, and open the file again.";
+  request.informativeText = quotedName(fileName) + " " + reason +
+                            ".\n\nExport the measurements again from the measuring software, or measure the chart "
+                            "again, and open the new file.";
+  run(request);
+}
+
+void MeasurementAlerts::showUnreadRowsAlert(const std::string& fileName, const std::vector<shared::UnreadRow>& rows,
+                                            bool stepsLost, const std::optional<std::string>& note) const {
+  const bool notNumbers = std::any_of(rows.begin(), rows.end(), [](const shared::UnreadRow& row) {
+    return row.why == shared::UnreadRow::Why::notANumber;
+  });
+  std::vector<shared::UnreadRow> named = rows;
+  if (stepsLost && !notNumbers)
+    std::erase_if(named, [](const shared::UnreadRow& row) { return !row.stepLost; });
+  std::string logged = shared::UnreadRow::describe(named, named.size(), "; ");
+  std::string told = shared::UnreadRow::describe(named, rowsShown, "\n");
+  if (note) {
+    logged += (logged.empty() ? "" : "; ") + *note;
+    told += (told.empty() ? "" : "\n\n") + *note + ".";
+  }
+  VLNLog::shared().log(VLNLogLevel::error, VLNLogCategory::measurement, fileName + " was not loaded: " + logged);
+  if (!firstFailureOfFile()) return;
+  platform::AlertRequest request;
+  request.messageText = failedMessage;
+  const char* why =
+      notNumbers ? "some of its rows hold a value that is not a number, and a made-up reading would pass for a "
+                   "measured one."
+      : stepsLost ? "it lacks the only readings of some steps, and reading on without them would move every "
+                    "later step onto another step\u2019s place."
+                  : "none of its rows gives a reading.";
+  request.informativeText = quotedName(fileName) + " was not loaded: " + why + "\n\n" + told +
+                            "\n\nCorrect those rows, or measure those patches again, and open the file again.";
   run(request);
 }
 
@@ -85,10 +105,11 @@ void MeasurementAlerts::showRowsLeftOutNote(const std::string& fileName, const s
   platform::AlertRequest request;
   request.messageText = "Some Measurement Rows Were Not Read";
   request.style = platform::AlertStyle::informational;
-  request.informativeText = quotedName(fileName) + " was loaded without " + (rows.empty() ? "some lines" : "these rows") +
-                            ":\n\n" + told +
-                            "\n\nThe steps shown are read from the rest of the file; check it against the printed "
-                            "sheet.";
+  request.informativeText =
+      quotedName(fileName) + " was loaded without " + (rows.empty() ? "some lines" : "these rows") + ":\n\n" + told +
+      (rows.empty() ? "\n\nThe steps shown are read from the rest of the file; check it against the printed sheet."
+                    : "\n\nEach of their steps is read from its other readings in the file, and no step moved; "
+                      "check the file against the printed sheet.");
   run(request);
 }
 

@@ -27,11 +27,18 @@ class MeasurementAlerts {
   void showNothingLoadedAlert() const;
   // "Failed to Load Measurement Data" explaining the first line.
   void showUnrecognizedFirstLineAlert(std::string_view firstLine) const;
+  // "Failed to Load Measurement Data" with the reader's reason, which
+  // follows the file's name ("is cut short: ...").
+  void showUnreadableFileAlert(const std::string& fileName, const std::string& reason) const;
   // "Failed to Load Measurement Data" naming the rows that hold no reading:
-  // a value that is not a number was in them, or no row could be read.
-  void showUnreadRowsAlert(const std::string& fileName, const std::vector<shared::UnreadRow>& rows) const;
+  // a value that is not a number was in them, or no row could be read, or
+  // (stepsLost) reading on without them would move the steps after them;
+  // the reader's note follows the rows.
+  void showUnreadRowsAlert(const std::string& fileName, const std::vector<shared::UnreadRow>& rows,
+                           bool stepsLost = false, const std::optional<std::string>& note = std::nullopt) const;
   // "Some Measurement Rows Were Not Read": the file was loaded without the
-  // rows named, or without the lines the note speaks of.
+  // rows named, each step keeping its other readings, or without the lines
+  // the note speaks of.
   void showRowsLeftOutNote(const std::string& fileName, const std::vector<shared::UnreadRow>& rows,
                            const std::optional<std::string>& note) const;
   // While one lives on the calling thread, "Failed to Load Measurement Data"

@@ -124,14 +124,21 @@ void MeasurementDataFileProcessor::process(const MeasurementFile& file, Measurem
     if (unreadLabels.count(label)) alerts_.showMeasurementDataAlertBox();
     return;
   }
+  const std::string name = file.filename.value_or("The file");
+  if (reader->unreadableReason) {
+    alerts_.showUnreadableFileAlert(name, *reader->unreadableReason);
+    measurementDataLoadingError = true;
+    return;
+  }
   // A value that does not read would otherwise be left out without a word,
-  // or leave the window empty with only a log line.
+  // or leave the window empty with only a log line; a row that was its
+  // step's only reading, with every later step drawn at another's place.
   const auto& unread = reader->unreadRows;
   const bool notNumbers = std::any_of(unread.begin(), unread.end(), [](const shared::UnreadRow& row) {
     return row.why == shared::UnreadRow::Why::notANumber;
   });
-  if (notNumbers || (reader->averagedMeasurements.empty() && !unread.empty())) {
-    alerts_.showUnreadRowsAlert(file.filename.value_or("The file"), unread);
+  if (notNumbers || reader->stepsLost || (reader->averagedMeasurements.empty() && !unread.empty())) {
+    alerts_.showUnreadRowsAlert(name, unread, reader->stepsLost, reader->readingNote);
     measurementDataLoadingError = true;
     return;
   }
@@ -146,8 +153,7 @@ void MeasurementDataFileProcessor::process(const MeasurementFile& file, Measurem
   rawMeasurements = reader->averagedMeasurements;
   originalMeasurements = reader->averagedMeasurements;
   if (checked) requiresReferenceSelection = reader->requiresReferenceSelection;
-  if (!unread.empty() || reader->readingNote)
-    alerts_.showRowsLeftOutNote(file.filename.value_or("The file"), unread, reader->readingNote);
+  if (!unread.empty() || reader->readingNote) alerts_.showRowsLeftOutNote(name, unread, reader->readingNote);
   parser = std::move(reader);
 }
 

@@ -8,9 +8,8 @@
 #include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <array>
 #include <variant>
 
 namespace shared {
@@ -21,6 +20,8 @@ const platform::SystemLog& systemLog() {
   static const platform::SystemLog log("com.Ferrowind.VelinorMaster", "measurement");
   return log;
 }
+
+constexpr std::array<const char*, 3> labColumnNames{"L*", "a*", "b*"};
 
 int indexOf(const std::vector<std::string>& columns, std::string_view name) {
   auto it = std::find(columns.begin(), columns.end(), name);
@@ -113,15 +114,7 @@ ArgyllCIELab::DataBlock ArgyllCIELab::dataBlockLines(std::size_t begin) const {
 }
 
 std::string ArgyllCIELab::shortBlockReason(std::int64_t count, const DataBlock& block) {
-  const auto held = block.ended ? block.lines : block.filled;
-  const auto readings = fmt::format("{} of them {}", block.readings, block.readings == 1 ? "a reading" : "readings");
-  if (block.ended)
-    return fmt::format("is short: NUMBER_OF_SETS gives {} readings, but its data block holds only {} {} before "
-                       "END_DATA, {}",
-                       count, held, held == 1 ? "line" : "lines", readings);
-  return fmt::format("is cut short: NUMBER_OF_SETS gives {} readings, but it ends {} {} after BEGIN_DATA, "
-                     "with no END_DATA, {}",
-                     count, held, held == 1 ? "line" : "lines", readings);
+  return readeraveraging::shortBlockText(count, block.ended ? block.lines : block.filled, block.readings, block.ended);
 }
 
 std::vector<std::vector<std::string>> ArgyllCIELab::getAllDataValues() const {
@@ -139,17 +132,20 @@ std::variant<CIELab, UnreadRow> ArgyllCIELab::readRow(const std::vector<std::str
     unread.needed = at + 3;
     return unread;
   }
-  // A row whose L* does not read is no reading: a made-up lightness would
-  // pass for a real step.
-  auto L = mt::trimmedNumberWithComma(row[at]);
-  if (!L) {
-    unread.why = UnreadRow::Why::notANumber;
-    unread.column = "L*";
-    unread.text = row[at];
-    return unread;
+  // A row whose L*, a* or b* does not read is no reading: a made-up value
+  // would pass for a real step (a made-up 0 for a neutral one).
+  std::array<double, 3> lab{};
+  for (std::size_t i = 0; i < lab.size(); ++i) {
+    const auto value = mt::trimmedNumberWithComma(row[at + i]);
+    if (!value) {
+      unread.why = UnreadRow::Why::notANumber;
+      unread.column = labColumnNames[i];
+      unread.text = row[at + i];
+      return unread;
+    }
+    lab[i] = *value;
   }
-  return CIELab(*L, mt::trimmedNumberWithComma(row[at + 1]).value_or(0.0),
-                mt::trimmedNumberWithComma(row[at + 2]).value_or(0.0));
+  return CIELab(lab[0], lab[1], lab[2]);
 }
 
 std::optional<CIELab> ArgyllCIELab::labOfRow(const std::vector<std::string>& row) const {
@@ -187,16 +183,20 @@ std::vector<LocatedLabSample> ArgyllCIELab::buildLocatedSamples() const {
   return readeraveraging::locatedSamples(dataSets, nameIndex, [this](const auto& row) { return labOfRow(row); });
 }
 
+std::optional<int> ArgyllCIELab::deviceOfRow(const std::vector<std::string>& row) const {
+  if (lumIndex < 0 || row.size() <= static_cast<std::size_t>(lumIndex)) return std::nullopt;
+  auto value = mt::trimmedNumberWithComma(row[static_cast<std::size_t>(lumIndex)]);
+  if (!value) return std::nullopt;
+  return mt::roundedDevice(*value);
+}
+
 std::vector<DeviceLabSample> ArgyllCIELab::buildDeviceLabSamples() const {
   std::vector<DeviceLabSample> samples;
-  if (lumIndex < 0) return samples;
   for (const auto& row : dataSets) {
-    if (row.size() <= static_cast<std::size_t>(lumIndex)) continue;
-    auto value = mt::trimmedNumberWithComma(row[static_cast<std::size_t>(lumIndex)]);
-    if (!value) continue;
-    auto device = mt::roundedDevice(*value);
+    auto device = deviceOfRow(row);
+    if (!device) continue;
     auto lab = labOfRow(row);
-    if (device && lab) samples.push_back({*device, *lab});
+    if (lab) samples.push_back({*device, *lab});
   }
   return samples;
 }
@@ -218,28 +218,21 @@ void ArgyllCIELab::processMeasurements() {
   // file is refused rather than read past its lines; the reason says which.
   const auto count = findNumOfSamples();
   const auto begin = findBeginData();
+  // The reason is the complaint: the caller tells it, where the alert hook
+  // could only say that the format is wrong.
   if (!count || !begin || *count < 0) {
     unreadableReason = !begin   ? "has no BEGIN_DATA line"
                        : !count ? "has no NUMBER_OF_SETS line with a whole number of readings"
                                 : "has a negative NUMBER_OF_SETS";
-    showMeasurementDataAlertBox();
     return;
   }
   const auto block = dataBlockLines(*begin);
   if (static_cast<std::uint64_t>(*count) > block.lines) {
     unreadableReason = shortBlockReason(*count, block);
-    showMeasurementDataAlertBox();
     return;
   }
-  if (const auto counted = static_cast<std::size_t>(*count); block.ended && block.filled > counted) {
-    const auto extra = block.filled - counted;
-    readingNote = extra == 1 ? fmt::format("NUMBER_OF_SETS gives {} readings, but 1 more line follows them before "
-                                           "END_DATA; it was not read",
-                                           *count)
-                             : fmt::format("NUMBER_OF_SETS gives {} readings, but {} more lines follow them before "
-                                           "END_DATA; they were not read",
-                                           *count, extra);
-  }
+  if (const auto counted = static_cast<std::size_t>(*count); block.ended && block.filled > counted)
+    readingNote = readeraveraging::linesPastCountNote(*count, block.filled - counted);
   totalSamples = *count;
   beginData = *begin;
   dataSets = getAllDataValues();
@@ -248,8 +241,10 @@ void ArgyllCIELab::processMeasurements() {
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
   unreadRows = findUnreadRows();
+  const auto skipped = readeraveraging::skippedRows(*this, beginData, dataSets, nameIndex,
+                                                    [this](const auto& row) { return deviceOfRow(row); });
 
-  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) return;
   if (usage == MeasurementDataUsage::SorvaneDN86x3)
     SorvaneDNTargetGrouping::apply(*this);
   else

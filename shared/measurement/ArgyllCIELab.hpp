@@ -15,11 +15,11 @@ namespace shared {
 // two after it, RGB_R as device value, SAMPLE_NAME or SAMPLE_LOC as patch
 // name) and a data block of NUMBER_OF_SETS lines after BEGIN_DATA. Columns are
 // split at runs of spaces and tabs. The only reader that complains through
-// showMeasurementDataAlertBox(): for a file without lines, without a LAB_L
-// column, or without a readable data block (unreadableReason says how it is
-// cut or short); it then leaves its lists empty. Rows of the block that give
-// no reading are in unreadRows; lines before END_DATA past the counted block,
-// in readingNote.
+// showMeasurementDataAlertBox(): for a file without lines or without a LAB_L
+// column; without a readable data block it says why in unreadableReason
+// instead (how it is cut or short), for the caller to tell. Either way it
+// leaves its lists empty. Rows of the block that give no reading are in
+// unreadRows; lines before END_DATA past the counted block, in readingNote.
 class ArgyllCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -50,6 +50,7 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
   std::variant<CIELab, UnreadRow> readRow(const std::vector<std::string>& row) const;
   std::optional<CIELab> labOfRow(const std::vector<std::string>& row) const;
   std::vector<UnreadRow> findUnreadRows() const;
+  std::optional<int> deviceOfRow(const std::vector<std::string>& row) const;
   std::vector<DeviceLabSample> buildDeviceLabSamples() const;
   std::vector<LocatedLabSample> buildLocatedSamples() const;
   int findLabLStartIndex();

@@ -126,17 +126,22 @@ std::variant<CIELab, UnreadRow> CgatsCIELab::readRow(const std::vector<std::stri
     unread.columns = row.size() == 1 && row.front().empty() ? 0 : row.size();
     return unread;
   }
-  // A row whose L* does not read is no reading: a made-up lightness would
-  // pass for a real step.
-  const auto value = fieldNumber(row[at]);
-  if (!value) {
-    unread.why = UnreadRow::Why::notANumber;
-    unread.column = byDensity ? std::string(mt::trimWhitespaceAndNewlines(dataFormatTokens[at])) : "L*";
-    unread.text = row[at];
-    return unread;
+  // A row whose L*, a* or b* does not read is no reading: a made-up value
+  // would pass for a real step (a made-up 0 for a neutral one).
+  static constexpr std::array<const char*, 3> labColumns{"L*", "a*", "b*"};
+  std::array<double, 3> values{};
+  for (std::size_t i = 0; i < (byDensity ? 1 : values.size()); ++i) {
+    const auto value = fieldNumber(row[at + i]);
+    if (!value) {
+      unread.why = UnreadRow::Why::notANumber;
+      unread.column = byDensity ? std::string(mt::trimWhitespaceAndNewlines(dataFormatTokens[at])) : labColumns[i];
+      unread.text = row[at + i];
+      return unread;
+    }
+    values[i] = *value;
   }
-  if (byDensity) return CIELab(convertDensityToLab(*value), 0, 0);
-  return CIELab(*value, fieldNumber(row[at + 1]).value_or(0), fieldNumber(row[at + 2]).value_or(0));
+  if (byDensity) return CIELab(convertDensityToLab(values[0]), 0, 0);
+  return CIELab(values[0], values[1], values[2]);
 }
 
 std::optional<CIELab> CgatsCIELab::lab(const std::vector<std::string>& row) const {
@@ -189,17 +194,63 @@ std::vector<CIELab> CgatsCIELab::getAllLab(const std::vector<std::vector<std::st
   return values;
 }
 
+std::optional<int> CgatsCIELab::deviceOfRow(const std::vector<std::string>& row) const {
+  if (lumIndex < 0 || static_cast<std::size_t>(lumIndex) >= row.size()) return std::nullopt;
+  auto value = fieldNumber(row[static_cast<std::size_t>(lumIndex)]);
+  if (!value) return std::nullopt;
+  return mt::roundedDevice(*value);
+}
+
 std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {
   std::vector<DeviceLabSample> samples;
   for (const auto& row : dataSets) {
-    if (static_cast<std::size_t>(lumIndex) >= row.size()) continue;
-    auto value = fieldNumber(row[static_cast<std::size_t>(lumIndex)]);
-    if (!value) continue;
-    auto device = mt::roundedDevice(*value);
+    auto device = deviceOfRow(row);
+    if (!device) continue;
     auto reading = lab(row);
-    if (device && reading) samples.push_back({*device, *reading});
+    if (reading) samples.push_back({*device, *reading});
   }
   return samples;
+}
+
+std::size_t CgatsCIELab::tellBlockAgainstCount() {
+  // The block as the count takes it: up to END_DATA, else to the end of the
+  // file, whose blank lines at the end are no part of it.
+  std::size_t lines = 0, filled = 0, readings = 0;
+  bool ended = false;
+  for (const auto& row : dataSets) {
+    if (mt::startsWith(mt::trimSpacesAndTabs(row.front()), "END_DATA")) {
+      ended = true;
+      break;
+    }
+    ++lines;
+    if (lab(row)) ++readings;
+    if (!(row.size() == 1 && mt::trimWhitespaceAndNewlines(row.front()).empty())) filled = lines;
+  }
+  if (totalSamples < 1) return 0;
+  const auto count = static_cast<std::uint64_t>(totalSamples);
+  if (!ended && dataSets.size() < count) {
+    // Cut inside the block: the patches after its last line are missing.
+    const auto missing = count - filled;
+    readingNote = "The file " + readeraveraging::shortBlockText(totalSamples, filled, readings, false) + "; " +
+                  (missing == 1 ? "patch " + std::to_string(count) + " is missing"
+                                : "patches " + std::to_string(filled + 1) + " to " + std::to_string(count) +
+                                      " are missing");
+    return static_cast<std::size_t>(std::min<std::uint64_t>(missing, std::numeric_limits<std::size_t>::max()));
+  }
+  if (ended || dataSets.size() < count) return 0;
+  // Rows past the count before END_DATA are not read, as the count says.
+  const auto& rawLines = linesOf(rawData);
+  std::size_t extra = 0, passed = 0;
+  for (std::size_t i = findBeginData() + dataSets.size(); i < rawLines.size(); ++i) {
+    const auto line = mt::trimSpacesAndTabs(rawLines[i]);
+    if (mt::startsWith(line, "END_DATA")) {
+      if (extra > 0) readingNote = readeraveraging::linesPastCountNote(totalSamples, extra);
+      break;
+    }
+    ++passed;
+    if (!mt::trimWhitespaceAndNewlines(line).empty()) extra = passed;
+  }
+  return 0;
 }
 
 std::vector<LocatedLabSample> CgatsCIELab::buildLocatedSamples() const {
@@ -221,8 +272,11 @@ void CgatsCIELab::processMeasurements() {
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
   unreadRows = findUnreadRows();
+  const auto missing = tellBlockAgainstCount();
+  const auto skipped = readeraveraging::skippedRows(*this, findBeginData(), dataSets, nameIndex,
+                                                    [this](const auto& row) { return deviceOfRow(row); }, missing);
 
-  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues())) return;
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) return;
   switch (usage) {
     case MeasurementDataUsage::Partitioning:
     case MeasurementDataUsage::TransmissiveCorrection:

@@ -17,7 +17,8 @@ namespace shared {
 // from RGB_R, GRAY or percentage patch names; patch names from SAMPLE_NAME or
 // SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty
 // and says why in unreadableReason; rows that give no reading are in
-// unreadRows.
+// unreadRows; a block cut before its NUMBER_OF_SETS, or rows past it before
+// END_DATA (not read), are told in readingNote.
 class CgatsCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -41,7 +42,11 @@ class CgatsCIELab : public MeasurementData, public MeasurementParser, public Cal
   int findLabLIndex();
   bool firstDataRowNameIsPercentage(int nameIndex) const;
   int findDensityIndex() const;
+  std::optional<int> deviceOfRow(const std::vector<std::string>& row) const;
   std::vector<DeviceLabSample> buildDeviceLabSamples() const;
+  // Sets readingNote for a block cut before its count or followed by rows
+  // past it; returns how many counted patches the cut file lacks.
+  std::size_t tellBlockAgainstCount();
   std::vector<LocatedLabSample> buildLocatedSamples() const;
   std::size_t findBeginData() const;
   std::int64_t findNumOfSamples() const;

@@ -47,6 +47,10 @@ class MeasurementData {
   std::vector<UnreadRow> unreadRows;
   std::optional<std::string> unreadableReason;
   std::optional<std::string> readingNote;
+  // Raised when a row left out, or a patch missing from a cut file, was the
+  // only reading of its step: the steps read would stand at other steps'
+  // places. The rows concerned have stepLost set.
+  bool stepsLost = false;
 
   // Regroups the pending readings by the device value their patch name maps
   // to, clears requiresReferenceSelection and returns the new averages.

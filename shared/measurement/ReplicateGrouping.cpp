@@ -15,21 +15,33 @@ std::vector<CIELab> labsOf(const std::vector<LocatedLabSample>& samples) {
   return values;
 }
 
-std::vector<CIELab> inPasses(const std::vector<CIELab>& values, int steps) {
-  std::vector<CIELab> result;
-  for (int r = 0; r < steps; ++r) {
+using Slots = std::vector<std::optional<CIELab>>;
+
+// Each step the mean of the readings at its places: consecutive places side
+// by side, or every `steps`-th place in passes. None when a step has none.
+std::optional<std::vector<CIELab>> groupSlots(const Slots& slots, StepStructure structure, bool passes) {
+  struct Sum {
     double L = 0, a = 0, b = 0;
     int count = 0;
-    for (std::size_t at = static_cast<std::size_t>(r); at < values.size(); at += static_cast<std::size_t>(steps)) {
-      L += values[at].L;
-      a += values[at].a;
-      b += values[at].b;
-      ++count;
-    }
-    if (count == 0) break;
-    result.emplace_back(L / count, a / count, b / count);
+  };
+  std::vector<Sum> sums(static_cast<std::size_t>(structure.steps));
+  if (slots.size() != static_cast<std::size_t>(structure.steps) * static_cast<std::size_t>(structure.reps))
+    return std::nullopt;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    const auto step = passes ? i % sums.size() : i / static_cast<std::size_t>(structure.reps);
+    sums[step].L += slots[i]->L;
+    sums[step].a += slots[i]->a;
+    sums[step].b += slots[i]->b;
+    ++sums[step].count;
   }
-  return result;
+  std::vector<CIELab> steps;
+  steps.reserve(sums.size());
+  for (const auto& sum : sums) {
+    if (sum.count == 0) return std::nullopt;
+    steps.emplace_back(sum.L / sum.count, sum.a / sum.count, sum.b / sum.count);
+  }
+  return steps;
 }
 
 }  // namespace
@@ -74,33 +86,51 @@ double monotonicScore(const std::vector<CIELab>& values) {
   return static_cast<double>(steady) / static_cast<double>(values.size() - 1);
 }
 
-Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double monotonicThreshold) {
-  const StepStructure structure = detectStructure(static_cast<long long>(samples.size()));
+Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double monotonicThreshold,
+                           const std::vector<Gap>& gaps) {
+  const StepStructure structure = detectStructure(static_cast<long long>(samples.size() + gaps.size()));
   if (structure.reps < 2) {
+    if (!gaps.empty()) return {{}, 0, false, true};
     auto averaged = labsOf(samples);
     measurementtext::sortLightToDark(averaged);
     return {std::move(averaged), 1.0, true};
   }
 
-  std::vector<std::vector<CIELab>> candidates;
+  struct Entry {
+    std::string name;
+    int readIndex;
+    std::optional<CIELab> lab;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(samples.size() + gaps.size());
+  for (const auto& s : samples) entries.push_back({s.sampleName, s.readIndex, s.lab});
+  for (const auto& g : gaps) entries.push_back({g.sampleName, g.readIndex, std::nullopt});
+  const auto slotsOf = [](const std::vector<Entry>& ordered) {
+    Slots slots;
+    slots.reserve(ordered.size());
+    for (const auto& e : ordered) slots.push_back(e.lab);
+    return slots;
+  };
+
+  std::vector<Slots> candidates;
   {
-    auto byRead = samples;
+    auto byRead = entries;
     std::stable_sort(byRead.begin(), byRead.end(),
                      [](const auto& l, const auto& r) { return l.readIndex < r.readIndex; });
-    candidates.push_back(labsOf(byRead));
+    candidates.push_back(slotsOf(byRead));
   }
   struct Named {
     std::string row;
     long long column;
-    CIELab lab;
+    const Entry* entry;
   };
   std::vector<Named> named;
-  for (const auto& s : samples) {
-    auto parsed = measurementtext::parseSampleName(s.sampleName);
+  for (const auto& e : entries) {
+    auto parsed = measurementtext::parseSampleName(e.name);
     if (!parsed) break;
-    named.push_back({parsed->first, parsed->second, s.lab});
+    named.push_back({parsed->first, parsed->second, &e});
   }
-  if (named.size() == samples.size()) {
+  if (named.size() == entries.size()) {
     auto rows = named;
     std::stable_sort(rows.begin(), rows.end(), [](const Named& l, const Named& r) {
       return l.row != r.row ? l.row < r.row : l.column < r.column;
@@ -110,18 +140,19 @@ Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double 
       return l.column != r.column ? l.column < r.column : l.row < r.row;
     });
     for (const auto* order : {&rows, &columns}) {
-      std::vector<CIELab> values;
-      for (const auto& n : *order) values.push_back(n.lab);
-      candidates.push_back(std::move(values));
+      Slots slots;
+      for (const auto& n : *order) slots.push_back(n.entry->lab);
+      candidates.push_back(std::move(slots));
     }
   }
 
   std::optional<std::pair<std::vector<CIELab>, double>> best;
   for (const auto& candidate : candidates) {
-    for (auto grouping : {averageGrouped(candidate, structure.reps), inPasses(candidate, structure.steps)}) {
-      if (grouping.size() != static_cast<std::size_t>(structure.steps)) continue;
-      const double score = monotonicScore(grouping);
-      if (!best || score > best->second) best = std::make_pair(std::move(grouping), score);
+    for (const bool passes : {false, true}) {
+      auto grouping = groupSlots(candidate, structure, passes);
+      if (!grouping) continue;
+      const double score = monotonicScore(*grouping);
+      if (!best || score > best->second) best = std::make_pair(std::move(*grouping), score);
     }
   }
   Detection detection;
@@ -129,6 +160,7 @@ Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double 
     detection.averaged = std::move(best->first);
     detection.score = best->second;
   }
+  detection.stepLost = !best && !gaps.empty();
   measurementtext::sortLightToDark(detection.averaged);
   detection.confident = detection.score >= monotonicThreshold;
   return detection;

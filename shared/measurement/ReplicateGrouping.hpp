@@ -3,6 +3,7 @@
 #include "shared/measurement/LocatedLabSample.hpp"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace shared::ReplicateGrouping {
@@ -20,6 +21,16 @@ struct Detection {
   std::vector<CIELab> averaged;  // one value per step, light to dark
   double score = 0;              // share of steps that continue the overall direction
   bool confident = false;
+  // A row that gave no reading left a step with none in every grouping;
+  // nothing is averaged then.
+  bool stepLost = false;
+};
+
+// A row of the block that gave no reading: its name and its place in the
+// block, counted as LocatedLabSample::readIndex is.
+struct Gap {
+  std::string sampleName;
+  int readIndex = 0;
 };
 
 // The canonical step count with the fewest replicates (at least 2) that
@@ -28,7 +39,11 @@ StepStructure detectStructure(long long totalCount);
 
 // Tries reading order, row-by-row and column-by-column names, each with the
 // replicates side by side and in passes, and keeps the most monotonic.
-Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double monotonicThreshold = 0.9);
+// Gaps keep their places, so that a row without a reading moves no other
+// reading to another step: its step is averaged from its other replicates,
+// and a grouping that leaves a step without any is not taken.
+Detection detectAndAverage(const std::vector<LocatedLabSample>& samples, double monotonicThreshold = 0.9,
+                           const std::vector<Gap>& gaps = {});
 
 // Sorted light to dark, then averaged in groups of the detected replicates.
 std::vector<CIELab> clusterByLuminance(const std::vector<LocatedLabSample>& samples);

@@ -22,6 +22,9 @@ struct UnreadRow {
   // reading needs.
   std::size_t columns = 0;
   std::size_t needed = 0;
+  // No other reading keeps this row's step (or its step cannot be told), so
+  // reading on without it would move every later step.
+  bool stepLost = false;
 
   // "line 30 (patch 12): L* "nan" is not a finite number".
   std::string description() const;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # velinor launched on a measurement whose values do not all read, on a
-# display with a window manager: a value that is not a number refuses the
-# file with an alert naming its rows, and rows it may skip are loaded without
-# and told. The alert's title is its window's title on the X server; its rows
+# display with a window manager: a value that is not a number, a row that was
+# its step's only reading, or a block cut short refuses the file with an
+# alert naming its rows or the reader's reason, and rows it may skip are
+# loaded without and told. The alert's title is its window's title on the X server; its rows
 # are in the application's log (breadcrumbs.log).
 set -u
 build=$1
@@ -32,6 +33,20 @@ sed 's/^11 50 50 50 53\.5052 .*/11 50 50 50 53.5052/' "$wedge" >"$work/five.ti3"
 sed 's/^NUMBER_OF_SETS 42/NUMBER_OF_SETS 40/' "$wedge" >"$work/forty.ti3"
 printf 'CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nNUMBER_OF_SETS 3\nBEGIN_DATA\n1 0 95 0 0\n2 50 zz 0 0\n3 100 5 0 0\nEND_DATA\n' >"$work/zz.ti3"
 printf 'CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 0 ? ? ?\n2 100 - - -\nEND_DATA\n' >"$work/nothing.ti3"
+# The first pass alone, its row 10 cut to its device values: that row was
+# its step's only reading.
+sed -e 's/^NUMBER_OF_SETS 42/NUMBER_OF_SETS 21/' -e '/^\(2[2-9]\|3[0-9]\|4[0-2]\) /d' -e 's/^10 55 55 55 .*/10 55 55 55/' \
+  "$wedge" >"$work/cut-row.ti3"
+sed 's/ 53\.5052 -0\.104651 / 53.5052 nan /' "$wedge" >"$work/ab.ti3"
+# Cut inside row 14, with no END_DATA.
+sed -n '1,/^14 35 35/p' "$wedge" | sed '$s/^\(14 35 35\).*/\1/' | head -c -1 >"$work/short.ti3"
+# CGATS SETS ROWS: a 21-step wedge with GRAY values, ROWS rows of passes.
+cgats_wedge() {
+  printf 'CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tGRAY\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t%s\nBEGIN_DATA\n' "$1"
+  LC_ALL=C awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "%d\t%d\t%.2f\t0\t0\n", i + 1, (i % 21) * 5, 95 - (i % 21) * 4.5 - int(i / 21) * 0.2 }'
+}
+{ cgats_wedge 40 42; echo END_DATA; } >"$work/forty.txt"
+{ cgats_wedge 21 14; printf '15\t70\t3'; } >"$work/cut.txt"
 
 # file|alert title|log text
 cases=(
@@ -40,6 +55,11 @@ cases=(
   'nothing.ti3|Failed to Load Measurement Data|nothing.ti3 was not loaded: line 6 (patch 1): L* "?" is not a finite number; line 7 (patch 2): L* "-" is not a finite number'
   'five.ti3|Some Measurement Rows Were Not Read|five.ti3 was loaded without some of its lines: line 27 (patch 11): 5 columns, but its reading needs 7'
   'forty.ti3|Some Measurement Rows Were Not Read|forty.ti3 was loaded without some of its lines: NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read'
+  'cut-row.ti3|Failed to Load Measurement Data|cut-row.ti3 was not loaded: line 26 (patch 10): 4 columns, but its reading needs 7'
+  'ab.ti3|Failed to Load Measurement Data|ab.ti3 was not loaded: line 27 (patch 11): a* "nan" is not a finite number'
+  'short.ti3|Failed to Load Measurement Data|short.ti3 is cut short: NUMBER_OF_SETS gives 42 readings, but it ends 14 lines after BEGIN_DATA, with no END_DATA, 13 of them readings'
+  'forty.txt|Some Measurement Rows Were Not Read|forty.txt was loaded without some of its lines: NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read'
+  'cut.txt|Failed to Load Measurement Data|cut.txt was not loaded: line 21 (patch 15): 3 columns, but its reading needs 5; The file is cut short: NUMBER_OF_SETS gives 21 readings, but it ends 15 lines after BEGIN_DATA, with no END_DATA, 14 of them readings; patches 16 to 21 are missing'
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r file title text <<<"$case"

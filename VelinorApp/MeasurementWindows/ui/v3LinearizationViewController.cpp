@@ -1228,6 +1228,11 @@ bool v3LinearizationViewController::readCalibrationTarget(const MeasurementFile&
     return false;
   }
   reader->parser->processMeasurements();
+  if (!reader->decoding->calibrationTargetRamps && reader->data->unreadableReason) {
+    if (reportingFailures)
+      measurementAlerts().showUnreadableFileAlert(file.filename.value_or("The file"), *reader->data->unreadableReason);
+    return false;
+  }
   if (!reader->decoding->calibrationTargetRamps) {
     if (reportingFailures)
       showAlert(false, "Not a calibration target measurement",

@@ -96,6 +96,21 @@ TEST(CMXFMeasurementFile, MatchesArgyllUnderD50) {
   }
 }
 
+// Off the 10 nm grid the readings are weighted from the band below the
+// start: a spectrum from 385 nm reads as the same values from 380 nm, not as
+// values interpolated onto the grid.
+TEST(CMXFMeasurementFile, AStartOffTheGridIsTakenAsTheBandBelow) {
+  std::string ramp;
+  for (int i = 0; i < 35; ++i) ramp += (i ? " " : "") + platform::formatC("%.3f", 0.9 - 0.025 * i);
+  const auto from = [&](const char* start) {
+    return read(document(object("M0_Measurement", "", ramp, std::string(" StartWL=\"") + start + "\"")));
+  };
+  const auto offGrid = from("385"), onGrid = from("380");
+  ASSERT_EQ(offGrid.measuredLab.size(), 1u);
+  EXPECT_EQ(offGrid.measuredLab, onGrid.measuredLab);
+  EXPECT_NE(offGrid.measuredLab, from("390").measuredLab);
+}
+
 TEST(CMXFMeasurementFile, ChoosesTheFirstConditionPresentAndLogsIt) {
   std::mutex mutex;
   std::vector<std::string> messages;
@@ -173,9 +188,20 @@ TEST(SpectralToXYZ, BandsAndStarts) {
   // From 400 the first two bands are left out.
   EXPECT_LT(spectralToXYZ(std::vector<double>(34, 1.0), 400).z, xyz.z);
   EXPECT_NEAR(spectralToXYZ(std::vector<double>(34, 1.0), 400).y, 100, 0.01);
-  // Off the 10 nm grid, a flat spectrum stays flat on it.
-  EXPECT_NEAR(spectralToXYZ(std::vector<double>(36, 0.5), 375).y, 50, 0.01);
-  EXPECT_NEAR(spectralToXYZ({0.5}, 385).y, 0, 1e-12);  // one reading covers no band
+  // Off the 10 nm grid a start is the band below it: the same readings give
+  // the same colour, not one shifted by interpolation.
+  std::vector<double> ramp;
+  for (int i = 0; i < 35; ++i) ramp.push_back(0.05 + 0.025 * i);
+  const struct {
+    long long offGrid, band;
+  } starts[] = {{371, 380}, {375, 380}, {385, 380}, {389, 380}, {395, 390}, {401, 400}, {735, 730}};
+  for (const auto& s : starts) {
+    const auto off = spectralToXYZ(ramp, s.offGrid), on = spectralToXYZ(ramp, s.band);
+    EXPECT_EQ(off.x, on.x) << s.offGrid;
+    EXPECT_EQ(off.y, on.y) << s.offGrid;
+    EXPECT_EQ(off.z, on.z) << s.offGrid;
+  }
+  EXPECT_GT(spectralToXYZ({0.5}, 385).y, 0);  // one reading is one band
 
   const std::vector<double> one{1};
   for (long long start : {370LL, 740LL, -2147483648LL, 2147483647LL, 9223372036854775807LL}) {

@@ -2,6 +2,7 @@
 
 #include "tests/shared/measurement/MeasurementTestSupport.hpp"
 
+#include "platform/core/Numbers.hpp"
 #include "platform/core/SystemLog.hpp"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ TEST(ArgyllCIELab, ComplaintsTable) {
     SCOPED_TRACE(c.name);
     measurementtest::AlertCounter alerts;
     const auto reader = read(c.text);
-    EXPECT_EQ(alerts.count(), c.complaints);
+    // Told once: through the hook, or by the reason the caller tells.
+    EXPECT_EQ(alerts.count() + (reader.unreadableReason ? 1 : 0), c.complaints);
     EXPECT_EQ(reader.measuredLab.size(), c.readings);
     if (c.readings == 0) {
       EXPECT_TRUE(reader.averagedMeasurements.empty());
@@ -99,9 +101,9 @@ TEST(ArgyllCIELab, UnreadableValuesTable) {
     std::vector<CIELab> lab;
     std::size_t devices;
   };
-  // A made-up L* would pass for a real step: the row gives no reading.
+  // A made-up L*, a* or b* would pass for a real step: the row gives no reading.
   for (const Case& c : {Case{"1 x 50 0 0", {{50, 0, 0}}, 0}, Case{"1 10 dark 0 0", {}, 0},
-                        Case{"1 10 50 n/a ?", {{50, 0, 0}}, 1}, Case{"1 nan 50 0 0", {{50, 0, 0}}, 0},
+                        Case{"1 10 50 n/a ?", {}, 0}, Case{"1 nan 50 0 0", {{50, 0, 0}}, 0},
                         Case{"1 1e300 50 0 0", {{50, 0, 0}}, 0}}) {
     SCOPED_TRACE(c.row);
     const auto reader = read(ti3("SAMPLE_ID RGB_R LAB_L LAB_A LAB_B", {c.row}));
@@ -135,6 +137,9 @@ TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
        {"line 15 (patch 1): L* \"nan\" is not a finite number", "line 16 (patch 2): L* \"inf\" is not a finite number",
         "line 17 (patch 3): L* \"-INF\" is not a finite number"},
        std::nullopt, std::nullopt},
+      {"a* or b* not a number", ti3(fields, {"1 95.0 0 0", "2 50.1 nan 2.0", "3 5.0 0 x"}), 1,
+       {"line 16 (patch 2): a* \"nan\" is not a finite number", "line 17 (patch 3): b* \"x\" is not a finite number"},
+       std::nullopt, std::nullopt},
       {"cut to five columns, and an empty line", ti3("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B",
                                                      {"1 0 0 0 95 0 0", "2 50 50 50 53.38", "", "3 100 100 100 5 0 0"}),
        2, {"line 16 (patch 2): 5 columns, but its reading needs 7", "line 17: the line is empty"}, std::nullopt,
@@ -162,7 +167,8 @@ TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
     EXPECT_EQ(unread, c.unread);
     EXPECT_EQ(reader.unreadableReason, c.reason);
     EXPECT_EQ(reader.readingNote, c.note);
-    EXPECT_EQ(alerts.count(), c.reason ? 1 : 0);
+    // The reason is the complaint; the caller tells it.
+    EXPECT_EQ(alerts.count(), 0);
   }
 }
 
@@ -201,4 +207,54 @@ TEST(ArgyllCIELab, AFileWithoutLinesIsLogged) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message, "Can not read loaded measurement data file");
   EXPECT_EQ(records[0].level, platform::LogLevel::error);
+}
+
+// A row cut short is left out without moving any other reading to another
+// step: its step keeps its other replicate, or the file is marked as having
+// lost a step (the caller then refuses it, naming the row).
+TEST(ArgyllCIELab, ASkippedRowMovesNoStep) {
+  const auto L = [](int step) { return 95 - 4.5 * step; };
+  // Two passes over a 21-step wedge, the first 0.2 lighter; the second
+  // pass's step 10 (row 32) is cut short.
+  const auto wedge = [&](bool devices, int passes, const std::string& cutRow) {
+    std::vector<std::string> rows;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int step = 0; step < 21; ++step) {
+        const int id = pass * 21 + step + 1;
+        const std::string device = devices ? " " + std::to_string(100 - 5 * step) : "";
+        const double shift = passes == 1 ? 0 : (pass == 0 ? 0.2 : -0.2);
+        rows.push_back(id == (passes == 1 ? 11 : 32) ? cutRow
+                                                     : std::to_string(id) + device + " " +
+                                                           platform::formatC("%.2f", L(step) + shift) + " 0 0");
+      }
+    return ti3(devices ? "SAMPLE_ID RGB_R LAB_L LAB_A LAB_B" : "SAMPLE_ID LAB_L LAB_A LAB_B", rows);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    MeasurementDataUsage usage;
+    bool lost;
+  };
+  const auto correction = MeasurementDataUsage::Correction;
+  const std::vector<Case> cases{
+      {"replicates in passes, no device values", wedge(false, 2, "32 50.00"), correction, false},
+      {"replicates of one device value", wedge(true, 2, "32 50 50.00"), correction, false},
+      {"one reading a step", wedge(false, 1, "11 50.00"), correction, true},
+      {"one reading a step, with device values", wedge(true, 1, "11 50 50.00"), correction, true},
+      {"replicates, but the cut row's device value is gone", wedge(true, 2, "32"), correction, true},
+      {"every reading its own place", wedge(true, 2, "32 50 50.00"), MeasurementDataUsage::Partitioning, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reader = read(c.text, c.usage);
+    ASSERT_EQ(reader.unreadRows.size(), 1u);
+    EXPECT_EQ(reader.unreadRows[0].stepLost, c.lost);
+    EXPECT_EQ(reader.stepsLost, c.lost);
+    if (c.lost) continue;
+    ASSERT_EQ(reader.averagedMeasurements.size(), 21u);
+    for (int step = 0; step < 21; ++step)
+      EXPECT_NEAR(reader.averagedMeasurements[static_cast<std::size_t>(step)].L, L(step) + (step == 10 ? 0.2 : 0),
+                  1e-9)
+          << step;
+  }
 }

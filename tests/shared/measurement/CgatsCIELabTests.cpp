@@ -3,6 +3,8 @@
 
 #include "tests/shared/measurement/MeasurementTestSupport.hpp"
 
+#include "platform/core/Numbers.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace shared;
@@ -28,7 +30,7 @@ std::string cgats(const std::string& fields, const std::vector<std::string>& row
 
 TEST(CgatsCIELab, ReadsNamedLabRows) {
   const auto reader = read(cgats("SAMPLE_ID\tSAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B",
-                                 {"1\tA1\t95.1\t0.2\t-1.0", "2\t\"A2\"\t50,5\t0.1\t2%", "3\tA3\t10.0\t\t0"}));
+                                 {"1\tA1\t95.1\t0.2\t-1.0", "2\t\"A2\"\t50,5\t0.1\t2%", "3\tA3\t10.0\t0\t0"}));
   EXPECT_EQ(reader.labLIndex, 2);
   EXPECT_EQ(reader.nameIndex, 1);
   EXPECT_EQ(reader.lumIndex, -1);
@@ -64,7 +66,8 @@ TEST(CgatsCIELab, FieldListTable) {
       // A made-up L* would pass for a real step: the row gives no reading.
       {"L* that does not read", "LAB_L\tLAB_A\tLAB_B", "n/a\t1\t2", {}},
       {"empty L*", "LAB_L\tLAB_A\tLAB_B", "\t1\t2", {}},
-      {"a* and b* that do not read are 0", "LAB_L\tLAB_A\tLAB_B", "50\tx\t", {{50, 0, 0}}},
+      {"a* that does not read", "LAB_L\tLAB_A\tLAB_B", "50\tx\t0", {}},
+      {"empty b*", "LAB_L\tLAB_A\tLAB_B", "50\t0\t", {}},
       {"decimal comma and percent", "LAB_L\tLAB_A\tLAB_B", "52,3\t45%\t-1", {{52.3, 45, -1}}},
   };
   for (const Case& c : cases) {
@@ -207,5 +210,75 @@ TEST(CgatsCIELab, SaysWhichRowsItLeftOutAndWhyAFieldListIsUnusable) {
     for (const auto& row : reader.unreadRows) unread.push_back(row.description());
     EXPECT_EQ(unread, c.unread);
     EXPECT_EQ(reader.unreadableReason, c.reason);
+  }
+}
+
+// The block against its NUMBER_OF_SETS is told as the .ti3 reader tells it,
+// and a row left out moves no reading to another step: the step keeps its
+// other replicates, or the file is marked as having lost a step.
+TEST(CgatsCIELab, TellsTheBlockAgainstItsCountAndMovesNoStep) {
+  const auto L = [](int step) { return 95 - 4.5 * step; };
+  // `passes` runs over a 21-step wedge, the first 0.2 lighter than the second.
+  const auto rows = [&](bool gray, int passes) {
+    std::vector<std::string> result;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int step = 0; step < 21; ++step)
+        result.push_back(std::to_string(pass * 21 + step + 1) + (gray ? "\t" + std::to_string(5 * step) : "") +
+                         "\t" + platform::formatC("%.2f", L(step) + (passes == 1 ? 0 : pass == 0 ? 0.2 : -0.2)) +
+                         "\t0\t0");
+    return result;
+  };
+  const std::string grayFields = "SAMPLE_ID\tGRAY\tLAB_L\tLAB_A\tLAB_B", plainFields = "SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B";
+  const auto withRow = [](std::vector<std::string> all, std::size_t index, const std::string& row) {
+    all[index] = row;
+    return all;
+  };
+  // Cut inside a row: the file ends there, with no END_DATA.
+  const auto cutInside = [](const std::string& text, const std::string& rowStart) {
+    return text.substr(0, text.find("\n" + rowStart) + 1 + rowStart.size());
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t readings;
+    std::optional<std::string> note;
+    bool lost;
+    std::vector<double> steps;  // each step's L*, where checked
+  };
+  std::vector<double> wedge, lighterAt10, firstPassFrom18;
+  for (int step = 0; step < 21; ++step) {
+    wedge.push_back(L(step));
+    lighterAt10.push_back(L(step) + (step == 10 ? 0.2 : 0));
+    firstPassFrom18.push_back(L(step) + (step >= 18 ? 0.2 : 0));
+  }
+  const std::vector<Case> cases{
+      {"rows past NUMBER_OF_SETS", cgats(grayFields, rows(true, 1), "18"), 18,
+       "NUMBER_OF_SETS gives 18 readings, but 3 more lines follow them before END_DATA; they were not read", false,
+       {}},
+      {"cut inside row 15 of 21", cutInside(cgats(grayFields, rows(true, 1)), "15\t70\t3"), 14,
+       "The file is cut short: NUMBER_OF_SETS gives 21 readings, but it ends 15 lines after BEGIN_DATA, with no "
+       "END_DATA, 14 of them readings; patches 16 to 21 are missing",
+       true, {}},
+      {"one reading a step, its GRAY value read", cgats(grayFields, withRow(rows(true, 1), 10, "11\t50\t50.00")), 20,
+       std::nullopt, true, {}},
+      {"replicates of its GRAY value", cgats(grayFields, withRow(rows(true, 2), 31, "32\t50\t50.00")), 41,
+       std::nullopt, false, lighterAt10},
+      {"replicates in passes, cut inside row 40 of 42", cutInside(cgats(plainFields, rows(false, 2)), "40\t1"), 39,
+       "The file is cut short: NUMBER_OF_SETS gives 42 readings, but it ends 40 lines after BEGIN_DATA, with no "
+       "END_DATA, 39 of them readings; patches 41 to 42 are missing",
+       false, firstPassFrom18},
+      {"the whole wedge", cgats(grayFields, rows(true, 2)), 42, std::nullopt, false, wedge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reader = read(c.text);
+    EXPECT_EQ(reader.measuredLab.size(), c.readings);
+    EXPECT_EQ(reader.readingNote, c.note);
+    EXPECT_EQ(reader.stepsLost, c.lost);
+    EXPECT_FALSE(reader.unreadableReason);
+    if (c.steps.empty()) continue;
+    ASSERT_EQ(reader.averagedMeasurements.size(), 21u);
+    for (std::size_t step = 0; step < 21; ++step)
+      EXPECT_NEAR(reader.averagedMeasurements[step].L, c.steps[step], 1e-9) << step;
   }
 }

@@ -48,6 +48,30 @@ fs::path inkWedge(const fs::path& folder, int inks) {
   return file;
 }
 
+// A CGATS wedge of 21 steps read `passes` times, each pass 0.2 L* darker
+// than the one before, with a GRAY column or without. The row `cutId` keeps
+// only its first `kept` fields, and the file may end right there.
+std::string cgatsWedge(int passes, bool gray, int cutId = 0, std::size_t kept = 0, bool endsAtCut = false,
+                       int sets = 0) {
+  std::string text = "CGATS.17\nNUMBER_OF_FIELDS\t5\nBEGIN_DATA_FORMAT\n";
+  text += gray ? "SAMPLE_ID\tGRAY\tLAB_L\tLAB_A\tLAB_B\n" : "SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B\n";
+  text += "END_DATA_FORMAT\nNUMBER_OF_SETS\t" + std::to_string(sets ? sets : passes * 21) + "\nBEGIN_DATA\n";
+  for (int pass = 0; pass < passes; ++pass)
+    for (int step = 0; step < 21; ++step) {
+      const int id = pass * 21 + step + 1;
+      std::vector<std::string> fields{std::to_string(id)};
+      if (gray) fields.push_back(std::to_string(step * 5));
+      for (const auto& value : {platform::formatC("%.2f", 95 - step * 4.5 - pass * 0.2), std::string("0.10"),
+                                std::string("-0.10")})
+        fields.push_back(value);
+      if (id == cutId) fields.resize(kept);
+      for (std::size_t f = 0; f < fields.size(); ++f) text += (f ? "\t" : "") + fields[f];
+      if (id == cutId && endsAtCut) return text;
+      text += "\n";
+    }
+  return text + "END_DATA\n";
+}
+
 class MeasurementRoutingTest : public ::testing::Test {
  protected:
   platform::ScriptedPresenter presenter;
@@ -248,6 +272,10 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
   std::string nothing = "CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nNUMBER_OF_SETS 3\nBEGIN_DATA\n";
   for (const char* row : {"1 0 zz x y", "2 50 ? ? ?", "3 100 n/a n/a n/a"}) nothing += std::string(row) + "\n";
   nothing += "END_DATA\n";
+  // The first pass alone, its row 10 cut to its device values.
+  std::string oneReadingCut = replaced(wedge, "NUMBER_OF_SETS 42", "NUMBER_OF_SETS 21");
+  oneReadingCut.erase(oneReadingCut.find("\n22 100"), oneReadingCut.find("\nEND_DATA") - oneReadingCut.find("\n22 100"));
+  oneReadingCut = replaced(oneReadingCut, "10 55 55 55 58.8972 0.600769 0.169455", "10 55 55 55");
   const struct {
     const char* name;
     std::string text;
@@ -272,6 +300,28 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
       {"forty.ti3", replaced(wedge, "NUMBER_OF_SETS 42", "NUMBER_OF_SETS 40"), true,
        "Some Measurement Rows Were Not Read",
        {"NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read."}},
+      // A row cut short that was its step's only reading: reading on
+      // without it would draw every later step at another's place.
+      {"cut-row.ti3", oneReadingCut, false, "Failed to Load Measurement Data",
+       {"it lacks the only readings of some steps", "\n\nline 26 (patch 10): 4 columns, but its reading needs 7\n"}},
+      {"gray-cut.txt", cgatsWedge(1, true, 11, 3), false, "Failed to Load Measurement Data",
+       {"\n\nline 18 (patch 11): 3 columns, but its reading needs 5\n"}},
+      // Replicates without device values: the step keeps its other pass.
+      {"passes.txt", cgatsWedge(2, false, 32, 2), true, "Some Measurement Rows Were Not Read",
+       {"line 39 (patch 32): 2 columns, but its reading needs 4",
+        "Each of their steps is read from its other readings in the file, and no step moved"}},
+      {"cut.txt", cgatsWedge(1, true, 15, 3, true), false, "Failed to Load Measurement Data",
+       {"line 22 (patch 15): 3 columns, but its reading needs 5\n\nThe file is cut short: NUMBER_OF_SETS gives 21 "
+        "readings, but it ends 15 lines after BEGIN_DATA, with no END_DATA, 14 of them readings; patches 16 to 21 "
+        "are missing."}},
+      {"forty.txt", cgatsWedge(2, true, 0, 0, false, 40), true, "Some Measurement Rows Were Not Read",
+       {"NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read."}},
+      // The reader's reason, where it refuses the whole file.
+      {"short.ti3", wedge.substr(0, wedge.find("\n14 35 35") + 9), false, "Failed to Load Measurement Data",
+       {"\u201Cshort.ti3\u201D is cut short: NUMBER_OF_SETS gives 42 readings, but it ends 14 lines after "
+        "BEGIN_DATA, with no END_DATA, 13 of them readings.\n\n"}},
+      {"ab.ti3", replaced(wedge, "53.5052 -0.104651", "53.5052 nan"), false, "Failed to Load Measurement Data",
+       {"\nline 27 (patch 11): a* \"nan\" is not a finite number\n"}},
   };
 
   auto main = std::make_unique<platform::SceneWindow>(std::make_unique<QWidget>());
@@ -320,10 +370,14 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
     EXPECT_EQ(field, c.loaded ? c.name : shown);
     EXPECT_EQ(steps, 21u);
     if (c.loaded) shown = field;
+    const auto L10 = window->model()->withLock([](auto& m) { return (*m.originalMeasurements)[10].L; });
+    // Step 50 is the replicate that was read, not a made-up value nor a
+    // neighbour moved onto its place.
     if (std::string(c.name) == "five.ti3") {
-      // Step 50 is the replicate that was read, not a made-up value.
-      const auto L = window->model()->withLock([](auto& m) { return (*m.originalMeasurements)[10].L; });
-      EXPECT_NEAR(L, 53.2564, 1e-4);
+      EXPECT_NEAR(L10, 53.2564, 1e-4);
+    }
+    if (std::string(c.name) == "passes.txt") {
+      EXPECT_NEAR(L10, 50.0, 1e-9);
     }
   }
   shared::setMeasurementDataAlertHandler(previous);
