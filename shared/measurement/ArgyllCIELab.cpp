@@ -70,6 +70,8 @@ int ArgyllCIELab::findLabLStartIndex() {
     if (r + 1 >= rows.size()) return -1;
     const auto& format = rows[r + 1];
     lumIndex = indexOf(format, "RGB_R");
+    lumIsBlackInk = lumIndex < 0 && indexOf(format, mt::blackInkColumn) >= 0;
+    if (lumIsBlackInk) lumIndex = indexOf(format, mt::blackInkColumn);
     idIndex = indexOf(format, "SAMPLE_ID");
     nameIndex = indexOf(format, "SAMPLE_NAME");
     if (nameIndex < 0) nameIndex = indexOf(format, "SAMPLE_LOC");
@@ -194,7 +196,7 @@ std::vector<DeviceLabSample> ArgyllCIELab::buildDeviceLabSamples() const {
     if (row.size() <= static_cast<std::size_t>(lumIndex)) continue;
     auto value = mt::trimmedNumberWithComma(row[static_cast<std::size_t>(lumIndex)]);
     if (!value) continue;
-    auto device = mt::roundedDevice(*value);
+    auto device = mt::roundedDevice(lumIsBlackInk ? mt::deviceOfBlackInk(*value) : *value);
     auto lab = labOfRow(row);
     if (device && lab) samples.push_back({*device, *lab});
   }

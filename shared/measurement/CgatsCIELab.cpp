@@ -47,6 +47,8 @@ int CgatsCIELab::findLabLIndex() {
   dataFormatTokens = mt::splitAt(*(start + 1), '\t');
   lumIndex = indexOf(dataFormatTokens, "RGB_R");
   if (lumIndex < 0) lumIndex = indexOf(dataFormatTokens, "GRAY");
+  lumIsBlackInk = lumIndex < 0 && indexOf(dataFormatTokens, mt::blackInkColumn) >= 0;
+  if (lumIsBlackInk) lumIndex = indexOf(dataFormatTokens, mt::blackInkColumn);
   nameIndex = indexOf(dataFormatTokens, "SAMPLE_NAME");
   if (nameIndex < 0) nameIndex = indexOf(dataFormatTokens, "SAMPLE_LOC");
   if (lumIndex < 0 && nameIndex >= 0 && firstDataRowNameIsPercentage(nameIndex)) lumIndex = nameIndex;
@@ -195,7 +197,7 @@ std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {
     if (static_cast<std::size_t>(lumIndex) >= row.size()) continue;
     auto value = fieldNumber(row[static_cast<std::size_t>(lumIndex)]);
     if (!value) continue;
-    auto device = mt::roundedDevice(*value);
+    auto device = mt::roundedDevice(lumIsBlackInk ? mt::deviceOfBlackInk(*value) : *value);
     auto reading = lab(row);
     if (device && reading) samples.push_back({*device, *reading});
   }
