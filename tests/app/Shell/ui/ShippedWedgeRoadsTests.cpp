@@ -24,7 +24,9 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
+#include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/MeasurementWindows/CubeTable.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TargetImages.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -189,20 +191,10 @@ fs::path scanOf(const platform::ImageRaster& page, const fs::path& file) {
 // A .cube's table read at the 21 steps of the negative of a positive ramp,
 // in 8-bit levels.
 std::vector<double> negativeAtSteps(const fs::path& cube) {
-  std::vector<double> rows;
-  std::ifstream in(cube);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    double r = 0, g = 0, b = 0;
-    if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '.') && words >> r >> g >> b)
-      rows.push_back(r);
-  }
+  const auto rows = measurementwindows_test::cubeFirstColumn(cube);
   std::vector<double> out;
-  for (int i = 0; i < steps && rows.size() >= 2; ++i) {
-    const double at = (1 - i / double(steps - 1)) * double(rows.size() - 1);
-    const auto j = std::min(rows.size() - 2, std::size_t(std::floor(at)));
-    out.push_back(255 * (rows[j] + (rows[j + 1] - rows[j]) * (at - double(j))));
-  }
+  for (int i = 0; i < steps && rows.size() >= 2; ++i)
+    out.push_back(measurementwindows_test::cubeLevelAt(rows, 1 - i / double(steps - 1)));
   return out;
 }
 
@@ -455,6 +447,9 @@ TEST_F(ShippedWedge, TheShippedChartsFitLetterAndA4WithHalfInchMargins) {
       EXPECT_LE(frame.width, page.width - 72) << chart << " on " << page.width << " x " << page.height;
       EXPECT_LE(frame.height, page.height - 72) << chart << " on " << page.width << " x " << page.height;
     }
+    layout->window()->resize(1280, 820);
+    TestHarness::pump();
+    EXPECT_TRUE(curveeditors_test::screenshot(layout->window(), std::string("layout-letter-") + chart));
     delete platform::SceneWindow::containing(layout);
     TestHarness::pump();
   }
