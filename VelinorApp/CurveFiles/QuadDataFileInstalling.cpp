@@ -269,6 +269,18 @@ void QuadDataFile::presentSavePanel(const std::string& quadText, const std::opti
   if (autoInstall && components.size() >= 5 && components[components.size() - 3] == "quadtone") {
     if (installCurve(file.parent_path().filename().string(), curveName, services))
       services.notificationCenter().post("com.Ferrowind.didInstallQuadCurve", std::any(curveName));
+  } else if (autoInstall) {
+    // Asked to install: a curve that was only saved must not pass for installed.
+    const auto curves = QuadToneRIPSettings::curvesFolder();
+    std::error_code missing;
+    const std::string why =
+        std::filesystem::is_directory(curves, missing)
+            ? "only a curve saved into a printer's folder in " + curves.string() + " is installed."
+            : "this computer has no QuadToneRIP curves folder (" + curves.string() +
+                  "). Install QuadToneRIP, then save the curve into its printer's folder there.";
+    showAlert(services, platform::AlertStyle::informational, "Curve Saved, Not Installed",
+              file.filename().string() + " was saved in " + file.parent_path().string() +
+                  ", but not installed into QuadToneRIP: " + why);
   }
   if (onQuadSaved) onQuadSaved(file);
   services.desktopServices().revealFile(file);

@@ -6,6 +6,7 @@
 #include "VelinorApp/SheetOutput/PrinterPaperChanges.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/Text.hpp"
 
 namespace app::SheetPrintAction {
 
@@ -114,6 +115,21 @@ std::optional<std::string> paperRefusal(const SheetLayout& layout, const platfor
   return "the sheet is laid out on " + PrinterPaperChanges::paperMenuTitle(sheet) + ", but the print panel chose " +
          PrinterPaperChanges::paperMenuTitle(chosen) + ". Choose " + PrinterPaperChanges::currentPaper(sheet) +
          " in the print panel, or change the sheet's paper first (Paper ▸ Page Setup…) and print again.";
+}
+
+std::optional<std::string> curveRefusal(const platform::PrintInfo& chosen) {
+  const auto curve = chosen.textSetting("ripCurve1");
+  if (!curve || *curve == "-" || platform::trimWhitespaceAndNewlines(*curve).empty()) return std::nullopt;
+  const auto offered = MediaPresetCapture::offeredChoices(chosen.printerName, "ripCurve1");
+  if (!offered || offered->count(*curve)) return std::nullopt;
+  std::string names;
+  for (const auto& name : *offered)
+    if (name != "-") names += (names.empty() ? "" : ", ") + name;
+  return "the RIP curve \u201C" + *curve + "\u201D is not installed for " + chosen.printerName +
+         (names.empty() ? std::string(", which offers no curves")
+                        : ", which offers " + names) +
+         ". Install the curve for this printer first (Linearized Quad, Installed into QuadToneRIP), or choose one "
+         "it offers.";
 }
 
 std::optional<std::string> missingMediaQualityLine(const std::optional<std::string>& mediaName,

@@ -70,6 +70,12 @@ std::string stoppedStatus(const std::string& printer, const std::string& why, bo
 std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,
                                         const platform::PrintInfo& chosen);
 
+// Why the sheet is not sent with the RIP curve its ticket names: none when
+// the ticket names none ("-" or blank), or when the queue's PPD offers it or
+// lists no curves. The driver would print with its own default curve and the
+// history name a curve that was never used.
+std::optional<std::string> curveRefusal(const platform::PrintInfo& chosen);
+
 // The "[SheetLayout] media/quality missing …" line, or none when the record
 // has both.
 std::optional<std::string> missingMediaQualityLine(const std::optional<std::string>& mediaName,

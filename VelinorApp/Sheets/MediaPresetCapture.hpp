@@ -55,6 +55,12 @@ std::optional<PPDBitDepthOption> parseBitDepthOption(const std::string& text);
 std::map<std::string, std::string> parseMediaTypeNames(const std::string& text);
 // The keywords of the PPD's options (*OpenUI and *JCLOpenUI).
 std::set<std::string> parseOptionKeywords(const std::string& text);
+// The choice keywords of each option, as its "*Option Choice/Text:" lines
+// give them; an option without such lines is not listed.
+std::map<std::string, std::set<std::string>> parseOptionChoices(const std::string& text);
+// The choices of one option of a printer's PPD; none when the print system
+// does not list the printer or its PPD lists no choices for the option.
+std::optional<std::set<std::string>> offeredChoices(const std::string& printer, const std::string& option);
 
 // Cached per printer name.
 PPDColorModes colorModes(const std::string& printer);
@@ -94,10 +100,10 @@ void applyBitDepth(bool sixteenBits, platform::PrintInfo& info, const std::strin
 void applyColorMatching(bool applicationManaged, bool advancedBlackAndWhite, platform::PrintInfo& info);
 
 // The print information as a job to its printer carries it: of the driver
-// settings only the options its PPD has (none without a PPD) and the print
-// system's own job options. The window's ticket keeps the others for the
-// printer they were chosen for. Unchanged for a printer the print system
-// does not list.
+// settings only the options its PPD has (none without a PPD), each with a
+// choice the PPD offers for it, and the print system's own job options. The
+// window's ticket keeps the others for the printer they were chosen for.
+// Unchanged for a printer the print system does not list.
 platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info);
 
 TicketSnapshot capture(const platform::PrintInfo& info);

@@ -293,6 +293,32 @@ std::set<std::string> parseOptionKeywords(const std::string& text) {
   return keywords;
 }
 
+std::map<std::string, std::set<std::string>> parseOptionChoices(const std::string& text) {
+  std::set<std::string> keywords = parseOptionKeywords(text);
+  std::map<std::string, std::set<std::string>> choices;
+  for (const std::string_view line : ppdLines(text)) {
+    if (!beginsWith(line, "*") || beginsWith(line, "*Default")) continue;
+    const auto space = line.find_first_of(" \t");
+    if (space == std::string_view::npos) continue;
+    const std::string option(line.substr(1, space - 1));
+    if (!keywords.count(option)) continue;
+    const auto head = headOf(line.substr(space + 1));
+    if (!head) continue;
+    const std::string choice = trimmed(split(*head).before);
+    if (!choice.empty()) choices[option].insert(choice);
+  }
+  return choices;
+}
+
+std::optional<std::set<std::string>> offeredChoices(const std::string& printer, const std::string& option) {
+  const CachedText cached = cachedText(printer);
+  if (cached.queue.empty() || !cached.text) return std::nullopt;
+  auto choices = parseOptionChoices(*cached.text);
+  const auto found = choices.find(option);
+  if (found == choices.end()) return std::nullopt;
+  return std::move(found->second);
+}
+
 platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info) {
   // What Qt's print panel adds of its own (job options, pages per sheet).
   static const std::set<std::string> jobOptions = {"number-up", "number-up-layout", "page-set", "page-ranges"};
@@ -300,10 +326,17 @@ platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info) {
   platform::PrintInfo own = info;
   // A printer the print system does not list gives nothing to go by.
   if (cached.queue.empty()) return own;
-  const std::set<std::string> keywords = parseOptionKeywords(cached.text.value_or(""));
+  const std::string text = cached.text.value_or("");
+  const std::set<std::string> keywords = parseOptionKeywords(text);
+  const auto choices = parseOptionChoices(text);
   std::erase_if(own.printSettings, [&](const auto& setting) {
     const std::string& key = setting.first;
-    return !keywords.count(key) && !jobOptions.count(key) && !beginsWith(key, "job-");
+    if (!keywords.count(key)) return !jobOptions.count(key) && !beginsWith(key, "job-");
+    // A choice the driver does not offer is not taken: the job goes without it.
+    if (key == "PageSize" || key == "PageRegion") return false;  // the paper goes by its own rules
+    const auto* value = std::get_if<std::string>(&setting.second);
+    const auto offered = choices.find(key);
+    return value && offered != choices.end() && !offered->second.count(*value) && !beginsWith(*value, "Custom.");
   });
   return own;
 }

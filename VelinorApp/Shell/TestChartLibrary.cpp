@@ -96,14 +96,23 @@ const std::map<std::string, std::set<std::string>>& earlierCopies() {
         "7e6daaa223f4ef60b8e3f061b951e5b2330545d5c5827418dfcaf549b0b7d0b2"}},
       {"Ink Separation Target.ti2",
        {"60dc6ea471d7a7326e8ee89231bfcc1b844f035fd09a4e6e02c31aca12be34fa",
-        "711d6d0e239fa7affb2e1503f6a671eb290580a8259815a91fd0751bad05f2d3"}},
+        "711d6d0e239fa7affb2e1503f6a671eb290580a8259815a91fd0751bad05f2d3",
+        "d9c2b002903754d99afe9eeaa97fe5ec9890289061dfe0a60857f70269f84851"}},
       {"Ink Separation Target.tif",
        {"3e865d21adb71d2713f22bb62ec75c9484df01bd5c4d86560c1d9190dbe8c825",
-        "dee4d45c61b7827a617cafcc780b79fe4b65352c9138f3b7c82d317d1cc63862"}},
-      // Laid out for A4, too tall for Letter.
-      {"Step Wedge 21.ti1", {"f1c430e667a037af1c19a2861fa3394c8d09d334fbbed09dde9f567f6ad8accc"}},
-      {"Step Wedge 21.ti2", {"7dca86d47beb6ab8c3b684ce713b1ca18850dc0bec86fe5f47a1e3e8e9c4f077"}},
-      {"Step Wedge 21.tif", {"f16e5d41fe121e231926d3579134e44603d404788c449b58ed6299712e8232c3"}},
+        "dee4d45c61b7827a617cafcc780b79fe4b65352c9138f3b7c82d317d1cc63862",
+        "15aa5f91ee9070ed53c300e1f8f06d1bdd9489aaa10172b9c3170a799f44f4c7"}},
+      // Laid out for A4, too tall for Letter; then shuffled in three strips,
+      // too large for a RIP queue's Letter page.
+      {"Step Wedge 21.ti1",
+       {"f1c430e667a037af1c19a2861fa3394c8d09d334fbbed09dde9f567f6ad8accc",
+        "465c67e9e65a59b0c28f309f90dedc558966baa81c40967c731ccd23da10a4b4"}},
+      {"Step Wedge 21.ti2",
+       {"7dca86d47beb6ab8c3b684ce713b1ca18850dc0bec86fe5f47a1e3e8e9c4f077",
+        "d5d08c5f8d3751057b0c2c04ca5f2713a98b5a800cbbca2e398d5957d3cf18da"}},
+      {"Step Wedge 21.tif",
+       {"f16e5d41fe121e231926d3579134e44603d404788c449b58ed6299712e8232c3",
+        "b14773e857c69efba5762b02e10260625a097840fbdd54b488f2838f558d49b0"}},
   };
   return copies;
 }

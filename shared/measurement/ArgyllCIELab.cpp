@@ -71,6 +71,8 @@ int ArgyllCIELab::findLabLStartIndex() {
     if (r + 1 >= rows.size()) return -1;
     const auto& format = rows[r + 1];
     lumIndex = indexOf(format, "RGB_R");
+    lumIsBlackInk = lumIndex < 0 && indexOf(format, mt::blackInkColumn) >= 0;
+    if (lumIsBlackInk) lumIndex = indexOf(format, mt::blackInkColumn);
     idIndex = indexOf(format, "SAMPLE_ID");
     nameIndex = indexOf(format, "SAMPLE_NAME");
     if (nameIndex < 0) nameIndex = indexOf(format, "SAMPLE_LOC");
@@ -187,7 +189,7 @@ std::optional<int> ArgyllCIELab::deviceOfRow(const std::vector<std::string>& row
   if (lumIndex < 0 || row.size() <= static_cast<std::size_t>(lumIndex)) return std::nullopt;
   auto value = mt::trimmedNumberWithComma(row[static_cast<std::size_t>(lumIndex)]);
   if (!value) return std::nullopt;
-  return mt::roundedDevice(*value);
+  return mt::roundedDevice(lumIsBlackInk ? mt::deviceOfBlackInk(*value) : *value);
 }
 
 std::vector<DeviceLabSample> ArgyllCIELab::buildDeviceLabSamples() const {

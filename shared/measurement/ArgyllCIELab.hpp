@@ -12,7 +12,7 @@
 namespace shared {
 
 // Argyll CMS .ti3 files: a data-format line naming the columns (LAB_L and the
-// two after it, RGB_R as device value, SAMPLE_NAME or SAMPLE_LOC as patch
+// two after it, RGB_R or else GRAY_K (as 100 - K) as device value, SAMPLE_NAME or SAMPLE_LOC as patch
 // name) and a data block of NUMBER_OF_SETS lines after BEGIN_DATA. Columns are
 // split at runs of spaces and tabs. The only reader that complains through
 // showMeasurementDataAlertBox(): for a file without lines or without a LAB_L
@@ -26,6 +26,7 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
 
   std::int64_t totalSamples = 0;
   int lumIndex = -1;
+  bool lumIsBlackInk = false;  // lumIndex is GRAY_K
   int nameIndex = -1;
   std::vector<std::vector<std::string>> dataSets;
 

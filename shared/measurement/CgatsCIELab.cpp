@@ -47,6 +47,8 @@ int CgatsCIELab::findLabLIndex() {
   dataFormatTokens = mt::splitAt(*(start + 1), '\t');
   lumIndex = indexOf(dataFormatTokens, "RGB_R");
   if (lumIndex < 0) lumIndex = indexOf(dataFormatTokens, "GRAY");
+  lumIsBlackInk = lumIndex < 0 && indexOf(dataFormatTokens, mt::blackInkColumn) >= 0;
+  if (lumIsBlackInk) lumIndex = indexOf(dataFormatTokens, mt::blackInkColumn);
   nameIndex = indexOf(dataFormatTokens, "SAMPLE_NAME");
   if (nameIndex < 0) nameIndex = indexOf(dataFormatTokens, "SAMPLE_LOC");
   if (lumIndex < 0 && nameIndex >= 0 && firstDataRowNameIsPercentage(nameIndex)) lumIndex = nameIndex;
@@ -198,7 +200,7 @@ std::optional<int> CgatsCIELab::deviceOfRow(const std::vector<std::string>& row)
   if (lumIndex < 0 || static_cast<std::size_t>(lumIndex) >= row.size()) return std::nullopt;
   auto value = fieldNumber(row[static_cast<std::size_t>(lumIndex)]);
   if (!value) return std::nullopt;
-  return mt::roundedDevice(*value);
+  return mt::roundedDevice(lumIsBlackInk ? mt::deviceOfBlackInk(*value) : *value);
 }
 
 std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {

@@ -14,7 +14,7 @@ namespace shared {
 // CGATS text: a tab-separated data block whose field names stand on the line
 // after BEGIN_DATA_FORMAT. Lab comes from LAB_L and the two fields after it,
 // or, without LAB_L, from one of sixteen density fields. Device values come
-// from RGB_R, GRAY or percentage patch names; patch names from SAMPLE_NAME or
+// from RGB_R, GRAY, GRAY_K (as 100 - K) or percentage patch names; patch names from SAMPLE_NAME or
 // SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty
 // and says why in unreadableReason; rows that give no reading are in
 // unreadRows; a block cut before its NUMBER_OF_SETS, or rows past it before
@@ -25,6 +25,7 @@ class CgatsCIELab : public MeasurementData, public MeasurementParser, public Cal
 
   std::vector<std::string> dataFormatTokens;
   int lumIndex = -1;
+  bool lumIsBlackInk = false;  // lumIndex is GRAY_K
   int nameIndex = -1;
   int densityIndex = -1;
   std::int64_t totalSamples = 0;

@@ -65,7 +65,8 @@ ChartReferenceFile::ChartReferenceFile(std::string_view text) {
   const auto columns = tokenize(*(format + 1));
   const int nameIndex = firstIndex(columns, "SAMPLE_NAME", "SAMPLE_LOC");
   if (nameIndex < 0) throw ChartReferenceFileError::noPatchNameColumn();
-  const int deviceIndex = firstIndex(columns, "RGB_R", "GRAY");
+  int deviceIndex = firstIndex(columns, "RGB_R", "GRAY");
+  if (deviceIndex < 0) deviceIndex = firstIndex(columns, mt::blackInkColumn, mt::blackInkColumn);
   if (deviceIndex < 0) throw ChartReferenceFileError::noDeviceColumn();
   deviceColumn = columns[static_cast<std::size_t>(deviceIndex)];
 
@@ -81,6 +82,7 @@ ChartReferenceFile::ChartReferenceFile(std::string_view text) {
     std::string name(mt::trimQuotes(tokens[static_cast<std::size_t>(nameIndex)]));
     if (name.empty()) continue;
     auto value = mt::number(tokens[static_cast<std::size_t>(deviceIndex)]);
+    if (value && deviceColumn == mt::blackInkColumn) value = mt::deviceOfBlackInk(*value);
     auto device = value ? mt::roundedDevice(*value) : std::nullopt;
     if (!device) continue;
     deviceByName[std::move(name)] = *device;

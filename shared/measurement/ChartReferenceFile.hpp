@@ -43,7 +43,7 @@ struct ChartReferenceFile {
 
   std::map<std::string, int> deviceByName;
   std::optional<std::string> descriptor;
-  std::string deviceColumn;  // "RGB_R" or "GRAY"
+  std::string deviceColumn;  // "RGB_R", "GRAY" or "GRAY_K" (read as 100 - K)
   bool isCalibrationTarget = false;
 
   ChartReferenceFile(std::map<std::string, int> deviceByName, std::optional<std::string> descriptor,

@@ -38,6 +38,11 @@ std::optional<double> trimmedNumberWithComma(std::string_view text);
 // A device value rounded half away from zero; none when it has no integer form.
 std::optional<int> roundedDevice(double value);
 
+// Gray charts made for printers give the black ink's amount (GRAY_K, 0 is
+// paper) where others give the device value (RGB_R, 100 is paper).
+inline constexpr std::string_view blackInkColumn = "GRAY_K";
+inline double deviceOfBlackInk(double amount) { return 100 - amount; }
+
 // Stable sorts light to dark. NaN sorts after every number so the order
 // stays strict.
 bool lighter(const CIELab& lhs, const CIELab& rhs);

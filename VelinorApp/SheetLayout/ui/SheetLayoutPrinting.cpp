@@ -164,6 +164,7 @@ void SheetLayoutViewController::runUnmanagedColorTargetPrint() {
   request.kind = platform::FilePanelKind::open;
   request.message = "Pick an ink-separation / calibration target to print UNMANAGED (no color management).";
   request.allowedTypes = {"tif", "tiff", "png"};
+  if (testChartFolder) request.startFolder = testChartFolder();
   const auto response = platform::defaultFilePanelPresenter().runModal(request);
   if (!response.confirmed || response.paths.empty()) return;
   // On the layout's own queue and paper; the window hears how it went.
@@ -321,6 +322,7 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(), requestID,
                        weak](const platform::PrintInfo& info) {
     if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
+    if (auto refusal = SheetPrintAction::curveRefusal(info)) return refusal;
     auto told = std::make_shared<std::atomic<int>>(-1);
     // The PDF's rows make up most of the way; lp's hand-over the rest.
     const auto progress = [weak, told, printer = info.printerName](double rows) {

@@ -53,6 +53,7 @@ SheetLayoutViewController::DomainFactory SheetLayoutViewController::domainFactor
 std::function<void(SheetLayoutViewController&, SheetLayoutViewController::ImageEditorRequest)>
     SheetLayoutViewController::imageEditorOpener;
 std::function<bool(const std::filesystem::path&)> SheetLayoutViewController::isTestChart;
+std::function<std::optional<std::filesystem::path>()> SheetLayoutViewController::testChartFolder;
 std::function<bool(const std::string&)> SheetLayoutViewController::isInkSeparationChart;
 
 namespace {

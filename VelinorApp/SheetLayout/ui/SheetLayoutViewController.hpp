@@ -164,6 +164,8 @@ class SheetLayoutViewController : public QWidget,
   // The chart names of the application shell, injected.
   static std::function<bool(const std::filesystem::path&)> isTestChart;
   static std::function<bool(const std::string&)> isInkSeparationChart;
+  // Where the test charts are: Print Target's file panel opens there.
+  static std::function<std::optional<std::filesystem::path>()> testChartFolder;
 
   // Responder
   bool respondsTo(std::string_view selector) const override;

@@ -194,6 +194,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) {
     return TestChartLibrary::isInkSeparationChart(name);
   };
+  SheetLayoutViewController::testChartFolder = [] { return TestChartLibrary::libraryFolderURL(); };
 
   ProfileLibraryWindowLauncher::shared().installMenuItem();
   LightroomPluginInstaller::offerInstallIfNeeded(platform::defaultAlertPresenter());

@@ -277,6 +277,28 @@ TEST_F(QuadInstall, SavePanel) {
   EXPECT_EQ(saved, std::vector<fs::path>{elsewhere});
   EXPECT_EQ(desktop.calls, std::vector<std::string>{"reveal " + elsewhere.string()});
   EXPECT_FALSE(fs::exists(root / "argv"));
+  // Saved, not installed, and said so with why.
+  ASSERT_EQ(presenter.alertsShown().size(), 1u);
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Curve Saved, Not Installed");
+  EXPECT_EQ(presenter.alertsShown().back().informativeText,
+            "a.quad.quad was saved in " + elsewhere.parent_path().string() +
+                ", but not installed into QuadToneRIP: only a curve saved into a printer's folder in " +
+                (root / "quadtone").string() + " is installed.");
+  // Without QuadToneRIP the panel opens where it likes; the curve is saved
+  // all the same.
+  fs::rename(root / "quadtone", root / "away");
+  presenter.answerPanel({elsewhere});
+  document.presentSavePanel(text, std::nullopt, services);
+  EXPECT_FALSE(presenter.panelsShown().back().startFolder.has_value());
+  ASSERT_EQ(presenter.alertsShown().size(), 2u);
+  EXPECT_EQ(presenter.alertsShown().back().informativeText,
+            "a.quad.quad was saved in " + elsewhere.parent_path().string() +
+                ", but not installed into QuadToneRIP: this computer has no QuadToneRIP curves folder (" +
+                (root / "quadtone").string() +
+                "). Install QuadToneRIP, then save the curve into its printer's folder there.");
+  fs::rename(root / "away", root / "quadtone");
+  saved.pop_back();
+  desktop.calls.pop_back();
 
   // Into a printer's folder: installed and posted.
   platform::createDirectories(root / "quadtone" / "QuadP800");

@@ -24,6 +24,7 @@
 #include "platform/print/PrintPanelPresenter.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/MeasurementWindows/CubeTable.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -365,20 +366,10 @@ std::vector<double> stepLevels(const fs::path& file, int left, int top, bool mir
 // A .cube's first column as an image editor applies it to 16-bit values:
 // straight between rows, in 8-bit levels, at the 21 steps (or their negative).
 std::vector<double> cubeAtSteps(const fs::path& cube, bool ofTheNegative) {
-  std::vector<double> rows;
-  std::ifstream in(cube);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    double r = 0, g = 0, b = 0;
-    if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '.') && words >> r >> g >> b)
-      rows.push_back(r);
-  }
+  const auto rows = measurementwindows_test::cubeFirstColumn(cube);
   std::vector<double> out;
-  for (int i = 0; i < steps && rows.size() >= 2; ++i) {
-    const double at = (ofTheNegative ? 1 - stepInput(i) : stepInput(i)) * double(rows.size() - 1);
-    const auto j = std::min(rows.size() - 2, std::size_t(std::floor(at)));
-    out.push_back(255 * (rows[j] + (rows[j + 1] - rows[j]) * (at - double(j))));
-  }
+  for (int i = 0; i < steps && rows.size() >= 2; ++i)
+    out.push_back(measurementwindows_test::cubeLevelAt(rows, ofTheNegative ? 1 - stepInput(i) : stepInput(i)));
   return out;
 }
 

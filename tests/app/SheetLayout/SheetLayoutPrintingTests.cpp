@@ -1295,6 +1295,56 @@ TEST_F(PrintingWindow, EachPrintKeepsItsOwnRecordAndNoOtherPrintEndsASend) {
   EXPECT_TRUE(panels.unexpected().empty());
 }
 
+// A positive through a QuadToneRIP-like queue whose PPD offers "-" and
+// "PK-Matte": a curve it does not offer is told before the sheet goes out,
+// nothing goes to the server and nothing is recorded; one it offers goes out
+// and the history names the curve the server got.
+TEST_F(PrintingWindow, TheHistoryNamesOnlyARipCurveTheQueueTook) {
+  rig.addFileQueue("qtr", "qtr-like.ppd");
+  open("qtr");
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  auto* domain = sheetLayoutVLNDomain(*controller);
+  ASSERT_TRUE(domain);
+  controller->outputModeControl->button(1)->click();
+  controller->outputModeControl->button(0)->click();
+  ASSERT_EQ(layout().outputMode, SheetOutputMode::qtrPositive);
+  struct Case {
+    std::string curve;
+    bool sent;
+  };
+  for (const Case& c : {Case{"QTR quad", false}, Case{"QTR_quad", false}, Case{"PK-Matte", true}}) {
+    domain->qtrProfileName = c.curve;
+    const std::size_t alerts = presenter.alertsShown().size();
+    const std::string lastRequest = rig.lastRequestID("qtr");
+    if (!c.sent) presenter.answerAlert("OK");
+    panels.answer();
+    clickPrint();
+    if (!c.sent) {
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == alerts + 1; }, 120s)) << c.curve;
+      const auto alert = presenter.alertsShown().back();
+      EXPECT_EQ(alert.messageText, "Print failed");
+      EXPECT_EQ(alert.informativeText,
+                "The sheet was not sent to the printer: the RIP curve \u201C" + c.curve +
+                    "\u201D is not installed for qtr, which offers PK-Matte. Install the curve for this printer "
+                    "first (Linearized Quad, Installed into QuadToneRIP), or choose one it offers.");
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return settled(panels.printPanelsShown().size()); }, 30s));
+      EXPECT_EQ(rig.lastRequestID("qtr"), lastRequest) << c.curve;
+      EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n") << c.curve;
+      continue;
+    }
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Sent to qtr"); }, 120s)) << status();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return sql("SELECT COUNT(*) FROM jobs;") == "1\n"; }, 60s));
+    EXPECT_EQ(attribute(rig.jobAttributes(rig.lastRequestID("qtr")), "ripCurve1"), c.curve);
+    EXPECT_EQ(sql("SELECT qtr_curve FROM jobs;"), c.curve + "\n");
+    const auto jobs = PrintJobStore(SorvaneStore::shared().requireDatabase()).searchJobs(std::nullopt);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto ticket = PrintJobCapture::printInfo(jobs[0]);
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->textSetting("ripCurve1"), c.curve);
+  }
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
 // MARK: Add to Queue
 
 namespace {

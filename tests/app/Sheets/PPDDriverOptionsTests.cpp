@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <random>
 
 using namespace app;
@@ -148,6 +149,18 @@ TEST(PPDDriverOptions, MediaTypeNames) {
                                                "*MediaType Glossy/Premium Glossy: \"\"", "*MediaType Plain: \"\"",
                                                "*MediaType Matte/ : \"\"", "*MediaType Glossy/ Glossy Photo : \"\""}));
   EXPECT_EQ(names, (std::map<std::string, std::string>{{"Glossy", "Glossy Photo"}}));
+}
+
+// What a queue can take for each option: its choice lines, not its
+// defaults, dependencies or other keywords' lines.
+TEST(PPDDriverOptions, OptionChoices) {
+  const auto choices = parseOptionChoices(fixtureText("qtr-like.ppd"));
+  EXPECT_EQ(choices.at("ripCurve1"), (std::set<std::string>{"-", "PK-Matte"}));
+  EXPECT_EQ(choices.at("ColorModel"), (std::set<std::string>{"QTRGray", "QTRGray16", "QTCAL"}));
+  EXPECT_EQ(parseOptionChoices(lines({"*OpenUI *Curve/Curve: PickOne", "*DefaultCurve: A", "*OrderDependency: 10 AnySetup *Curve",
+                                      "*Curve A/First: \"\"", "*Curve B: \"\"", "*CloseUI: *Curve",
+                                      "*Other X/Not an option: \"\""})),
+            (std::map<std::string, std::set<std::string>>{{"Curve", {"A", "B"}}}));
 }
 
 TEST(PPDDriverOptions, HandMadeFixturesReadTheSameAsCRLFAndGzipCopies) {

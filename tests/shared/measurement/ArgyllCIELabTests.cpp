@@ -50,6 +50,36 @@ TEST(ArgyllCIELab, ReadsColumnsDevicesAndLocatedSamples) {
   EXPECT_EQ(measurementtest::lightness(reader.averagedMeasurements), (std::vector<double>{95.12, 60, 40}));
 }
 
+// A chart reader's .ti3 of a gray chart carries the black ink's amount
+// (GRAY_K, 0 is paper) as its device column; RGB_R, where there is one, wins.
+TEST(ArgyllCIELab, DeviceValuesFromRgbROrTheBlackInk) {
+  struct Case {
+    const char* fields;
+    std::vector<std::string> rows;
+    int lumIndex;
+    std::vector<DeviceLabSample> devices;
+  };
+  const std::vector<Case> cases{
+      {"SAMPLE_ID SAMPLE_LOC GRAY_K LAB_L LAB_A LAB_B",
+       {"1 A1 0.00000 95 0 0", "2 A2 25.4 70 0 0", "3 A3 x 50 0 0", "4 A4 100 16 0 0"},
+       2,
+       {{100, {95, 0, 0}}, {75, {70, 0, 0}}, {0, {16, 0, 0}}}},
+      {"SAMPLE_ID GRAY_K RGB_R LAB_L LAB_A LAB_B", {"1 100 100 95 0 0", "2 0 0 16 0 0"}, 2,
+       {{100, {95, 0, 0}}, {0, {16, 0, 0}}}},
+  };
+  for (const auto& c : cases) {
+    const auto reader = read(ti3(c.fields, c.rows));
+    EXPECT_EQ(reader.lumIndex, c.lumIndex) << c.fields;
+    EXPECT_EQ(reader.deviceSamples, c.devices) << c.fields;
+    EXPECT_FALSE(reader.requiresReferenceSelection) << c.fields;
+  }
+  // Averaged by device value: the step with the most ink is the darkest,
+  // whatever the file's order.
+  const auto shuffled = read(ti3("SAMPLE_ID SAMPLE_LOC GRAY_K LAB_L LAB_A LAB_B",
+                                 {"1 B2 100 16 0 0", "2 A1 0 95 0 0", "3 C3 50 40 0 0", "4 A2 100 18 0 0"}));
+  EXPECT_EQ(measurementtest::lightness(shuffled.averagedMeasurements), (std::vector<double>{95, 40, 17}));
+}
+
 TEST(ArgyllCIELab, NameColumnsAndQuotes) {
   auto reader = read(ti3("SAMPLE_LOC SAMPLE_NAME LAB_L LAB_A LAB_B", {"x \"A1\" 50 0 0"}));
   EXPECT_EQ(reader.nameIndex, 1);

@@ -124,6 +124,17 @@ TEST(CgatsCIELab, DeviceValuesFromRgbGrayOrPercentNames) {
   EXPECT_EQ(reader.lumIndex, -1);
 }
 
+TEST(CgatsCIELab, TheBlackInkColumnGivesDeviceValuesWhenNothingElseDoes) {
+  auto reader = read(cgats("SAMPLE_NAME\tGRAY_K\tLAB_L\tLAB_A\tLAB_B",
+                           {"A1\t0\t95\t0\t0", "A2\t25.4\t70\t0\t0", "A3\t100\t16\t0\t0"}));
+  EXPECT_EQ(reader.lumIndex, 1);
+  EXPECT_EQ(reader.deviceSamples,
+            (std::vector<DeviceLabSample>{{100, {95, 0, 0}}, {75, {70, 0, 0}}, {0, {16, 0, 0}}}));
+  // GRAY is the device value itself and wins over GRAY_K.
+  reader = read(cgats("SAMPLE_NAME\tGRAY_K\tGRAY\tLAB_L\tLAB_A\tLAB_B", {"A1\t100\t10\t50\t0\t0"}));
+  EXPECT_EQ(reader.deviceSamples, (std::vector<DeviceLabSample>{{10, {50, 0, 0}}}));
+}
+
 TEST(CgatsCIELab, AveragingPathsByUsage) {
   // Two readings of each of three device values, darkest first in the file.
   const auto withDevice = cgats("SAMPLE_NAME\tRGB_R\tLAB_L\tLAB_A\tLAB_B",

@@ -43,6 +43,13 @@ TEST(ChartReferenceFile, ColumnsAndValues) {
   EXPECT_EQ(ChartReferenceFile(reference("SAMPLE_LOC SAMPLE_NAME GRAY", "x N1 3")).deviceByName,
             (std::map<std::string, int>{{"N1", 3}}));
   EXPECT_EQ(ChartReferenceFile(reference("SAMPLE_NAME GRAY", "A1 3")).deviceColumn, "GRAY");
+  // A printer chart's black ink: 0 is paper, so the device value is 100 - K.
+  const ChartReferenceFile ink(reference("SAMPLE_ID SAMPLE_LOC GRAY_K XYZ_X XYZ_Y XYZ_Z",
+                                         "1 \"A1\" 0.00000 96.42 100 82.49\n2 \"A2\" 24.6 1 1 1\n3 \"A3\" 100 1 1 1"));
+  EXPECT_EQ(ink.deviceColumn, "GRAY_K");
+  EXPECT_EQ(ink.deviceByName, (std::map<std::string, int>{{"A1", 100}, {"A2", 75}, {"A3", 0}}));
+  EXPECT_EQ(ChartReferenceFile(reference("SAMPLE_NAME GRAY_K RGB_R", "A1 100 100")).deviceByName,
+            (std::map<std::string, int>{{"A1", 100}}));
   // Lines after END_DATA are not read.
   EXPECT_EQ(ChartReferenceFile(reference("SAMPLE_NAME RGB_R", "A1 3") + "A2 4\n").deviceByName.size(), 1u);
   // CR LF line ends.
@@ -163,4 +170,24 @@ TEST(ChartReferenceFile, ArgyllChartReferenceSettlesPendingReadings) {
   EXPECT_FALSE(reader.requiresReferenceSelection);
   ASSERT_EQ(averaged.size(), 21u);
   for (std::size_t i = 0; i < 21; ++i) EXPECT_NEAR(averaged[i].L, reader.averagedMeasurements[i].L, 1e-9);
+}
+
+// The shipped step wedge's .ti2 carries the black ink (GRAY_K): it is a
+// reference, A1 paper to A21 full ink, and settles readings that wait for one.
+TEST(ChartReferenceFile, TheShippedStepWedgeIsAReference) {
+  const auto file = ChartReferenceFile::load(std::filesystem::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Step Wedge 21.ti2");
+  EXPECT_EQ(file.deviceColumn, "GRAY_K");
+  ASSERT_EQ(file.deviceByName.size(), 21u);
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(file.deviceByName.at("A" + std::to_string(i + 1)), 100 - 5 * i) << i;
+  EXPECT_TRUE(file.looksLikePercentScale());
+
+  ArgyllCIELab reader(platform::splitLines("CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC LAB_L LAB_A LAB_B\n"
+                                           "END_DATA_FORMAT\nNUMBER_OF_SETS 4\nBEGIN_DATA\n1 A21 16 0 0\n"
+                                           "2 A1 95 0 0\n3 A11 40 0 0\n4 A21 18 0 0\nEND_DATA\n"),
+                      MeasurementDataUsage::Correction);
+  reader.processMeasurements();
+  reader.pendingLocatedSamples = reader.allLocatedSamples;
+  reader.requiresReferenceSelection = true;
+  EXPECT_TRUE(file.coverage(reader.allLocatedSamples).isComplete());
+  EXPECT_EQ(measurementtest::lightness(reader.applyReference(file.deviceByName)), (std::vector<double>{95, 40, 17}));
 }
