@@ -59,12 +59,14 @@ std::vector<std::size_t> widestFirst(std::vector<std::size_t> indices, const Str
 }  // namespace
 
 InkChannelClassifier::InkChannelClassifier(const Strips& strips, const std::optional<std::string>& fileName,
-                                           bool allowPiezoProLayouts) {
+                                           bool allowPiezoProLayouts,
+                                           const std::vector<std::optional<std::string>>& channelInks) {
   if (strips.empty()) return;
   for (const auto& strip : strips)
     if (!strip) return;
-  if (allowPiezoProLayouts && classifyPiezoPro(strips, fileName)) return;
-  classifyByColour(strips);
+  const bool channelsKnown = std::any_of(channelInks.begin(), channelInks.end(), [](const auto& ink) { return ink; });
+  if (allowPiezoProLayouts && classifyPiezoPro(strips, fileName, channelsKnown)) return;
+  classifyByColour(strips, channelInks);
 }
 
 bool InkChannelClassifier::isYellowStrip(const v2InkChannelSettings& strip) {
@@ -154,9 +156,11 @@ std::optional<std::vector<std::string>> InkChannelClassifier::layoutNames(PiezoP
   return std::nullopt;
 }
 
-bool InkChannelClassifier::classifyPiezoPro(const Strips& strips, const std::optional<std::string>& fileName) {
+bool InkChannelClassifier::classifyPiezoPro(const Strips& strips, const std::optional<std::string>& fileName,
+                                            bool channelsKnown) {
   const auto layout = detectLayout(strips, fileName);
-  if (!layout) return false;
+  // Slot order is a guess at the channels; a chart that tells them wins.
+  if (!layout || (channelsKnown && *layout == PiezoProInkLayout::legacyQTRSlotOrder)) return false;
   const auto names = layoutNames(*layout, strips.size());
   if (!names) return false;
   detectedPiezoProLayout = layout;
@@ -188,7 +192,8 @@ bool InkChannelClassifier::classifyPiezoPro(const Strips& strips, const std::opt
   return true;
 }
 
-void InkChannelClassifier::classifyByColour(const Strips& strips) {
+void InkChannelClassifier::classifyByColour(const Strips& strips,
+                                            const std::vector<std::optional<std::string>>& channelInks) {
   const std::size_t n = strips.size();
   std::vector<Family> families(n, Family::neutral);
   std::vector<double> meanB(n, 0.0);
@@ -226,6 +231,11 @@ void InkChannelClassifier::classifyByColour(const Strips& strips) {
     families[i] = (h >= 45 && h < 135) ? Family::yellow : (h >= 135 && h < 290) ? Family::cyan : Family::magenta;
   }
   classifications.assign(n, Result{});
+  // Neutral inks would be named by density alone, whatever channel printed
+  // them; the channel, where known, places the ink.
+  const auto nameOf = [&](std::size_t strip, std::size_t lighter, const std::string& base) {
+    return strip < channelInks.size() && channelInks[strip] ? *channelInks[strip] : lightened(lighter, base);
+  };
 
   std::vector<std::size_t> neutral;
   for (std::size_t i = 0; i < n; ++i)
@@ -256,7 +266,7 @@ void InkChannelClassifier::classifyByColour(const Strips& strips) {
     auto members = sets[s];
     std::sort(members.begin(), members.end());
     const auto ordered = widestFirst(members, strips);
-    for (std::size_t p = 0; p < ordered.size(); ++p) classifications[ordered[p]] = {lightened(p, "Black"), role};
+    for (std::size_t p = 0; p < ordered.size(); ++p) classifications[ordered[p]] = {nameOf(ordered[p], p, "Black"), role};
   }
 
   const std::vector<std::pair<Family, std::string>> colours{
@@ -270,7 +280,7 @@ void InkChannelClassifier::classifyByColour(const Strips& strips) {
     if (members.empty()) continue;
     const CurveType role = toners[nextToner++];
     const auto ordered = widestFirst(members, strips);
-    for (std::size_t p = 0; p < ordered.size(); ++p) classifications[ordered[p]] = {lightened(p, base), role};
+    for (std::size_t p = 0; p < ordered.size(); ++p) classifications[ordered[p]] = {nameOf(ordered[p], p, base), role};
   }
 }
 

@@ -26,9 +26,13 @@ class InkChannelClassifier {
   };
   enum class Family { neutral, cyan, magenta, yellow };
 
-  // Classifies at once; one result per strip, in strip order.
+  // Classifies at once; one result per strip, in strip order. A strip whose
+  // printing channel is known (channelInks, by strip) is named by that
+  // channel's ink: its colour and density then give only its role, and the
+  // layout guessed from slot order gives way.
   InkChannelClassifier(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips,
-                       const std::optional<std::string>& fileName, bool allowPiezoProLayouts);
+                       const std::optional<std::string>& fileName, bool allowPiezoProLayouts,
+                       const std::vector<std::optional<std::string>>& channelInks = {});
 
   std::vector<Result> classifications;
   std::optional<InksetType> detectedInkset;
@@ -50,8 +54,9 @@ class InkChannelClassifier {
 
  private:
   bool classifyPiezoPro(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips,
-                        const std::optional<std::string>& fileName);
-  void classifyByColour(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips);
+                        const std::optional<std::string>& fileName, bool channelsKnown);
+  void classifyByColour(const std::vector<std::shared_ptr<v2InkChannelSettings>>& strips,
+                        const std::vector<std::optional<std::string>>& channelInks);
 };
 
 }  // namespace app

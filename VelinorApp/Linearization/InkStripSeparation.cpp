@@ -202,6 +202,8 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
   std::vector<std::vector<shared::CIELab>> ramps;
   std::size_t e = 0;
   const auto strips = inkStrips(m, separationLayout(m, hint, isDN));
+  // Readings that scatter more are evened out further.
+  const double reach = std::max(stripSmoothingReach, 2 * readingNoise(strips));
   // Every ramp starts with no ink. Strips that all start at one L* and fall to
   // depths of their own are inks read on the paper, listed from no ink: they
   // stay. Otherwise a DN strip that falls is a print listed from full ink, and
@@ -222,7 +224,7 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
       std::vector<double> smoothed = densities;
       for (std::size_t i = 1; i + 1 < densities.size(); ++i) {
         const double fitted = shared::convertDensityToLab(quadraticFit(densities, i));
-        const double L = lightness[i] + std::clamp(fitted - lightness[i], -stripSmoothingReach, stripSmoothingReach);
+        const double L = lightness[i] + std::clamp(fitted - lightness[i], -reach, reach);
         smoothed[i] = shared::CIELab::logD(shared::CIELab::fromL(L)).value_or(densities[i]);
       }
       columns[0] = std::move(smoothed);
@@ -268,49 +270,78 @@ namespace {
 
 std::string lightness(double value) { return platform::formatC("%.1f", value); }
 
-// Where a strip going one way goes back by more than noise before its
-// furthest reading: the step that climbs back and how far, against the
-// furthest reading before it. Past the furthest reading the ink has turned
-// back at full ink, which its ink limit cuts off.
-std::optional<std::string> reversal(const std::vector<shared::CIELab>& patches, bool lightToDark) {
+// How far a strip going one way goes back before its furthest reading: the
+// step that climbs back furthest, against the furthest reading before it.
+// Past the furthest reading the ink has turned back at full ink, which its
+// ink limit cuts off.
+struct Reversal {
+  double back = 0;
+  double from = 0, to = 0;
+  std::size_t fromStep = 0, toStep = 0;
+};
+Reversal reversal(const std::vector<shared::CIELab>& patches, bool lightToDark) {
   std::size_t furthest = 0;
   for (std::size_t k = 1; k < patches.size(); ++k)
     if (lightToDark ? patches[k].L < patches[furthest].L : patches[k].L > patches[furthest].L) furthest = k;
+  Reversal worst;
   double extreme = patches.front().L;
   std::size_t at = 0;
   for (std::size_t k = 1; k <= furthest; ++k) {
     const double back = lightToDark ? patches[k].L - extreme : extreme - patches[k].L;
-    if (back > inkStripNoise)
-      return std::string(lightToDark ? "falls and rises" : "rises and falls") + ": L* " + lightness(extreme) +
-             " at step " + std::to_string(at + 1) + ", then " + lightness(patches[k].L) + " at step " +
-             std::to_string(k + 1) + ", " + lightness(std::fabs(patches[k].L - extreme)) +
-             " back, more than measurement noise";
+    if (back > worst.back) worst = {back, extreme, patches[k].L, at, k};
     if (lightToDark ? patches[k].L < extreme : patches[k].L > extreme) extreme = patches[k].L, at = k;
   }
-  return std::nullopt;
+  return worst;
+}
+
+std::string told(const Reversal& r, bool lightToDark) {
+  return std::string(lightToDark ? "falls and rises" : "rises and falls") + ": L* " + lightness(r.from) +
+         " at step " + std::to_string(r.fromStep + 1) + ", then " + lightness(r.to) + " at step " +
+         std::to_string(r.toStep + 1) + ", " + lightness(r.back) + " back";
 }
 
 }  // namespace
 
+double readingNoise(const std::vector<std::vector<shared::CIELab>>& strips) {
+  // A reading's noise shows in how far it leaves the line through its
+  // neighbours; the median keeps the bend of a fast ink and a single bad
+  // reading out. One instrument read every strip: they share it.
+  std::vector<double> bends;
+  for (const auto& patches : strips)
+    for (std::size_t k = 1; k + 1 < patches.size(); ++k) {
+      const double bend = std::fabs(patches[k + 1].L - 2 * patches[k].L + patches[k - 1].L);
+      if (std::isfinite(bend)) bends.push_back(bend);
+    }
+  if (bends.empty()) return 0;
+  const auto middle = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2);
+  std::nth_element(bends.begin(), middle, bends.end());
+  // The median of |a − 2b + c| for readings of deviation σ is 0.6745 · √6 · σ.
+  return *middle / (0.6745 * std::sqrt(6.0));
+}
+
 InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
                                bool isDN) {
   InkStripReview review;
+  const double noise = readingNoise(strips);
+  // Paper read with noise spans a few deviations; an ink darkens further.
+  const double blankRange = std::max(blankStripRange, blankStripDeviations * noise);
   std::optional<bool> firstLightToDark;
+  double noted = 0;
   for (std::size_t e = 0; e < strips.size(); ++e) {
     const auto& patches = strips[e];
     if (patches.size() < 2) continue;
     double low = patches.front().L, high = patches.front().L;
     for (const auto& patch : patches) low = std::min(low, patch.L), high = std::max(high, patch.L);
-    if (!(high - low >= blankStripRange)) {
+    if (!(high - low >= blankRange)) {
       review.blankStrips.push_back(e);
       continue;
     }
     const std::string name = inkStripName(e, strips.size(), layout);
+    std::string named = name;
+    named[0] = 'S';
     const auto refuse = [&](const std::string& why) {
-      std::string text = name;
-      text[0] = 'S';
-      review.refusal = text + " " + why + ". A strip runs from the paper to full ink, and the file lists the strips one "
-                                          "after the other or step after step.";
+      review.refusal = named + " " + why + ". A strip runs from the paper to full ink, and the file lists the strips "
+                                           "one after the other or step after step.";
       return review;
     };
     const bool lightToDark = patches.front().L > patches.back().L;
@@ -320,11 +351,27 @@ InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& s
       return refuse(std::string(lightToDark ? "runs from light to dark" : "runs from dark to light") + ends +
                     ", the other way from the strips before it");
     if (!firstLightToDark) firstLightToDark = lightToDark;
-    if (const auto back = reversal(patches, lightToDark)) return refuse(*back);
+    // Noisy readings of a flat toe or shoulder go back by a few of their
+    // deviations; a strip read out of order, or a patch misread, goes back
+    // by far more than its readings scatter, and by a good part of its fall.
+    const Reversal back = reversal(patches, lightToDark);
+    const double allowed =
+        std::max(inkStripNoise, std::min(reversalDeviations * noise, reversalShareOfFall * (high - low)));
+    if (back.back > allowed)
+      return refuse(told(back, lightToDark) + ", more than its readings' noise allows (" + lightness(allowed) +
+                    " L* here)");
+    if (back.back > inkStripNoise && back.back > noted) {
+      noted = back.back;
+      review.noiseNote = named + " " + told(back, lightToDark) + ". That is within the noise of this file's readings "
+                                                                 "(about " + platform::formatC("%.2f", noise) +
+                         " L* a reading), so the strip was loaded and smoothed.";
+    }
   }
-  if (review.blankStrips.size() == strips.size() && !strips.empty())
-    review.refusal = "No strip carries a ramp: the L* of every strip spans less than " + lightness(blankStripRange) +
+  if (review.blankStrips.size() == strips.size() && !strips.empty()) {
+    review.refusal = "No strip carries a ramp: the L* of every strip spans less than " + lightness(blankRange) +
                      ", as on unprinted paper.";
+    review.noiseNote.reset();
+  }
   return review;
 }
 

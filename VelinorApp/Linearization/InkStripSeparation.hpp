@@ -51,16 +51,25 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
 struct InkStripReview {
   // Why the strips cannot make curves: a strip that runs from dark to light
   // (in positive work; in DN work strips may run either way, all alike), or
-  // one whose L* falls and rises by more than measurement noise before its
-  // darkest reading (a strip that turns back after it loads, cut at its ink
-  // limit: turnBackLimit). None when they can.
+  // one whose L* falls and rises before its darkest reading by more than its
+  // readings' noise allows (a strip that turns back after it loads, cut at
+  // its ink limit: turnBackLimit). None when they can.
   std::optional<std::string> refusal;
   // Strips whose L* spans less than a printed ramp does: no ink was printed
   // there (a chart with more strips than the printer has inks).
   std::vector<std::size_t> blankStrips;
+  // A strip loaded although a reading goes back by more than inkStripNoise:
+  // the one that goes back furthest, told as reading noise.
+  std::optional<std::string> noiseNote;
 };
-inline constexpr double inkStripNoise = 1.0;       // L* a reading may go back by
-inline constexpr double blankStripRange = 3.0;     // L* a strip with ink spans at least
+inline constexpr double inkStripNoise = 1.0;        // L* a reading may always go back by
+inline constexpr double blankStripRange = 3.0;      // L* a strip with ink spans at least
+inline constexpr double blankStripDeviations = 8;   // … and at least this many reading deviations
+inline constexpr double reversalDeviations = 8;     // a noisy strip may go back by this many deviations,
+inline constexpr double reversalShareOfFall = 0.25; // … but never by more than this share of its span
+// The deviation of a single reading, in L*, as the strips' readings scatter
+// about the line through their neighbours; 0 when nothing can be told.
+double readingNoise(const std::vector<std::vector<shared::CIELab>>& strips);
 InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
                                bool isDN);
 // The ink limit of a ramp (no ink first) that turns back past its furthest

@@ -96,7 +96,7 @@ void v2CustomCurveCreationManager::makeInkChannels(const std::vector<std::vector
     Channels channels;
     for (std::size_t i = 0; i < ramps.size(); ++i) channels.push_back(defaultChannel(ramps[i], i));
     originalInkChannels = channels;
-    const InkChannelClassifier classifier(originalInkChannels, loadedMeasurementFileName, isDN());
+    const InkChannelClassifier classifier(originalInkChannels, loadedMeasurementFileName, isDN(), stripInkNames);
     if (classifier.detectedInkset) inkset = *classifier.detectedInkset;
     for (CurveType type : {CurveType::GrayCurve1, CurveType::GrayCurve2, CurveType::TonerCurve1,
                            CurveType::TonerCurve2, CurveType::TonerCurve3})

@@ -49,6 +49,9 @@ class v2CustomCurveCreationManager {
   CorrectionCurveType correctionCurveType = CorrectionCurveType::positve;
   std::optional<std::string> loadedMeasurementFileName;
   std::optional<InkSeparationLayout> separationLayoutHint;
+  // The ink of the printer channel that printed each strip of the next
+  // makeInkChannels(), where the chart tells it; none for the rest.
+  std::vector<std::optional<std::string>> stripInkNames;
   std::optional<Curves> finalOutputQuad;
   std::vector<shared::CIELab> originalMeasurements;
   std::vector<std::vector<shared::CIELab>> separatedMeasurements;
@@ -147,6 +150,11 @@ std::vector<double> printedLightness(const v2CustomCurveCreationManager::Curves&
 v2CustomCurveCreationManager::Curves linearize(const v2CustomCurveCreationManager::Curves& curves,
                                                const v2CustomCurveCreationManager::Channels& channels,
                                                std::optional<PrinterModelType> printerModel = std::nullopt);
+// Shares of density of one curve group's inks, lightest first, step by step:
+// where a lighter ink hands over to the next darker one it withdraws slowly
+// while the darker ink is thin, faster as the darker builds up, and by the
+// last step as scheduled. The sum of the two at every step stays.
+void easeHandOvers(v2CustomCurveCreationManager::Curves& shares);
 v2CustomCurveCreationManager::Curves gammaAdjusted(const v2CustomCurveCreationManager::Curves& curves, double gamma,
                                                    bool isDN);
 v2CustomCurveCreationManager::Curves finishTonerCurves(const v2CustomCurveCreationManager::Curves& curves,

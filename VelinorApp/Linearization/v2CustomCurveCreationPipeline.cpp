@@ -119,6 +119,42 @@ Curves resampledTo256(const Curves& curves) {
 
 }  // namespace
 
+void easeHandOvers(Curves& shares) {
+  // Inks that overlap print less than their densities' sum, the more so the
+  // nearer alike their densities are. While the darker ink of a hand-over
+  // has hardly begun, each bit of the lighter ink withdrawn must come back
+  // as darker ink of more than its density, or the print steps back: the
+  // lighter ink gives way at most a pace of the darker's rise, from
+  // handOverSlowest while the darker is thin (r, its share over the
+  // lighter's) up to handOverFastest. Once the darker has built up it
+  // clears what it still holds over its last scheduled share steadily by
+  // the last step, rather than in a rush.
+  constexpr double handOverSlowest = 0.3, handOverFastest = 0.8;
+  const auto pace = [&](double r) { return std::min(handOverFastest, handOverSlowest + r); };
+  for (std::size_t lighter = 0; lighter + 1 < shares.size(); ++lighter) {
+    auto& light = shares[lighter];
+    auto& dark = shares[lighter + 1];
+    const std::size_t n = std::min(light.size(), dark.size());
+    if (n < 2) continue;
+    const std::vector<double> schedule = light;
+    for (std::size_t j = 1; j < n; ++j) {
+      const double pair = schedule[j] + dark[j];
+      const double rise = pair - (light[j - 1] + dark[j - 1]);
+      const double wanted = light[j - 1] - schedule[j];
+      if (!(wanted > 0) || !(rise >= 0)) {
+        light[j] = std::min(schedule[j], pair);
+      } else {
+        const double r = dark[j - 1] / std::max(light[j - 1], 1e-9);
+        const double g = pace(r);
+        const double steady = std::min(r, 1.0) * (light[j - 1] - schedule[n - 1]) / static_cast<double>(n - j);
+        light[j] = light[j - 1] - std::min(wanted, std::max(g * rise / (1 - g), steady));
+      }
+      light[j] = std::clamp(light[j], 0.0, pair);
+      dark[j] = pair - light[j];
+    }
+  }
+}
+
 std::vector<double> printedLightness(const Curves& curves, const Channels& channels,
                                      std::optional<PrinterModelType> printerModel) {
   if (!printerModel || curves.empty()) return {};
@@ -303,11 +339,14 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
       double reach = 0;
       for (const auto& curve : curves) reach += curve.empty() ? 0 : curve.back();
       const double perTone = inks[0].maximum() / (reach > 0 ? reach : 100);
+      for (auto& curve : curves)
+        for (double& v : curve) v *= perTone;
+      easeHandOvers(curves);
       for (std::size_t i = 0; i < curves.size() && i < active.size(); ++i) {
         const std::size_t ink = active.size() - 1 - i;
         const double crossOver = active[ink]->crossOverValue, limit = active[ink]->limit;
         if (!(crossOver > 0) || !std::isfinite(crossOver)) continue;
-        for (double& v : curves[i]) v = inks[ink].amountFor(v * perTone) * 100 * crossOver / limit;
+        for (double& v : curves[i]) v = inks[ink].amountFor(v) * 100 * crossOver / limit;
       }
     }
     return {curves, active};

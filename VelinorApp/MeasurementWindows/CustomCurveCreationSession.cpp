@@ -2,6 +2,7 @@
 
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
+#include "VelinorApp/MeasurementWindows/CustomCurveCreationMenus.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "platform/core/Numbers.hpp"
 #include "platform/core/Text.hpp"
@@ -39,7 +40,14 @@ CustomCurveCreationSession::StripReview CustomCurveCreationSession::reviewStrips
   const auto strips = inkStrips(pending.measurements, layout);
   const auto review = reviewInkStrips(strips, layout, isDN);
   result.refusal = review.refusal;
-  if (result.refusal || review.blankStrips.empty()) return result;
+  if (result.refusal) return result;
+  result.readingNote = review.noiseNote;
+  pending.chartStrips.clear();
+  if (strips.size() == inkSeparationTargetStrips)
+    for (std::size_t e = 0; e < strips.size(); ++e)
+      if (std::find(review.blankStrips.begin(), review.blankStrips.end(), e) == review.blankStrips.end())
+        pending.chartStrips.push_back(e);
+  if (review.blankStrips.empty()) return result;
   // A strip is named as the chart names it: by the ink of the printer's
   // channel it carries (strip A the first .quad channel, B the second, …),
   // and by its letter when the patches are named by strip and step.
@@ -92,6 +100,13 @@ void CustomCurveCreationSession::commit(const PendingInkMeasurement& pending) {
   model->withManager([&](v2CustomCurveCreationManager& m) {
     m.separationLayoutHint = pending.layoutHint;
     m.loadedMeasurementFileName = pending.fileName;
+    // A strip's ink goes to the channel that printed it, whatever its
+    // density makes it look like. The ink menu lists the printer's channels
+    // in order between "Select Ink" and "Not Used".
+    m.stripInkNames.clear();
+    const auto inks = inkChannelMenuItems(m.printerModel);
+    for (std::size_t e : pending.chartStrips)
+      m.stripInkNames.push_back(e + 2 < inks.size() ? std::optional(inks[e + 1]) : std::nullopt);
   });
 }
 

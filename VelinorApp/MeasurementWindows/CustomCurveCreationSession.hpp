@@ -29,7 +29,15 @@ struct PendingInkMeasurement {
   std::optional<std::string> fileName;
   std::size_t channelCount = 0;  // patches ÷ 21, rounded down
   std::optional<InkSeparationLayout> layoutHint;
+  // The chart strip of each strip of the measurement (blank strips taken
+  // out), where the chart tells which printer channel printed it: on the
+  // shipped Ink Separation Target strip A is the first .quad channel, B the
+  // second, … Empty when unknown.
+  std::vector<std::size_t> chartStrips;
 };
+
+// The strips of the Ink Separation Target the application ships.
+inline constexpr std::size_t inkSeparationTargetStrips = 10;
 
 class CustomCurveCreationSession {
  public:
@@ -47,9 +55,11 @@ class CustomCurveCreationSession {
   // What the strips of a file read say before it is loaded: why it cannot
   // make curves, or which strips carry no ink. Blank strips are taken out of
   // the pending load (the rest listed strip after strip); the note names them.
+  // The reading note tells a strip that goes back within its readings' noise.
   struct StripReview {
     std::optional<std::string> refusal;
     std::optional<std::string> note;
+    std::optional<std::string> readingNote;
   };
   StripReview reviewStrips(PendingInkMeasurement& pending) const;
 

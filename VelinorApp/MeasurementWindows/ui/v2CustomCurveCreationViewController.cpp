@@ -365,8 +365,9 @@ void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& fi
     else if (answer == 1) refused = session_.addToExisting(*pending);
     else return;
   }
-  if (refused) alert("Too Many Channels", CustomCurveCreationSession::tooManyChannelsText(*refused));
-  else if (strips.note) alert("Strips Without Ink", *strips.note);
+  if (refused) return alert("Too Many Channels", CustomCurveCreationSession::tooManyChannelsText(*refused));
+  if (strips.note) alert("Strips Without Ink", *strips.note);
+  if (strips.readingNote) alert("Noisy Readings", *strips.readingNote);
 }
 
 void v2CustomCurveCreationViewController::showMeasuredPatchGrid() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using namespace app;
@@ -177,6 +178,41 @@ TEST(InkChannelClassifier, PiezoProLayouts) {
   EXPECT_EQ(InkChannelClassifier(ten, "pzp.txt", true).detectedPiezoProLayout, std::nullopt);
 }
 
+// Strips whose printing channels the chart tells: each is named by its
+// channel, whatever its density, with the role its colour gives; a layout
+// guessed from slot order gives way, one the file name claims does not.
+TEST(InkChannelClassifier, KnownChannelsNameTheirStrips) {
+  using Names = std::vector<std::string>;
+  // Five grays on K, LC, LM, LK and LLK, the second not the second darkest.
+  const std::vector<std::shared_ptr<v2InkChannelSettings>> grays{neutral(20, 0), neutral(55, 0), neutral(70, 0),
+                                                                 neutral(35, 0), neutral(85, 0)};
+  const std::vector<std::optional<std::string>> channels{"Black", "Light Cyan", "Light Magenta", "Light Black",
+                                                         "Light Light Black"};
+  const InkChannelClassifier placed(grays, "Ink Separation Target.ti3", true, channels);
+  EXPECT_EQ(names(placed), (Names{"Black", "Light Cyan", "Light Magenta", "Light Black", "Light Light Black"}));
+  EXPECT_EQ(roles(placed), std::vector<CurveType>(5, CurveType::GrayCurve1));
+  // Unknown channels: named by density.
+  EXPECT_EQ(names(InkChannelClassifier(grays, "Ink Separation Target.ti3", true))[3], "Light Black");
+  // A toner keeps its role under its channel's name; a strip with no known
+  // channel keeps its density name.
+  const std::vector<std::shared_ptr<v2InkChannelSettings>> mixed{neutral(20, 0), strip(60, 40, 200), neutral(50, 0)};
+  const InkChannelClassifier toned(mixed, std::nullopt, true, {"Black", "Light Cyan", std::nullopt});
+  EXPECT_EQ(names(toned), (Names{"Black", "Light Cyan", "Light Black"}));
+  EXPECT_EQ(roles(toned), (std::vector<CurveType>{CurveType::GrayCurve1, CurveType::TonerCurve1, CurveType::GrayCurve1}));
+
+  // Eight strips in slot order would be guessed as the legacy layout; the
+  // chart's channels win. A file named for a layout keeps it.
+  std::vector<std::shared_ptr<v2InkChannelSettings>> eight;
+  std::vector<std::optional<std::string>> eightChannels;
+  for (int i = 0; i < 8; ++i) eight.push_back(neutral(10 + 9.0 * i, 0)), eightChannels.push_back("Ink " + std::to_string(i));
+  const InkChannelClassifier slots(eight, "target.txt", true, eightChannels);
+  EXPECT_EQ(slots.detectedPiezoProLayout, std::nullopt);
+  EXPECT_EQ(names(slots)[1], "Ink 1");
+  const std::vector<std::shared_ptr<v2InkChannelSettings>> four(grays.begin(), grays.begin() + 4);
+  const InkChannelClassifier named(four, "Study PZP warm.txt", true, {"Black", "Light Cyan", "Light Magenta", "Light Black"});
+  EXPECT_EQ(names(named), (Names{"Black", "Magenta", "Light Magenta", "Yellow"}));
+}
+
 TEST(InkChannelClassifier, NeutralSetsSplitByWarmth) {
   struct Case {
     std::vector<double> meanB;
@@ -338,6 +374,33 @@ TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
     patches[at].L += bump;
     return patches;
   };
+  // Flat at the paper for seven patches, then falling; one toe reading back.
+  const auto toe = [](double back) {
+    std::vector<shared::CIELab> patches(7, shared::CIELab(95, 0.3, -1));
+    for (std::size_t k = 7; k < 21; ++k) patches.emplace_back(95 - 4.5 * double(k - 6), 0.3, -1);
+    patches[4].L += back;
+    return patches;
+  };
+  // One reading above the paper, one below.
+  const auto blotched = [](std::vector<shared::CIELab> patches) {
+    patches[3].L += 1.7, patches[15].L -= 1.7;
+    return patches;
+  };
+  // Six strips of paper, then the strips given, all read with noise of
+  // 0.45 L* (a fixed draw).
+  const auto noisy = [&](std::vector<std::vector<shared::CIELab>> inked) {
+    std::vector<std::vector<shared::CIELab>> strips(6, ramp(95, 95));
+    strips.insert(strips.end(), inked.begin(), inked.end());
+    std::uint32_t state = 7;
+    const auto uniform = [&] { return double((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0; };
+    for (auto& patches : strips)
+      for (auto& patch : patches)
+        patch.L += 0.45 * std::sqrt(-2 * std::log(1 - uniform())) * std::cos(2 * std::numbers::pi * uniform());
+    return strips;
+  };
+  // Two halves of a ramp, the second starting 20 L* above where the first ends.
+  std::vector<shared::CIELab> outOfOrder = ramp(95, 30);
+  for (std::size_t k = 11; k < 21; ++k) outOfOrder[k].L += 20;
   struct Case {
     const char* what;
     std::vector<std::vector<shared::CIELab>> strips;
@@ -357,6 +420,11 @@ TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
        "Strip 2 of 2 (patches 22\u201342) runs from light to dark (L* 95.0 to 50.0), the other way", {}},
       {"a strip without ink", {ramp(95, 20), ramp(95.2, 94.8), ramp(95, 40)}, true, std::nullopt, {1}},
       {"no strip with ink", {ramp(95.2, 94.8), ramp(95, 94)}, false, "No strip carries a ramp", {0, 1}},
+      // Read with noise: six strips of paper, then strips with ink.
+      {"a flat toe back by 1.4 among noisy readings", noisy({toe(1.4)}), true, std::nullopt, {0, 1, 2, 3, 4, 5}},
+      {"noisy paper spanning more than 3", noisy({ramp(95, 40), blotched(ramp(95, 95))}), true, std::nullopt, {0, 1, 2, 3, 4, 5, 7}},
+      {"a strip out of order among noisy readings", noisy({outOfOrder}), true,
+       "Strip 7 of 7 (patches 127\u2013147) falls and rises", {0, 1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,4 +436,16 @@ TEST(InkStripReview, DirectionNoiseAndBlankStrips) {
     EXPECT_EQ(review.blankStrips, c.blank);
   }
   EXPECT_EQ(inkStripName(1, 3, InkSeparationLayout::strided), "strip 2 of 3 (every 3rd patch from patch 2)");
+  // A reading back by more than 1 L* within the noise loads, and is told.
+  const auto toeStrips = noisy({toe(1.4)});
+  EXPECT_NEAR(readingNoise(toeStrips), 0.45, 0.1);
+  const auto toeReview = reviewInkStrips(toeStrips, InkSeparationLayout::rowMajor, true);
+  ASSERT_TRUE(toeReview.noiseNote);
+  EXPECT_EQ(toeReview.noiseNote->rfind("Strip 7 of 7 (patches 127\u2013147) falls and rises: L* ", 0), 0u)
+      << *toeReview.noiseNote;
+  const auto paper = noisy({ramp(95, 40), blotched(ramp(95, 95))});
+  double low = 100, high = 0;
+  for (const auto& patch : paper.back()) low = std::min(low, patch.L), high = std::max(high, patch.L);
+  EXPECT_GT(high - low, blankStripRange);
+  EXPECT_FALSE(reviewInkStrips({ramp(95, 20, 10, 4.7)}, InkSeparationLayout::rowMajor, false).noiseNote);
 }

@@ -133,10 +133,12 @@ std::vector<Patch> targetPatches(std::string* header) {
   return patches;
 }
 
-// The chart printed with `inks` on channels 1, 2, … (a channel without an ink
-// prints nothing) and read patch by patch, listed as chartread lists them: in
-// the chart's own patch order, with its locations and device values.
-std::string measuredTarget(const std::vector<Ink>& inks, const std::function<double(std::size_t)>& noise = {}) {
+// The chart printed with `inks` on channels 1, 2, … or on the chart channels
+// given (a channel without an ink prints nothing) and read patch by patch,
+// listed as chartread lists them: in the chart's own patch order, with its
+// locations and device values.
+std::string measuredTarget(const std::vector<Ink>& inks, const std::function<double(std::size_t)>& noise = {},
+                           const std::vector<std::size_t>& inkChannels = {}) {
   std::string colorRep;
   const auto patches = targetPatches(&colorRep);
   const std::string rep = colorRep.substr(colorRep.find('"') + 1, colorRep.rfind('"') - colorRep.find('"') - 1);
@@ -149,12 +151,13 @@ std::string measuredTarget(const std::vector<Ink>& inks, const std::function<dou
   std::size_t n = 0;
   for (const auto& patch : patches) {
     double L = paperL, a = 0.2, b = -1.5;
-    for (std::size_t c = 0; c < patch.device.size() && c < inks.size(); ++c) {
-      const double t = patch.device[c] / 100;
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+      const std::size_t c = inkChannels.empty() ? i : inkChannels.at(i);
+      const double t = c < patch.device.size() ? patch.device[c] / 100 : 0;
       if (t <= 0) continue;
-      L -= inks[c].depth * (1 - std::pow(1 - t, inks[c].gamma));
-      a += inks[c].a * t;
-      b += inks[c].b * t;
+      L -= inks[i].depth * (1 - std::pow(1 - t, inks[i].gamma));
+      a += inks[i].a * t;
+      b += inks[i].b * t;
     }
     if (noise) L += noise(n);
     ++n;
@@ -545,7 +548,8 @@ TEST(InkSeparationTarget, TheShippedChartIsOneStripPerInkInTheOrderTheWindowSpli
 TEST(InkSeparationTarget, MeasuredItLoadsOneRowPerInkAndSavesEveryInkedChannel) {
   Rig rig;
   Window& w = *rig.window;
-  w.loadChannels(fileFrom("Ink Separation Target.ti3", measuredTarget(threeGrays)));
+  // Printed by the printer's K, LK and LLK channels: strips A, G and H.
+  w.loadChannels(fileFrom("Ink Separation Target.ti3", measuredTarget(threeGrays, {}, {0, 6, 7})));
 
   // The seven strips the printer had no ink for are named as the chart
   // names them (by the ink of the printer's channel each one carries, and by
@@ -553,8 +557,8 @@ TEST(InkSeparationTarget, MeasuredItLoadsOneRowPerInkAndSavesEveryInkedChannel) 
   ASSERT_EQ(rig.presenter.alertsShown().size(), 1u);
   EXPECT_EQ(rig.presenter.alertsShown()[0].messageText, "Strips Without Ink");
   EXPECT_EQ(rig.presenter.alertsShown()[0].informativeText,
-            "These strips carry no ink, so no channel was made from them: Y (strip D), LC (strip E), LM (strip F), "
-            "LK (strip G), LLK (strip H), strip I, strip J. Their L* spans less than 3.0, as on unprinted paper.");
+            "These strips carry no ink, so no channel was made from them: C (strip B), M (strip C), Y (strip D), "
+            "LC (strip E), LM (strip F), strip I, strip J. Their L* spans less than 3.0, as on unprinted paper.");
   EXPECT_EQ(rig.visibleRows(), 3u);
   std::vector<std::string> names;
   for (std::size_t row = 0; row < 3; ++row) names.push_back(w.inkRow(row).channelMenu->currentText().toStdString());

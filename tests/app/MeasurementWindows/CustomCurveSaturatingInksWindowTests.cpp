@@ -9,6 +9,7 @@
 #include "VelinorApp/CurveEditors/ui/ComponentCurveEditorViewController.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/CurveMath/InkChannelIndex.hpp"
+#include "VelinorApp/Linearization/InkStripSeparation.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v2CustomCurveCreationViewController.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Numbers.hpp"
@@ -86,19 +87,28 @@ struct Ink {
   int chartChannel = -1;  // the chart channel it prints on; -1: its place in the list
 };
 
-// Two ways overlapping inks darken: their densities add, or less than add
-// (each ink partly covers where another has already darkened the paper).
-enum class Mixing { densitiesAdd, subAdditive };
+// Ways overlapping inks darken: their densities add, or less than add (each
+// ink partly covers where another has already darkened the paper: a power
+// sum, or one ink layer that saturates as a whole at density 2.6). Each ink
+// alone prints its own density under every rule.
+enum class Mixing { densitiesAdd, subAdditive, layerSaturates };
 
 double printedL(const std::vector<Ink>& inks, const std::vector<double>& amounts, Mixing mixing,
                 double paper = paperL) {
-  double sum = 0, powers = 0;
+  constexpr double layer = 2.6;
+  double sum = 0, powers = 0, unsaturated = 0;
   for (std::size_t i = 0; i < inks.size(); ++i) {
     const double d = inks[i].density(std::clamp(amounts[i], 0.0, 1.0));
     sum += d;
     powers += std::pow(std::max(d, 0.0), 1.35);
+    unsaturated += -layer * std::log(1 - std::clamp(d, 0.0, layer * 0.999) / layer);
   }
-  return printedAt(mixing == Mixing::densitiesAdd ? sum : std::pow(powers, 1 / 1.35), paper);
+  switch (mixing) {
+    case Mixing::densitiesAdd: return printedAt(sum, paper);
+    case Mixing::subAdditive: return printedAt(std::pow(powers, 1 / 1.35), paper);
+    case Mixing::layerSaturates: return printedAt(layer * (1 - std::exp(-unsaturated / layer)), paper);
+  }
+  return paper;
 }
 
 // An instrument's reading noise: normal, of a given standard deviation in
@@ -149,27 +159,37 @@ std::vector<Patch> shippedTargetPatches(std::string* colorRep) {
   return patches;
 }
 
-// The chart printed with ink i on chart channel i or on its own channel (the
-// other channels print nothing) and read as chartread lists it. Each ink
-// alone on the paper: the reading is the model's, plus the noise.
+// The L* the chart's patches read, in its own order, with ink i on chart
+// channel i or on its own channel (the other channels print nothing). Each
+// ink alone on the paper: the reading is the model's, plus the noise.
+std::vector<double> chartReadings(const std::vector<Patch>& patches, const std::vector<Ink>& inks, double paper,
+                                  ReadingNoise& noise) {
+  std::vector<double> readings;
+  for (const auto& patch : patches) {
+    std::vector<double> amounts;
+    for (std::size_t c = 0; c < inks.size(); ++c)
+      amounts.push_back(patch.device.at(inks[c].chartChannel < 0 ? c : std::size_t(inks[c].chartChannel)) / 100);
+    readings.push_back(printedL(inks, amounts, Mixing::densitiesAdd, paper) + noise());
+  }
+  return readings;
+}
+
+// The chart read as chartread lists it.
 fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks, double paper = paperL,
                        ReadingNoise noise = ReadingNoise(0, 0)) {
   std::string rep;
   const auto patches = shippedTargetPatches(&rep);
+  const auto readings = chartReadings(patches, inks, paper, noise);
   const std::size_t channels = patches.front().device.size();
   std::string text = "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"Argyll "
                      "chartread\"\nDEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"" + rep + "_LAB\"\n\nNUMBER_OF_FIELDS " +
                      std::to_string(channels + 5) + "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC";
   for (std::size_t c = 0; c < channels; ++c) text += " " + rep + "_" + std::to_string(c);
   text += " LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(patches.size()) + "\nBEGIN_DATA\n";
-  for (const auto& patch : patches) {
-    std::vector<double> amounts;
-    for (std::size_t c = 0; c < inks.size(); ++c)
-      amounts.push_back(patch.device.at(inks[c].chartChannel < 0 ? c : std::size_t(inks[c].chartChannel)) / 100);
-    const double L = printedL(inks, amounts, Mixing::densitiesAdd, paper) + noise();
-    text += patch.id + " " + patch.location;
-    for (double v : patch.device) text += " " + platform::formatC("%.5f", v);
-    text += " " + platform::formatC("%.4f 0.3000 -1.1000", L) + "\n";
+  for (std::size_t n = 0; n < patches.size(); ++n) {
+    text += patches[n].id + " " + patches[n].location;
+    for (double v : patches[n].device) text += " " + platform::formatC("%.5f", v);
+    text += " " + platform::formatC("%.4f 0.3000 -1.1000", readings[n]) + "\n";
   }
   const fs::path file = testsupport::temporaryHome() / name;
   platform::writeFileAtomically(file, text + "END_DATA\n");
@@ -286,14 +306,14 @@ TEST(CustomCurveSaturatingInksWindow, SavedGrayCurvePrintsItsTargetAndNeverLight
   const Case cases[] = {
       {"three inks, exponential",
        "Ink Separation Target.ti3",
-       {{"Black", exponential(1.85, 2.6)},
-        {"Light Black", exponential(0.95, 2.6)},
-        {"Light Light Black", exponential(0.42, 2.6)}}},
+       {{"Black", exponential(1.85, 2.6), 0},
+        {"Light Black", exponential(0.95, 2.6), 6},
+        {"Light Light Black", exponential(0.42, 2.6), 7}}},
       {"three inks, hyperbolic",
        "Ink Separation Target.ti3",
-       {{"Black", hyperbolic(1.6, 0.6)},
-        {"Light Black", hyperbolic(0.75, 0.6)},
-        {"Light Light Black", hyperbolic(0.3, 0.6)}}},
+       {{"Black", hyperbolic(1.6, 0.6), 0},
+        {"Light Black", hyperbolic(0.75, 0.6), 6},
+        {"Light Light Black", hyperbolic(0.3, 0.6), 7}}},
       // A warm four-ink neutral set in the colour channels, named by its file.
       {"four inks, mixed shapes",
        "Ink Separation Target piezopro warm.ti3",
@@ -390,22 +410,23 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
         {"Light Black", tanhShape(0.27, 2)}},
        0,
        {0}},
+      // Gray inks in the C and M channels (strips B and C).
       {"three inks, early K, logistic LK, tanh LLK",
        plain,
        "Gray_Curve_1",
-       {{"Black", saturatingBlack}, {"Light Black", logistic(1.3, 6)}, {"Light Light Black", tanhShape(0.5, 2)}},
+       {{"Black", saturatingBlack}, {"Cyan", logistic(1.3, 6)}, {"Magenta", tanhShape(0.5, 2)}},
        0,
        {0}},
       {"three inks, early K, logistic LK, tanh LLK, noisy",
        plain,
        "Gray_Curve_1",
-       {{"Black", saturatingBlack}, {"Light Black", logistic(1.3, 6)}, {"Light Light Black", tanhShape(0.5, 2)}},
+       {{"Black", saturatingBlack}, {"Cyan", logistic(1.3, 6)}, {"Magenta", tanhShape(0.5, 2)}},
        0.3,
        {1, 2, 3}},
       {"three inks, a K that turns back, noisy",
        plain,
        "Gray_Curve_1",
-       {{"Black", turningBlack}, {"Light Black", exponential(0.8, 2.4)}, {"Light Light Black", tanhShape(0.35, 2)}},
+       {{"Black", turningBlack}, {"Cyan", exponential(0.8, 2.4)}, {"Magenta", tanhShape(0.35, 2)}},
        0.3,
        {4, 5, 6}},
   };
@@ -451,9 +472,9 @@ TEST(CustomCurveSaturatingInksWindow, InkSetsOfOtherShapesAndNoisyReadingsPrintT
 TEST(CustomCurveSaturatingInksWindow, StripThatTurnsBackAtFullInkLoadsCutAtItsInkLimit) {
   const Density saturating = exponential(1.55, 2.4);
   const std::vector<Ink> inks{
-      {"Black", [=](double u) { return saturating(u) - 11 * std::pow(std::max(0.0, u - 0.9), 2); }},
-      {"Light Black", exponential(0.8, 2.4)},
-      {"Light Light Black", exponential(0.35, 2.4)}};
+      {"Black", [=](double u) { return saturating(u) - 11 * std::pow(std::max(0.0, u - 0.9), 2); }, 0},
+      {"Light Black", exponential(0.8, 2.4), 6},
+      {"Light Light Black", exponential(0.35, 2.4), 7}};
   // The saturation point in the model: the least ink within 1 L* of the
   // darkest the black prints.
   double darkest = 100;
@@ -485,4 +506,128 @@ TEST(CustomCurveSaturatingInksWindow, StripThatTurnsBackAtFullInkLoadsCutAtItsIn
   const Figures f = figuresOf(lightness, 1.2);
   EXPECT_LE(f.largestStepBack, 0.01) << "step " << f.backAt;
   EXPECT_LE(lightness.back(), darkest + 1.2);
+}
+
+namespace {
+
+// Ink sets a printer holds, each ink on the strip of the channel it sits in:
+// A K, E LC, F LM, G LK, H LLK.
+struct InkSet {
+  const char* title;
+  double paper;
+  std::vector<Ink> inks;  // in strip order
+};
+std::vector<InkSet> printerInkSets() {
+  // At the paper's white for the first 30 % of its range.
+  const Density longToeBlack = [](double u) { return u < 0.3 ? 0.0 : 1.8 * std::pow((u - 0.3) / 0.7, 1.4); };
+  // A matte paper: L* 92 to 22 at full black.
+  const double matteBlack = std::log10(luminance(92) / luminance(22));
+  return {
+      {"early-saturating light inks",
+       paperL,
+       {{"Black", logistic(1.8, 6), 0},
+        {"Light Black", earlySaturating(0.75), 6},
+        {"Light Light Black", earlySaturating(0.32), 7}}},
+      {"long-toe black",
+       paperL,
+       {{"Black", longToeBlack, 0}, {"Light Black", tanhShape(0.8, 2), 6}, {"Light Light Black", tanhShape(0.3, 2), 7}}},
+      {"four inks",
+       paperL,
+       {{"Black", logistic(1.9, 6), 0},
+        {"Light Cyan", tanhShape(0.2, 1.5), 4},
+        {"Light Black", tanhShape(0.95, 2), 6},
+        {"Light Light Black", earlySaturating(0.45), 7}}},
+      {"five grays",
+       paperL,
+       {{"Black", logistic(2.0, 6), 0},
+        {"Light Cyan", tanhShape(0.7, 2), 4},
+        {"Light Magenta", powerToe(0.4, 1.5), 5},
+        {"Light Black", exponential(1.2, 2.4), 6},
+        {"Light Light Black", tanhShape(0.2, 1.5), 7}}},
+      {"matte paper", 92, {{"Black", tanhShape(matteBlack, 2), 0}, {"Light Black", logistic(0.8, 6), 6}}},
+      {"dark LK", paperL, {{"Black", earlySaturating(1.7), 0}, {"Light Black", logistic(1.3, 6), 6}}},
+      {"two dark inks", paperL, {{"Black", tanhShape(1.8, 2), 0}, {"Light Black", exponential(1.45, 2.6), 6}}},
+  };
+}
+
+}  // namespace
+
+// The strips of every set, read with ordinary noise under 200 seeds: no
+// reading's scatter makes a strip look out of order, and no strip with ink
+// looks blank.
+TEST(CustomCurveSaturatingInksWindow, NoisyReadingsOfRealInkSetsAreNeverRefused) {
+  std::string rep;
+  const auto patches = shippedTargetPatches(&rep);
+  for (const auto& set : printerInkSets())
+    for (const double deviation : {0.3, 0.5}) {
+      std::size_t refused = 0, blankInks = 0;
+      std::string first;
+      for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        ReadingNoise noise(deviation, seed);
+        std::vector<shared::CIELab> readings;
+        for (double L : chartReadings(patches, set.inks, set.paper, noise)) readings.emplace_back(L, 0.3, -1.1);
+        const auto review = reviewInkStrips(inkStrips(readings, InkSeparationLayout::rowMajor),
+                                            InkSeparationLayout::rowMajor, true);
+        if (review.refusal && first.empty()) first = *review.refusal;
+        refused += review.refusal ? 1 : 0;
+        for (const auto& ink : set.inks)
+          if (std::count(review.blankStrips.begin(), review.blankStrips.end(), std::size_t(ink.chartChannel)))
+            ++blankInks;
+      }
+      std::cout << platform::formatC("%s, noise %.1f: %zu of 200 refused\n", set.title, deviation, refused);
+      EXPECT_EQ(refused, 0u) << set.title << ", noise " << deviation << ": " << first;
+      EXPECT_EQ(blankInks, 0u) << set.title << ", noise " << deviation;
+    }
+}
+
+// Each set opened in the window Window ▸ Custom Curve Creation… opens, read
+// with 0.3 and 0.5 L* of noise: the file loads, every strip's ink lands in the
+// channel that printed it, and the saved gray curve hardly prints lighter
+// with more input, whether the inks' densities add or less than add; at
+// 0.3 L* it prints within 1 L* of its target on most seeds.
+TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverStepsBack) {
+  const std::pair<Mixing, const char*> rules[] = {{Mixing::densitiesAdd, "densities add"},
+                                                  {Mixing::subAdditive, "power sum 1.35"},
+                                                  {Mixing::layerSaturates, "layer saturates"}};
+  for (const auto& set : printerInkSets())
+    for (const double deviation : {0.3, 0.5}) {
+      const std::vector<std::uint32_t> seeds = deviation < 0.4 ? std::vector<std::uint32_t>{21, 22, 23}
+                                                               : std::vector<std::uint32_t>{31, 32};
+      std::size_t onTarget = 0;
+      for (const std::uint32_t seed : seeds) {
+        const std::string title = platform::formatC("%s, noise %.1f, seed %u", set.title, deviation, seed);
+        SCOPED_TRACE(title);
+        Opened o(true);
+        o.open(measuredChart("Ink Separation Target.ti3", set.inks, set.paper, ReadingNoise(deviation, seed)));
+        ASSERT_FALSE(o.refused());
+        ASSERT_EQ(o.window.session().channelCount(), set.inks.size());
+        for (std::size_t row = 0; row < set.inks.size(); ++row) {
+          EXPECT_EQ(o.window.inkRow(row).channelMenu->currentText().toStdString(), set.inks[row].name);
+          EXPECT_EQ(o.window.inkRow(row).typeMenu->currentText().toStdString(), "Gray Curve 1");
+        }
+        const auto quad = o.savedGrayCurve(platform::formatC("set %s %.1f %u", set.title, deviation, seed));
+        ASSERT_TRUE(quad);
+        for (const auto& ink : set.inks) {
+          const auto& channel =
+              quad->inputQuadCurveArray->at(std::size_t(inkChannelIndex(ink.name, PrinterModelType::P800)));
+          EXPECT_GT(*std::max_element(channel.begin(), channel.end()), 0.05 * 65535) << ink.name;
+        }
+        for (const auto& [mixing, rule] : rules) {
+          const auto lightness = printedRamp(*quad, set.inks, mixing, set.paper);
+          const Figures f = figuresOf(lightness, 1.2);
+          std::cout << platform::formatC("%s, %s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
+                                         title.c_str(), rule, f.worstMiss, f.missAt, f.largestStepBack, f.backAt);
+          // Densities that add are what the curve is built for; under inks
+          // that less than add, the hand-over to the black is eased, and
+          // noise of 0.5 L* in the strips leaves ripples of its own.
+          const bool stated = mixing == Mixing::densitiesAdd;
+          const double allowed = deviation < 0.4 ? (stated ? 0.2 : 0.5) : (stated ? 0.3 : 0.7);
+          EXPECT_LE(f.largestStepBack, allowed) << rule << ", step " << f.backAt;
+          if (mixing == Mixing::densitiesAdd) onTarget += f.worstMiss <= 1.0 ? 1 : 0;
+        }
+      }
+      if (deviation < 0.4) {
+        EXPECT_GE(onTarget, seeds.size() - 1) << set.title;
+      }
+    }
 }
