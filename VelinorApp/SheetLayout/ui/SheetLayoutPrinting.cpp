@@ -242,7 +242,7 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   auto requestID = std::make_shared<std::optional<std::string>>();
   // The job outlives the window; the window hears it while it is shown.
   auto job = std::make_shared<SheetPrintJob>(document, cache_);
-  observedJobs_.push_back(job->observe(*this));
+  jobsSeen_[job.get()] = JobSeen{job->observe(*this), {}, {}};
   // Written and sent on the operation's send queue; the window keeps
   // answering and hears how far the PDF got.
   operation->sending = [job](const platform::PrintInfo& info) { job->sendBegan(info.printerName); };
@@ -278,12 +278,13 @@ void SheetLayoutViewController::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // Closed (not minimised): its jobs go on unobserved and tell the log.
   if (event->spontaneous()) return;
-  observedJobs_.clear();
   jobsSeen_.clear();
 }
 
 void SheetLayoutViewController::sheetSendBegan(SheetPrintJob& job, const std::string& printer) {
-  jobsSeen_[&job] = JobSeen{beginSending(printer), {}};
+  auto& seen = jobsSeen_[&job];
+  seen.send = beginSending(printer);
+  seen.stoppedText.clear();
 }
 
 void SheetLayoutViewController::sheetSendProgressed(SheetPrintJob&, const std::string& printer, double fraction) {
@@ -293,7 +294,7 @@ void SheetLayoutViewController::sheetSendProgressed(SheetPrintJob&, const std::s
 void SheetLayoutViewController::sheetSendEnded(SheetPrintJob& job, const platform::PrintInfo& info, bool success,
                                                const std::string& error) {
   const auto send = jobsSeen_[&job].send;
-  // Only a job the server took is heard from again.
+  // Only a job the server took is heard from again; the rest is let go.
   if (!success) jobsSeen_.erase(&job);
   sheetPrintOperationDidRun(info, success, error, send);
 }

@@ -377,9 +377,10 @@ class SheetLayoutViewController : public QWidget,
   int pendingPrints_ = 0;
   std::optional<std::uint64_t> sending_;
   std::uint64_t sendsBegun_ = 0;
-  // The jobs this window observes, and what it told of each.
-  std::vector<std::shared_ptr<void>> observedJobs_;
+  // The jobs this window observes (until it closes or they end), and what
+  // it told of each.
   struct JobSeen {
+    std::shared_ptr<void> observation;
     std::optional<std::uint64_t> send;
     QString stoppedText;
   };
