@@ -11,39 +11,13 @@
 #include "platform/ui/QtFilePanelPresenter.hpp"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminate(int) {
-  const char byte = 1;
-  // Only async-signal-safe work here; the event loop does the quitting.
-  [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Caught before anything slow starts: a session ending during a loaded
   // start still gets a clean quit, the byte waits in the pipe for the loop.
-  const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0;
-  if (signalsCaught) {
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-  }
+  app::catchQuitSignals();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velinor");
@@ -59,33 +33,23 @@ int main(int argc, char** argv) {
   // while it waits for its turn ends it as Quit would, nothing handed over.
   const auto files = app::launchFiles(QApplication::arguments());
   app::InstanceChannel instance;
-  const auto signalled = [signalsCaught] {
-    pollfd pending{signalPipe[0], POLLIN, 0};
-    return signalsCaught && ::poll(&pending, 1, 0) > 0;
-  };
+  const auto signalled = [] { return app::quitSignalPending(); };
   switch (instance.claim(
       files, [](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); },
-      std::chrono::seconds(10), signalled)) {
+      std::chrono::seconds(10), signalled,
+      [] { std::fputs("Velinor is quitting; this launch starts once it has ended.\n", stderr); })) {
     case app::InstanceChannel::Claim::first: break;
     case app::InstanceChannel::Claim::handedOver:
     case app::InstanceChannel::Claim::stopped: return 0;
     case app::InstanceChannel::Claim::unanswered:
       std::fputs("Velinor is already running but did not answer; the files were not handed over.\n", stderr);
       return 1;
+    case app::InstanceChannel::Claim::quitting:
+      std::fputs("Velinor is still quitting; start it again once it has ended. The files were not opened.\n", stderr);
+      return 1;
   }
 
-  if (signalsCaught) {
-    // Read without waiting: the handler may have written several bytes.
-    ::fcntl(signalPipe[0], F_SETFL, ::fcntl(signalPipe[0], F_GETFL) | O_NONBLOCK);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
-      char bytes[64];
-      while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-      }
-      notifier->setEnabled(false);
-      app::quitForSignal();
-    });
-  }
+  app::watchQuitSignals();
 
   platform::MainQueueExecutor::install();
   platform::QtAlertPresenter alerts;

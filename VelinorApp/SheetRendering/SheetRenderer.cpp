@@ -1,5 +1,8 @@
 #include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,17 +99,19 @@ Image mirroredAcrossWidth(const Image& image) {
 
 // ---- SheetRaster
 
+constexpr const char* sheetFolderPrefix = "velinor-sheet-";
+constexpr const char* sheetFolderLock = "in-use";
+
 SheetRaster::SheetRaster(SheetRaster&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), file_(std::exchange(other.file_, {})), width_(other.width_),
-      height_(other.height_), format_(other.format_), ppi_(other.ppi_) {}
+    : folder_(std::exchange(other.folder_, {})), lockFd_(std::exchange(other.lockFd_, -1)),
+      file_(std::exchange(other.file_, {})), width_(other.width_), height_(other.height_), format_(other.format_),
+      ppi_(other.ppi_) {}
 
 SheetRaster& SheetRaster::operator=(SheetRaster&& other) noexcept {
   if (this == &other) return *this;
-  if (!folder_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  release();
   folder_ = std::exchange(other.folder_, {});
+  lockFd_ = std::exchange(other.lockFd_, -1);
   file_ = std::exchange(other.file_, {});
   width_ = other.width_;
   height_ = other.height_;
@@ -115,24 +120,70 @@ SheetRaster& SheetRaster::operator=(SheetRaster&& other) noexcept {
   return *this;
 }
 
-SheetRaster::~SheetRaster() {
-  if (folder_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+SheetRaster::~SheetRaster() { release(); }
+
+void SheetRaster::release() {
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    folder_.clear();
+  }
+  // Only once the folder is gone: a sweep must not take it while it goes.
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double ppi) {
-  std::string pattern = (fs::temp_directory_path() / "velinor-sheet-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / (std::string(sheetFolderPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))  // made 0700: the raster is private
     throw ImageError(ImageError::Kind::writeFailed, std::string("No temporary folder for the sheet: ") + std::strerror(errno));
   SheetRaster raster;
   raster.folder_ = pattern;
+  // Locked before it has its name, so a sweep never finds it unlocked.
+  const fs::path lock = raster.folder_ / sheetFolderLock;
+  fs::path unnamed = lock;
+  unnamed += ".new";
+  const int fd = ::open(unnamed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(unnamed.c_str(), lock.c_str()) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw ImageError(ImageError::Kind::writeFailed, std::string("No temporary folder for the sheet: ") + std::strerror(error));
+  }
+  raster.lockFd_ = fd;
   raster.file_ = raster.folder_ / "sheet.tif";
   raster.width_ = width;
   raster.height_ = height;
   raster.format_ = format;
   raster.ppi_ = ppi;
   return raster;
+}
+
+int SheetRaster::removeAbandonedFolders(const fs::path& temporaryFolder) {
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path folder = it->path();
+    if (!folder.filename().string().starts_with(sheetFolderPrefix)) continue;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    const fs::path lock = folder / sheetFolderLock;
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    bool abandoned = false;
+    if (fd >= 0) {
+      abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    } else if (errno == ENOENT) {
+      const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime);
+      abandoned = age > std::chrono::minutes(1);
+    }
+    if (abandoned) {
+      std::error_code ignored;
+      if (fs::remove_all(folder, ignored) > 0 && !ignored) ++removed;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (removed > 0)
+    sheetOutputLog().info("removed " + std::to_string(removed) + " sheet raster folder(s) left by a render that never ended");
+  return removed;
 }
 
 bool SheetRaster::saveAs(const fs::path& path, const std::function<bool()>& mayCommit) const {

@@ -19,7 +19,9 @@ namespace app {
 // A finished sheet raster. It is never held as one frame in memory: the
 // render streams it into an uncompressed TIFF (with its resolution tag) in a
 // private temporary folder, removed with the raster; saving links or copies
-// that file into place.
+// that file into place. The folder holds a lock for the raster's life, so a
+// later launch can tell a folder left by a process that ended mid-render
+// (killed, or quit without unwinding) from one a running process uses.
 class SheetRaster {
  public:
   SheetRaster(const SheetRaster&) = delete;
@@ -48,9 +50,17 @@ class SheetRaster {
   // A raster in a new private folder; the caller writes file().
   static SheetRaster make(int width, int height, platform::PixelFormat format, double ppi);
 
+  // Removes the sheet folders in `temporaryFolder` that no running process
+  // holds, and returns how many went. A folder without a lock (one being
+  // made this moment, or left by an older build) goes only once it is a
+  // minute old. Never throws.
+  static int removeAbandonedFolders(const std::filesystem::path& temporaryFolder);
+
  private:
   SheetRaster() = default;
+  void release();
   std::filesystem::path folder_;
+  int lockFd_ = -1;
   std::filesystem::path file_;
   int width_ = 0, height_ = 0;
   platform::PixelFormat format_ = platform::PixelFormat::gray16;

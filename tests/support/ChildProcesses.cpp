@@ -3,7 +3,11 @@
 #include "platform/core/Process.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -149,6 +155,88 @@ ChildOptions asOrdinaryUser() {
 
 ChildRun runChild(const std::string& name, const ChildOptions& options) {
   return runOne(childRequest(name, options));
+}
+
+bool ranInAProcessOfItsOwn() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test) return false;
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  const char* const ownVariable = "VELINOR_OWN_PROCESS";
+  if (const char* own = std::getenv(ownVariable); own && name == own) return false;
+  platform::ProcessRequest request;
+  request.executable = fs::read_symlink("/proc/self/exe");
+  request.arguments = {"--gtest_filter=" + name};
+  request.environmentAdditions = {{ownVariable, name}};
+  request.mergeStderr = true;
+  request.timeout = std::chrono::minutes(10);
+  const ChildRun run = runOne(request);
+  if (run.exitStatus != 0) ADD_FAILURE() << name << " in a process of its own ended with " << run.exitStatus << ":\n" << run.output;
+  return true;
+}
+
+StartedProcess::StartedProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment, const std::string& outputFile)
+    : outputFile_(outputFile) {
+  std::vector<std::string> words{executable};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string word = *entry;
+    const auto equals = word.find('=');
+    if (equals != std::string::npos) variables[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  for (const auto& [name, value] : environment) variables[name] = value;
+  std::vector<std::string> settings;
+  for (const auto& [name, value] : variables) settings.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (auto& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || in < 0) throw std::runtime_error("cannot open " + outputFile + " or /dev/null");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    std::_Exit(127);
+  }
+  ::close(out);
+  ::close(in);
+  if (pid_ < 0) throw std::runtime_error(std::string("cannot start ") + executable + ": " + std::strerror(errno));
+}
+
+StartedProcess::~StartedProcess() {
+  if (pid_ > 0 && running()) stop(SIGKILL, std::chrono::seconds(10));
+}
+
+bool StartedProcess::running() { return !wait(std::chrono::milliseconds(0)); }
+
+std::optional<int> StartedProcess::wait(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!status_) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    else if (ended < 0) status_ = -1;
+    else if (std::chrono::steady_clock::now() >= deadline) break;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}
+
+std::optional<int> StartedProcess::stop(int signal, std::chrono::milliseconds bound) {
+  if (!running()) return status_;
+  ::kill(pid_, signal);
+  return wait(bound);
+}
+
+std::string StartedProcess::output() const {
+  std::ifstream file(outputFile_);
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 ChildHome::ChildHome() {

@@ -9,6 +9,7 @@
 // is ready and blocks reading it; once every child is ready the parent closes
 // its end and all of them go at the same moment.
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -46,6 +47,38 @@ std::vector<ChildRun> runChildrenTogether(const std::string& name, std::size_t c
 
 // One child, without a barrier.
 ChildRun runChild(const std::string& name, const ChildOptions& options = {});
+
+// Runs the current test again, alone, in a child process of the test binary
+// and reports the child's failures as this test's; for a test that an
+// earlier test of the same process would break through state kept for the
+// process's life. True when it did so: the caller then skips its own run.
+// Inside that child it returns false and the test runs there.
+bool ranInAProcessOfItsOwn();
+
+// A program started in the background (a launch of the application), its
+// standard output and error in one file; killed when it goes, if it still runs.
+class StartedProcess {
+ public:
+  StartedProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, const std::string& outputFile);
+  ~StartedProcess();
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+
+  int pid() const { return pid_; }
+  bool running();
+  // Sends the signal and waits up to `bound` for the end: the exit status
+  // (128 + the signal when one ended it), none when it still runs.
+  std::optional<int> stop(int signal, std::chrono::milliseconds bound);
+  // Waits up to `bound` for it to end by itself.
+  std::optional<int> wait(std::chrono::milliseconds bound);
+  std::string output() const;
+
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
+  std::string outputFile_;
+};
 
 // For a child that runs as another user: a fresh HOME of its own under
 // TMPDIR with the XDG folders below it, removed when it goes.

@@ -5,21 +5,21 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFormLayout>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 #include <atomic>
-#include <sstream>
 
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
-#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
 #include "VelinorApp/PrintQueue/ui/PrintQueueWindowLauncher.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/SheetOutput/SheetPDFJob.hpp"
 #include "VelinorApp/SheetOutput/SheetPrintAction.hpp"
+#include "VelinorApp/SheetOutput/SheetPrintJob.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
@@ -28,7 +28,6 @@
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
-#include "platform/core/DispatchGroup.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -51,88 +50,19 @@ std::shared_ptr<platform::MenuItem> itemWithSelector(const platform::Menu& menu,
   return nullptr;
 }
 
-// What the job recorder said, one trace line per line.
-void traceLines(const std::string& text) {
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) platform::traceLine(line);
-}
-
-// Job rows being written; quitting waits for them, so a sheet sent just
-// before keeps its row.
-platform::DispatchGroup& jobWrites() {
-  static auto* writes = new platform::DispatchGroup;  // outlives the queue's last item
-  return *writes;
-}
-
 void waitForJobWritesWhenQuitting() {
   static bool connected = false;
   if (connected || !QCoreApplication::instance()) return;
   connected = true;
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+    // The windows the quit closed go first, so nothing the wait runs can
+    // reach one: their jobs end and are recorded on their own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A sheet still going out ends first: its did-run starts its row.
     platform::PrintOperation::waitForSends();
     platform::drainMainQueue();
-    jobWrites().wait();
+    SheetPrintJob::rowWrites().wait();
   });
-}
-
-// Records without the window: the job carries its document and cache.
-void recordSheetJob(const SheetDocument& document, const platform::PrintInfo& info, const std::string& status,
-                    std::shared_ptr<SourceImageCache> cache,
-                    std::function<void(std::optional<std::int64_t>)> completion) {
-  auto& store = SorvaneStore::shared();
-  auto database = store.database();
-  if (!SorvaneFeatureSet::current().jobHistory || !database) {
-    if (completion) completion(std::nullopt);
-    return;
-  }
-  std::ostringstream said;
-  auto job = SheetJobRecorder::capture(document, info, store.sourceApp(), status, *cache, said);
-  traceLines(said.str());
-  waitForJobWritesWhenQuitting();
-  jobWrites().async(platform::DispatchQueue::global(platform::QoS::utility),
-                    [database, job = std::move(job), document, cache = std::move(cache),
-                     completion = std::move(completion)]() mutable {
-                      std::ostringstream said;
-                      const auto id = SheetJobRecorder::write(database, std::move(job), document, cache.get(), said);
-                      traceLines(said.str());
-                      if (completion) platform::mainQueue().async([completion, id] { completion(id); });
-                    });
-}
-
-// A sheet the server took: its row, then the server followed to the job's
-// end, marking the row failed when the job is aborted or cancelled. The
-// window, while it lives, tells each turn on its status line.
-void recordSentSheet(const SheetDocument& document, std::shared_ptr<SourceImageCache> cache,
-                     const platform::PrintInfo& operationInfo, std::optional<std::string> requestID,
-                     std::weak_ptr<SheetLayoutViewController*> weak) {
-  const std::string printer = operationInfo.printerName;
-  // The history holds what the job carried.
-  recordSheetJob(
-      document, MediaPresetCapture::ownSettingsOnly(operationInfo), "done", std::move(cache),
-      [weak, requestID, printer](std::optional<std::int64_t> jobID) {
-        if (!requestID) return;
-        auto stoppedText = std::make_shared<QString>();
-        followPrintRequest(
-            *requestID, jobID ? SorvaneStore::shared().database() : nullptr, jobID,
-            [weak, printer, stoppedText](const PrintRequestEnd& end) {
-              auto alive = weak.lock();
-              if (!alive || !*alive || !(*alive)->statusLabel) return;
-              auto* label = (*alive)->statusLabel;
-              if (end.failure)
-                label->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *end.failure)));
-              else if (!stoppedText->isEmpty() && label->text() == *stoppedText)
-                (*alive)->updateStatusLine();
-            },
-            {},
-            [weak, printer, stoppedText](const std::string& why, bool printerStopped) {
-              auto alive = weak.lock();
-              if (!alive || !*alive || !(*alive)->statusLabel) return;
-              *stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why, printerStopped));
-              (*alive)->statusLabel->setText(*stoppedText);
-            });
-      });
 }
 
 }  // namespace
@@ -311,28 +241,23 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   // the panel's options, and a request id to follow. Qt's print engine would
   // send 8 bits on the panel's paper and give no id.
   auto requestID = std::make_shared<std::optional<std::string>>();
-  auto send = std::make_shared<std::optional<std::uint64_t>>();
-  std::weak_ptr<SheetLayoutViewController*> weak = alive_;
+  // The job outlives the window; the window hears it while it is shown.
+  auto job = std::make_shared<SheetPrintJob>(document, cache_);
+  jobsSeen_[job.get()] = JobSeen{job->observe(*this), {}, {}};
   // Written and sent on the operation's send queue; the window keeps
   // answering and hears how far the PDF got.
-  operation->sending = [weak, send](const platform::PrintInfo& info) {
-    auto alive = weak.lock();
-    if (alive && *alive) *send = (*alive)->beginSending(info.printerName);
-  };
+  operation->sending = [job](const platform::PrintInfo& info) { job->sendBegan(info.printerName); };
   operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(), requestID,
-                       weak](const platform::PrintInfo& info) {
+                       job](const platform::PrintInfo& info) {
     if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
     if (auto refusal = SheetPrintAction::curveRefusal(info)) return refusal;
     auto told = std::make_shared<std::atomic<int>>(-1);
     // The PDF's rows make up most of the way; lp's hand-over the rest.
-    const auto progress = [weak, told, printer = info.printerName](double rows) {
+    const auto progress = [job, told, printer = info.printerName](double rows) {
       const double fraction = 0.9 * rows;
       const int percent = static_cast<int>(fraction * 100);
       if (told->exchange(percent) == percent) return;
-      platform::mainQueue().async([weak, printer, fraction] {
-        auto alive = weak.lock();
-        if (alive && *alive) (*alive)->sendProgressed(printer, fraction);
-      });
+      platform::mainQueue().async([job, printer, fraction] { job->sendProgressed(printer, fraction); });
     };
     auto submission = SheetPDFJob::send(*image, layout.pixelColorMode, info,
                                         {layout.paperSize.width, layout.paperSize.height}, title, platform::CupsTools(),
@@ -344,18 +269,55 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   ++pendingPrints_;
   waitForJobWritesWhenQuitting();
   // The view lives as long as the operation's run. The job is recorded
-  // and followed from here, also once its window has closed.
-  platform::PrintOperation::runModal(
-      operation, window(), panelPresenter(),
-      [weak, view, operation, requestID, send, document, cache = cache_](bool success) {
-        auto alive = weak.lock();
-        if (alive && *alive)
-          (*alive)->sheetPrintOperationDidRun(operation->printInfo(), success, operation->error(), *send);
-        else if (!success && !operation->error().empty())
-          sheetOutputLog().error("print: the sheet was not sent to " + operation->printInfo().printerName +
-                                 " (its window had closed): " + operation->error());
-        if (success) recordSentSheet(document, cache, operation->printInfo(), *requestID, weak);
-      });
+  // and followed by itself, also once its window has closed.
+  platform::PrintOperation::runModal(operation, window(), panelPresenter(),
+                                     [view, operation, requestID, job](bool success) {
+                                       job->sendEnded(operation->printInfo(), success, operation->error(), *requestID);
+                                     });
+}
+
+void SheetLayoutViewController::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Closed (not minimised): its jobs go on unobserved and tell the log.
+  if (event->spontaneous()) return;
+  jobsSeen_.clear();
+}
+
+void SheetLayoutViewController::sheetSendBegan(SheetPrintJob& job, const std::string& printer) {
+  auto& seen = jobsSeen_[&job];
+  seen.send = beginSending(printer);
+  seen.stoppedText.clear();
+}
+
+void SheetLayoutViewController::sheetSendProgressed(SheetPrintJob&, const std::string& printer, double fraction) {
+  sendProgressed(printer, fraction);
+}
+
+void SheetLayoutViewController::sheetSendEnded(SheetPrintJob& job, const platform::PrintInfo& info, bool success,
+                                               const std::string& error) {
+  const auto send = jobsSeen_[&job].send;
+  // Only a job the server took is heard from again; the rest is let go.
+  if (!success) jobsSeen_.erase(&job);
+  sheetPrintOperationDidRun(info, success, error, send);
+}
+
+void SheetLayoutViewController::sheetJobStopped(SheetPrintJob& job, const std::string& printer,
+                                                const std::string& why, bool printerStopped) {
+  if (!statusLabel) return;
+  auto& stoppedText = jobsSeen_[&job].stoppedText;
+  stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why, printerStopped));
+  statusLabel->setText(stoppedText);
+}
+
+void SheetLayoutViewController::sheetJobEnded(SheetPrintJob& job, const std::string& printer,
+                                              const std::optional<std::string>& failure) {
+  const QString stoppedText = jobsSeen_[&job].stoppedText;
+  jobsSeen_.erase(&job);
+  if (!statusLabel) return;
+  if (failure)
+    statusLabel->setText(QString::fromStdString(SheetPrintAction::printFailedStatus(printer, *failure)));
+  else if (!stoppedText.isEmpty() && statusLabel->text() == stoppedText)
+    updateStatusLine();
 }
 
 std::optional<std::pair<QString, QWidget*>> SheetLayoutViewController::makeGuidanceAccessory(
@@ -424,7 +386,8 @@ void SheetLayoutViewController::endSending(std::uint64_t send) {
 void SheetLayoutViewController::recordJob(const SheetDocument& document, const platform::PrintInfo& info,
                                           const std::string& status,
                                           std::function<void(std::optional<std::int64_t>)> completion) {
-  recordSheetJob(document, info, status, cache_, std::move(completion));
+  waitForJobWritesWhenQuitting();
+  SheetPrintJob::recordSheet(document, info, status, cache_, std::move(completion));
 }
 
 // MARK: adding to the print queue

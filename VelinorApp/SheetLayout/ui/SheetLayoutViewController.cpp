@@ -1,5 +1,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
+#include <QCoreApplication>
+
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
@@ -85,6 +87,13 @@ SheetLayoutViewController::SheetLayoutViewController(QWidget* parent)
       alive_(std::make_shared<SheetLayoutViewController*>(this)) {
   setObjectName("SheetLayoutViewController");
   buildControls();
+  // A quit (a logout's SIGTERM too) ends the process without unwinding the
+  // render thread: stop the render and let it remove its raster first.
+  if (auto* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+      renderRun_.cancel();
+      renderQueue_.sync([] {});
+    });
 }
 
 SheetLayoutViewController::~SheetLayoutViewController() {

@@ -9,6 +9,7 @@
 #include "VelinorApp/SheetLayout/SheetLayoutModel.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "VelinorApp/SheetOutput/SheetLayoutMenus.hpp"
+#include "VelinorApp/SheetOutput/SheetPrintJob.hpp"
 #include "VelinorApp/SheetOutput/SheetRenderRun.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/PrintInfo.hpp"
@@ -53,7 +54,8 @@ class SheetLayoutViewController : public QWidget,
                                   public SheetViewDelegate,
                                   public platform::Responder,
                                   public VLNExternalFileOpening,
-                                  public platform::UndoManagerOwner {
+                                  public platform::UndoManagerOwner,
+                                  public SheetPrintJob::Observer {
   Q_OBJECT
 
  public:
@@ -262,9 +264,9 @@ class SheetLayoutViewController : public QWidget,
   void printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document);
   // The guidance tab of the print panel (title, widget the panel takes), or none.
   std::optional<std::pair<QString, QWidget*>> makeGuidanceAccessory(PixelColorMode pixelColorMode);
-  // The window's part of a print's end (its ticket, status line and alert);
-  // the job records and follows itself, window or not. error: why the job
-  // was not sent; send: the send it began, if any.
+  // The window's part of a print's end (its ticket, status line and alert),
+  // while the window is shown; the job records and follows itself, window
+  // or not. error: why the job was not sent; send: the send it began, if any.
   void sheetPrintOperationDidRun(const platform::PrintInfo& operationInfo, bool success, const std::string& error,
                                  std::optional<std::uint64_t> send);
   // Returns at once; completion runs once, on the main queue after the write,
@@ -300,6 +302,15 @@ class SheetLayoutViewController : public QWidget,
   // Keys of the image table go to the canvas's table keys first.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  // SheetPrintJob::Observer: the jobs sent from here, while shown.
+  void sheetSendBegan(SheetPrintJob& job, const std::string& printer) override;
+  void sheetSendProgressed(SheetPrintJob& job, const std::string& printer, double fraction) override;
+  void sheetSendEnded(SheetPrintJob& job, const platform::PrintInfo& info, bool success,
+                      const std::string& error) override;
+  void sheetJobStopped(SheetPrintJob& job, const std::string& printer, const std::string& why,
+                       bool printerStopped) override;
+  void sheetJobEnded(SheetPrintJob& job, const std::string& printer, const std::optional<std::string>& failure) override;
 
  private:
   void buildControls();
@@ -368,6 +379,14 @@ class SheetLayoutViewController : public QWidget,
   int pendingPrints_ = 0;
   std::optional<std::uint64_t> sending_;
   std::uint64_t sendsBegun_ = 0;
+  // The jobs this window observes (until it closes or they end), and what
+  // it told of each.
+  struct JobSeen {
+    std::shared_ptr<void> observation;
+    std::optional<std::uint64_t> send;
+    QString stoppedText;
+  };
+  std::map<const SheetPrintJob*, JobSeen> jobsSeen_;
   void sendProgressed(const std::string& printer, double fraction);
   QPointer<QWidget> keyObservedWindow_;
   std::weak_ptr<platform::MenuItem> claimedPrintMenuItem_;

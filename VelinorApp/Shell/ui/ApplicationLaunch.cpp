@@ -27,7 +27,9 @@
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
+#include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneWindow.hpp"
@@ -77,6 +79,11 @@ void launchApplication() {
   installSheetLayoutDomainFactory();
   installPrintJobReopening();
   SheetJobRecorder::installSheetThumbnailRendering();
+  // Rasters of renders that never ended (a kill, a crash) stay in the
+  // temporary folder otherwise; they can be hundreds of megabytes.
+  platform::DispatchQueue::global(platform::QoS::background).async([folder = std::filesystem::temp_directory_path()] {
+    SheetRaster::removeAbandonedFolders(folder);
+  });
 
   AppDelegate::applicationDidFinishLaunching();
 }

@@ -2,6 +2,7 @@
 
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -78,6 +79,10 @@ InstanceChannel::InstanceChannel(std::optional<fs::path> socketPath, QObject* pa
     : QObject(parent), path_(std::move(socketPath)) {}
 
 InstanceChannel::~InstanceChannel() {
+  // Said before the lock goes: a launch that finds the lock free owes
+  // nothing to a quit that has ended.
+  if (lockFd_ >= 0)
+    if (const auto marker = quittingMarker()) ::unlink(marker->c_str());
   // The socket goes before the lock: a launch that takes the lock next
   // must not find its own new socket removed by this one closing. The
   // folder's descriptor stays until then, as the server removes its socket
@@ -101,7 +106,8 @@ QString InstanceChannel::socketName() {
 InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files,
                                               std::function<void(std::vector<fs::path>)> received,
                                               std::chrono::milliseconds patience,
-                                              const std::function<bool()>& stop) {
+                                              const std::function<bool()>& stop,
+                                              const std::function<void()>& holderQuitting) {
   received_ = std::move(received);
   if (!path_) return Claim::first;
   fs::path lockPath = *path_;
@@ -122,7 +128,8 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
   // What is not handed over yet: a list of several messages may be cut
   // short by a holder that ends, and the next holder gets the rest.
   std::vector<fs::path> left = files;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  bool waitingForQuit = false;
   for (;;) {
     if (stop && stop()) {
       ::close(fd);
@@ -130,6 +137,8 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       lockFd_ = fd;
+      // Left by a quitting instance that was killed before it ended.
+      if (const auto marker = quittingMarker()) ::unlink(marker->c_str());
       // A holder nobody can reach would keep every later launch waiting in
       // vain: without a socket they run on their own instead.
       if (!listen(received_)) {
@@ -138,11 +147,25 @@ InstanceChannel::Claim InstanceChannel::claim(const std::vector<fs::path>& files
       }
       return Claim::first;
     }
+    // A quitting holder answers nobody: wait for its end, not its answer.
+    if (!waitingForQuit && holderIsQuitting()) {
+      waitingForQuit = true;
+      deadline = std::chrono::steady_clock::now() + quittingPatience;
+      if (holderQuitting) holderQuitting();
+    }
+    if (waitingForQuit) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::close(fd);
+        return Claim::quitting;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) {
       ::close(fd);
-      return Claim::unanswered;
+      return holderIsQuitting() ? Claim::quitting : Claim::unanswered;
     }
     // The holder may not be listening yet, or may end while we ask: ask
     // again, and take the lock when it is free.
@@ -291,7 +314,37 @@ bool InstanceChannel::listen(std::function<void(std::vector<fs::path>)> received
     }
   }
   connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::accept);
+  if (auto* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, &InstanceChannel::quitting, Qt::UniqueConnection);
   return true;
+}
+
+std::optional<fs::path> InstanceChannel::quittingMarker() const {
+  if (!path_) return std::nullopt;
+  fs::path marker = *path_;
+  marker += ".quitting";
+  return marker;
+}
+
+bool InstanceChannel::holderIsQuitting() const {
+  const auto marker = quittingMarker();
+  struct stat info {};
+  return marker && ::lstat(marker->c_str(), &info) == 0;
+}
+
+void InstanceChannel::quitting() {
+  if (!server_) return;
+  // First the word, then the socket: a launch that finds no socket finds
+  // the reason beside it.
+  if (const auto marker = quittingMarker()) {
+    const int fd = ::open(marker->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+  // Hand-overs not yet confirmed are dropped with their connections; their
+  // launches ask again and wait for the end.
+  delete server_;
+  server_ = nullptr;
+  unconfirmed_ = 0;
 }
 
 void InstanceChannel::accept() {

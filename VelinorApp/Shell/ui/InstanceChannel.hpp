@@ -14,7 +14,10 @@
 // is the first is settled by a lock on a file beside the socket, held for
 // the life of the process, so two launches at the same moment cannot both
 // become it. Without a usable runtime folder nothing is forwarded and every
-// launch runs on its own.
+// launch runs on its own. A quitting instance (its windows gone, its sends
+// and rows still being finished) stops listening and says so in a file
+// beside the socket, so a later launch waits for it to end and then runs,
+// instead of handing files to windows that are gone.
 #include <QObject>
 
 #include <chrono>
@@ -51,15 +54,20 @@ class InstanceChannel : public QObject {
     handedOver,  // a running instance took the files; this launch ends
     unanswered,  // an instance runs but did not take the files in time
     stopped,     // `stop` said to give up while waiting; nothing was handed over
+    quitting,    // the instance was quitting and had not ended within `quittingPatience`
   };
+  // How long a launch waits for a quitting instance to end.
+  static constexpr std::chrono::seconds quittingPatience{120};
   // Settles this launch's part: the holder of the instance lock listens for
   // later launches; any other launch hands its files to the holder, waiting
   // up to `patience` for it to answer (it may be starting at this moment),
-  // and asking `stop` several times a second whether to give up.
+  // and asking `stop` several times a second whether to give up. A holder
+  // that is quitting is waited for up to `quittingPatience` instead, and
+  // `holderQuitting` is called once when that wait begins.
   Claim claim(const std::vector<std::filesystem::path>& files,
               std::function<void(std::vector<std::filesystem::path>)> received,
               std::chrono::milliseconds patience = std::chrono::seconds(10),
-              const std::function<bool()>& stop = {});
+              const std::function<bool()>& stop = {}, const std::function<void()>& holderQuitting = {});
 
   enum class Forward {
     handedOver,
@@ -100,7 +108,14 @@ class InstanceChannel : public QObject {
   // of its folder (/proc/self/fd/N/instance), which always fits.
   QString socketName();
 
+  // This instance quits: it stops listening and tells later launches to
+  // wait for its end. Runs when the application is about to quit.
+  void quitting();
+  // Whether the holder of the instance lock said it is quitting.
+  bool holderIsQuitting() const;
+
  private:
+  std::optional<std::filesystem::path> quittingMarker() const;
   void accept();
   Forward handOverOne(const std::vector<std::filesystem::path>& files, std::chrono::steady_clock::time_point deadline,
                       const std::function<bool()>& stop);

@@ -12,4 +12,15 @@ void quitForSignal();
 // alert was open) leaves main nothing to run.
 bool quitWasRequested();
 
+// Catches SIGTERM and SIGINT from here on: the handler only writes a byte to
+// a pipe, which waits there for the event loop. Before anything slow starts,
+// so a session ending during a loaded start still gets a clean quit. False
+// when the pipe could not be made (the signals then end the process).
+bool catchQuitSignals();
+// Whether a caught signal waits in the pipe.
+bool quitSignalPending();
+// From the event loop on, a caught signal runs quitForSignal. Needs a
+// QCoreApplication; after catchQuitSignals.
+void watchQuitSignals();
+
 }  // namespace app

@@ -7,6 +7,8 @@
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
+#include "VelinorApp/SheetOutput/SheetPrintJob.hpp"
+#include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
@@ -23,15 +25,21 @@
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/SheetLayout/GrainImage.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/platform/ui/PrintPanelSupport.hpp"
+#include "tests/support/ChildProcesses.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/support/SessionLog.hpp"
 
+#include <condition_variable>
+#include <csignal>
 #include <iterator>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,21 +108,7 @@ fs::path flatTarget() {
 
 // A photo-sized page of noise at 72 dpi: as a 16-bit sheet it takes
 // seconds to go out.
-fs::path grain(int width = 1224, int height = 1584) {
-  platform::Bitmap b;
-  b.width = width;
-  b.height = height;
-  b.format = platform::PixelFormat::gray8;
-  b.colorSpace = platform::BitmapColorSpace::grayGamma22;
-  std::uint32_t seed = 7;
-  for (int i = 0; i < b.width * b.height; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    b.data.push_back(static_cast<std::uint8_t>(seed >> 24));
-  }
-  const fs::path file = home() / "Grain.tif";
-  platform::writeImageFile(b, file, {});
-  return file;
-}
+fs::path grain(int width = 1224, int height = 1584) { return sheettest::grain(home(), width, height); }
 
 platform::PrintInfo letterOn(const std::string& printer) {
   platform::PrintInfo info;
@@ -140,6 +134,10 @@ struct PrintingWindow : ::testing::Test {
   fs::path store = home() / "store" / "shared.sqlite";
 
   void SetUp() override {
+    // The store keeps the first database a process opens: after another
+    // test, this one runs alone in a child of its own.
+    if (SorvaneStore::shared().database() && testsupport::ranInAProcessOfItsOwn())
+      GTEST_SKIP() << "ran in a process of its own";
     platform::setDefaultPresenters(&presenter, &presenter);
     SorvaneFeatureSet::current() = SorvaneFeatureSet::product();
     installSheetLayoutDomainFactory();
@@ -1120,7 +1118,10 @@ TEST_F(PrintingWindow, TheWindowAnswersWhileASheetGoesOutAndQuittingWaitsForIt) 
 // A 16-bit A4 sheet printed from the layout window as the application opens
 // it, then the window closed (its close question answered "Close") or the
 // application quit while the sheet goes out: the job is recorded and
-// followed as if the window had stayed, and a refused sheet leaves no row.
+// followed as if the window had stayed, and a refused sheet leaves no row
+// and a line in the log, never an alert with no window behind it. A quit
+// removes the window before the sheet has gone out, so its job is
+// recorded without any window.
 TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplicationQuit) {
   storetest::LogCapture log;
   rig.addRefusingQueue("refusing");
@@ -1142,6 +1143,14 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
       {Leave::closeWindow, "refusing", "failed", "the print system aborted @"},
       {Leave::quit, "stuck", "failed", "@ was cancelled in the print system"},
       {Leave::closeWindow, "closed", "", ""},
+      {Leave::quit, "closed", "", ""},
+  };
+  const std::string notSent = "print: the sheet was not sent to closed (its window had closed): Destination \"closed\" "
+                              "is not accepting jobs.";
+  const auto notSentLines = [&] {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(notSent) != std::string::npos; });
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.queue) + (c.leave == Leave::quit ? " quit" : " closed"));
@@ -1167,6 +1176,11 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
     panels.answer();
     TestHarness::clickAt(window, window->printButton->mapTo(window, window->printButton->rect().center()));
     ASSERT_TRUE(TestHarness::waitUntil([&] { return window->isSending(); }, 120s));
+    // Whether the sheet still went out when the window object went.
+    std::optional<bool> sendingWhenWindowWent;
+    QObject::connect(window, &QObject::destroyed,
+                     [&sendingWhenWindowWent] { sendingWhenWindowWent = platform::PrintOperation::isSending(); });
+    const auto notSentBefore = notSentLines();
 
     // File ▸ Close Window, or File ▸ Quit, which closes every window first:
     // the layout asks its close question, answered "Close", and goes.
@@ -1179,7 +1193,8 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
       // What a quitting application keeps: the row is in the store by the
       // time the quit is through.
       EXPECT_FALSE(platform::PrintOperation::isSending());
-      EXPECT_EQ(sql("SELECT status FROM jobs;"), "done\n");
+      EXPECT_EQ(sql("SELECT status FROM jobs;"), refused ? "" : "done\n");
+      EXPECT_EQ(sendingWhenWindowWent, std::optional(true));
     } else {
       TestHarness::menuAction(scene->menuBar(), {"File", item})->trigger();
     }
@@ -1192,10 +1207,10 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
     const std::string request = rig.lastRequestID(queue);
     if (refused) {
       EXPECT_EQ(request, "");
-      TestHarness::waitUntil([] { return false; }, 2s);
+      // The send's end decided: said in the log, and no row is on its way.
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return notSentLines() == notSentBefore + 1; }, 30s));
+      EXPECT_TRUE(SheetPrintJob::rowWrites().wait(0ms));
       EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), "0\n");
-      EXPECT_TRUE(logged(log, "print: the sheet was not sent to closed (its window had closed): Destination \"closed\" "
-                              "is not accepting jobs."));
       continue;
     }
     ASSERT_TRUE(request.starts_with(queue + "-")) << request;
@@ -1210,7 +1225,8 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
       return (state == "completed" || state == "aborted" || state == "canceled") &&
              sql("SELECT status FROM jobs;") == job + "\n";
     }, 90s)) << sql("SELECT status, failed_reason FROM jobs;");
-    if (job == "done") TestHarness::waitUntil([] { return false; }, 4s);  // followed past its end: nothing changes
+    // Followed to its end, after which nothing changes the row.
+    ASSERT_TRUE(TestHarness::waitUntil([] { return SheetPrintJob::followedJobs() == 0; }, 60s));
     std::string reason = c.reason;
     if (const auto at = reason.find('@'); at != std::string::npos) reason.replace(at, 1, request);
     const auto row = sql("SELECT status || '|' || IFNULL(failed_reason, '') || '|' || job_name FROM jobs;");
@@ -1218,6 +1234,95 @@ TEST_F(PrintingWindow, AJobIsRecordedAndFollowedAfterItsWindowClosedOrTheApplica
     EXPECT_TRUE(row.ends_with("|Grain\n")) << row;
     sql("DELETE FROM job_images; DELETE FROM jobs;");
   }
+  platform::MainMenu::shared().reset();
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// Ctrl+Q while a printed sheet's row is still being written: the quitting
+// copy (windows gone, the instance lock still held) waits for the row, and a
+// launch in that wait says Velinor is quitting and starts once the quit has
+// ended, instead of giving up on a copy that does not answer.
+TEST_F(PrintingWindow, ALaunchDuringTheQuitsWaitStartsOnceTheQuitHasEnded) {
+  const fs::path runtime = home() / "run";
+  fs::create_directories(runtime / "velinor");
+  fs::permissions(runtime, fs::perms::owner_all);
+  fs::permissions(runtime / "velinor", fs::perms::owner_all);
+  const fs::path socket = runtime / "velinor" / "instance";
+  auto instance = std::make_unique<InstanceChannel>(socket);
+  std::vector<fs::path> handedOver;
+  ASSERT_EQ(instance->claim({}, [&](std::vector<fs::path> files) { handedOver = std::move(files); }),
+            InstanceChannel::Claim::first);
+  // The row's write waits (as a slow disk would) until the launch has had its say.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool writing = false, released = false;
+  PrintJobCapture::setSheetRendering(
+      [&](const SheetDocument&, int, double, SourceImageCache&) -> std::optional<platform::Image> {
+        std::unique_lock held(lock);
+        writing = true;
+        changed.notify_all();
+        changed.wait_for(held, 60s, [&] { return released; });
+        return std::nullopt;
+      });
+  // The launch starts as the quit begins to wait (before the quit's own
+  // waits, connected at the print); the row goes on once the launch has
+  // said what it does, or after a bound.
+  std::unique_ptr<testsupport::StartedProcess> launch;
+  std::thread release;
+  const fs::path said = home() / "launch.log";
+  QObject scope;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &scope, [&] {
+    launch = std::make_unique<testsupport::StartedProcess>(
+        VELINOR_APP_PATH, std::vector<std::string>{},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime.string()}}, said.string());
+    release = std::thread([&] {
+      const auto bound = std::chrono::steady_clock::now() + 20s;
+      while (launch->output().find("quitting") == std::string::npos && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(20ms);
+      std::lock_guard held(lock);
+      released = true;
+      changed.notify_all();
+    });
+  });
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  SheetLayoutViewController::registerScene();
+  QPointer<SheetLayoutViewController> window = SheetLayoutWindowLauncher::showLayoutWindow();
+  ASSERT_TRUE(window);
+  auto* scene = platform::SceneWindow::containing(window);
+  window->printPanelPresenter = &panels;
+  window->printInfo = letterOn("keep");
+  window->syncLayoutWithPrintInfo();
+  const fs::path harbour = image("Harbour.tif");
+  ASSERT_TRUE(window->sheetView()->model().cache()->entry(harbour));
+  window->sheetView()->model().mutateDocument(
+      [&](SheetDocument& d) { d.images.push_back(PlacedImage(UUID::random(), harbour, {72, 400, 216, 162})); });
+  panels.answer();
+  TestHarness::clickAt(window, window->printButton->mapTo(window, window->printButton->rect().center()));
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    std::lock_guard held(lock);
+    return writing;
+  }, 120s));
+
+  presenter.answerAlert("Close");
+  QTimer::singleShot(0, [scene] { TestHarness::menuAction(scene->menuBar(), {"File", "Quit"})->trigger(); });
+  QCoreApplication::exec();
+  ASSERT_TRUE(launch);
+  release.join();
+  EXPECT_EQ(sql("SELECT status FROM jobs;"), "done\n");
+  EXPECT_FALSE(window);
+
+  // The quitting copy ends: the launch runs, and answers a later launch.
+  instance.reset();
+  EXPECT_TRUE(TestHarness::waitUntil(
+      [&] { return !launch->running() || InstanceChannel(socket).handOver({}, 2s) == InstanceChannel::Forward::handedOver; },
+      90s));
+  const std::string out = launch->output();
+  EXPECT_TRUE(launch->running()) << out;
+  EXPECT_EQ(launch->stop(SIGTERM, 30s), std::optional(0)) << out;
+  EXPECT_NE(out.find("Velinor is quitting; this launch starts once it has ended."), std::string::npos) << out;
+  EXPECT_EQ(out.find("did not answer"), std::string::npos) << out;
+  EXPECT_TRUE(handedOver.empty());
   platform::MainMenu::shared().reset();
   EXPECT_TRUE(presenter.unexpected().empty());
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
+#include "tests/support/ChildProcesses.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -73,6 +74,10 @@ struct PresetWindowTest : ::testing::Test {
   SheetLayoutViewController* controller = nullptr;
 
   void SetUp() override {
+    // The store keeps the first database a process opens: after another
+    // test, this one runs alone in a child of its own.
+    if (SorvaneStore::shared().database() && testsupport::ranInAProcessOfItsOwn())
+      GTEST_SKIP() << "ran in a process of its own";
     rig.addRawQueue("Studio");
     platform::setDefaultPresenters(&presenter, &presenter);
     SheetLayoutViewController::domainFactory = [](SheetLayoutViewController&) {

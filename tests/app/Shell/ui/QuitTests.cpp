@@ -82,12 +82,13 @@ class QuitTest : public ::testing::Test {
     return model->withLock([](auto& m) { return m.originalMeasurements ? m.originalMeasurements->size() : 0; });
   }
   // Ctrl+Q in the layout window from a running event loop; the loop's
-  // status when Quit ended it, -1 when it went on.
+  // status when Quit ended it, -1 when it went on. Quit decides within the
+  // key press: it has ended the loop, or a window refused and stays shown.
   int pressCtrlQ() {
     QObject scope;
     QTimer::singleShot(0, &scope, [&] {
       QTest::keyClick(layoutWindow, Qt::Key_Q, Qt::ControlModifier);
-      QTimer::singleShot(200, &scope, [] { QCoreApplication::exit(-1); });
+      if (layoutWindow && layoutWindow->isVisible()) QCoreApplication::exit(-1);
     });
     return QApplication::exec();
   }

@@ -221,6 +221,43 @@ TEST(InstanceChannel, ALaterLaunchHandsItsFilesOver) {
   EXPECT_FALSE(none.listen([](std::vector<fs::path>) {}));
 }
 
+// A launch while the instance quits: it hands nothing to the quitting
+// instance, waits without giving up after its own patience, and runs once
+// the instance has ended; a word of quitting left by a killed instance goes
+// with the next lock.
+TEST(InstanceChannel, ALaunchWaitsForAQuittingInstanceAndThenRuns) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  auto first = std::make_unique<InstanceChannel>(socket);
+  std::vector<fs::path> received;
+  ASSERT_EQ(first->claim({}, [&](std::vector<fs::path> files) { received = std::move(files); }),
+            InstanceChannel::Claim::first);
+  first->quitting();
+  std::atomic<bool> toldQuitting{false}, done{false};
+  std::optional<InstanceChannel::Claim> claimed;
+  std::thread later([&] {
+    InstanceChannel second(socket);
+    claimed = second.claim({"/tmp/c.ti3"}, [](std::vector<fs::path>) {}, std::chrono::milliseconds(200), {},
+                           [&] { toldQuitting = true; });
+    done = true;
+  });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return toldQuitting || done; }, std::chrono::seconds(10)));
+  EXPECT_FALSE(done);  // still waiting, well past its 200 ms
+  first.reset();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return done.load(); }, std::chrono::seconds(10)));
+  later.join();
+  EXPECT_EQ(claimed, std::optional(InstanceChannel::Claim::first));
+  EXPECT_TRUE(received.empty());
+  fs::path marker = socket;
+  marker += ".quitting";
+  EXPECT_FALSE(fs::exists(marker));
+
+  std::ofstream(marker).put('\n');
+  InstanceChannel next(socket);
+  EXPECT_EQ(next.claim({}, [](std::vector<fs::path>) {}), InstanceChannel::Claim::first);
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(next.holderIsQuitting());
+}
+
 class ShellLaunchTest : public ::testing::Test {
  protected:
   platform::ScriptedPresenter presenter;
