@@ -239,7 +239,8 @@ TEST_F(ManyFilesLaunchTest, ManyImagesKeepTheWindowAnswering) {
     for (auto a = given.begin(); a != given.end(); ++a)
       for (auto b = std::next(a); b != given.end(); ++b) overlapping += overlap(a->second, b->second);
     EXPECT_EQ(overlapping, 0u);
-    EXPECT_EQ(layout()->imageQueueTableView->count(), static_cast<int>(c.count));
+    // The table lists them all (its rows come a slice at a time).
+    EXPECT_TRUE(TestHarness::waitUntil([&] { return layout()->imageQueueTableView->count() == static_cast<int>(c.count); }));
     delete platform::SceneWindow::containing(layout());
     TestHarness::pump();
   }
