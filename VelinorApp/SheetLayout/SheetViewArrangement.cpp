@@ -51,9 +51,12 @@ void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries
     return true;
   });
   documentDidChange();
-  if (context.noteRecent && host_)
+  if (context.noteRecent && host_) {
+    std::vector<std::filesystem::path> decoded;
     for (const auto& url : context.urls)
-      if (entries.contains(url)) host_->noteRecentDocument(url);
+      if (entries.contains(url)) decoded.push_back(url);
+    host_->noteRecentDocuments(decoded);
+  }
 
   std::optional<std::string> note;
   const auto mode = NewImagePlacementPreference::mode();

@@ -80,6 +80,13 @@ void SheetViewModel::mutateDocument(const std::function<void(SheetDocument&)>& c
 }
 
 void SheetViewModel::documentDidChange() {
+  // Nothing selected and no edited previews: nothing to prune, and the
+  // sheet's ids are not gathered (adding runs this after each image).
+  if (selectedIDs_.empty() && editedPreviewCache.empty()) {
+    anchorID_.reset();
+    redrawAll();
+    return;
+  }
   std::set<ID> ids;
   for (const auto& image : document_.images) ids.insert(image.id());
   std::erase_if(editedPreviewCache, [&](const auto& item) { return !ids.contains(item.first); });
@@ -280,6 +287,11 @@ void SheetViewModel::restoreImages(const std::string& name, const std::vector<Pl
 // MARK: adding
 
 void SheetViewModel::addImages(const std::vector<std::filesystem::path>& urls, bool noteRecent) {
+  addImages(urls, noteRecent, {});
+}
+
+void SheetViewModel::addImages(const std::vector<std::filesystem::path>& urls, bool noteRecent,
+                               const KnownHeaders& headers) {
   if (urls.empty()) return;
   const bool wasEmpty = document_.images.empty();
   const auto previousImages = document_.images;
@@ -294,7 +306,8 @@ void SheetViewModel::addImages(const std::vector<std::filesystem::path>& urls, b
     if (auto entry = cachedEntry(urls[i])) {
       pixelSize = entry->pixelSize;
       dpi = entry->sourceDPI;
-    } else if (auto header = SourceImageCache::headerInfo(urls[i])) {
+    } else if (const auto known = headers.find(urls[i]);
+               auto header = known != headers.end() ? known->second : SourceImageCache::headerInfo(urls[i])) {
       pixelSize = header->pixelSize;
       dpi = header->sourceDPI;
     }

@@ -34,6 +34,10 @@ class SheetViewHost {
   // Registers one undo action under a name; false without an undo manager.
   virtual bool registerUndo(const std::string& actionName, std::function<void()> action) = 0;
   virtual void noteRecentDocument(const std::filesystem::path&) {}
+  // Several, in order; the list of recent documents is written once.
+  virtual void noteRecentDocuments(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) noteRecentDocument(file);
+  }
 };
 
 struct ModifierKeys {
@@ -131,6 +135,10 @@ class SheetViewModel {
 
   // Images and undo.
   void addImages(const std::vector<std::filesystem::path>& urls, bool noteRecent);
+  // The file headers already read (elsewhere than on the main thread); a
+  // file without an entry has its header read here.
+  using KnownHeaders = std::map<std::filesystem::path, std::optional<SourceImageCache::HeaderInfo>>;
+  void addImages(const std::vector<std::filesystem::path>& urls, bool noteRecent, const KnownHeaders& headers);
   void registerImagesUndo(const std::string& name, const std::vector<PlacedImage>& previousImages,
                           const std::optional<ID>& previousAnchor);
   void restoreImages(const std::string& name, const std::vector<PlacedImage>& images, const std::set<ID>& selection,

@@ -28,17 +28,24 @@ RecentDocuments& RecentDocuments::shared() {
   return *list;
 }
 
-void RecentDocuments::noteNewRecentDocument(const std::filesystem::path& file) {
-  if (file.empty()) return;
-  std::error_code error;
-  auto absolute = std::filesystem::absolute(file, error);
-  if (error) return;
-  const QString entry = QString::fromStdString(absolute.lexically_normal().string());
+void RecentDocuments::noteNewRecentDocument(const std::filesystem::path& file) { noteNewRecentDocuments({file}); }
+
+void RecentDocuments::noteNewRecentDocuments(const std::vector<std::filesystem::path>& files) {
+  QStringList entries;
+  for (const auto& file : files) {
+    if (file.empty()) continue;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(file, error);
+    if (!error) entries.append(QString::fromStdString(absolute.lexically_normal().string()));
+  }
+  if (entries.isEmpty()) return;
   QSettings settings(storeFile(), QSettings::IniFormat);
   QStringList list = settings.value(key).toStringList();
-  list.removeAll(entry);
-  list.prepend(entry);
-  while (list.size() > static_cast<qsizetype>(maximumCount)) list.removeLast();
+  for (const QString& entry : entries) {
+    list.removeAll(entry);
+    list.prepend(entry);
+    while (list.size() > static_cast<qsizetype>(maximumCount)) list.removeLast();
+  }
   settings.setValue(key, list);
 }
 

@@ -18,6 +18,9 @@ class RecentDocuments {
 
   // Moves the file to the front (absolute, normalized path).
   void noteNewRecentDocument(const std::filesystem::path& file);
+  // As noting each in turn (the last ends first), with the list read and
+  // written once: opening hundreds of files at once notes them all.
+  void noteNewRecentDocuments(const std::vector<std::filesystem::path>& files);
   std::vector<std::filesystem::path> documents() const;
   // Takes the file off the list (a file that has gone).
   void removeDocument(const std::filesystem::path& file);

@@ -15,15 +15,22 @@ fail() { echo "$1"; exit 1; }
 for name in same own-1 own-2 own-3 own-4 own-5 own-6 own-7 own-8 own-9 own-10; do cp "$fixture" "$work/$name.tif"; done
 # Launch i is given the shared file and a file of its own.
 launch() { exec "$velinor" "$work/same.tif" "$work/own-$1.tif"; }
+# How many of the files given the running velinor opened, or did not open
+# as given twice, as its log tells.
+accounted() {
+  breadcrumbs | sed -n -e 's/.*Opening \([0-9]*\) file(s) given at launch or handed over: .*/\1/p' \
+    -e 's/.*Not opening twice what launches started together were given: \([0-9]*\) file(s).*/\1/p' |
+    awk '{ n += $1 } END { print n + 0 }'
+}
 for count in 2 2 2 10 10; do
   rm -rf "$HOME"
   mkdir -p "$HOME"
   launch_round "$count" launch || exit 1
-  # Every launch's own file arrives; then a moment for any second opening.
-  for i in $(seq 1 "$count"); do
-    for _ in $(seq 1 300); do [ "$(opened "$work/own-$i.tif")" -ge 1 ] && break; sleep 0.1; done
-  done
-  sleep 1
+  # Settled once each of the 2 x count files given is opened or told as
+  # given twice; a second opening counts as opened.
+  for _ in $(seq 1 300); do [ "$(accounted)" -ge $((2 * count)) ] && break; sleep 0.1; done
+  [ "$(accounted)" -eq $((2 * count)) ] ||
+    fail "of $((2 * count)) files given to $count launches, $(accounted) were opened or told as given twice"
   for i in $(seq 1 "$count"); do
     [ "$(opened "$work/own-$i.tif")" -eq 1 ] || fail "of $count launches, launch $i's own file was opened $(opened "$work/own-$i.tif") times"
   done

@@ -33,19 +33,26 @@ for _ in $(seq 1 300); do [ -S "$socket" ] && break; sleep 0.1; done
 [ -S "$socket" ] || fail "the first launch made no socket: $(cat "$work/first.out")"
 
 # The stand-in: one hand-over of stalled.tif, the answer read, then nothing
-# for 6 s; then the confirmation, which must find the hand-over given up.
-python3 - "$socket" "$work/stalled.tif" >"$work/quiet.out" 2>&1 <<'EOF' &
-import socket, struct, sys, time
+# until the running velinor gives it up (closes it) and the script says go;
+# then the confirmation, which must find the hand-over given up.
+mkfifo "$work/go"
+python3 - "$socket" "$work/stalled.tif" "$work/go" >"$work/quiet.out" 2>&1 <<'EOF' &
+import socket, struct, sys
 path = sys.argv[2].encode()
 body = struct.pack(">I", len(path)) + path
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
 s.sendall(struct.pack(">I", len(body)) + body)
 print("answer", s.recv(1).decode(), flush=True)
-time.sleep(6)
+s.settimeout(20)
+try:
+    print("while quiet:", s.recv(1) or b"closed", flush=True)
+except socket.timeout:
+    print("while quiet: still open after 20 s", flush=True)
+with open(sys.argv[3]) as go:
+    go.read()
 try:
     s.sendall(b"2")
-    time.sleep(0.5)
     print("after confirming:", s.recv(1) or b"closed", flush=True)
 except OSError as error:
     print("confirming failed:", error, flush=True)
@@ -63,8 +70,12 @@ elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 kill -0 "$quiet" 2>/dev/null || fail "the stand-in ended early, so it held nothing back: $(cat "$work/quiet.out")"
 [ "$elapsed_ms" -le 5000 ] || fail "a stalled hand-over held a later one back for ${elapsed_ms} ms"
 held_ms=$elapsed_ms
+echo go >"$work/go"
 wait "$quiet"
-sleep 0.5
+grep -q "while quiet: b'closed'" "$work/quiet.out" || fail "the stalled hand-over was not given up: $(cat "$work/quiet.out")"
+# Closed at the running end, so a confirmation from now on cannot reach it.
+grep -Eq "confirming failed|after confirming: b'closed'" "$work/quiet.out" ||
+  fail "a confirmation after the bound was answered: $(cat "$work/quiet.out")"
 [ "$(opened "$work/stalled.tif")" -eq 0 ] || fail "a hand-over confirmed after it was given up was opened: $(cat "$work/quiet.out")"
 
 # 5,000 paths of about 240 bytes each: more than one message holds.

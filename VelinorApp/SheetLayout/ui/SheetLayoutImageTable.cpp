@@ -7,10 +7,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -43,7 +45,17 @@ QPixmap thumbnail(const SourceImageCache::Entry& entry, int side) {
   if (!entry.nsImage) return {};
   const QImage image = platform::BitmapImage::wrap(*entry.nsImage);
   if (image.isNull()) return {};
-  return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  // A preview is up to 1600 pixels: picked down to twice the side first,
+  // the smooth pass then costs the thumbnail's size, not the preview's.
+  const QImage near = std::max(image.width(), image.height()) > 4 * side
+                          ? image.scaled(2 * side, 2 * side, Qt::KeepAspectRatio, Qt::FastTransformation)
+                          : image;
+  return QPixmap::fromImage(near.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// Compared by owner: a preview freed since still differs from any new one.
+bool sameBitmap(const std::weak_ptr<const platform::Bitmap>& made, const std::shared_ptr<const platform::Bitmap>& now) {
+  return !made.owner_before(now) && !now.owner_before(made);
 }
 
 }  // namespace
@@ -75,15 +87,31 @@ ImageSelectionTableViewRowViewController& SheetLayoutViewController::rowControll
   return *row;
 }
 
+bool SheetLayoutViewController::imageQueueListsSheetOrder() const {
+  const auto& images = sheetView_->model().document().images;
+  const int listed = imageQueueTableView->count();
+  if (static_cast<std::size_t>(listed) > images.size()) return false;
+  for (int i = 0; i < listed; ++i)
+    if (imageQueueTableView->item(i)->data(Qt::UserRole).toString().toStdString() !=
+        images[static_cast<std::size_t>(i)].id().uuidString())
+      return false;
+  return true;
+}
+
 void SheetLayoutViewController::fillImageQueueRows() {
   const auto& document = sheetView_->model().document();
-  // Rows are kept by the controller; the table owns only the holder each
-  // row sits in, and deletes those when it is cleared.
-  for (auto& [id, row] : rowControllers_) {
-    row->hide();
-    row->setParent(this);
+  // Rows already listed in the sheet's order stay, and the images added
+  // after them get rows of their own: adding is not a rebuild of the table.
+  // Any other change lists every row afresh.
+  if (!imageQueueListsSheetOrder()) {
+    // Rows are kept by the controller; the table owns only the holder each
+    // row sits in, and deletes those when it is cleared.
+    for (auto& [id, row] : rowControllers_) {
+      row->hide();
+      row->setParent(this);
+    }
+    imageQueueTableView->clear();
   }
-  imageQueueTableView->clear();
   std::set<UUID> onSheet;
   for (const auto& image : document.images) onSheet.insert(image.id());
   for (auto it = rowControllers_.begin(); it != rowControllers_.end();) {
@@ -91,18 +119,56 @@ void SheetLayoutViewController::fillImageQueueRows() {
       ++it;
       continue;
     }
+    thumbnailSources_.erase(it->first);
     delete it->second;
     it = rowControllers_.erase(it);
   }
-  for (const auto& image : document.images) {
+  const auto listed = static_cast<std::size_t>(imageQueueTableView->count());
+  for (std::size_t i = 0; i < listed; ++i) showInRow(rowController(document.images[i].id()), document.images[i]);
+  appendImageQueueRows();
+}
+
+void SheetLayoutViewController::showInRow(ImageSelectionTableViewRowViewController& row, const PlacedImage& image) {
+  const auto& document = sheetView_->model().document();
+  row.imageID = image.id();
+  platform::ElidedText::setText(row.fileNameLabel(), QString::fromStdString(image.sourceURL.filename().string()));
+  const auto entry = cache_->cachedEntry(image.sourceURL);
+  const std::shared_ptr<const platform::Bitmap> preview = entry ? entry->nsImage : nullptr;
+  const int side = row.thumbnailImageView()->width();
+  auto made = thumbnailSources_.find(image.id());
+  if (made == thumbnailSources_.end() || made->second.side != side || !sameBitmap(made->second.preview, preview)) {
+    row.thumbnailImageView()->setPixmap(entry ? thumbnail(*entry, side) : QPixmap());
+    thumbnailSources_[image.id()] = {preview, side};
+  }
+  platform::ElidedText::setText(row.assignProfileButton(),
+                                QString::fromStdString(ImageQueueTable::profileButtonTitle(document, image)));
+  row.setAssignProfileHidden(state_.rowProfileControlsHidden);
+}
+
+void SheetLayoutViewController::appendImageQueueRows() {
+  const auto& images = sheetView_->model().document().images;
+  // A slice at a time: the rows of hundreds of images added at once follow
+  // in the next turns of the event loop, which the window answers between.
+  QElapsedTimer making;
+  making.start();
+  for (auto i = static_cast<std::size_t>(imageQueueTableView->count()); i < images.size(); ++i) {
+    if (making.elapsed() >= 20) {
+      if (!rowsDue_) {
+        rowsDue_ = true;
+        QTimer::singleShot(0, this, [this] {
+          rowsDue_ = false;
+          if (!imageQueueListsSheetOrder()) return reloadImageQueue();
+          isSyncingSelection_ = true;
+          appendImageQueueRows();
+          isSyncingSelection_ = false;
+          syncTableSelection();
+        });
+      }
+      return;
+    }
+    const auto& image = images[i];
     auto& row = rowController(image.id());
-    row.imageID = image.id();
-    platform::ElidedText::setText(row.fileNameLabel(), QString::fromStdString(image.sourceURL.filename().string()));
-    const auto entry = cache_->cachedEntry(image.sourceURL);
-    row.thumbnailImageView()->setPixmap(entry ? thumbnail(*entry, row.thumbnailImageView()->width()) : QPixmap());
-    platform::ElidedText::setText(row.assignProfileButton(),
-                                  QString::fromStdString(ImageQueueTable::profileButtonTitle(document, image)));
-    row.setAssignProfileHidden(state_.rowProfileControlsHidden);
+    showInRow(row, image);
     auto* item = new QListWidgetItem(imageQueueTableView);
     item->setSizeHint(QSize(0, ImageQueueTable::rowHeight));
     item->setData(Qt::UserRole, QString::fromStdString(image.id().uuidString()));

@@ -364,8 +364,21 @@ class SheetLayoutViewController : public QWidget,
   // Image table rows: one controller per image on the sheet, kept across
   // reloads; rows hold their delegate weakly, so it dies with the window.
   void fillImageQueueRows();
+  bool imageQueueListsSheetOrder() const;
+  void showInRow(ImageSelectionTableViewRowViewController& row, const PlacedImage& image);
+  void appendImageQueueRows();
+  bool rowsDue_ = false;
   std::map<UUID, ImageSelectionTableViewRowViewController*> rowControllers_;
   std::shared_ptr<ImageSelectionRowDelegate> rowDelegate_;
+  // The preview each row's thumbnail was made from, so a reload makes only
+  // the thumbnails whose preview changed.
+  struct ThumbnailSource {
+    std::weak_ptr<const platform::Bitmap> preview;
+    int side = 0;
+  };
+  std::map<UUID, ThumbnailSource> thumbnailSources_;
+  // Images opened in this turn of the event loop, added together after it.
+  std::vector<std::filesystem::path> imagesToAdd_;
   // Colour, printer and paper controls.
   void buildPaperControls(QFormLayout* form);
   void connectOutputSideActions();

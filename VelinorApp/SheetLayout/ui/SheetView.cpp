@@ -166,6 +166,10 @@ void SheetView::noteRecentDocument(const std::filesystem::path& url) {
   platform::RecentDocuments::shared().noteNewRecentDocument(url);
 }
 
+void SheetView::noteRecentDocuments(const std::vector<std::filesystem::path>& urls) {
+  platform::RecentDocuments::shared().noteNewRecentDocuments(urls);
+}
+
 Rect SheetView::visibleRect() const {
   const QRect visible = visibleRegion().boundingRect();
   if (visible.isEmpty()) return {0, 0, static_cast<double>(width()), static_cast<double>(height())};

@@ -57,6 +57,7 @@ class SheetView : public QWidget, public SheetViewHost, public platform::Respond
   void setNeedsDisplayInRect(const Rect& viewRect) override;
   bool registerUndo(const std::string& actionName, std::function<void()> action) override;
   void noteRecentDocument(const std::filesystem::path& url) override;
+  void noteRecentDocuments(const std::vector<std::filesystem::path>& urls) override;
 
   // Responder
   bool respondsTo(std::string_view selector) const override;

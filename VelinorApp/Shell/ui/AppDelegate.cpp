@@ -203,8 +203,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::openURLs(const std::vector<fs::path>& files) {
-  const auto environment = routingEnvironment();
+  // The recent list is written once for all of them, not once a file.
+  auto environment = routingEnvironment();
+  std::vector<fs::path> opened;
+  environment.noteNewRecentDocument = [&opened](const fs::path& file) { opened.push_back(file); };
   for (const auto& file : files) FileOpenDestination::route(file, environment);
+  dc().noteNewRecentDocuments(opened);
 }
 
 FileOpenDestination::Environment AppDelegate::routingEnvironment() {

@@ -1,6 +1,7 @@
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
+#include "platform/core/Numbers.hpp"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -17,7 +18,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace app {
@@ -50,7 +55,44 @@ std::string listed(const std::vector<fs::path>& files) {
   return names;
 }
 
+// When the process started (the 22nd field of its stat line, in clock ticks
+// since boot); none when it cannot be read.
+std::optional<std::chrono::nanoseconds> processStart(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!pid || !std::getline(in, line)) return std::nullopt;
+  // The command name before the fields may hold spaces and parentheses.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) {
+      const auto ticks = platform::parseInteger(field);
+      const long perSecond = ::sysconf(_SC_CLK_TCK);
+      if (!ticks || *ticks < 0 || perSecond <= 0) return std::nullopt;
+      return std::chrono::nanoseconds(*ticks * (1'000'000'000 / perSecond));
+    }
+  return std::nullopt;
+}
+
+// The launch at the other end of a hand-over: it waits for the answer, so
+// it is still running while its message is read.
+std::optional<std::chrono::nanoseconds> peerStart(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    return std::nullopt;
+  return processStart(peer.pid);
+}
+
 }  // namespace
+
+InstanceChannel::Started InstanceChannel::bootTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::optional<fs::path> InstanceChannel::defaultSocketPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -353,8 +395,11 @@ void InstanceChannel::accept() {
       std::string bytes;
       std::vector<fs::path> files;
       bool answered = false;  // "1" sent, "2" awaited
+      Started started;
     };
     auto handOver = std::make_shared<HandOver>();
+    // Not known: taken as a launch started now, whose files open.
+    handOver->started = peerStart(*socket).value_or(bootTime());
     const auto settle = [this, handOver] {
       if (!handOver->answered) return false;
       handOver->answered = false;
@@ -372,7 +417,7 @@ void InstanceChannel::accept() {
         const bool confirmedNow = chunk == "2";
         settle();
         if (confirmedNow) {
-          confirmed(std::move(handOver->files));
+          confirmed(std::move(handOver->files), handOver->started);
           socket->disconnectFromServer();
         } else {
           socket->abort();
@@ -404,7 +449,7 @@ void InstanceChannel::accept() {
         const bool confirmedNow = ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1 && byte == '2';
         settle();
         if (confirmedNow) {
-          confirmed(std::move(handOver->files));
+          confirmed(std::move(handOver->files), handOver->started);
           socket->disconnectFromServer();
           return;
         }
@@ -419,40 +464,45 @@ void InstanceChannel::accept() {
 
 void InstanceChannel::openOwnFiles(std::vector<fs::path> files) {
   // From the event loop, so hand-overs already waiting are answered first.
-  QTimer::singleShot(0, this, [this, files = std::move(files)]() mutable { confirmed(std::move(files)); });
+  const Started started = processStart(::getpid()).value_or(bootTime());
+  QTimer::singleShot(0, this, [this, files = std::move(files), started]() mutable {
+    confirmed(std::move(files), started);
+  });
 }
 
-void InstanceChannel::confirmed(std::vector<fs::path> files) {
-  for (auto& file : files)
-    if (std::find(batch_.begin(), batch_.end(), file) == batch_.end()) batch_.push_back(std::move(file));
+void InstanceChannel::confirmed(std::vector<fs::path> files, Started started) {
+  for (auto& file : files) batch_.emplace_back(std::move(file), started);
   deliverWhenSettled();
 }
 
 // Delivered once no hand-over is pending and none came for a moment, so a
-// burst of launches with the same file opens it once; launches started
-// together can still arrive a second or more apart on a busy machine, so a
-// file opened within `burstWindow` is not opened again.
+// burst of launches with the same file opens it once. Launches started
+// together can still arrive a second or more apart on a busy machine: a
+// file is not opened again for a launch that started before it was opened,
+// while a launch started after that (the user opening it once more) opens it.
 void InstanceChannel::deliverWhenSettled() {
   if (unconfirmed_ > 0 || batch_.empty() || deliveryDue_) return;
   deliveryDue_ = true;
   QTimer::singleShot(std::chrono::milliseconds(100), this, [this] {
     deliveryDue_ = false;
     if (unconfirmed_ > 0) return;  // delivered when those settle
-    std::vector<fs::path> given = std::move(batch_);
+    auto given = std::move(batch_);
     batch_.clear();
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(recent_, [&](const auto& entry) { return now - entry.second >= burstWindow; });
+    const Started now = bootTime();
+    std::erase_if(opened_, [&](const auto& entry) { return now - entry.second > rememberedFor; });
+    std::set<fs::path> taken;
     std::vector<fs::path> files;
-    for (auto& file : given) {
-      const bool justOpened =
-          std::any_of(recent_.begin(), recent_.end(), [&](const auto& entry) { return entry.first == file; });
-      if (justOpened) continue;
-      recent_.emplace_back(file, now);
-      files.push_back(std::move(file));
+    for (auto& [file, started] : given) {
+      // Opened after this launch started: the launches started together.
+      // Within a clock tick the two cannot be told apart, and are.
+      const auto earlier = opened_.find(file);
+      if (earlier != opened_.end() && started <= earlier->second) continue;
+      if (taken.insert(file).second) files.push_back(std::move(file));
     }
+    for (const auto& file : files) opened_[file] = now;
     if (files.size() < given.size())
       VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,
-                           "Not opening again what was opened a moment ago: " +
+                           "Not opening twice what launches started together were given: " +
                                std::to_string(given.size() - files.size()) + " file(s)");
     if (files.empty()) return;
     VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,

@@ -8,7 +8,9 @@
 // a launch that gave up (and said so) leaves nothing to be opened later.
 // Files confirmed while other hand-overs are still pending open together,
 // each once, and so do this launch's own files with what launches started
-// at the same moment hand over. A hand-over left unconfirmed (its launch
+// at the same moment hand over. A file is not opened again for a launch
+// that started before it was opened (the same file given to launches
+// started together); a launch started later opens it again. A hand-over left unconfirmed (its launch
 // stopped) is dropped after `confirmationLimit`, so it holds back no other.
 // More paths than one message holds go as several hand-overs. Which launch
 // is the first is settled by a lock on a file beside the socket, held for
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -119,7 +122,10 @@ class InstanceChannel : public QObject {
   void accept();
   Forward handOverOne(const std::vector<std::filesystem::path>& files, std::chrono::steady_clock::time_point deadline,
                       const std::function<bool()>& stop);
-  void confirmed(std::vector<std::filesystem::path> files);
+  // When a launch started, on the clock of `bootTime`.
+  using Started = std::chrono::nanoseconds;
+  static Started bootTime();
+  void confirmed(std::vector<std::filesystem::path> files, Started started);
   void deliverWhenSettled();
 
   std::optional<std::filesystem::path> path_;
@@ -130,11 +136,13 @@ class InstanceChannel : public QObject {
   // Hand-overs answered but not yet confirmed, and the files confirmed since
   // the last delivery.
   int unconfirmed_ = 0;
-  std::vector<std::filesystem::path> batch_;
+  std::vector<std::pair<std::filesystem::path, Started>> batch_;
   bool deliveryDue_ = false;
-  // What was opened lately, and when.
-  static constexpr std::chrono::seconds burstWindow{3};
-  std::vector<std::pair<std::filesystem::path, std::chrono::steady_clock::time_point>> recent_;
+  // What was opened lately, and when. A launch waits for its answer at most
+  // its patience and the confirmation bound, so one started before an
+  // opening arrives well within `rememberedFor` of it.
+  static constexpr std::chrono::minutes rememberedFor{1};
+  std::map<std::filesystem::path, Started> opened_;
 };
 
 }  // namespace app
