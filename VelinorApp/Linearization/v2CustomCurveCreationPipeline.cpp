@@ -117,10 +117,6 @@ Curves resampledTo256(const Curves& curves) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // Printed density of the shares at a step under inks that overlap less than
 // their densities add, as a bit more than ordinary inks do: a power sum, and
 // one ink layer that saturates as a whole. Each ink alone prints its own
