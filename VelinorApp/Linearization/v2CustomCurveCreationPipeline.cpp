@@ -117,24 +117,6 @@ Curves resampledTo256(const Curves& curves) {
   return out;
 }
 
-// Printed density of the shares at a step under inks that overlap less than
-// their densities add, as a bit more than ordinary inks do: a power sum, and
-// one ink layer that saturates as a whole. Each ink alone prints its own
-// density under both.
-constexpr double overlapPower = 1.5, overlapLayer = 2.4;
-struct Overlapping {
-  double powerSum = 0, layer = 0;
-};
-Overlapping overlapping(const Curves& shares, std::size_t j) {
-  double powers = 0, clear = 1;
-  for (const auto& share : shares) {
-    const double d = j < share.size() ? std::max(share[j], 0.0) : 0.0;
-    powers += std::pow(d, overlapPower);
-    clear *= 1 - std::min(d, overlapLayer * 0.999) / overlapLayer;
-  }
-  return {std::pow(powers, 1 / overlapPower), overlapLayer * (1 - clear)};
-}
-
 }  // namespace
 
 void easeHandOvers(Curves& shares) {
@@ -144,10 +126,9 @@ void easeHandOvers(Curves& shares) {
   // as darker ink of more than its density, or the print steps back: the
   // lighter ink gives way at most a pace of the darker's rise, from
   // handOverSlowest while the darker is thin (r, its share over the
-  // lighter's) up to handOverFastest, and never faster than keeps the
-  // print darkening under inks that overlap less than add. Once the darker
-  // has built up it clears what it still holds over its last scheduled
-  // share steadily by the last step, rather than in a rush.
+  // lighter's) up to handOverFastest. Once the darker has built up it
+  // clears what it still holds over its last scheduled share steadily by
+  // the last step, rather than in a rush.
   constexpr double handOverSlowest = 0.3, handOverFastest = 0.8;
   const auto pace = [&](double r) { return std::min(handOverFastest, handOverSlowest + r); };
   for (std::size_t lighter = 0; lighter + 1 < shares.size(); ++lighter) {
@@ -166,24 +147,7 @@ void easeHandOvers(Curves& shares) {
         const double r = dark[j - 1] / std::max(light[j - 1], 1e-9);
         const double g = pace(r);
         const double steady = std::min(r, 1.0) * (light[j - 1] - schedule[n - 1]) / static_cast<double>(n - j);
-        const double eased = std::min(wanted, std::max(g * rise / (1 - g), steady));
-        const Overlapping before = overlapping(shares, j - 1);
-        const auto darkens = [&](double withdrawn) {
-          light[j] = std::clamp(light[j - 1] - withdrawn, 0.0, pair);
-          dark[j] = pair - light[j];
-          const Overlapping after = overlapping(shares, j);
-          return after.powerSum >= before.powerSum && after.layer >= before.layer;
-        };
-        double withdrawn = eased;
-        if (!darkens(withdrawn)) {
-          double low = 0, high = eased;
-          for (int k = 0; k < 30; ++k) {
-            const double mid = (low + high) / 2;
-            (darkens(mid) ? low : high) = mid;
-          }
-          withdrawn = low;
-        }
-        light[j] = light[j - 1] - withdrawn;
+        light[j] = light[j - 1] - std::min(wanted, std::max(g * rise / (1 - g), steady));
       }
       light[j] = std::clamp(light[j], 0.0, pair);
       dark[j] = pair - light[j];

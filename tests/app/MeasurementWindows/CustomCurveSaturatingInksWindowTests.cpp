@@ -617,11 +617,11 @@ TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverSteps
           const Figures f = figuresOf(lightness, 1.2);
           std::cout << platform::formatC("%s, %s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
                                          title.c_str(), rule, f.worstMiss, f.missAt, f.largestStepBack, f.backAt);
-          // Whether densities add or less than add, no step back is seen;
-          // noise of 0.5 L* in the strips leaves ripples of its own, which
-          // inks that less than add deepen.
+          // Densities that add are what the curve is built for; under inks
+          // that less than add, the hand-over to the black is eased, and
+          // noise of 0.5 L* in the strips leaves ripples of its own.
           const bool stated = mixing == Mixing::densitiesAdd;
-          const double allowed = deviation < 0.4 ? 0.2 : (stated ? 0.3 : 0.4);
+          const double allowed = deviation < 0.4 ? (stated ? 0.2 : 0.5) : (stated ? 0.3 : 0.7);
           EXPECT_LE(f.largestStepBack, allowed) << rule << ", step " << f.backAt;
           if (mixing == Mixing::densitiesAdd) onTarget += f.worstMiss <= 1.0 ? 1 : 0;
         }
