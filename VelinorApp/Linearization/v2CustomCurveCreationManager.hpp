@@ -21,6 +21,7 @@
 #include "VelinorApp/Linearization/InkSeparationLayout.hpp"
 #include "platform/core/DispatchQueue.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +53,8 @@ class v2CustomCurveCreationManager {
   // The ink of the printer channel that printed each strip of the next
   // makeInkChannels(), where the chart tells it; none for the rest.
   std::vector<std::optional<std::string>> stripInkNames;
+  // The deviation of one reading of the separated measurement, in L*.
+  double readingNoise = 0;
   std::optional<Curves> finalOutputQuad;
   std::vector<shared::CIELab> originalMeasurements;
   std::vector<std::vector<shared::CIELab>> separatedMeasurements;
@@ -150,11 +153,19 @@ std::vector<double> printedLightness(const v2CustomCurveCreationManager::Curves&
 v2CustomCurveCreationManager::Curves linearize(const v2CustomCurveCreationManager::Curves& curves,
                                                const v2CustomCurveCreationManager::Channels& channels,
                                                std::optional<PrinterModelType> printerModel = std::nullopt);
-// Shares of density of one curve group's inks, lightest first, step by step:
-// where a lighter ink hands over to the next darker one it withdraws slowly
-// while the darker ink is thin, faster as the darker builds up, and by the
-// last step as scheduled. The sum of the two at every step stays.
-void easeHandOvers(v2CustomCurveCreationManager::Curves& shares);
+// Shares of density of one curve group's inks, lightest first, step by step,
+// on a paper of the given density: where a lighter ink hands over to a darker
+// one it withdraws only as fast as the print keeps darkening under inks that
+// overlap less than their densities add, and by the last step as scheduled.
+// Given each ink's ramp and the file's reading noise (L*), an ink withdrawn
+// is taken to lose as much more density as its ramp may have been misread
+// by. The sum of the shares at every step stays.
+struct InkShareRamp {
+  std::function<double(double)> amountFor;  // the ink (0 … 1) that lays down a share
+  std::function<double(double)> densityAt;  // the share an amount lays down
+};
+void easeHandOvers(v2CustomCurveCreationManager::Curves& shares, double paperDensity,
+                   const std::vector<InkShareRamp>& ramps = {}, double readingNoise = 0);
 v2CustomCurveCreationManager::Curves gammaAdjusted(const v2CustomCurveCreationManager::Curves& curves, double gamma,
                                                    bool isDN);
 v2CustomCurveCreationManager::Curves finishTonerCurves(const v2CustomCurveCreationManager::Curves& curves,

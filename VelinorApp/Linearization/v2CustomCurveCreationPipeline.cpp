@@ -13,7 +13,9 @@
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -60,11 +62,14 @@ double rampLightness(const std::vector<shared::CIELab>& ramp, double amount) {
 }
 
 // The optical density an ink lays down on its own, counted from its ramp's
-// no-ink reading, from no ink to its limit: never less at more ink (a reading
-// that turns back counts as the darkest before it). Not usable for an ink
-// that lightens the print (a strip read through a negative from full ink):
-// its ramp ends short of the paper it reaches, so its amounts are shared as
-// tones and the re-timing alone follows its print.
+// no-ink reading, from no ink to its limit: never less at more ink. Readings
+// that turn back are pooled with their neighbours into their mean, and the
+// density runs straight from pool to pool, so that a noisy stretch of ramp
+// neither stands flat (an ink withdrawn across it would lose its density
+// all at once) nor lifts the ink to its darkest reading. Not usable for an
+// ink that lightens the print (a strip read through a negative from full
+// ink): its ramp ends short of the paper it reaches, so its amounts are
+// shared as tones and the re-timing alone follows its print.
 class InkDensity {
  public:
   explicit InkDensity(const v2InkChannelSettings& channel) {
@@ -74,20 +79,51 @@ class InkDensity {
     const double count = static_cast<double>(ramp.size());
     const double unprinted = density(ramp.front().L);
     if (!(density(ramp.back().L) > unprinted)) return;
-    double reached = 0;
+    struct Pool {
+      double first, last, sum;
+      std::size_t size;
+      double mean() const { return sum / static_cast<double>(size); }
+    };
+    std::vector<Pool> pools;
     for (std::size_t k = 0; k <= ramp.size(); ++k) {
       const double amount = std::min(static_cast<double>(k) / count, top);
-      const double d = density(rampLightness(ramp, amount)) - unprinted;
-      if (std::isfinite(d)) reached = std::max(reached, d);
-      amounts_.push_back(amount);
-      densities_.push_back(reached);
+      const double d = k == 0 ? 0 : density(rampLightness(ramp, amount)) - unprinted;
+      if (std::isfinite(d)) {
+        pools.push_back({amount, amount, d, 1});
+        while (pools.size() > 1 && pools[pools.size() - 2].mean() >= pools.back().mean()) {
+          const Pool last = pools.back();
+          pools.pop_back();
+          pools.back().last = last.last, pools.back().sum += last.sum, pools.back().size += last.size;
+        }
+      }
       if (amount >= top) break;
+    }
+    // No ink lays down nothing; the last pool holds the limit, the others
+    // stand at their middle. Pools no darker than the paper are left out,
+    // so that the least share already takes some ink and a share withdrawn
+    // to nothing never drops a stretch of ink at once.
+    amounts_.push_back(0);
+    densities_.push_back(0);
+    for (std::size_t p = 0; p < pools.size(); ++p) {
+      if (!(pools[p].mean() > 0)) continue;
+      amounts_.push_back(p + 1 == pools.size() ? pools[p].last : (pools[p].first + pools[p].last) / 2);
+      densities_.push_back(pools[p].mean());
     }
   }
   bool usable() const { return densities_.size() >= 2 && maximum() > 0; }
   double maximum() const { return densities_.empty() ? 0 : densities_.back(); }
   // The least ink (0 … 1 of full ink) that lays down density d; the limit
   // for a density beyond the ink's reach.
+  // The density at an amount of ink, straight between pools.
+  double densityAt(double amount) const {
+    if (densities_.empty() || !(amount > 0)) return 0;
+    for (std::size_t k = 1; k < amounts_.size(); ++k) {
+      if (amounts_[k] < amount) continue;
+      const double span = amounts_[k] - amounts_[k - 1];
+      return densities_[k - 1] + (densities_[k] - densities_[k - 1]) * (span > 0 ? (amount - amounts_[k - 1]) / span : 1);
+    }
+    return densities_.back();
+  }
   double amountFor(double d) const {
     if (!(d > 0)) return 0;
     for (std::size_t k = 1; k < densities_.size(); ++k) {
@@ -117,42 +153,186 @@ Curves resampledTo256(const Curves& curves) {
   return out;
 }
 
-}  // namespace
+// Ways inks that overlap may print, beyond the densities adding that the
+// shares are built for: each ink covers part of what another already
+// darkened (a power sum), or one ink layer saturates as a whole. Each is a
+// little harsher than ordinary inks, so that a hand-over that holds under
+// them holds under the inks a printer really has.
+constexpr double overlapPower = 1.5, layerDensity = 2.4;
+// A held-back ink catches up no faster than this many times the step's rise.
+constexpr double catchUpPace = 3;
+// How far a ramp's slope may be misread, in a reading's density noise per
+// twentieth of full ink (the target's step), and the stretch of ink either
+// side of a move whose slope it has at least.
+constexpr double misreadSlope = 12, misreadSpan = 0.1;
+// The most each step may print lighter under an overlap rule, as a share of
+// how much darker it prints when densities add.
+constexpr double largestAllowance = 0.3;
 
-void easeHandOvers(Curves& shares) {
-  // Inks that overlap print less than their densities' sum, the more so the
-  // nearer alike their densities are. While the darker ink of a hand-over
-  // has hardly begun, each bit of the lighter ink withdrawn must come back
-  // as darker ink of more than its density, or the print steps back: the
-  // lighter ink gives way at most a pace of the darker's rise, from
-  // handOverSlowest while the darker is thin (r, its share over the
-  // lighter's) up to handOverFastest. Once the darker has built up it
-  // clears what it still holds over its last scheduled share steadily by
-  // the last step, rather than in a rush.
-  constexpr double handOverSlowest = 0.3, handOverFastest = 0.8;
-  const auto pace = [&](double r) { return std::min(handOverFastest, handOverSlowest + r); };
-  for (std::size_t lighter = 0; lighter + 1 < shares.size(); ++lighter) {
-    auto& light = shares[lighter];
-    auto& dark = shares[lighter + 1];
-    const std::size_t n = std::min(light.size(), dark.size());
-    if (n < 2) continue;
-    const std::vector<double> schedule = light;
-    for (std::size_t j = 1; j < n; ++j) {
-      const double pair = schedule[j] + dark[j];
-      const double rise = pair - (light[j - 1] + dark[j - 1]);
-      const double wanted = light[j - 1] - schedule[j];
-      if (!(wanted > 0) || !(rise >= 0)) {
-        light[j] = std::min(schedule[j], pair);
-      } else {
-        const double r = dark[j - 1] / std::max(light[j - 1], 1e-9);
-        const double g = pace(r);
-        const double steady = std::min(r, 1.0) * (light[j - 1] - schedule[n - 1]) / static_cast<double>(n - j);
-        light[j] = light[j - 1] - std::min(wanted, std::max(g * rise / (1 - g), steady));
-      }
-      light[j] = std::clamp(light[j], 0.0, pair);
-      dark[j] = pair - light[j];
+double lightnessOf(double density) { return shared::convertDensityToLab(density); }
+
+// L* of the shares printed on the paper when densities add and under each
+// overlap rule.
+std::array<double, 3> printedUnderEachRule(const std::vector<double>& d, double paper) {
+  double sum = 0, powers = 0, unsaturated = 0;
+  for (const double v : d) {
+    const double x = std::max(v, 0.0);
+    sum += x;
+    powers += std::pow(x, overlapPower);
+    unsaturated += -layerDensity * std::log1p(-std::min(x, layerDensity * 0.999) / layerDensity);
+  }
+  return {lightnessOf(paper + sum), lightnessOf(paper + std::pow(powers, 1 / overlapPower)),
+          lightnessOf(paper + layerDensity * -std::expm1(-unsaturated / layerDensity))};
+}
+
+double sumOf(const std::vector<double>& d) {
+  double sum = 0;
+  for (const double v : d) sum += v;
+  return sum;
+}
+
+// The shares of one step moved from `from` (the eased shares one step
+// before) towards the scheduled ones by `toward` of the way, at the
+// scheduled total: at 0 no ink has less than before (the total's rise goes
+// to the inks the schedule raises), at 1 the schedule.
+class StepMove {
+ public:
+  StepMove(const std::vector<double>& from, const std::vector<double>& scheduled)
+      : scheduled_(scheduled), held_(from) {
+    const double rise = sumOf(scheduled) - sumOf(from);
+    double raised = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) raised += std::max(scheduled[i] - from[i], 0.0);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (rise >= 0)
+        held_[i] += raised > 0 ? rise * std::max(scheduled[i] - from[i], 0.0) / raised : 0;
+      else
+        held_[i] *= sumOf(from) > 0 ? sumOf(scheduled) / sumOf(from) : 0;
     }
   }
+  std::vector<double> at(double toward) const {
+    std::vector<double> d(held_.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = held_[i] + (scheduled_[i] - held_[i]) * toward;
+    return d;
+  }
+
+ private:
+  const std::vector<double>& scheduled_;
+  std::vector<double> held_;
+};
+
+// How much more density an ink withdrawn from share `from` to `to` may
+// take with it than its ramp says, in a file read with noise: the ramp's
+// slope is known only to about the noise of a reading there, and a stretch
+// that noise left nearly flat lays down no less than the ramp does over the
+// readings either side of it.
+struct Misreading {
+  const std::vector<InkShareRamp>& ramps;
+  double noise;  // L*, one reading
+  double beyond(std::size_t i, double from, double to, double paper) const {
+    if (!(noise > 0) || i >= ramps.size() || !(from > to)) return 0;
+    const double upper = ramps[i].amountFor(from), lower = ramps[i].amountFor(to);
+    if (!(upper > lower)) return 0;
+    // dL*/dD = ln 10 · (L* + 16) / 3 above the darkest shadows.
+    const double densityNoise = noise * 3 / (std::log(10.0) * (lightnessOf(paper + (from + to) / 2) + 16));
+    const double a = std::max(lower - misreadSpan, 0.0), b = std::min(upper + misreadSpan, 1.0);
+    const double around = (ramps[i].densityAt(b) - ramps[i].densityAt(a)) / (b - a) * (upper - lower);
+    return std::max({misreadSlope * densityNoise * (upper - lower), around - (from - to), 0.0});
+  }
+};
+
+// Eases the schedule step by step when each step may print lighter under an
+// overlap rule by at most `allowance` of how much darker it prints when
+// densities add; the last step follows the schedule. Returns how far the
+// last step goes past that allowance (0 when it keeps within it).
+double easedWithin(const Curves& scheduled, double allowance, double paper, const Misreading& misreading,
+                   Curves* eased) {
+  const std::size_t inks = scheduled.size(), n = scheduled.front().size();
+  std::vector<double> state(inks), wanted(inks);
+  for (std::size_t i = 0; i < inks; ++i) state[i] = scheduled[i][0];
+  double overshoot = 0;
+  for (std::size_t j = 1; j < n; ++j) {
+    for (std::size_t i = 0; i < inks; ++i) wanted[i] = scheduled[i][j];
+    const StepMove move(state, wanted);
+    const auto before = printedUnderEachRule(state, paper);
+    const double darkening = std::max(lightnessOf(paper + sumOf(state)) - lightnessOf(paper + sumOf(wanted)), 0.0);
+    const double lightest = allowance * darkening + 1e-9;
+    const auto lighterBy = [&](double toward) {
+      std::vector<double> after = move.at(toward);
+      if (toward > 0)
+        for (std::size_t i = 0; i < inks; ++i) after[i] -= misreading.beyond(i, state[i], after[i], paper);
+      const auto printed = printedUnderEachRule(after, paper);
+      double lighter = -std::numeric_limits<double>::infinity();
+      for (std::size_t r = 0; r < printed.size(); ++r) lighter = std::max(lighter, printed[r] - before[r]);
+      return lighter - lightest;
+    };
+    // An ink held back does not catch up in a rush once the rules let it:
+    // what it holds over the schedule goes no faster than the schedule's own
+    // pace or catchUpPace times the step's rise, unless the steps left need it.
+    double withdrawn = 0, due = 0;
+    for (std::size_t i = 0; i < inks; ++i) {
+      withdrawn += std::max(state[i] - wanted[i], 0.0);
+      due += std::max(scheduled[i][j - 1] - wanted[i], 0.0);
+    }
+    const double pace = std::max({catchUpPace * std::max(sumOf(wanted) - sumOf(state), 0.0), due,
+                                  withdrawn / static_cast<double>(n - j)});
+    double toward = withdrawn > pace ? pace / withdrawn : 1;
+    constexpr int parts = 16;
+    if (j + 1 == n) {
+      for (int k = 1; k <= parts; ++k) overshoot = std::max(overshoot, lighterBy(double(k) / parts));
+    } else if (lighterBy(toward) > 0) {
+      // The furthest move whose every part keeps within the allowance: a
+      // step that skipped across a dip would print it between two steps.
+      double good = 0, bad = toward;
+      for (int k = 1; k <= parts; ++k) {
+        if (lighterBy(toward * k / parts) > 0) {
+          bad = toward * k / parts;
+          break;
+        }
+        good = toward * k / parts;
+      }
+      for (int k = 0; k < 20; ++k) (lighterBy((good + bad) / 2) > 0 ? bad : good) = (good + bad) / 2;
+      toward = good;
+    }
+    state = move.at(toward);
+    if (eased)
+      for (std::size_t i = 0; i < inks; ++i) (*eased)[i][j] = state[i];
+  }
+  return overshoot;
+}
+
+}  // namespace
+
+void easeHandOvers(Curves& shares, double paperDensity, const std::vector<InkShareRamp>& ramps, double readingNoise) {
+  // Inks that overlap print less than their densities' sum, the more so the
+  // nearer alike their densities are: while a darker ink has hardly begun,
+  // a lighter one withdrawn as scheduled comes back as less darkening than
+  // it took, and the print steps back. Each step moves towards the schedule
+  // only as far as the print stays as dark under the overlap rules, an ink
+  // withdrawn counted with the density its ramp may have been misread by.
+  // Where some lightening cannot be avoided (a lighter ink almost as dark as
+  // the black), the least share of each step's darkening that brings the
+  // hand-over to the last step's schedule is allowed, up to
+  // largestAllowance; past that the last step takes the rest.
+  if (shares.size() < 2) return;
+  const std::size_t n = shares.front().size();
+  if (n < 2 || std::any_of(shares.begin(), shares.end(), [n](const auto& c) { return c.size() != n; })) return;
+  const Curves scheduled = shares;
+  const Misreading misreading{ramps, readingNoise};
+  const auto overshoot = [&](double allowance) {
+    return easedWithin(scheduled, allowance, paperDensity, misreading, nullptr);
+  };
+  double allowance = 0;
+  if (overshoot(0) > 0) {
+    allowance = largestAllowance;
+    if (!(overshoot(allowance) > 0)) {
+      double low = 0;
+      for (int k = 0; k < 16; ++k) {
+        const double mid = (low + allowance) / 2;
+        (overshoot(mid) > 0 ? low : allowance) = mid;
+      }
+    }
+  }
+  easedWithin(scheduled, allowance, paperDensity, misreading, &shares);
 }
 
 std::vector<double> printedLightness(const Curves& curves, const Channels& channels,
@@ -341,7 +521,12 @@ v2CustomCurveCreationManager::PipelineResult v2CustomCurveCreationManager::v1Pip
       const double perTone = inks[0].maximum() / (reach > 0 ? reach : 100);
       for (auto& curve : curves)
         for (double& v : curve) v *= perTone;
-      easeHandOvers(curves);
+      std::vector<InkShareRamp> ramps;
+      for (std::size_t i = 0; i < curves.size() && i < inks.size(); ++i) {
+        const InkDensity* ink = &inks[inks.size() - 1 - i];
+        ramps.push_back({[ink](double d) { return ink->amountFor(d); }, [ink](double a) { return ink->densityAt(a); }});
+      }
+      easeHandOvers(curves, density(active.front()->measurements.front().L), ramps, readingNoise);
       for (std::size_t i = 0; i < curves.size() && i < active.size(); ++i) {
         const std::size_t ink = active.size() - 1 - i;
         const double crossOver = active[ink]->crossOverValue, limit = active[ink]->limit;

@@ -582,9 +582,9 @@ TEST(CustomCurveSaturatingInksWindow, NoisyReadingsOfRealInkSetsAreNeverRefused)
 
 // Each set opened in the window Window ▸ Custom Curve Creation… opens, read
 // with 0.3 and 0.5 L* of noise: the file loads, every strip's ink lands in the
-// channel that printed it, and the saved gray curve hardly prints lighter
-// with more input, whether the inks' densities add or less than add; at
-// 0.3 L* it prints within 1 L* of its target on most seeds.
+// channel that printed it, and the saved gray curve never prints visibly
+// lighter with more input, whether the inks' densities add or less than add;
+// at 0.3 L* it prints within 1 L* of its target on most seeds.
 TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverStepsBack) {
   const std::pair<Mixing, const char*> rules[] = {{Mixing::densitiesAdd, "densities add"},
                                                   {Mixing::subAdditive, "power sum 1.35"},
@@ -617,12 +617,8 @@ TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverSteps
           const Figures f = figuresOf(lightness, 1.2);
           std::cout << platform::formatC("%s, %s: worst miss %.2f L* (step %zu), largest step back %.2f L* (step %zu)\n",
                                          title.c_str(), rule, f.worstMiss, f.missAt, f.largestStepBack, f.backAt);
-          // Densities that add are what the curve is built for; under inks
-          // that less than add, the hand-over to the black is eased, and
-          // noise of 0.5 L* in the strips leaves ripples of its own.
-          const bool stated = mixing == Mixing::densitiesAdd;
-          const double allowed = deviation < 0.4 ? (stated ? 0.2 : 0.5) : (stated ? 0.3 : 0.7);
-          EXPECT_LE(f.largestStepBack, allowed) << rule << ", step " << f.backAt;
+          // Invisible whatever the rule and the noise.
+          EXPECT_LE(f.largestStepBack, 0.2) << rule << ", step " << f.backAt;
           if (mixing == Mixing::densitiesAdd) onTarget += f.worstMiss <= 1.0 ? 1 : 0;
         }
       }
