@@ -592,7 +592,7 @@ TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverSteps
   for (const auto& set : printerInkSets())
     for (const double deviation : {0.3, 0.5}) {
       const std::vector<std::uint32_t> seeds = deviation < 0.4 ? std::vector<std::uint32_t>{21, 22, 23}
-                                                               : std::vector<std::uint32_t>{31, 32};
+                                                               : std::vector<std::uint32_t>{31, 32, 111};
       std::size_t onTarget = 0;
       for (const std::uint32_t seed : seeds) {
         const std::string title = platform::formatC("%s, noise %.1f, seed %u", set.title, deviation, seed);
