@@ -196,14 +196,18 @@ bool readFromThePaper(const std::vector<std::vector<shared::CIELab>>& strips) {
 }  // namespace
 
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& m,
-                                                      std::optional<InkSeparationLayout> hint, bool isDN) {
+                                                      std::optional<InkSeparationLayout> hint, bool isDN,
+                                                      double* noise) {
+  if (noise) *noise = 0;
   if (m.size() < inkStripSteps) return {};
   const std::vector<double> xs = normalizedToUnitRange(ramp(static_cast<long>(inkStripSteps), 0, 1));
   std::vector<std::vector<shared::CIELab>> ramps;
   std::size_t e = 0;
   const auto strips = inkStrips(m, separationLayout(m, hint, isDN));
   // Readings that scatter more are evened out further.
-  const double reach = std::max(stripSmoothingReach, 2 * readingNoise(strips));
+  const double deviation = readingNoise(strips);
+  if (noise) *noise = deviation;
+  const double reach = std::max(stripSmoothingReach, 2 * deviation);
   // Every ramp starts with no ink. Strips that all start at one L* and fall to
   // depths of their own are inks read on the paper, listed from no ink: they
   // stay. Otherwise a DN strip that falls is a print listed from full ink, and

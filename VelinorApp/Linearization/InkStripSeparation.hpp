@@ -43,9 +43,11 @@ std::vector<std::vector<shared::CIELab>> inkStrips(const std::vector<shared::CIE
 // One 101-point ramp per ink (⌊count / 21⌋ inks, the rest ignored), no ink
 // first; empty below 21 measurements. In DN work each strip goes through
 // orientForDN, except when all strips fall from one common light end (inks
-// read on the paper, listed from no ink), which stay as measured.
+// read on the paper, listed from no ink), which stay as measured. With
+// `noise`, the strips' readingNoise goes there (0 below 21 measurements).
 std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::CIELab>& measurements,
-                                                      std::optional<InkSeparationLayout> hint, bool isDN);
+                                                      std::optional<InkSeparationLayout> hint, bool isDN,
+                                                      double* noise = nullptr);
 
 // What a measurement's strips say before a curve is built from them.
 struct InkStripReview {

@@ -88,12 +88,8 @@ Channel v2CustomCurveCreationManager::defaultChannel(const std::vector<shared::C
 }
 
 void v2CustomCurveCreationManager::separateInks(const std::vector<shared::CIELab>& measurements) {
-  queue_.sync([&] {
-    separatedMeasurements = app::separateInks(measurements, separationLayoutHint, isDN());
-    readingNoise = measurements.size() < inkStripSteps
-                       ? 0
-                       : app::readingNoise(inkStrips(measurements, separationLayout(measurements, separationLayoutHint, isDN())));
-  });
+  queue_.sync(
+      [&] { separatedMeasurements = app::separateInks(measurements, separationLayoutHint, isDN(), &readingNoise); });
 }
 
 void v2CustomCurveCreationManager::makeInkChannels(const std::vector<std::vector<shared::CIELab>>& ramps) {

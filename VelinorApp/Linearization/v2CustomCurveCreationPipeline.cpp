@@ -3,6 +3,7 @@
 #include "VelinorApp/CurveMath/FWInterpolateD.hpp"
 #include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/CurveMath/InkLimits.hpp"
+#include "VelinorApp/CurveMath/IsotonicFit.hpp"
 #include "VelinorApp/CurveMath/Interpolate.hpp"
 #include "VelinorApp/CurveMath/LabColumns.hpp"
 #include "VelinorApp/CurveMath/PositiveCorrectionCurve.hpp"
@@ -79,41 +80,29 @@ class InkDensity {
     const double count = static_cast<double>(ramp.size());
     const double unprinted = density(ramp.front().L);
     if (!(density(ramp.back().L) > unprinted)) return;
-    struct Pool {
-      double first, last, sum;
-      std::size_t size;
-      double mean() const { return sum / static_cast<double>(size); }
-    };
-    std::vector<Pool> pools;
+    std::vector<double> at, read;
     for (std::size_t k = 0; k <= ramp.size(); ++k) {
       const double amount = std::min(static_cast<double>(k) / count, top);
       const double d = k == 0 ? 0 : density(rampLightness(ramp, amount)) - unprinted;
-      if (std::isfinite(d)) {
-        pools.push_back({amount, amount, d, 1});
-        while (pools.size() > 1 && pools[pools.size() - 2].mean() >= pools.back().mean()) {
-          const Pool last = pools.back();
-          pools.pop_back();
-          pools.back().last = last.last, pools.back().sum += last.sum, pools.back().size += last.size;
-        }
-      }
+      if (std::isfinite(d)) at.push_back(amount), read.push_back(d);
       if (amount >= top) break;
     }
-    // No ink lays down nothing; the last pool holds the limit, the others
-    // stand at their middle. Pools no darker than the paper are left out,
-    // so that the least share already takes some ink and a share withdrawn
-    // to nothing never drops a stretch of ink at once.
+    // No ink lays down nothing; each run the fit pooled stands at its
+    // middle, the last at the limit. Runs no darker than the paper are left
+    // out, so that the least share already takes some ink and a share
+    // withdrawn to nothing never drops a stretch of ink at once.
+    const std::vector<double> fitted = isotonicFit(read, true);
     amounts_.push_back(0);
     densities_.push_back(0);
-    for (std::size_t p = 0; p < pools.size(); ++p) {
-      if (!(pools[p].mean() > 0)) continue;
-      amounts_.push_back(p + 1 == pools.size() ? pools[p].last : (pools[p].first + pools[p].last) / 2);
-      densities_.push_back(pools[p].mean());
+    for (std::size_t first = 0, last = 0; first < fitted.size(); first = ++last) {
+      while (last + 1 < fitted.size() && fitted[last + 1] == fitted[first]) ++last;
+      if (!(fitted[first] > 0)) continue;
+      amounts_.push_back(last + 1 == fitted.size() ? at[last] : (at[first] + at[last]) / 2);
+      densities_.push_back(fitted[first]);
     }
   }
   bool usable() const { return densities_.size() >= 2 && maximum() > 0; }
   double maximum() const { return densities_.empty() ? 0 : densities_.back(); }
-  // The least ink (0 … 1 of full ink) that lays down density d; the limit
-  // for a density beyond the ink's reach.
   // The density at an amount of ink, straight between pools.
   double densityAt(double amount) const {
     if (densities_.empty() || !(amount > 0)) return 0;
@@ -124,6 +113,8 @@ class InkDensity {
     }
     return densities_.back();
   }
+  // The least ink (0 … 1 of full ink) that lays down density d; the limit
+  // for a density beyond the ink's reach.
   double amountFor(double d) const {
     if (!(d > 0)) return 0;
     for (std::size_t k = 1; k < densities_.size(); ++k) {
