@@ -304,7 +304,8 @@ TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
 }
 
 // The window closed, the driver taken away or installed meanwhile: shown
-// again from the menu, it tells the state of now, and the form follows it.
+// again (as Tools ▸ QuadToneRIP Printer Setup… shows it), it tells the
+// state of now, and the form follows it.
 TEST_F(PrinterSetupWindowTest, ShownAgainItSaysWhetherTheDriverIsInstalledNow) {
   const std::string installed = "QuadToneRIP 3.1.2 is installed on this computer.";
   const std::string missing = "QuadToneRIP is not installed on this computer.";
