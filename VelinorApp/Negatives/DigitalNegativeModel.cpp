@@ -31,10 +31,12 @@ std::vector<shared::CIELab> DigitalNegativeModel::correctedRamp() const {
   return correctedPrintRamp(correctedMeasurements, originalMeasurements);
 }
 
-void DigitalNegativeModel::showOpenedImage(const platform::Image& image, std::optional<std::string> fileName) {
+void DigitalNegativeModel::showOpenedImage(const platform::Image& image, std::optional<std::string> fileName,
+                                           std::optional<double> resolution) {
   ciImage = image;
   previewCIImage = previewImage(image);
   sourceImageName = std::move(fileName);
+  sourceResolution = resolution;
 }
 
 void DigitalNegativeModel::curveUpdated(const std::vector<double>& curve) {

@@ -28,6 +28,9 @@ class DigitalNegativeModel {
   std::optional<platform::Image> ciImage;
   std::optional<platform::Image> previewCIImage;
   std::optional<std::string> sourceImageName;
+  // Pixels per inch the opened file records (none when it records none):
+  // the saved negative carries it, so it prints at the source's size.
+  std::optional<double> sourceResolution;
 
   DigitalNegativeRenderer renderer;
   FWGradientMapFilter filter;
@@ -41,8 +44,10 @@ class DigitalNegativeModel {
   // and the measured ramp.
   std::vector<shared::CIELab> correctedRamp() const;
 
-  // The image opened or dropped; `fileName` its name without extension.
-  void showOpenedImage(const platform::Image& image, std::optional<std::string> fileName);
+  // The image opened or dropped; `fileName` its name without extension,
+  // `resolution` its file's horizontal pixels per inch.
+  void showOpenedImage(const platform::Image& image, std::optional<std::string> fileName,
+                       std::optional<double> resolution = std::nullopt);
   // "com.Ferrowind.didUpdateCorrectionCurve": an empty curve changes nothing.
   void curveUpdated(const std::vector<double>& curve);
   // "com.Ferrowind.updatedColorInkArrays": measured first, corrected second

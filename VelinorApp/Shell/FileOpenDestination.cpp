@@ -65,12 +65,20 @@ std::vector<const FileOpenDestination*> FileOpenDestinationRegistry::matches(con
 bool FileOpenDestinationRegistry::route(const std::filesystem::path& file,
                                         const FileOpenDestination::Environment& environment) const {
   const std::string extension = FileOpenDestination::routingExtension(file);
+  VLNExternalFileOpening* declined = nullptr;
   if (environment.frontOpener) {
     if (VLNExternalFileOpening* front = environment.frontOpener(extension)) {
       if (front->openFile(file)) return opened(file, true, environment);
+      declined = front;
     }
   }
-  const std::vector<const FileOpenDestination*> found = matches(extension);
+  std::vector<const FileOpenDestination*> found = matches(extension);
+  // The front window has said no, and told the user why: handing it the
+  // same file again would only repeat its alert.
+  if (declined)
+    std::erase_if(found, [declined](const FileOpenDestination* destination) {
+      return destination->existingWindow && destination->existingWindow() == declined;
+    });
   if (found.empty()) return false;
   const FileOpenDestination* chosen = found.front();
   if (found.size() > 1) {

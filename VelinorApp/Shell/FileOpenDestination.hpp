@@ -18,6 +18,9 @@ struct FileOpenDestination {
   std::string name;                  // button title and identity in the registry
   std::set<std::string> extensions;  // lower-case, without the dot
   std::function<bool(const std::filesystem::path&)> open;
+  // The window `open` would hand the file to, when that window is open now.
+  // Routing does not ask it again after it has had the file from the front.
+  std::function<VLNExternalFileOpening*()> existingWindow = {};
 
   // What routing needs from the windows; the Qt side fills it in.
   struct Environment {

@@ -8,6 +8,8 @@
 #include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
 #include "VelinorApp/Sheets/ui/DescendantControl.hpp"
 #include "platform/core/AlertRefusal.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/image/ImageReader.hpp"
 #include "platform/ui/SceneRegistry.hpp"
 #include "platform/ui/Sheets.hpp"
 #include "platform/ui/SymbolImages.hpp"
@@ -180,7 +182,16 @@ void DigitalNegativeViewController::updatePreview() {
 
 void DigitalNegativeViewController::showOpenedImage(const OpenedImage& opened) {
   openedNSImage_ = opened.picture;
-  model_.showOpenedImage(opened.image, opened.url ? std::optional(opened.url->stem().string()) : std::nullopt);
+  std::optional<double> resolution;
+  if (opened.url) {
+    try {
+      resolution = platform::readImageHeader(*opened.url).dpiX;
+    } catch (const platform::Error&) {
+      // Read once already; a header that no longer reads leaves the negative without one.
+    }
+  }
+  model_.showOpenedImage(opened.image, opened.url ? std::optional(opened.url->stem().string()) : std::nullopt,
+                         resolution);
   updatePreview();
 }
 
@@ -274,9 +285,12 @@ void DigitalNegativeViewController::saveNegative() {
                                                      : NegativeFileFormat::tiff16;
     const auto file = r.paths.front();
     const NegativeExporter exporter = self->model_.negativeExporter;
+    const std::optional<double> resolution = self->model_.sourceResolution;
     self->saving_ = true;
     self->updateSaveButton();
-    writeInBackground([exporter, negative, file, format] { return exporter.exportImage(*negative, file, format); },
+    writeInBackground([exporter, negative, file, format, resolution] {
+                        return exporter.exportImage(*negative, file, format, resolution);
+                      },
                       [self, file](bool written) {
                         if (self) self->finishSave(written, file);
                       });

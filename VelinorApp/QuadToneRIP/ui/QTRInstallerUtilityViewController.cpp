@@ -206,6 +206,9 @@ void QTRInstallerUtilityViewController::buildLayout() {
 
 void QTRInstallerUtilityViewController::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The driver may have been installed or removed while the window was
+  // closed; showing it again must not show the state it had then.
+  refreshInstallationStatus();
   delete refreshTimer_;
   // Parented: it goes with the controller and never calls a dead one.
   refreshTimer_ = new QTimer(this);

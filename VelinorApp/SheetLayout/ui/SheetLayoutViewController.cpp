@@ -748,6 +748,7 @@ void SheetLayoutViewController::refreshMarginFields() {
     const auto shown = commonValueText(values, "%.3g");
     f->setText(QString::fromStdString(shown.text));
     f->setPlaceholderText(shown.placeholder ? QString::fromStdString(*shown.placeholder) : QString());
+    f->setProperty(shownTextProperty, f->text());
   };
   show(marginTopField, &MarginInsets::top);
   show(marginLeftField, &MarginInsets::left);
@@ -784,6 +785,9 @@ void SheetLayoutViewController::positionFieldChanged(QLineEdit* f) {
 }
 
 void SheetLayoutViewController::marginFieldChanged(QLineEdit* f) {
+  // As for the position fields: leaving a margin field untouched would
+  // store the rounded value it shows.
+  if (f->text() == f->property(shownTextProperty).toString()) return;
   if (platform::trimWhitespaceAndNewlines(f->text().toStdString()).empty()) return;
   const double value = fieldDoubleValue(f->text().toStdString()) * pointsPerUnit(sheetView_->model().units);
   MarginEdge edge;

@@ -174,7 +174,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   FileOpenDestination::registerDestination(
       {"Print Layout", ProfileFiles::handledExtensions(), &FileOpenHandlers::printLayout});
   FileOpenDestination::registerDestination(
-      {"Linearization", {"txt", "csv", "ti3", "quad"}, &FileOpenHandlers::linearization});
+      {"Linearization", {"txt", "csv", "ti3", "quad"}, &FileOpenHandlers::linearization, &linearizationFileOpener});
   ProfileLibraryViewController::setPrintLayoutLink(&FileOpenHandlers::useInPrintLayout);
   TestChartLibrary::seedLibraryIfNeeded();
   TestChartMenuController::shared().install();
@@ -247,16 +247,22 @@ void AppDelegate::showSorvaneRIPPrinterSetup() { SorvaneRIPPrinterSetupLauncher:
 
 namespace {
 
-// The open linearization window brought forward, else a new one.
-QWidget* frontLinearizationController() {
+// The linearization window a file would go to, when one is open.
+platform::SceneWindow* openLinearizationWindow() {
   const std::string scene = std::string(linearizationScene) + "/" + linearizationIdentifier;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<platform::SceneWindow*>(top);
     if (!window || (!window->isVisible() && !window->hidesOnClose())) continue;
-    if (platform::SceneRegistry::sceneOf(window->controller()) == scene) {
-      window->bringToFront();
-      return window->controller();
-    }
+    if (platform::SceneRegistry::sceneOf(window->controller()) == scene) return window;
+  }
+  return nullptr;
+}
+
+// The open linearization window brought forward, else a new one.
+QWidget* frontLinearizationController() {
+  if (platform::SceneWindow* window = openLinearizationWindow()) {
+    window->bringToFront();
+    return window->controller();
   }
   auto made = platform::SceneRegistry::shared().instantiate(linearizationScene, linearizationIdentifier);
   if (!made) return nullptr;
@@ -271,6 +277,11 @@ QWidget* frontLinearizationController() {
 bool openLinearization(const fs::path& file) {
   auto* opener = dynamic_cast<VLNExternalFileOpening*>(frontLinearizationController());
   return opener != nullptr && opener->openFile(file);
+}
+
+VLNExternalFileOpening* linearizationFileOpener() {
+  platform::SceneWindow* window = openLinearizationWindow();
+  return window ? dynamic_cast<VLNExternalFileOpening*>(window->controller()) : nullptr;
 }
 
 void AppDelegate::perform(std::string_view selector) {

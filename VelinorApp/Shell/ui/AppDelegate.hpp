@@ -69,6 +69,8 @@ class AppDelegate : public MeasurementWindowRouter, public platform::Responder {
 // The "Linearization" destination: the open linearization window, else a new
 // one from its scene, through VLNExternalFileOpening only.
 bool openLinearization(const std::filesystem::path& file);
+// The open linearization window that destination would use; none when none is open.
+VLNExternalFileOpening* linearizationFileOpener();
 
 // The command line's files (after Qt took its own arguments), made absolute.
 std::vector<std::filesystem::path> launchFiles(const QStringList& arguments);

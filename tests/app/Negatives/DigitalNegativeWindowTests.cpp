@@ -7,9 +7,14 @@
 #include "VelinorApp/Negatives/ui/DNCurveContainerViewController.hpp"
 #include "VelinorApp/Negatives/ui/DigitalNegativeViewController.hpp"
 #include "VelinorApp/Negatives/ui/SegmentedControl.hpp"
+#include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
+#include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageReader.hpp"
+#include "platform/core/Presenters.hpp"
 #include "platform/ui/FilePanelDialog.hpp"
 #include "platform/ui/QtFilePanelPresenter.hpp"
 #include "platform/ui/SceneRegistry.hpp"
@@ -411,6 +416,100 @@ TEST_F(DigitalNegativeWindowTest, ColourProofsTakeTheGrayOfTheirNegative) {
       if (std::fabs(shown - (17 + 78 * gray)) > worst) worst = std::fabs(shown - (17 + 78 * gray)), worstX = x, worstY = y;
     }
   EXPECT_LE(worst, 0.5) << "L* off at (" << worstX << ", " << worstY << ")";
+  for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
+}
+
+// A 16-bit gray TIFF of 1200 × 800 pixels at 300 ppi: its negative, saved as
+// TIFF or PNG, records 300 ppi too, and placed in the print layout it takes
+// the source's 4 × 2.67 in. A source that records no resolution gives a
+// negative without one.
+TEST_F(DigitalNegativeWindowTest, TheSavedNegativeKeepsItsSourcesResolution) {
+  if (!hasTool("tiffinfo") || !hasTool("exiftool")) GTEST_SKIP() << "tiffinfo or exiftool missing";
+  auto source = [&](const std::string& name, std::optional<double> dpi) {
+    platform::Bitmap b{1200, 800, platform::PixelFormat::gray16, platform::BitmapColorSpace::grayGamma22, false, {}};
+    b.data.resize(b.bytesPerRow() * 800);
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1200; ++x) {
+        const auto v = static_cast<std::uint16_t>(x * 65535 / 1199);
+        b.row(y)[2 * x] = std::uint8_t(v & 0xFF);
+        b.row(y)[2 * x + 1] = std::uint8_t(v >> 8);
+      }
+    platform::ImageWriteOptions options;
+    options.dpi = dpi;
+    platform::writeImageFile(b, home_ / name, options);
+    return home_ / name;
+  };
+  const fs::path at300 = source("Print300.tif", 300), unmarked = source("Unmarked.tif", std::nullopt);
+  platform::QtFilePanelPresenter savePanels;
+  const struct {
+    fs::path source;
+    int format;  // the save panel's choice
+    const char* saved;
+    std::optional<double> dpi;
+    const char* outsideTool;  // what the outside tool says of it
+  } cases[] = {
+      {at300, 0, "n300.tif", 300, "Resolution: 300, 300 pixels/inch"},
+      {at300, 2, "n300.png", 300, "PixelsPerUnitX                  : 11811"},
+      {unmarked, 0, "unmarked.tif", std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    controller_->setPresenters(&presenter_, &presenter_);
+    presenter_.answerPanel({c.source});
+    child<QPushButton>(controller_, "openImageButton")->click();
+    ASSERT_TRUE(controller_->model().ciImage) << c.saved;
+    controller_->setPresenters(&presenter_, &savePanels);
+    // The last save panel's sheet gives the window back once it has gone.
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return saveButton()->isEnabled(); }, std::chrono::seconds(30))) << c.saved;
+    saveButton()->click();
+    ASSERT_TRUE(answerSavePanel(c.format, home_ / c.saved)) << c.saved;
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return !controller_->isSaving() && fs::exists(home_ / c.saved); },
+                                       std::chrono::seconds(60)))
+        << c.saved;
+    const auto header = platform::readImageHeader(home_ / c.saved);
+    EXPECT_EQ(header.pixelWidth, 1200) << c.saved;
+    if (c.dpi) {
+      EXPECT_NEAR(header.dpiX.value_or(0), *c.dpi, 0.01) << c.saved;
+      EXPECT_NEAR(header.dpiY.value_or(0), *c.dpi, 0.01) << c.saved;
+    } else {
+      EXPECT_FALSE(header.dpiX) << c.saved;
+    }
+    const std::string told = fs::path(c.saved).extension() == ".png"
+                                 ? run("exiftool -s -PixelsPerUnitX '" + (home_ / c.saved).string() + "'")
+                                 : run("tiffinfo '" + (home_ / c.saved).string() + "' 2>&1");
+    if (c.outsideTool) {
+      EXPECT_NE(told.find(c.outsideTool), std::string::npos) << told;
+    } else {
+      EXPECT_EQ(told.find("Resolution"), std::string::npos) << told;
+    }
+  }
+
+  // Placed in the print layout at its own size.
+  struct LayoutSetting {
+    LayoutSetting(platform::ScriptedPresenter& presenter) {
+      platform::setDefaultPresenters(&presenter, &presenter);
+      app::SheetLayoutViewController::domainFactory = [](app::SheetLayoutViewController&) {
+        return std::shared_ptr<app::SheetLayoutDomainIntegrating>();
+      };
+    }
+    ~LayoutSetting() {
+      app::SheetLayoutViewController::domainFactory = nullptr;
+      platform::setDefaultPresenters(nullptr, nullptr);
+    }
+  } setting(presenter_);
+  app::SheetLayoutViewController::registerScene();
+  app::NewImagePlacementPreference::setMode(app::NewImagePlacementMode::actualSize);
+  auto* layout = app::SheetLayoutWindowLauncher::showLayoutWindow();
+  ASSERT_NE(layout, nullptr);
+  auto* sheet = layout->sheetView();
+  ASSERT_TRUE(TestHarness::dropFiles(sheet, sheet->rect().center(), {home_ / "n300.tif"}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return sheet->model().selectedIDs().size() == 1; }, std::chrono::seconds(30)));
+  TestHarness::pump();
+  layout->unitsControl->button(0)->click();  // inches
+  EXPECT_EQ(layout->widthField->text().toStdString(), "4.00");
+  EXPECT_EQ(layout->heightField->text().toStdString(), "2.67");
+  EXPECT_EQ(layout->ppiField->text().toStdString(), "300");
+  delete platform::SceneWindow::containing(layout);
+  TestHarness::pump();
   for (const auto& u : presenter_.unexpected()) ADD_FAILURE() << u;
 }
 

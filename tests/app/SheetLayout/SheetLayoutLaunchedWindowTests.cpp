@@ -338,6 +338,54 @@ TEST_F(LaunchedLayoutWindow, OneSizeEditIsOneUndoStep) {
   EXPECT_NEAR(model().document().images[0].frame.width, 1.5 * 72, 0.01);
 }
 
+// A margin typed into the inspector changes that edge alone: clicking on
+// through the other margin fields, without typing, keeps their values as
+// they are (not as rounded for showing), and the edit is one step of the
+// Edit menu.
+TEST_F(LaunchedLayoutWindow, ClickingThroughTheMarginFieldsChangesNoMargin) {
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), canvasPoint(300, 400),
+                                     {sheettest::grayImage("m.tif", 900, 600, 300)}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    const auto& images = model().document().images;
+    return images.size() == 1 && model().selectedIDs() == std::set<UUID>{images.front().id()};
+  }));
+  TestHarness::pump();
+  // Margins as a saved sheet may hold them: 9.014 pt shows as 0.125 in.
+  const MarginInsets kept{9.014, 9.014, 9.014, 9.014};
+  model().mutateDocument([&](SheetDocument& d) { d.images[0].margins = kept; });
+  controller->unitsControl->button(0)->click();  // inches; the inspector shows the margins
+  ASSERT_EQ(controller->marginBottomField->text(), "0.125");
+  const auto stepBefore = controller->undoManager()->undoMenuItemTitle().toStdString();
+
+  controller->marginTopField->setFocus(Qt::MouseFocusReason);
+  controller->marginTopField->selectAll();
+  QTest::keyClicks(controller->marginTopField, "0.1234");
+  TestHarness::pressKey(controller->marginTopField, Qt::Key_Return);
+  for (QLineEdit* field : {controller->marginBottomField, controller->marginRightField, controller->marginLeftField}) {
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    TestHarness::pump();
+    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+  }
+  // And out of the inspector, onto the image.
+  const Rect frame = model().document().images[0].frame;
+  QTest::mouseClick(controller->sheetView(), Qt::LeftButton, Qt::NoModifier,
+                    canvasPoint(frame.center().x, frame.center().y));
+  TestHarness::pump();
+
+  const MarginInsets m = model().document().images[0].margins;
+  EXPECT_NEAR(m.top, 0.1234 * 72, 1e-9);
+  EXPECT_EQ(m.bottom, kept.bottom);
+  EXPECT_EQ(m.right, kept.right);
+  EXPECT_EQ(m.left, kept.left);
+  EXPECT_EQ(controller->marginTopField->text(), "0.123");
+  QAction* undo = editItem("Undo Change Margins");
+  ASSERT_NE(undo, nullptr);
+  undo->trigger();
+  EXPECT_EQ(model().document().images[0].margins, kept);
+  EXPECT_EQ(controller->undoManager()->undoMenuItemTitle().toStdString(), stepBefore);
+  curveeditors_test::screenshot(window, "layout-margins-clicked-through");
+}
+
 // Escape closes the Edit menu and leaves the menu bar with the keyboard;
 // the sheet's steps are still the Edit menu's and its keys'.
 TEST_F(LaunchedLayoutWindow, TheEditMenuClosedWithEscapeStillUndoesTheSheetsSteps) {

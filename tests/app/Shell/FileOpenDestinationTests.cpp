@@ -41,12 +41,14 @@ struct Routing {
   std::vector<std::pair<std::string, std::vector<std::string>>> alerts;
   int response = 0;
   FrontController* front = nullptr;
+  app::VLNExternalFileOpening* linearizationWindow = nullptr;  // the window it opens files in, when open
 
   Routing() {
     registry.registerDestination({"Print Layout",
                                   {"jpg", "jpeg", "tif", "tiff", "png", "gif", "bmp", "psd", "sch", "vlnc", "cube", "sdn"},
                                   layout.opener()});
-    registry.registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, linearization.opener()});
+    registry.registerDestination({"Linearization", {"txt", "csv", "ti3", "quad"}, linearization.opener(),
+                                  [this] { return linearizationWindow; }});
   }
   FileOpenDestination::Environment environment() {
     return {[this](const std::string& extension) -> app::VLNExternalFileOpening* {
@@ -137,6 +139,51 @@ TEST(FileOpenDestination, TheKeyWindowTakesAFileFirstAndFallsBackToTheRegistry) 
   EXPECT_TRUE(routing.route("/p/c.tif"));
   EXPECT_EQ(front.opened.size(), 2u);
   EXPECT_EQ(routing.layout.opened, std::vector<Path>{"/p/c.tif"});
+}
+
+// A key window that had the file and said no is not handed it again by a
+// destination that would open it in that same window; a destination with
+// another window, or none open, is still asked.
+TEST(FileOpenDestination, AWindowThatSaidNoIsNotAskedAgain) {
+  enum class Open { theFrontWindow, anotherWindow, none };
+  const struct {
+    const char* what;
+    Open open;  // the linearization window open now
+    std::size_t linearizationAsked;
+  } cases[] = {
+      {"the same window", Open::theFrontWindow, 0},
+      {"another window", Open::anotherWindow, 1},
+      {"no window open", Open::none, 1},
+  };
+  for (const auto& c : cases) {
+    Routing routing;
+    FrontController front, other;
+    front.extensions = {"quad", "ti3"};
+    front.answer = false;
+    routing.front = &front;
+    routing.linearizationWindow = c.open == Open::theFrontWindow ? &front
+                                  : c.open == Open::anotherWindow ? &other
+                                                                  : nullptr;
+    routing.linearization.answer = false;
+    EXPECT_FALSE(routing.route("/p/missing.quad")) << c.what;
+    EXPECT_EQ(front.opened.size(), 1u) << c.what;
+    EXPECT_EQ(routing.linearization.opened.size(), c.linearizationAsked) << c.what;
+    EXPECT_TRUE(routing.recents.empty()) << c.what;
+  }
+
+  // Of two destinations, the one left opens the file without a question.
+  Routing routing;
+  FrontController front;
+  front.extensions = {"ti3"};
+  front.answer = false;
+  routing.front = &front;
+  Window other;
+  routing.registry.registerDestination({"Other", {"ti3"}, other.opener()});
+  routing.linearizationWindow = &front;
+  EXPECT_TRUE(routing.route("/p/target.ti3"));
+  EXPECT_TRUE(routing.alerts.empty());
+  EXPECT_TRUE(routing.linearization.opened.empty());
+  EXPECT_EQ(other.opened, std::vector<Path>{"/p/target.ti3"});
 }
 
 TEST(FileOpenDestination, SeveralDestinationsAskTheUserWhichOne) {

@@ -303,6 +303,42 @@ TEST_F(PrinterSetupWindowTest, AnOpenWindowIsFrontedAndKeptWhenClosed) {
   EXPECT_EQ(refreshTimers(), 1);
 }
 
+// The window closed, the driver taken away or installed meanwhile: shown
+// again (as Tools ▸ QuadToneRIP Printer Setup… shows it), it tells the
+// state of now, and the form follows it.
+TEST_F(PrinterSetupWindowTest, ShownAgainItSaysWhetherTheDriverIsInstalledNow) {
+  const std::string installed = "QuadToneRIP 3.1.2 is installed on this computer.";
+  const std::string missing = "QuadToneRIP is not installed on this computer.";
+  auto* create = find<QPushButton>(window, "createButton");
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return text(window, "statusLabel") == installed; }));
+  ASSERT_TRUE(create->isEnabled());
+  const auto filter = tree.root() / "filter";
+  const auto away = tree.root() / "filter.away";
+  auto reopen = [&] {
+    window->window()->close();
+    ASSERT_EQ(QuadToneRIPPrinterSetupLauncher::showPrinterSetup(), window);
+    TestHarness::pump();
+  };
+
+  // Removed while the window was closed.
+  std::filesystem::rename(filter, away);
+  reopen();
+  EXPECT_TRUE(text(window, "statusLabel").starts_with(missing)) << text(window, "statusLabel");
+  EXPECT_FALSE(create->isEnabled());
+
+  // Installed while the window was closed (after an activation had told
+  // that it was missing).
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(text(window, "statusLabel").starts_with(missing));
+  std::filesystem::rename(away, filter);
+  reopen();
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return text(window, "statusLabel") == installed; }))
+      << text(window, "statusLabel");
+  EXPECT_TRUE(create->isEnabled());
+  printqueuetest::screenshot(window, ::geteuid() == 0 ? "qtr-setup-driver-appeared-root.png"
+                                                      : "qtr-setup-driver-appeared-user.png");
+}
+
 TEST_F(PrinterSetupWindowTest, ActivationPicksUpPrintersAddedElsewhere) {
   // Added with lpadmin as another program would: the server writes the PPD, 0640 root:lp.
   std::string ppd = platform::readFileText(testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd");

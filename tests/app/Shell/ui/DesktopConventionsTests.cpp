@@ -516,9 +516,9 @@ TEST_F(LaptopScreenInAChild, EveryWindowOpensWithinIt) {
   }
 }
 
-// The first window, as launching shows it: its menu bar and one line saying
-// where the windows and files open, nothing below that to look like a
-// window that failed to load.
+// The first window, as launching shows it: its menu bar and one line naming
+// where a new user starts, nothing below that to look like a window that
+// failed to load.
 TEST_F(LaptopScreenInAChild, TheFirstWindowIsItsMenuBarAndOneLine) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   std::cout << "screen: " << available.width() << " x " << available.height() << "\n";
@@ -536,6 +536,12 @@ TEST_F(LaptopScreenInAChild, TheFirstWindowIsItsMenuBarAndOneLine) {
   auto* line = window->findChild<QLabel*>("MainContent");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text().toStdString(), MainWindow::hint);
+  // It names the road's first steps by the menu items this menu bar has.
+  for (const std::vector<QString>& path : {std::vector<QString>{"File", "Load Test Chart"},
+                                           std::vector<QString>{"Window", "Linearization\u2026"}}) {
+    EXPECT_TRUE(line->text().contains(path[0] + " \u25B8 " + path[1])) << line->text().toStdString();
+    EXPECT_NE(TestHarness::menuAction(window->menuBar(), path), nullptr) << path[1].toStdString();
+  }
   EXPECT_LT(line->height(), 2 * line->fontMetrics().lineSpacing() + line->contentsMargins().top() +
                                 line->contentsMargins().bottom());
   const auto [frame, content] = frameAndContent(window);

@@ -1,4 +1,6 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
+#include "VelinorApp/Shell/ui/MainWindow.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 
@@ -31,8 +33,10 @@
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -44,6 +48,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace app {
@@ -365,6 +370,60 @@ TEST_F(ShellLaunchTest, FilesGoToTheKeyWindowOrTheirDestination) {
   platform::SceneRegistry::shared().registerScene("v3LinearizationScene", "Linearization", nullptr);
   delete linearization->window();
   EXPECT_FALSE(openLinearization(folder / "c.ti3"));
+}
+
+// A .quad that has gone, opened while the Linearization window is key (from
+// its File ▸ Open Recent, or handed over by the desktop): the window says it
+// cannot open it, once, and the file leaves the recent list.
+TEST_F(ShellLaunchTest, AMissingQuadFileIsToldOnceWhileTheLinearizationWindowIsKey) {
+  v3LinearizationViewController::registerScene();  // main.cpp's
+  AppDelegate::applicationDidFinishLaunching();
+  MainWindow main;
+  main.show();
+  QAction* open = TestHarness::menuAction(main.menuBar(), {"Window", "Linearization…"});
+  ASSERT_NE(open, nullptr);
+  open->trigger();
+  auto* linearization = platform::WindowLauncher::openWindowOf<v3LinearizationViewController>();
+  ASSERT_NE(linearization, nullptr);
+  auto* window = platform::SceneWindow::containing(linearization);
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return QApplication::activeWindow() == window; }));
+
+  const fs::path gone = testsupport::temporaryHome() / "gone.quad";
+  const struct {
+    const char* road;
+    std::function<void()> open;
+  } roads[] = {
+      {"File ▸ Open Recent",
+       [&] {
+         // Listed while it was there, gone when chosen.
+         std::ofstream(gone) << "## QuadToneRIP K\n";
+         platform::RecentDocuments::shared().noteNewRecentDocument(gone);
+         QAction* recent = TestHarness::menuAction(window->menuBar(), {"File", "Open Recent", "gone.quad"});
+         ASSERT_NE(recent, nullptr);
+         fs::remove(gone);
+         recent->trigger();
+       }},
+      {"from the desktop", [&] { AppDelegate::openURLs({gone}); }},
+  };
+  for (const auto& r : roads) {
+    const auto before = presenter.alertsShown().size();
+    presenter.answerAlert("OK");
+    r.open();
+    TestHarness::pump();
+    const auto shown = presenter.alertsShown();
+    std::string titles;
+    int cannotOpen = 0;
+    for (auto i = before; i < shown.size(); ++i) {
+      cannotOpen += shown[i].messageText == "Can't open Quad File";
+      titles += shown[i].messageText + "; ";
+    }
+    EXPECT_EQ(cannotOpen, 1) << r.road << ": " << titles;
+    EXPECT_EQ(shown.size(), before + 1) << r.road << ": " << titles;
+    EXPECT_EQ(platform::WindowLauncher::openWindowOf<v3LinearizationViewController>(), linearization) << r.road;
+  }
+  EXPECT_TRUE(platform::RecentDocuments::shared().documents().empty());
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
 
 // The layout window's scene (main.cpp's, as above) and a resources folder
