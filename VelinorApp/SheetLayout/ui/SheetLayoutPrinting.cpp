@@ -302,10 +302,10 @@ void SheetLayoutViewController::sheetSendEnded(SheetPrintJob& job, const platfor
 }
 
 void SheetLayoutViewController::sheetJobStopped(SheetPrintJob& job, const std::string& printer,
-                                                const std::string& why, bool printerStopped) {
+                                                const PrintRequestStop& stop) {
   if (!statusLabel) return;
   auto& stoppedText = jobsSeen_[&job].stoppedText;
-  stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why, printerStopped));
+  stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, stop));
   statusLabel->setText(stoppedText);
 }
 

@@ -112,12 +112,12 @@ TEST(PrintJobs, AJobsOwnMessageComesBeforeItsPrintersMessage) {
 }
 
 TEST(PrintJobs, ReasonTextIsTheMessageElseTheReasons) {
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::aborted, {"job-aborted-by-system"}, "Filter failed"}).reasonText(),
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::aborted, {"job-aborted-by-system"}, "Filter failed", ""}).reasonText(),
             "Filter failed");
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, ""})
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, "", ""})
                 .reasonText(),
             "job-canceled-by-user, job-canceled-at-device");
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {}, ""}).reasonText(), "");
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {}, "", ""}).reasonText(), "");
 }
 
 }  // namespace
