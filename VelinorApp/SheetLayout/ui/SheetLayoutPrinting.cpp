@@ -186,7 +186,8 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   const auto domain = integrationDomain();
   if (domain) domain->renderedSheetReturned();
   if (!image) {
-    presentWarning("Print failed", "Could not render the sheet.");
+    const auto& why = renderer().lastFailure();
+    presentWarning("Print failed", "Could not render the sheet." + (why ? " " + *why : std::string()));
     return;
   }
   logRenderMemory("print: render returned to main");
