@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #ifndef VELINOR_SUPPORT_ADDRESS
@@ -101,7 +102,17 @@ void SupportReporter::composeProblemReport() {
   }
   const MailMessage message{{environment_.supportAddress}, subject(), body(), *archive};
   auto* composer = environment_.composer;
-  if (composer && composer->canPerform(message) && composer->perform(message)) {
+  // The report is over by the time a mail program fails: a copy of its
+  // settings tells it (the composer is not used again).
+  auto later = std::make_shared<SupportReporter>(*this);
+  later->environment_.composer = nullptr;
+  const auto failed = [later, archive = *archive](int status) {
+    later->log().log(VLNLogLevel::error, VLNLogCategory::app,
+                     "SupportReporter: the mail program exited with status " + std::to_string(status) +
+                         " without opening the message");
+    later->showEmailNotAvailable(archive);
+  };
+  if (composer && composer->canPerform(message) && composer->perform(message, failed)) {
     log().log(VLNLogLevel::info, VLNLogCategory::app, "SupportReporter: opened compose-email with attachment");
     return;
   }

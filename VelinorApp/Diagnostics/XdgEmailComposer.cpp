@@ -1,5 +1,6 @@
 #include "VelinorApp/Diagnostics/XdgEmailComposer.hpp"
 
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/Text.hpp"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -21,9 +23,11 @@ namespace app {
 namespace {
 
 // Starts the program in a session of its own with standard input from
-// /dev/null and returns once it runs (or failed to start). A thread reaps it
-// whenever it ends, so no zombie is left.
-bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+// /dev/null and returns once it runs (or failed to start). A thread watches
+// it: an exit with a failure within the watch is handed to `failed` on the
+// main queue; it is reaped whenever it ends, so no zombie is left.
+bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   std::function<void(int)> failed) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -56,7 +60,21 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
   ::posix_spawnattr_destroy(&attributes);
   if (failure != 0) return false;
   try {
-    std::thread([pid] {
+    std::thread([pid, failed = std::move(failed)] {
+      const auto deadline = std::chrono::steady_clock::now() + MailComposer::failureWatch;
+      while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return;
+        if (done == pid) {
+          // Ended by a signal is not a refusal: a mail program closed that way had shown the message.
+          if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && failed)
+            platform::mainQueue().async([failed, code = WEXITSTATUS(status)] { failed(code); });
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
       }
     }).detach();
@@ -104,13 +122,13 @@ bool XdgEmailComposer::canPerform(const MailMessage&) {
   }
 }
 
-bool XdgEmailComposer::perform(const MailMessage& message) {
+bool XdgEmailComposer::perform(const MailMessage& message, std::function<void(int)> failed) {
   const auto email = findProgram("xdg-email");
   if (!email) return false;
   std::vector<std::string> arguments{"--subject", message.subject, "--body", message.body,
                                      "--attach", message.attachment.string()};
   arguments.insert(arguments.end(), message.recipients.begin(), message.recipients.end());
-  return startDetached(*email, arguments);
+  return startDetached(*email, arguments, std::move(failed));
 }
 
 }  // namespace app

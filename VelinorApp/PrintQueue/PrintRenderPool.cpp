@@ -7,6 +7,7 @@
 #include "platform/core/DispatchGroup.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/core/NotificationCenter.hpp"
 #include "platform/core/UserDefaults.hpp"
 
@@ -43,21 +44,30 @@ int bitsOf(const SheetDocument& document) { return document.layout.use16BitOutpu
 
 }  // namespace
 
+std::optional<fs::path> PrintRenderPool::defaultCacheFolder() {
+  fs::path caches;
+  try {
+    caches = platform::cachesDirectory();
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (caches.empty()) return std::nullopt;
+  return caches / "Velinor" / "PrintRenderCache";
+}
+
+int PrintRenderPool::removeAbandonedRunFolders(const fs::path& cacheFolder) {
+  return platform::LockedTemporaryFolder::removeAbandoned(cacheFolder / "tmp", {runFolderPrefix});
+}
+
 PrintRenderPool::Services PrintRenderPool::defaultServices() {
   Services services;
   services.database = [] { return SorvaneStore::shared().database(); };
   services.batchQueue = [] { return batchQueue(); };
   services.cacheFolder = []() -> std::optional<fs::path> {
-    fs::path caches;
-    try {
-      caches = platform::cachesDirectory();
-    } catch (...) {
-      return std::nullopt;
-    }
-    if (caches.empty()) return std::nullopt;
-    const fs::path folder = caches / "Velinor" / "PrintRenderCache";
+    const auto folder = defaultCacheFolder();
+    if (!folder) return std::nullopt;
     std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    fs::create_directories(*folder, ignored);
     return folder;
   };
   services.target = [](const platform::PrintInfo& info) { return target(info); };
@@ -308,15 +318,19 @@ void PrintRenderPool::render(const PrintJobRecord& job, std::int64_t id, const p
     removeQuietly(pdf);
     return markSkipped(id, "sheet render failed \xE2\x80\x94 prints the normal way");
   }
-  // A private temporary folder per run, removed afterwards.
+  // A private temporary folder per run, removed afterwards; its lock keeps
+  // a later launch's sweep off it while this run lasts.
   std::error_code ignored;
   fs::create_directories(*folder / "tmp", ignored);
-  std::string pattern = (*folder / "tmp" / ("job-" + std::to_string(id) + "-XXXXXX")).string();
-  const char* made = ::mkdtemp(pattern.data());
-  const fs::path temporary = made ? fs::path(made) : *folder / "tmp";
+  platform::LockedTemporaryFolder run;
+  try {
+    run = platform::LockedTemporaryFolder::makeIn(*folder / "tmp", runFolderPrefix + std::to_string(id) + "-");
+  } catch (const std::exception&) {
+  }
+  const fs::path temporary = run.empty() ? *folder / "tmp" : run.path();
   const auto outcome =
       services_.pipeline(pdf, stream, mediaOptions(printInfo), target, id, title, temporary);
-  if (made) fs::remove_all(temporary, ignored);
+  run.remove();
   removeQuietly(pdf);
 
   if (outcome.message && !outcome.fallback) {

@@ -118,6 +118,14 @@ class PrintRenderPool {
   };
   static Services defaultServices();
 
+  // The caches folder's "Velinor/PrintRenderCache"; none when there is no
+  // caches folder. Each pipeline runs in a folder of its own in its "tmp".
+  static std::optional<std::filesystem::path> defaultCacheFolder();
+  static constexpr const char* runFolderPrefix = "job-";
+  // Removes the pipelines' folders in the cache folder's "tmp" that no
+  // running process holds (a copy killed mid-render); returns how many.
+  static int removeAbandonedRunFolders(const std::filesystem::path& cacheFolder);
+
   explicit PrintRenderPool(Services services = defaultServices());
   ~PrintRenderPool();
   PrintRenderPool(const PrintRenderPool&) = delete;

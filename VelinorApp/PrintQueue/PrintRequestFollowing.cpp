@@ -23,8 +23,25 @@ std::optional<std::string> requestFailure(const std::optional<platform::PrintJob
   return text;
 }
 
+namespace {
+
+// Pending on a stopped printer: enabling the printer prints it.
+bool waitsForItsPrinter(const std::optional<platform::PrintJobStatus>& status) {
+  return status && status->printerStopped() &&
+         (status->state == platform::PrintJobState::pending || status->state == platform::PrintJobState::processing);
+}
+
+}  // namespace
+
 std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
                                        const std::string& requestID) {
+  if (waitsForItsPrinter(status)) {
+    // A printing job its printer stopped is pending again, still with a
+    // stale "job-printing": the printer's own words say why.
+    std::string text = "the print system stopped the printer holding " + requestID;
+    if (!status->printerMessage.empty()) text += ": " + status->printerMessage;
+    return text;
+  }
   if (!status || status->state != platform::PrintJobState::stopped) return std::nullopt;
   std::string text = "the print system stopped " + requestID;
   platform::PrintJobStatus told = *status;
@@ -44,9 +61,9 @@ struct Follow {
   std::optional<std::int64_t> jobID;
   std::function<void(PrintRequestEnd)> completion;
   PrintRequestFollowing following;
-  std::function<void(const std::string&, bool)> stopped;
+  std::function<void(const PrintRequestStop&)> stopped;
   int unanswered = 0;
-  std::optional<std::pair<std::string, bool>> toldStop;
+  std::optional<PrintRequestStop> toldStop;
 };
 
 void poll(std::shared_ptr<Follow> follow) {
@@ -61,10 +78,11 @@ void poll(std::shared_ptr<Follow> follow) {
     follow->unanswered = 0;
     auto failure = requestFailure(status, follow->requestID);
     if (!failure && status->state != platform::PrintJobState::completed) {
-      std::optional<std::pair<std::string, bool>> stop;
-      if (auto why = requestStop(status, follow->requestID)) stop.emplace(std::move(*why), status->printerStopped());
+      std::optional<PrintRequestStop> stop;
+      if (auto why = requestStop(status, follow->requestID))
+        stop = PrintRequestStop{std::move(*why), status->printerStopped(), !waitsForItsPrinter(status)};
       if (stop && stop != follow->toldStop && follow->stopped)
-        platform::mainQueue().async([stopped = follow->stopped, told = *stop] { stopped(told.first, told.second); });
+        platform::mainQueue().async([stopped = follow->stopped, told = *stop] { stopped(told); });
       follow->toldStop = std::move(stop);
       return poll(follow);
     }
@@ -87,7 +105,7 @@ void poll(std::shared_ptr<Follow> follow) {
 
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
-                        PrintRequestFollowing following, std::function<void(const std::string&, bool)> stopped) {
+                        PrintRequestFollowing following, std::function<void(const PrintRequestStop&)> stopped) {
   poll(std::make_shared<Follow>(Follow{std::move(requestID), std::move(database), jobID, std::move(completion),
                                        std::move(following), std::move(stopped), 0, std::nullopt}));
 }

@@ -22,9 +22,18 @@ std::optional<std::string> requestFailure(const std::optional<platform::PrintJob
 // Why a stopped job waits, in the server's words where it gave any. A
 // stopped job has not ended: it prints once it is restarted (its printer
 // enabled first when that is stopped too; enabling alone does not restart
-// it), or ends when someone cancels it. None for any other state.
+// it), or ends when someone cancels it. A job waiting (or put back to wait)
+// on a stopped printer is told with the printer's words: it prints once the
+// printer is enabled. None for any other state.
 std::optional<std::string> requestStop(const std::optional<platform::PrintJobStatus>& status,
                                        const std::string& requestID);
+
+struct PrintRequestStop {
+  std::string why;              // requestStop's text
+  bool printerStopped = false;  // the job's queue is stopped
+  bool jobStopped = true;       // the job itself, which needs a restart; else it waits for its printer
+  friend bool operator==(const PrintRequestStop&, const PrintRequestStop&) = default;
+};
 
 struct PrintRequestEnd {
   std::string requestID;
@@ -43,13 +52,12 @@ struct PrintRequestFollowing {
 // Asks the server for the request's state on a utility queue until it has
 // ended. A failed end marks the job failed with the reason, when a database
 // and a job id are given; then the completion runs on the main queue. A
-// request given up calls nothing. Each time the job comes to a stop (or its
-// reason, or its printer's state, changes) `stopped` runs on the main queue
-// with requestStop's text and whether the printer itself is stopped, and the
-// job is followed on.
+// request given up calls nothing. Each time the job comes to a stop, or
+// waits on a stopped printer (or its reason, or its printer's state,
+// changes) `stopped` runs on the main queue, and the job is followed on.
 void followPrintRequest(std::string requestID, std::shared_ptr<shared::SorvaneDatabase> database,
                         std::optional<std::int64_t> jobID, std::function<void(PrintRequestEnd)> completion,
                         PrintRequestFollowing following = {},
-                        std::function<void(const std::string& why, bool printerStopped)> stopped = {});
+                        std::function<void(const PrintRequestStop&)> stopped = {});
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "VelinorApp/SheetRendering/SheetPrinting.hpp"
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/image/ColorProfiles.hpp"
 #include "platform/print/PPDPageSizes.hpp"
 #include "platform/print/PrintError.hpp"
@@ -151,20 +152,18 @@ Submission sendDeviceValues(const platform::Bitmap& raster, platform::PrintRect 
     }
     return true;
   };
-  std::error_code ignored;
-  fs::path folder;
+  platform::LockedTemporaryFolder folder;
   try {
-    folder = platform::makePrivateTemporaryDirectory("velinor-device-values-");
+    folder = platform::LockedTemporaryFolder::make(deviceValuesFolderPrefix);
   } catch (const std::exception& error) {
     result.failure = std::string("the target could not be written as a PDF: ") + error.what();
     return result;
   }
-  const fs::path pdf = folder / "target.pdf";
+  const fs::path pdf = folder.path() / "target.pdf";
   if (const auto written = platform::writeRasterPDF(pdf, layout, rows); !written)
     result.failure = "the target could not be written as a PDF: " + written.failure;
   else
     result = submit(info.printerName, title, jobOptions(info), pdf, tools);
-  fs::remove_all(folder, ignored);
   return result;
 }
 

@@ -43,6 +43,9 @@ Submission send(const SheetRaster& sheet, PixelColorMode mode, const platform::P
                 const platform::CupsTools& tools = platform::CupsTools(),
                 const std::function<void(double)>& progress = {});
 
+// The folder sendDeviceValues writes its PDF in, in the temporary folder.
+constexpr const char* deviceValuesFolderPrefix = "velinor-device-values-";
+
 // Device values as they are (8-bit gray or RGB, alpha left out, untagged) at
 // imageRect on a page of the ticket's paper, sent as a sheet is: one PDF in a
 // private folder, lp for the ticket's printer with jobOptions(info).

@@ -97,12 +97,13 @@ std::string sendingStatus(const std::string& printer, double fraction) {
   return "Sending the sheet to " + printer + "… " + std::to_string(percent) + "%";
 }
 
-std::string stoppedStatus(const std::string& printer, const std::string& why, bool printerStopped) {
+std::string stoppedStatus(const std::string& printer, const PrintRequestStop& stop) {
+  const std::string head = "Stopped on " + printer + ": " + stop.why;
   // Enabling the printer does not restart a job the server stopped: the
   // server puts back to pending a job its printer stopped.
-  if (printerStopped)
-    return "Stopped on " + printer + ": " + why + " — enable the printer, then restart or cancel the job in its queue";
-  return "Stopped on " + printer + ": " + why + " — the printer is enabled; restart or cancel the job in its queue";
+  if (!stop.jobStopped) return head + " — enable the printer and the job prints, or cancel it in its queue";
+  if (stop.printerStopped) return head + " — enable the printer, then restart or cancel the job in its queue";
+  return head + " — the printer is enabled; restart or cancel the job in its queue";
 }
 
 std::optional<std::string> paperRefusal(const SheetLayout& layout, const platform::PrintInfo& sheetTicket,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
 #include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "platform/core/Presenters.hpp"
@@ -60,8 +61,9 @@ std::string printFailedStatus(const std::string& printer, const std::string& rea
 // The status line while the sheet is written and handed to the server.
 std::string sendingStatus(const std::string& printer, double fraction);
 // A job the server stopped: not failed, it waits to be restarted, with its
-// printer enabled again first when that is stopped too.
-std::string stoppedStatus(const std::string& printer, const std::string& why, bool printerStopped);
+// printer enabled again first when that is stopped too. A job waiting on a
+// stopped printer prints once the printer is enabled.
+std::string stoppedStatus(const std::string& printer, const PrintRequestStop& stop);
 
 // Why the sheet is not sent onto the paper the print panel chose: none when
 // it is the sheet's own paper, as oriented, within a point. A sheet is

@@ -74,8 +74,8 @@ void SheetPrintJob::follow(const std::string& printer, std::optional<std::int64_
         if (job->observer_) job->observer_->sheetJobEnded(*job, printer, end.failure);
       },
       {},
-      [job, printer](const std::string& why, bool printerStopped) {
-        if (job->observer_) job->observer_->sheetJobStopped(*job, printer, why, printerStopped);
+      [job, printer](const PrintRequestStop& stop) {
+        if (job->observer_) job->observer_->sheetJobStopped(*job, printer, stop);
       });
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "VelinorApp/PrintQueue/PrintRequestFollowing.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "VelinorApp/Sheets/SourceImageCache.hpp"
 #include "platform/core/DispatchGroup.hpp"
@@ -28,8 +29,7 @@ class SheetPrintJob : public std::enable_shared_from_this<SheetPrintJob> {
     virtual void sheetSendEnded(SheetPrintJob& job, const platform::PrintInfo& info, bool success,
                                 const std::string& error) = 0;
     // The server stopped the job, or its printer; the job is followed on.
-    virtual void sheetJobStopped(SheetPrintJob& job, const std::string& printer, const std::string& why,
-                                 bool printerStopped) = 0;
+    virtual void sheetJobStopped(SheetPrintJob& job, const std::string& printer, const PrintRequestStop& stop) = 0;
     // The server ended the job; failure none when it printed.
     virtual void sheetJobEnded(SheetPrintJob& job, const std::string& printer,
                                const std::optional<std::string>& failure) = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/SystemInfo.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -200,16 +201,13 @@ std::string SheetRenderProbe::description() const {
 std::optional<SheetRenderProbe> SheetRenderProbe::probeFirstPDFPage(const std::vector<std::uint8_t>& pdf, int pixelWidth) {
   namespace fs = std::filesystem;
   if (pdf.empty() || pixelWidth <= 0) return std::nullopt;
-  std::string pattern = (fs::temp_directory_path() / "velinor-pdfprobe-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return std::nullopt;  // private (0700)
-  const fs::path folder = pattern;
-  struct Cleanup {
-    fs::path folder;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } cleanup{folder};
+  platform::LockedTemporaryFolder made;
+  try {
+    made = platform::LockedTemporaryFolder::make(folderPrefix);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const fs::path folder = made.path();
   {
     std::ofstream out(folder / "page.pdf", std::ios::binary);
     out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));

@@ -33,6 +33,8 @@ struct SheetRenderProbe {
   std::string description() const;
   // The first page rasterised pixelWidth wide on white, every row sampled;
   // none when the data is not a PDF with a page or the rasteriser fails.
+  // The page is written into a temporary folder of this prefix.
+  static constexpr const char* folderPrefix = "velinor-pdfprobe-";
   static std::optional<SheetRenderProbe> probeFirstPDFPage(const std::vector<std::uint8_t>& pdf, int pixelWidth);
 
   friend bool operator==(const SheetRenderProbe&, const SheetRenderProbe&) = default;

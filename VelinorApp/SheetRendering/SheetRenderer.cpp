@@ -19,6 +19,7 @@
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
 #include "platform/image/ImageReader.hpp"
@@ -99,19 +100,13 @@ Image mirroredAcrossWidth(const Image& image) {
 
 // ---- SheetRaster
 
-constexpr const char* sheetFolderPrefix = "velinor-sheet-";
-constexpr const char* sheetFolderLock = "in-use";
-
 SheetRaster::SheetRaster(SheetRaster&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), lockFd_(std::exchange(other.lockFd_, -1)),
-      file_(std::exchange(other.file_, {})), width_(other.width_), height_(other.height_), format_(other.format_),
-      ppi_(other.ppi_) {}
+    : folder_(std::move(other.folder_)), file_(std::exchange(other.file_, {})), width_(other.width_),
+      height_(other.height_), format_(other.format_), ppi_(other.ppi_) {}
 
 SheetRaster& SheetRaster::operator=(SheetRaster&& other) noexcept {
   if (this == &other) return *this;
-  release();
-  folder_ = std::exchange(other.folder_, {});
-  lockFd_ = std::exchange(other.lockFd_, -1);
+  folder_ = std::move(other.folder_);
   file_ = std::exchange(other.file_, {});
   width_ = other.width_;
   height_ = other.height_;
@@ -120,37 +115,16 @@ SheetRaster& SheetRaster::operator=(SheetRaster&& other) noexcept {
   return *this;
 }
 
-SheetRaster::~SheetRaster() { release(); }
-
-void SheetRaster::release() {
-  if (!folder_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    folder_.clear();
-  }
-  // Only once the folder is gone: a sweep must not take it while it goes.
-  if (lockFd_ >= 0) ::close(lockFd_);
-  lockFd_ = -1;
-}
+SheetRaster::~SheetRaster() = default;
 
 SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double ppi) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(sheetFolderPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(pattern.data()))  // made 0700: the raster is private
-    throw ImageError(ImageError::Kind::writeFailed, std::string("No temporary folder for the sheet: ") + std::strerror(errno));
   SheetRaster raster;
-  raster.folder_ = pattern;
-  // Locked before it has its name, so a sweep never finds it unlocked.
-  const fs::path lock = raster.folder_ / sheetFolderLock;
-  fs::path unnamed = lock;
-  unnamed += ".new";
-  const int fd = ::open(unnamed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(unnamed.c_str(), lock.c_str()) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    throw ImageError(ImageError::Kind::writeFailed, std::string("No temporary folder for the sheet: ") + std::strerror(error));
+  try {
+    raster.folder_ = platform::LockedTemporaryFolder::make(folderPrefix);
+  } catch (const std::exception& error) {
+    throw ImageError(ImageError::Kind::writeFailed, error.what());
   }
-  raster.lockFd_ = fd;
-  raster.file_ = raster.folder_ / "sheet.tif";
+  raster.file_ = raster.folder_.path() / "sheet.tif";
   raster.width_ = width;
   raster.height_ = height;
   raster.format_ = format;
@@ -159,28 +133,7 @@ SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double 
 }
 
 int SheetRaster::removeAbandonedFolders(const fs::path& temporaryFolder) {
-  int removed = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end; it.increment(error)) {
-    const fs::path folder = it->path();
-    if (!folder.filename().string().starts_with(sheetFolderPrefix)) continue;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
-    const fs::path lock = folder / sheetFolderLock;
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    bool abandoned = false;
-    if (fd >= 0) {
-      abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    } else if (errno == ENOENT) {
-      const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime);
-      abandoned = age > std::chrono::minutes(1);
-    }
-    if (abandoned) {
-      std::error_code ignored;
-      if (fs::remove_all(folder, ignored) > 0 && !ignored) ++removed;
-    }
-    if (fd >= 0) ::close(fd);
-  }
+  const int removed = platform::LockedTemporaryFolder::removeAbandoned(temporaryFolder, {folderPrefix});
   if (removed > 0)
     sheetOutputLog().info("removed " + std::to_string(removed) + " sheet raster folder(s) left by a render that never ended");
   return removed;
@@ -374,18 +327,28 @@ std::vector<bool> SheetRenderer::expectedContentRows(const SheetDocument& docume
   return app::expectedContentRows(height, frames, reference ? &*reference : nullptr);
 }
 
+SheetRaster SheetRenderer::madeRaster(int width, int height, PixelFormat format, double ppi) {
+  try {
+    return SheetRaster::make(width, height, format, ppi);
+  } catch (const ImageError& error) {
+    lastFailure_ = error.what();
+    throw;
+  }
+}
+
 std::optional<SheetRaster> SheetRenderer::renderCalibrationSheet(const SheetDocument& document, const Progress& progress,
                                                                  double ppi) {
   if (progress) progress("Rendering calibration sheet…", 0.1);
   std::optional<SheetRaster> result;
   lastProbe_.reset();
+  lastFailure_.reset();
   if (calibrationComposer_) {
     if (auto bitmap = calibrationComposer_(document, ppi)) {
       lastProbe_ = SheetRenderProbe::scan(*bitmap, SheetRenderProbe::sampleCount);
       if (lastProbe_->isPartlyBlack())
         sheetOutputLog().error("renderFinalSheet: CALIBRATION SHEET IS PARTLY BLACK — " + lastProbe_->description());
       try {
-        SheetRaster raster = SheetRaster::make(bitmap->width, bitmap->height, bitmap->format, ppi);
+        SheetRaster raster = madeRaster(bitmap->width, bitmap->height, bitmap->format, ppi);
         platform::ImageWriteOptions options;
         options.dpi = ppi;
         options.embedProfile = false;  // device values
@@ -407,6 +370,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
     return renderCalibrationSheet(document, progress, ppi);
 
   lastProbe_.reset();
+  lastFailure_.reset();
   if (progress) progress("Compositing…", 0.02);
   resetRenderMemoryPeak();
   logRenderMemory("render start");
@@ -449,7 +413,7 @@ std::optional<SheetRaster> SheetRenderer::renderFinalSheet(SheetDocument documen
   std::optional<SheetRaster> raster;
   if (color && progress) progress("Rendering color…", 0.1);
   try {
-    SheetRaster made = SheetRaster::make(width, height, format, ppi);
+    SheetRaster made = madeRaster(width, height, format, ppi);
     platform::ImageWriteOptions write;
     write.dpi = ppi;
     platform::writeImageFile(platform::ImageContext(platform::WorkingSpace::sRGB), *sheet, format, made.file(), write, options);

@@ -10,6 +10,7 @@
 #include "VelinorApp/SheetRendering/SheetRenderProbe.hpp"
 #include "VelinorApp/Sheets/SheetDocument.hpp"
 #include "VelinorApp/Sheets/SourceImageCache.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/image/PixelFormat.hpp"
@@ -47,7 +48,10 @@ class SheetRaster {
   // raster's format. Throws platform::ImageError.
   platform::Bitmap readRows(int firstRow, int rows) const;
 
-  // A raster in a new private folder; the caller writes file().
+  static constexpr const char* folderPrefix = "velinor-sheet-";
+
+  // A raster in a new private folder; the caller writes file(). Throws
+  // platform::ImageError (writeFailed) saying why no folder could be made.
   static SheetRaster make(int width, int height, platform::PixelFormat format, double ppi);
 
   // Removes the sheet folders in `temporaryFolder` that no running process
@@ -58,9 +62,7 @@ class SheetRaster {
 
  private:
   SheetRaster() = default;
-  void release();
-  std::filesystem::path folder_;
-  int lockFd_ = -1;
+  platform::LockedTemporaryFolder folder_;
   std::filesystem::path file_;
   int width_ = 0, height_ = 0;
   platform::PixelFormat format_ = platform::PixelFormat::gray16;
@@ -93,6 +95,9 @@ class SheetRenderer {
   std::vector<bool> expectedContentRows(const SheetDocument& document, int height, double ppi) const;
 
   const std::optional<SheetRenderProbe>& lastProbe() const { return lastProbe_; }
+  // Why the last render gave no raster when the user can mend it (no
+  // temporary folder to write it in); none otherwise.
+  const std::optional<std::string>& lastFailure() const { return lastFailure_; }
   void setCalibrationComposer(CalibrationComposer composer) { calibrationComposer_ = std::move(composer); }
 
   // Raster pixels of a paper side at ppi, rounded half away from zero.
@@ -100,6 +105,8 @@ class SheetRenderer {
 
  private:
   std::optional<SheetRaster> renderCalibrationSheet(const SheetDocument& document, const Progress& progress, double ppi);
+  // SheetRaster::make, its failure kept as lastFailure.
+  SheetRaster madeRaster(int width, int height, platform::PixelFormat format, double ppi);
   // With nearFrame (the frame in raster pixels), a preview is first averaged
   // down near that size: for a quick reference, not for output.
   std::optional<platform::Image> renderTile(const PlacedImage& image, const SheetDocument& document,
@@ -110,6 +117,7 @@ class SheetRenderer {
   std::shared_ptr<SourceImageCache> cache_;
   SourceDetail sourceDetail_;
   std::optional<SheetRenderProbe> lastProbe_;
+  std::optional<std::string> lastFailure_;
   CalibrationComposer calibrationComposer_;
 };
 

@@ -6,6 +6,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/SystemLog.hpp"
@@ -61,15 +62,6 @@ bool installedLine(const std::string& output) {
     if (line.starts_with("installed ") && line.find(" -> ", 10) != std::string::npos) return true;
   return false;
 }
-
-// Removes the folder with everything in it when the call ends.
-struct TemporaryFolder {
-  fs::path path;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
 
 }  // namespace
 
@@ -175,21 +167,22 @@ SorvaneRIPProfileSaver::SaveResult SorvaneRIPProfileSaver::save(const SorvaneChr
     for (const auto& p : problems) joined += (joined.empty() ? "" : "\n") + p;
     return {std::nullopt, joined};
   }
-  TemporaryFolder folder;
+  const std::string fileName = name + ".sch";
+  platform::LockedTemporaryFolder folder;
   try {
-    folder.path = platform::makePrivateTemporaryDirectory("SorvaneRIP-install-");
-  } catch (const std::exception&) {
-    // Writing into it fails below.
+    folder = platform::LockedTemporaryFolder::make(installFolderPrefix);
+  } catch (const std::exception& error) {
+    log().error(std::string("SorvaneChromeProfile save failed: ") + error.what());
+    return {std::nullopt, "could not write " + fileName + ": " + error.what()};
   }
-  const fs::path file = folder.path / (name + ".sch");
+  const fs::path file = folder.path() / fileName;
   const auto bytes = shared::SorvaneChromeProfileLibrary::encode(copy);
-  if (!bytes) return {std::nullopt, "could not write " + file.filename().string()};
+  if (!bytes) return {std::nullopt, "could not write " + fileName};
   try {
-    if (folder.path.empty()) throw std::runtime_error("no temporary folder");
     platform::writeFileAtomically(file, *bytes);
   } catch (const std::exception& error) {
     log().error(std::string("SorvaneChromeProfile save failed: ") + error.what());
-    return {std::nullopt, "could not write " + file.filename().string()};
+    return {std::nullopt, "could not write " + fileName};
   }
   const auto target = queue.curvesFolderURL();
   const fs::path landed = target ? *target / file.filename() : fs::path();

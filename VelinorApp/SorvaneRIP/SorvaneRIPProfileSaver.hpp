@@ -73,6 +73,8 @@ class SorvaneRIPProfileSaver {
 
   static constexpr std::chrono::seconds installTimeout{120};
   static constexpr std::chrono::seconds lintTimeout{60};
+  // The temporary folder a profile is written in before it is installed.
+  static constexpr const char* installFolderPrefix = "SorvaneRIP-install-";
 
   static SaveResult save(const shared::SorvaneChromeProfile& profile, const std::string& profileName,
                          const SorvaneRIPQueue& queue);

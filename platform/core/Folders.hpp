@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/DriverRoots.hpp"
+#include "platform/core/FileError.hpp"
 
 namespace platform {
 
@@ -26,5 +27,9 @@ std::filesystem::path temporaryDirectory();
 // plain name (no "/"); throws platform::FileError otherwise or when the
 // folder cannot be made.
 std::filesystem::path makePrivateTemporaryDirectory(const std::string& prefix);
+
+// Why no temporary folder could be made in `parent` (errno of mkdtemp), in a
+// sentence that names the folder and, when TMPDIR chose it, TMPDIR.
+FileError temporaryFolderFailure(const std::filesystem::path& parent, int systemError);
 
 }  // namespace platform

@@ -76,20 +76,27 @@ std::string queueOfURI(const char* uri) {
   return slash == std::string::npos ? std::string() : text.substr(slash + 1);
 }
 
-// Whether the queue's printer-state is stopped; false when unknown.
-bool queueStopped(const std::string& queue) {
+// The queue's printer-state-message when its printer-state is stopped;
+// none when it is not stopped or that is unknown.
+std::optional<std::string> queueStop(const std::string& queue) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+  static const char* const wanted[] = {"printer-state", "printer-state-message"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  if (!response) return false;
+  if (!response) return std::nullopt;
   ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-  const bool stopped = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE && state &&
-                       ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+  std::optional<std::string> stop;
+  if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE && state &&
+      ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+    ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_ZERO);
+    const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+    stop = text ? trimWhitespaceAndNewlines(text) : std::string();
+  }
   ippDelete(response);
-  return stopped;
+  return stop;
 }
 
 }  // namespace
@@ -142,8 +149,13 @@ std::optional<PrintJobStatus> jobStatus(const std::string& requestID) {
     }
   }
   ippDelete(response);
-  if (status && status->state == PrintJobState::stopped && !status->printerStopped() && queueStopped(parsed->first))
-    status->reasons.emplace_back("printer-stopped");
+  // A job its printer stopped is pending again with nothing of that in its
+  // own attributes, so the queue is asked for every job still to print.
+  if (status && !isFinished(status->state))
+    if (auto stop = queueStop(parsed->first)) {
+      if (!status->printerStopped()) status->reasons.emplace_back("printer-stopped");
+      status->printerMessage = std::move(*stop);
+    }
   return status;
 }
 

@@ -34,11 +34,15 @@ struct PrintJobStatus {
   // job's reasons hold "printer-stopped" when its queue itself is stopped
   // (asked of the queue when the job's own reasons do not say it).
   std::string message;
+  // The queue's printer-state-message, trimmed, when the queue is stopped
+  // (cupsdisable -r gives it); the job's own words seldom say why then.
+  std::string printerMessage;
   // The server's own words for the job's state: the message, else the
   // reasons joined with ", "; empty when it gave neither.
   std::string reasonText() const;
-  // The job's queue is stopped. A job that is itself stopped also needs a
-  // restart once its queue is enabled; one its queue stopped is pending.
+  // The job's queue is stopped (asked of the queue for every job that has
+  // not ended). A job that is itself stopped also needs a restart once its
+  // queue is enabled; one its queue stopped is pending and prints then.
   bool printerStopped() const;
   friend bool operator==(const PrintJobStatus&, const PrintJobStatus&) = default;
 };

@@ -69,7 +69,7 @@ std::vector<PPDPageSize> ppdSizesOf(const std::string& queue) {
       text.append(buffer, static_cast<std::size_t>(got));
     cupsFileClose(file);
     return parsePPDPageSizes(text);
-  } catch (const PrintError&) {
+  } catch (const Error&) {
     return {};
   }
 }

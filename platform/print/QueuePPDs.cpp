@@ -4,12 +4,14 @@
 #include <cups/ppd.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <system_error>
 
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Folders.hpp"
+#include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/print/PrintError.hpp"
 #include "platform/print/Printers.hpp"
 
@@ -26,16 +28,15 @@ void refuseIfTooLarge(const std::filesystem::path& path, const std::string& queu
 // One private folder per process for the server's copies; made again when a
 // test's temporary folder has gone. It goes when the process ends: the
 // copies are read while printing (cupsfilter takes their path), and a
-// folder per launch would pile up in the temporary directory.
+// folder per launch would pile up in the temporary directory. Its lock lets
+// a later launch remove it when this process was killed.
 struct DownloadFolder {
   std::mutex lock;
-  std::filesystem::path folder;
+  std::unique_ptr<LockedTemporaryFolder> folder;
   pid_t owner = 0;
   ~DownloadFolder() {
     // A forked child that exits normally leaves its parent's folder alone.
-    if (folder.empty() || owner != ::getpid()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (owner != ::getpid()) (void)folder.release();
   }
 };
 
@@ -43,11 +44,12 @@ std::filesystem::path downloadFolder() {
   static DownloadFolder downloads;
   std::lock_guard guard(downloads.lock);
   std::error_code ec;
-  if (downloads.folder.empty() || !std::filesystem::is_directory(downloads.folder, ec)) {
-    downloads.folder = makePrivateTemporaryDirectory("velinor-ppd");
+  if (!downloads.folder || !std::filesystem::is_directory(downloads.folder->path(), ec)) {
+    downloads.folder.reset();
+    downloads.folder = std::make_unique<LockedTemporaryFolder>(LockedTemporaryFolder::make(downloadFolderPrefix));
     downloads.owner = ::getpid();
   }
-  return downloads.folder;
+  return downloads.folder->path();
 }
 
 std::optional<QueuePPD> fromServer(const std::string& queue) {

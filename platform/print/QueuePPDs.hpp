@@ -21,9 +21,14 @@ struct QueuePPD {
 // Larger PPDs are refused.
 constexpr std::uintmax_t maximumPPDBytes = 16u * 1024 * 1024;
 
+// The process's folder for the server's copies, in the temporary folder.
+constexpr const char* downloadFolderPrefix = "velinor-ppd";
+
 // Absent when the queue has no PPD (a raw queue, an unknown queue, an
 // unreachable server). Throws PrintError for a name that is not a queue name
-// (invalidQueueName) and for a PPD above maximumPPDBytes (tooLarge).
+// (invalidQueueName) and for a PPD above maximumPPDBytes (tooLarge), and
+// FileError when the server's copy needs a temporary folder and none can be
+// made (the sentence says why).
 std::optional<QueuePPD> ppdForQueue(const std::string& queue);
 
 // The PPD of every queue the server lists that has one, in the server's order;

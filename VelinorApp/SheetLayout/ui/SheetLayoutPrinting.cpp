@@ -186,7 +186,8 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   const auto domain = integrationDomain();
   if (domain) domain->renderedSheetReturned();
   if (!image) {
-    presentWarning("Print failed", "Could not render the sheet.");
+    const auto& why = renderer().lastFailure();
+    presentWarning("Print failed", "Could not render the sheet." + (why ? " " + *why : std::string()));
     return;
   }
   logRenderMemory("print: render returned to main");
@@ -302,10 +303,10 @@ void SheetLayoutViewController::sheetSendEnded(SheetPrintJob& job, const platfor
 }
 
 void SheetLayoutViewController::sheetJobStopped(SheetPrintJob& job, const std::string& printer,
-                                                const std::string& why, bool printerStopped) {
+                                                const PrintRequestStop& stop) {
   if (!statusLabel) return;
   auto& stoppedText = jobsSeen_[&job].stoppedText;
-  stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, why, printerStopped));
+  stoppedText = QString::fromStdString(SheetPrintAction::stoppedStatus(printer, stop));
   statusLabel->setText(stoppedText);
 }
 

@@ -1415,8 +1415,11 @@ void SheetLayoutViewController::saveSheet() {
       [weak, path](SheetSaveOutcome outcome) {
         auto alive = weak.lock();
         if (!alive || !*alive) return;
+        // Without a temporary folder nothing was written anywhere.
+        const auto& why = (*alive)->renderer().lastFailure();
         if (outcome == SheetSaveOutcome::failed)
-          (*alive)->presentWarning("Save failed", "Could not write the sheet to that location.");
+          (*alive)->presentWarning("Save failed", why ? "Could not render the sheet. " + *why
+                                                      : "Could not write the sheet to that location.");
         else if (outcome == SheetSaveOutcome::written)
           (*alive)->appendStatusNote("Sheet saved to " + path.string());
       },

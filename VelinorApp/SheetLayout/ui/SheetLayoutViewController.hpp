@@ -308,8 +308,7 @@ class SheetLayoutViewController : public QWidget,
   void sheetSendProgressed(SheetPrintJob& job, const std::string& printer, double fraction) override;
   void sheetSendEnded(SheetPrintJob& job, const platform::PrintInfo& info, bool success,
                       const std::string& error) override;
-  void sheetJobStopped(SheetPrintJob& job, const std::string& printer, const std::string& why,
-                       bool printerStopped) override;
+  void sheetJobStopped(SheetPrintJob& job, const std::string& printer, const PrintRequestStop& stop) override;
   void sheetJobEnded(SheetPrintJob& job, const std::string& printer, const std::optional<std::string>& failure) override;
 
  private:

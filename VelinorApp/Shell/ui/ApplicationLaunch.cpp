@@ -26,8 +26,8 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutWindowLauncher.hpp"
 #include "VelinorApp/SheetLayoutDomain/ui/SheetLayoutDomainInstall.hpp"
 #include "VelinorApp/SheetOutput/SheetJobRecorder.hpp"
+#include "VelinorApp/Shell/TemporaryFolderSweep.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
-#include "VelinorApp/SheetRendering/SheetRenderer.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/ui/MainMenu.hpp"
@@ -79,11 +79,9 @@ void launchApplication() {
   installSheetLayoutDomainFactory();
   installPrintJobReopening();
   SheetJobRecorder::installSheetThumbnailRendering();
-  // Rasters of renders that never ended (a kill, a crash) stay in the
-  // temporary folder otherwise; they can be hundreds of megabytes.
-  platform::DispatchQueue::global(platform::QoS::background).async([folder = std::filesystem::temp_directory_path()] {
-    SheetRaster::removeAbandonedFolders(folder);
-  });
+  // Folders of work that never ended (a kill, a crash) stay in the
+  // temporary folder otherwise; a sheet's raster can be hundreds of megabytes.
+  platform::DispatchQueue::global(platform::QoS::background).async([] { TemporaryFolderSweep::removeAbandoned(); });
 
   AppDelegate::applicationDidFinishLaunching();
 }

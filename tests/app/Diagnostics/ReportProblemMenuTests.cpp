@@ -155,6 +155,56 @@ TEST_F(ReportProblemMenu, OpensTheMailProgramWithTheArchiveAttached) {
   if (const char* keep = std::getenv("VELINOR_DIAGNOSTICS_ARCHIVE_OUT")) fs::copy_file(archive, keep);
 }
 
+// xdg-email starts, but the mailto handler fails and xdg-email exits 4: the
+// message was never shown. The window is not held while the program is
+// watched; its failure brings the alert with the zip's path, as when there
+// is no mail program. One that ends with 0 brings nothing.
+TEST_F(ReportProblemMenu, AMailProgramThatFailsSoonGetsTheAlertWithThePath) {
+  EnvironmentGuard path("PATH", standIns("email-bin").string() + ":" + standIns("mime-bin").string());
+  EnvironmentGuard handler("VELINOR_TEST_MAILTO_HANDLER", "thunderbird.desktop");
+  app::MainWindow window;
+  for (const char* status : {"4", "0"}) {
+    SCOPED_TRACE(std::string("exit ") + status);
+    shownItems.clear();
+    fs::remove(record);
+    EnvironmentGuard exit("VELINOR_TEST_MAIL_STATUS", status);
+    platform::ScriptedPresenter presenter;
+    presenter.answerAlert("OK");
+    platform::setDefaultPresenters(&presenter, &presenter);
+    const long opened = testsupport::sessionLogLinesWith("SupportReporter: opened compose-email with attachment");
+    chooseReportAProblem(window);
+    // The menu action is back before the mail program is heard from.
+    EXPECT_TRUE(presenter.alertsShown().empty());
+    EXPECT_TRUE(platform::TestHarness::waitUntil([&] {
+      return testsupport::sessionLogLinesWith("SupportReporter: opened compose-email with attachment") == opened + 1;
+    }));
+    ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return fs::exists(record); }, std::chrono::seconds(10)));
+    const auto words = nulSeparatedWords(diagnostics_test::fileText(record));
+    ASSERT_EQ(words.size(), 7u);
+    const fs::path archive = words[5];
+    if (std::string(status) == "0") {
+      EXPECT_FALSE(platform::TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); },
+                                                    std::chrono::seconds(2)));
+      EXPECT_TRUE(shownItems.empty());
+      continue;
+    }
+    ASSERT_TRUE(platform::TestHarness::waitUntil([&] { return !presenter.alertsShown().empty(); },
+                                                 std::chrono::seconds(10)));
+    ASSERT_EQ(presenter.alertsShown().size(), 1u);
+    EXPECT_EQ(presenter.alertsShown()[0].messageText, "Email Not Available");
+    EXPECT_EQ(presenter.alertsShown()[0].informativeText,
+              "No email program is set up to take the message, so the report couldn't be attached "
+              "automatically.\n\nThe report has been saved as:\n" + archive.string() + "\n\nPlease email it to:\n" +
+                  app::SupportReporter::supportAddress());
+    EXPECT_EQ(shownItems, (std::vector<std::vector<std::string>>{{"file://" + archive.string()}}));
+    EXPECT_TRUE(fs::exists(archive));
+    EXPECT_TRUE(platform::TestHarness::waitUntil([] {
+      return testsupport::sessionLogLinesWith(
+                 "| ERROR | app | SupportReporter: the mail program exited with status 4 without opening the message") == 1;
+    }));
+  }
+}
+
 TEST_F(ReportProblemMenu, WithoutAWorkingMailProgramTheArchiveIsRevealed) {
   struct Case {
     const char* what;

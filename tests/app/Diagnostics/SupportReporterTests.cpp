@@ -32,7 +32,7 @@ struct RecordingComposer : app::MailComposer {
   bool starts = true;
   std::vector<app::MailMessage> performed;
   bool canPerform(const app::MailMessage&) override { return available; }
-  bool perform(const app::MailMessage& message) override {
+  bool perform(const app::MailMessage& message, std::function<void(int)>) override {
     if (!starts) return false;
     performed.push_back(message);
     return true;

@@ -1,6 +1,7 @@
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintRenderPool.hpp"
 #include "platform/core/Files.hpp"
+#include "tests/support/LockHolders.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/print/PrintTicket.hpp"
 #include "tests/app/PrintQueue/PrintQueueTestSupport.hpp"
@@ -46,6 +47,8 @@ class PrintRenderPoolTest : public printqueuetest::StoreFixture {
         EXPECT_TRUE(fs::exists(pdf));
         EXPECT_EQ(tmp.parent_path(), cache() / "tmp");
         EXPECT_TRUE(fs::is_directory(tmp));
+        // Held while the run lasts, so a launch's sweep keeps it: flock(1) cannot take its lock.
+        EXPECT_TRUE(testsupport::lockHeldElsewhere(tmp / "in-use"));
         temporaries_.push_back(tmp);
         options_ = options;
         ++running_;

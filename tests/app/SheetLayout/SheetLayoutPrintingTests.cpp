@@ -25,6 +25,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "platform/image/ImageReader.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/Diagnostics/DiagnosticsTestSupport.hpp"
 #include "tests/app/SheetLayout/GrainImage.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
@@ -733,6 +734,72 @@ TEST_F(PrintingWindow, AJobStoppedOnAnEnabledPrinterIsToldWithTheServersReason) 
       << status();
   EXPECT_EQ(status(), stopped + " — the printer is enabled; restart or cancel the job in its queue");
   EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "processing-stopped");
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// A printer stopped with a reason while our job waits in its queue (here
+// stopped before the job came): the job is pending, not stopped, and its own
+// attributes say nothing of it. The status line gives the printer's reason
+// and that enabling the printer prints the job; enabled, it prints and the
+// line no longer says stopped.
+TEST_F(PrintingWindow, APrinterStoppedUnderAWaitingJobIsToldWithItsReason) {
+  rig.tool("/usr/sbin/cupsdisable", {"-r", "Out of ink", "keep"});
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().starts_with("Stopped on keep: "); }, 120s)) << status();
+  const std::string request = rig.lastRequestID("keep");
+  EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "pending");
+  EXPECT_EQ(status(), "Stopped on keep: the print system stopped the printer holding " + request +
+                          ": Out of ink — enable the printer and the job prints, or cancel it in its queue");
+  screenshot(controller.get(), "layout-printer-stopped.png");
+
+  rig.tool("/usr/sbin/cupsenable", {"keep"});
+  ASSERT_TRUE(rig.waitForFile(output, 60));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return status().find("Stopped on") == std::string::npos; }, 30s))
+      << status();
+  EXPECT_EQ(attribute(rig.jobAttributes(request), "job-state"), "completed");
+  EXPECT_EQ(status().find("failed"), std::string::npos) << status();
+  EXPECT_TRUE(presenter.alertsShown().empty());
+}
+
+// TMPDIR naming nothing, or a file: Print and Save Sheet need a folder for
+// the sheet's raster, and their alerts say why there is none.
+TEST_F(PrintingWindow, WithoutATemporaryFolderPrintAndSaveSheetSayWhy) {
+  const fs::path file = home() / "not-a-folder";
+  platform::writeFileAtomically(file, "text");
+  const struct {
+    fs::path temporary;
+    std::string why;
+  } cases[] = {
+      {home() / "missing", "because there is no such folder."},
+      {file, "because it is not a folder."},
+  };
+  open();
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.temporary.string());
+    diagnostics_test::EnvironmentGuard temporary("TMPDIR", c.temporary.string());
+    const std::string sentence = "No temporary folder could be made in \u201c" + c.temporary.string() +
+                                 "\u201d (named by TMPDIR) " + c.why;
+    const auto before = presenter.alertsShown().size();
+    presenter.answerAlert("OK");
+    clickPrint();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == before + 1; }, 120s));
+    EXPECT_EQ(presenter.alertsShown().back().messageText, "Print failed");
+    EXPECT_EQ(presenter.alertsShown().back().informativeText, "Could not render the sheet. " + sentence);
+
+    const fs::path saved = home() / "saved.tif";
+    presenter.answerPanel({saved});
+    presenter.answerAlert("OK");
+    controller->saveSheetButton->click();
+    ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == before + 2; }, 120s));
+    EXPECT_EQ(presenter.alertsShown().back().messageText, "Save failed");
+    EXPECT_EQ(presenter.alertsShown().back().informativeText, "Could not render the sheet. " + sentence);
+    EXPECT_FALSE(fs::exists(saved));
+  }
+  EXPECT_EQ(rig.lastRequestID("keep"), "");
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 

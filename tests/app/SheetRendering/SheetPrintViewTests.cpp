@@ -5,6 +5,7 @@
 #include "VelinorApp/SheetRendering/ui/PrintGuidanceAccessory.hpp"
 #include "VelinorApp/SheetRendering/ui/UnmanagedTargetPrint.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Folders.hpp"
 #include "platform/core/Process.hpp"
 #include "platform/core/SystemLog.hpp"
 #include "platform/core/Text.hpp"
@@ -216,6 +217,38 @@ TEST(SheetPDFJob, AFullDiskIsTheReasonGiven) {
   EXPECT_EQ(*submission.failure, "the sheet could not be written as a PDF: The file \u201Csheet.pdf\u201D couldn\u2019t be saved "
                       "because there isn\u2019t enough space.");
   EXPECT_FALSE(fs::exists(sheet->file().parent_path() / "sheet.pdf"));
+}
+
+// Print Target's PDF waits in a temporary folder of its own while lp reads
+// it; that folder holds its lock all the while (flock(1), asked by a
+// stand-in lp, cannot take it), so another copy's launch never sweeps it
+// away mid-send. It is gone once lp has answered.
+TEST(SheetPDFJob, PrintTargetsFolderIsHeldWhileLpReadsIt) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd");
+  const fs::path home = testsupport::temporaryHome();
+  const fs::path record = home / "lock-seen";
+  const fs::path lp = home / "lp";
+  platform::writeFileAtomically(lp, "#!/bin/sh\nfor last; do :; done\n"
+                                    "/usr/bin/flock -n -E 77 \"$(dirname \"$last\")/in-use\" true; echo $? > " +
+                                        record.string() + "\necho 'request id is keep-9 (1 file(s))'\n");
+  fs::permissions(lp, fs::perms::owner_all);
+  platform::CupsToolPaths paths;
+  paths.lp = lp;
+  platform::Bitmap raster;
+  raster.width = raster.height = 8;
+  raster.format = platform::PixelFormat::gray8;
+  raster.data.assign(64, 128);
+  platform::PrintInfo info;
+  info.printerName = "keep";
+  info.paperSize = {72, 72};
+  const auto submission =
+      SheetPDFJob::sendDeviceValues(raster, {0, 0, 72, 72}, info, "Target", platform::CupsTools(paths));
+  EXPECT_FALSE(submission.failure) << submission.failure.value_or("");
+  EXPECT_EQ(submission.requestID, "keep-9");
+  EXPECT_EQ(platform::readFileText(record), "77\n");
+  for (const auto& entry : fs::directory_iterator(platform::temporaryDirectory()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(SheetPDFJob::deviceValuesFolderPrefix)) << entry.path();
 }
 
 TEST(UnmanagedTargetPrint, UnreadableTargetsPrintNothing) {

@@ -69,6 +69,27 @@ TEST(PrintJobs, AJobThatFailedCarriesTheServersReasonToItsEnd) {
     EXPECT_FALSE(platform::jobStatus(other)) << other;
 }
 
+// A job waiting on a printer stopped with a reason: pending, and nothing in
+// its own attributes says so; the status carries the queue's stop and its
+// words. Enabled, the job prints and ends with neither.
+TEST(PrintJobs, AJobWaitingOnAStoppedPrinterCarriesThePrintersReason) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd");
+  rig.tool("/usr/sbin/cupsdisable", {"-r", "  Out of ink\n", "keep"});
+  const auto id = submit(rig, "keep");
+  const auto waiting = platform::jobStatus(id);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->state, PrintJobState::pending);
+  EXPECT_TRUE(waiting->printerStopped());
+  EXPECT_EQ(waiting->printerMessage, "Out of ink");
+  rig.tool("/usr/sbin/cupsenable", {"keep"});
+  const auto ended = waitFor(id, [](PrintJobState s) { return platform::isFinished(s); });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->state, PrintJobState::completed);
+  EXPECT_FALSE(ended->printerStopped());
+  EXPECT_EQ(ended->printerMessage, "");
+}
+
 // The job's own words come before its printer's, which may be of another
 // job; either is trimmed, and a job of another queue is not the request.
 TEST(PrintJobs, AJobsOwnMessageComesBeforeItsPrintersMessage) {
@@ -112,12 +133,12 @@ TEST(PrintJobs, AJobsOwnMessageComesBeforeItsPrintersMessage) {
 }
 
 TEST(PrintJobs, ReasonTextIsTheMessageElseTheReasons) {
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::aborted, {"job-aborted-by-system"}, "Filter failed"}).reasonText(),
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::aborted, {"job-aborted-by-system"}, "Filter failed", ""}).reasonText(),
             "Filter failed");
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, ""})
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, "", ""})
                 .reasonText(),
             "job-canceled-by-user, job-canceled-at-device");
-  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {}, ""}).reasonText(), "");
+  EXPECT_EQ((platform::PrintJobStatus{PrintJobState::canceled, {}, "", ""}).reasonText(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
+#include "tests/support/LockHolders.hpp"
 #include "platform/print/PageFormat.hpp"
 #include "platform/print/PrintError.hpp"
 #include "platform/print/Printers.hpp"
@@ -143,6 +144,11 @@ TEST(QueuePPDs, TheServersCopiesGoWhenTheProcessEnds) {
     int status = served && served->fromServer && std::filesystem::exists(served->path) ? 0 : 3;
     // Still there while the process runs: printing reads it by path.
     if (status == 0 && served->path.parent_path().parent_path() != tmp) status = 4;
+    // Held while it runs, so a launch's sweep keeps it: flock(1) cannot take its lock.
+    const auto folder = served ? served->path.parent_path() : std::filesystem::path();
+    if (status == 0 && (!folder.filename().string().starts_with(platform::downloadFolderPrefix) ||
+                        !testsupport::lockHeldElsewhere(folder / "in-use")))
+      status = 5;
     std::exit(status);
   }
   int status = 0;
