@@ -307,7 +307,7 @@ TEST_F(PrintQueueWorkerTest, RawJobStaysPrintingUntilCupsReportsItsEnd) {
   const auto second = queueJob("Second");
   {
     std::lock_guard lock(mutex_);
-    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}};
+    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}, {}};
   }
   lpstatLists("");
   ASSERT_TRUE(until([&] { return isPaused(worker) || isIdle(worker); }));
@@ -323,11 +323,11 @@ TEST_F(PrintQueueWorkerTest, RawJobStaysPrintingUntilCupsReportsItsEnd) {
   };
   using platform::PrintJobState;
   const std::vector<End> ends{
-      {{PrintJobState::aborted, {}, {}}, "the print system aborted raw-5"},
-      {{PrintJobState::canceled, {}, {}}, "raw-5 was cancelled in the print system"},
-      {{PrintJobState::aborted, {"job-aborted-by-system"}, "Unable to open device file"},
+      {{PrintJobState::aborted, {}, {}, {}}, "the print system aborted raw-5"},
+      {{PrintJobState::canceled, {}, {}, {}}, "raw-5 was cancelled in the print system"},
+      {{PrintJobState::aborted, {"job-aborted-by-system"}, "Unable to open device file", {}},
        "the print system aborted raw-5: Unable to open device file"},
-      {{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, ""},
+      {{PrintJobState::canceled, {"job-canceled-by-user", "job-canceled-at-device"}, "", {}},
        "raw-5 was cancelled in the print system: job-canceled-by-user, job-canceled-at-device"},
   };
   for (const auto& [end, reason] : ends) {
@@ -361,7 +361,7 @@ TEST_F(PrintQueueWorkerTest, PauseWhileFollowingStillSettlesTheJob) {
   EXPECT_EQ(worker.unsettledJobCount(), 1u);
   {
     std::lock_guard lock(mutex_);
-    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}};
+    states_["raw-5"] = {platform::PrintJobState::completed, {}, {}, {}};
   }
   lpstatLists("");
   ASSERT_TRUE(until([&] { return worker.unsettledJobCount() == 0; }));
