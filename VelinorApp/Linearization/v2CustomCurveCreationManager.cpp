@@ -83,7 +83,7 @@ Channel v2CustomCurveCreationManager::defaultChannel(const std::vector<shared::C
   channel->inkName = channel->suggestedInkName(inkset, inkList, static_cast<long>(index));
   // An ink that prints lighter again past its darkest point stops where it
   // saturates, so more input never prints lighter.
-  if (const auto limit = turnBackLimit(ramp)) applyLimit(*channel, *limit);
+  if (const auto limit = turnBackLimit(ramp, readingNoise)) applyLimit(*channel, *limit);
   return channel;
 }
 
@@ -109,12 +109,43 @@ void v2CustomCurveCreationManager::makeInkChannels(const std::vector<std::vector
       classification.emplace_back(result.name, result.curve);
       addChannel(originalInkChannels[i], result.curve);
     }
+    placeInksInPrinterChannels(classification);
     if (auto window = delegate.lock()) {
       window->showInkChannels(copiedChannels(originalInkChannels));
       window->selectInkTypes(classification, inkset);
     }
     updateGraph();
   });
+}
+
+void v2CustomCurveCreationManager::placeInksInPrinterChannels(CustomCurveCreationDelegate::Classification& classification) {
+  placedInks.clear();
+  inksLeftOut.clear();
+  if (printerInkNames.empty()) return;
+  const auto held = [&](const std::string& name) {
+    return std::any_of(originalInkChannels.begin(), originalInkChannels.end(),
+                       [&](const Channel& c) { return c && c->inkName == name; });
+  };
+  // An ink named where the printer has no such channel would be dropped
+  // from the curve without a word; a free channel keeps it printing.
+  for (std::size_t i = 0; i < originalInkChannels.size() && i < classification.size(); ++i) {
+    const auto& channel = originalInkChannels[i];
+    const std::string name = channel->inkName.value_or("");
+    if (classification[i].second == CurveType::NotUsed ||
+        std::find(printerInkNames.begin(), printerInkNames.end(), name) != printerInkNames.end())
+      continue;
+    const auto free = std::find_if(printerInkNames.begin(), printerInkNames.end(),
+                                   [&](const std::string& ink) { return !held(ink); });
+    if (free != printerInkNames.end()) {
+      placedInks.emplace_back(name, *free);
+      channel->inkName = *free;
+      classification[i].first = *free;
+    } else {
+      inksLeftOut.push_back(name);
+      removeChannelFromCurves(i);
+      classification[i].second = CurveType::NotUsed;
+    }
+  }
 }
 
 void v2CustomCurveCreationManager::addMeasurements(const std::vector<shared::CIELab>& measurements) {
