@@ -668,13 +668,15 @@ std::vector<std::string> rowInks(Opened& o) {
 
 // Where the reading noise of the file explains a black's turn-back at full
 // ink, the black keeps its full limit: its row shows 100 %, the saved K
-// reaches full ink and the print its full depth, never stepping back.
-TEST(CustomCurveSaturatingInksWindow, NoiseAtFullInkKeepsTheInksLimit) {
+// reaches full ink and the print its full depth; and the last steps, which
+// rest on the black's noisy shoulder, never step back visibly.
+TEST(CustomCurveSaturatingInksWindow, NoiseAtFullInkKeepsTheInksLimitAndTheLastStepsDarken) {
   constexpr double paper = 90;
   const auto inks = earlyBlackMatteSet();
   // Seeds whose black (4, 28) or light light black (29) turns back by more
-  // than 1 L* on a noisy reading.
-  for (const std::uint32_t seed : {4u, 28u, 29u}) {
+  // than 1 L* on a noisy reading, and one whose black's shoulder reads
+  // darker than it prints (16).
+  for (const std::uint32_t seed : {4u, 16u, 28u, 29u}) {
     SCOPED_TRACE(platform::formatC("seed %u", seed));
     Opened o(true);
     o.open(measuredChart("Ink Separation Target.ti3", inks, paper, ReadingNoise(0.5, seed)));
