@@ -1,6 +1,7 @@
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
 
 #include "VelinorApp/CurveMath/AutoInkLimitDistributor.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
@@ -122,20 +123,26 @@ void v2CustomCurveCreationManager::placeInksInPrinterChannels(CustomCurveCreatio
   placedInks.clear();
   inksLeftOut.clear();
   if (printerInkNames.empty()) return;
-  const auto held = [&](const std::string& name) {
-    return std::any_of(originalInkChannels.begin(), originalInkChannels.end(),
-                       [&](const Channel& c) { return c && c->inkName == name; });
+  // The printer channel an ink name lands in, as the curve places it.
+  const auto slotOf = [&](const std::optional<std::string>& name) -> std::optional<std::size_t> {
+    const int slot = inkChannelIndex(name.value_or(""), printerModel);
+    if (slot < 0 || static_cast<std::size_t>(slot) >= printerInkNames.size()) return std::nullopt;
+    return static_cast<std::size_t>(slot);
   };
-  // An ink named where the printer has no such channel would be dropped
-  // from the curve without a word; a free channel keeps it printing.
+  const auto taken = [&](std::size_t slot) {
+    return std::any_of(originalInkChannels.begin(), originalInkChannels.end(),
+                       [&](const Channel& c) { return c && slotOf(c->inkName) == slot; });
+  };
+  // An ink named where the printer has no channel would be dropped from the
+  // curve without a word; a free channel keeps it printing.
   for (std::size_t i = 0; i < originalInkChannels.size() && i < classification.size(); ++i) {
     const auto& channel = originalInkChannels[i];
+    if (classification[i].second == CurveType::NotUsed || slotOf(channel->inkName)) continue;
     const std::string name = channel->inkName.value_or("");
-    if (classification[i].second == CurveType::NotUsed ||
-        std::find(printerInkNames.begin(), printerInkNames.end(), name) != printerInkNames.end())
-      continue;
-    const auto free = std::find_if(printerInkNames.begin(), printerInkNames.end(),
-                                   [&](const std::string& ink) { return !held(ink); });
+    const auto free = std::find_if(printerInkNames.begin(), printerInkNames.end(), [&](const std::string& ink) {
+      const auto slot = slotOf(ink);
+      return slot && !taken(*slot);
+    });
     if (free != printerInkNames.end()) {
       placedInks.emplace_back(name, *free);
       channel->inkName = *free;

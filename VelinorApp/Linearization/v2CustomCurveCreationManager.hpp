@@ -55,10 +55,10 @@ class v2CustomCurveCreationManager {
   // makeInkChannels(), where the chart tells it; none for the rest.
   std::vector<std::optional<std::string>> stripInkNames;
   // The inks the printer's channels take, in channel order; empty when
-  // unknown. An ink of the next makeInkChannels() named by none of them is
-  // placed in the first channel no other ink of the file takes (placedInks:
-  // the ink's name, then the channel's), or, with none free, left out of
-  // every curve (inksLeftOut).
+  // unknown. An ink with a role in the next makeInkChannels() whose name
+  // lands in no channel of the printer is placed in the first channel no
+  // other ink of the file takes (placedInks: the ink's name, then the
+  // channel's), or, with none free, left out of every curve (inksLeftOut).
   std::vector<std::string> printerInkNames;
   std::vector<std::pair<std::string, std::string>> placedInks;
   std::vector<std::string> inksLeftOut;
