@@ -248,7 +248,7 @@ std::vector<std::vector<shared::CIELab>> separateInks(const std::vector<shared::
   return ramps;
 }
 
-std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp) {
+std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp, double readingNoise) {
   if (ramp.size() < 2) return std::nullopt;
   // Measured the other way round (a negative's print lightens with ink), the
   // furthest reading is the lightest.
@@ -257,7 +257,10 @@ std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp) {
   darkness.reserve(ramp.size());
   for (const auto& lab : ramp) darkness.push_back(way * lab.L);
   const double furthest = *std::min_element(darkness.begin(), darkness.end());
-  if (!(darkness.back() - furthest > inkStripNoise)) return std::nullopt;
+  // A flat shoulder read with noise ends a few deviations off its furthest
+  // reading; an ink that really turns back goes on lightening.
+  const double explained = std::max(inkStripNoise, turnBackDeviations * readingNoise);
+  if (!(darkness.back() - furthest > explained)) return std::nullopt;
   return saturationLimit(darkness).first;
 }
 
@@ -329,6 +332,7 @@ InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& s
   const double noise = readingNoise(strips);
   // Paper read with noise spans a few deviations; an ink darkens further.
   const double blankRange = std::max(blankStripRange, blankStripDeviations * noise);
+  review.blankRange = blankRange;
   std::optional<bool> firstLightToDark;
   double noted = 0;
   for (std::size_t e = 0; e < strips.size(); ++e) {

@@ -60,6 +60,8 @@ struct InkStripReview {
   // Strips whose L* spans less than a printed ramp does: no ink was printed
   // there (a chart with more strips than the printer has inks).
   std::vector<std::size_t> blankStrips;
+  // The L* span below which a strip counts as blank for this file's noise.
+  double blankRange = 0;
   // A strip loaded although a reading goes back by more than inkStripNoise:
   // the one that goes back furthest, told as reading noise.
   std::optional<std::string> noiseNote;
@@ -75,10 +77,12 @@ double readingNoise(const std::vector<std::vector<shared::CIELab>>& strips);
 InkStripReview reviewInkStrips(const std::vector<std::vector<shared::CIELab>>& strips, InkSeparationLayout layout,
                                bool isDN);
 // The ink limit of a ramp (no ink first) that turns back past its furthest
-// reading by more than measurement noise: its saturation point, the first
-// point within 1 L* of the furthest reading, in percent. None for a ramp that
-// does not turn back.
-std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp);
+// reading by more than its readings' noise explains (inkStripNoise, or
+// turnBackDeviations times the file's readingNoise where that is more): its
+// saturation point, the first point within 1 L* of the furthest reading, in
+// percent. None for a ramp that does not turn back.
+inline constexpr double turnBackDeviations = 3;
+std::optional<double> turnBackLimit(const std::vector<shared::CIELab>& ramp, double readingNoise = 0);
 // "strip 2 of 3 (patches 22–42)", "strip 2 of 3 (every 3rd patch from patch 2)".
 std::string inkStripName(std::size_t strip, std::size_t strips, InkSeparationLayout layout);
 

@@ -1,6 +1,7 @@
 #include "VelinorApp/Linearization/v2CustomCurveCreationManager.hpp"
 
 #include "VelinorApp/CurveMath/AutoInkLimitDistributor.hpp"
+#include "VelinorApp/CurveMath/InkChannelIndex.hpp"
 #include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "VelinorApp/Linearization/InkChannelClassifier.hpp"
 #include "VelinorApp/Linearization/InkStripSeparation.hpp"
@@ -83,7 +84,7 @@ Channel v2CustomCurveCreationManager::defaultChannel(const std::vector<shared::C
   channel->inkName = channel->suggestedInkName(inkset, inkList, static_cast<long>(index));
   // An ink that prints lighter again past its darkest point stops where it
   // saturates, so more input never prints lighter.
-  if (const auto limit = turnBackLimit(ramp)) applyLimit(*channel, *limit);
+  if (const auto limit = turnBackLimit(ramp, readingNoise)) applyLimit(*channel, *limit);
   return channel;
 }
 
@@ -109,12 +110,49 @@ void v2CustomCurveCreationManager::makeInkChannels(const std::vector<std::vector
       classification.emplace_back(result.name, result.curve);
       addChannel(originalInkChannels[i], result.curve);
     }
+    placeInksInPrinterChannels(classification);
     if (auto window = delegate.lock()) {
       window->showInkChannels(copiedChannels(originalInkChannels));
       window->selectInkTypes(classification, inkset);
     }
     updateGraph();
   });
+}
+
+void v2CustomCurveCreationManager::placeInksInPrinterChannels(CustomCurveCreationDelegate::Classification& classification) {
+  placedInks.clear();
+  inksLeftOut.clear();
+  if (printerInkNames.empty()) return;
+  // The printer channel an ink name lands in, as the curve places it.
+  const auto slotOf = [&](const std::optional<std::string>& name) -> std::optional<std::size_t> {
+    const int slot = inkChannelIndex(name.value_or(""), printerModel);
+    if (slot < 0 || static_cast<std::size_t>(slot) >= printerInkNames.size()) return std::nullopt;
+    return static_cast<std::size_t>(slot);
+  };
+  const auto taken = [&](std::size_t slot) {
+    return std::any_of(originalInkChannels.begin(), originalInkChannels.end(),
+                       [&](const Channel& c) { return c && slotOf(c->inkName) == slot; });
+  };
+  // An ink named where the printer has no channel would be dropped from the
+  // curve without a word; a free channel keeps it printing.
+  for (std::size_t i = 0; i < originalInkChannels.size() && i < classification.size(); ++i) {
+    const auto& channel = originalInkChannels[i];
+    if (classification[i].second == CurveType::NotUsed || slotOf(channel->inkName)) continue;
+    const std::string name = channel->inkName.value_or("");
+    const auto free = std::find_if(printerInkNames.begin(), printerInkNames.end(), [&](const std::string& ink) {
+      const auto slot = slotOf(ink);
+      return slot && !taken(*slot);
+    });
+    if (free != printerInkNames.end()) {
+      placedInks.emplace_back(name, *free);
+      channel->inkName = *free;
+      classification[i].first = *free;
+    } else {
+      inksLeftOut.push_back(name);
+      removeChannelFromCurves(i);
+      classification[i].second = CurveType::NotUsed;
+    }
+  }
 }
 
 void v2CustomCurveCreationManager::addMeasurements(const std::vector<shared::CIELab>& measurements) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -53,6 +54,14 @@ class v2CustomCurveCreationManager {
   // The ink of the printer channel that printed each strip of the next
   // makeInkChannels(), where the chart tells it; none for the rest.
   std::vector<std::optional<std::string>> stripInkNames;
+  // The inks the printer's channels take, in channel order; empty when
+  // unknown. An ink with a role in the next makeInkChannels() whose name
+  // lands in no channel of the printer is placed in the first channel no
+  // other ink of the file takes (placedInks: the ink's name, then the
+  // channel's), or, with none free, left out of every curve (inksLeftOut).
+  std::vector<std::string> printerInkNames;
+  std::vector<std::pair<std::string, std::string>> placedInks;
+  std::vector<std::string> inksLeftOut;
   // The deviation of one reading of the separated measurement, in L*.
   double readingNoise = 0;
   std::optional<Curves> finalOutputQuad;
@@ -131,6 +140,7 @@ class v2CustomCurveCreationManager {
  private:
   Channels* roleList(CurveType type);
   Channel defaultChannel(const std::vector<shared::CIELab>& ramp, std::size_t index) const;
+  void placeInksInPrinterChannels(CustomCurveCreationDelegate::Classification& classification);
   bool isDN() const { return correctionCurveType == CorrectionCurveType::negative; }
 
   mutable platform::DispatchQueue queue_;

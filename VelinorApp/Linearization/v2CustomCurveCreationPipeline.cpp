@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace app {
 
@@ -211,23 +212,40 @@ class StepMove {
   std::vector<double> held_;
 };
 
-// How much more density an ink withdrawn from share `from` to `to` may
-// take with it than its ramp says, in a file read with noise: the ramp's
-// slope is known only to about the noise of a reading there, and a stretch
-// that noise left nearly flat lays down no less than the ramp does over the
-// readings either side of it.
+// How far an ink's ramp may be misread over a move between two shares, in
+// a file read with noise: the ramp's slope is known only to about the noise
+// of a reading there, and a stretch that noise left nearly flat (or steep)
+// lays down about what the ramp does over the readings either side of it.
 struct Misreading {
   const std::vector<InkShareRamp>& ramps;
   double noise;  // L*, one reading
+  // How much more density an ink withdrawn from share `from` to `to` may
+  // take with it than its ramp says.
   double beyond(std::size_t i, double from, double to, double paper) const {
-    if (!(noise > 0) || i >= ramps.size() || !(from > to)) return 0;
-    const double upper = ramps[i].amountFor(from), lower = ramps[i].amountFor(to);
-    if (!(upper > lower)) return 0;
+    const auto s = stretch(i, to, from, paper);
+    return s ? std::max({s->noisy, s->around - (from - to), 0.0}) : 0;
+  }
+  // How much less density an ink raised from share `from` to `to` may lay
+  // down than its ramp says; never more than the rise itself.
+  double shortOf(std::size_t i, double from, double to, double paper) const {
+    const auto s = stretch(i, from, to, paper);
+    return s ? std::min(to - from, std::max({s->noisy, (to - from) - s->around, 0.0})) : 0;
+  }
+
+ private:
+  struct Stretch {
+    double noisy = 0;   // the density a reading's noise may hide over the move
+    double around = 0;  // the density over the move at the ramp's slope either side
+  };
+  std::optional<Stretch> stretch(std::size_t i, double low, double high, double paper) const {
+    if (!(noise > 0) || i >= ramps.size() || !(high > low)) return std::nullopt;
+    const double upper = ramps[i].amountFor(high), lower = ramps[i].amountFor(low);
+    if (!(upper > lower)) return std::nullopt;
     // dL*/dD = ln 10 · (L* + 16) / 3 above the darkest shadows.
-    const double densityNoise = noise * 3 / (std::log(10.0) * (lightnessOf(paper + (from + to) / 2) + 16));
+    const double densityNoise = noise * 3 / (std::log(10.0) * (lightnessOf(paper + (low + high) / 2) + 16));
     const double a = std::max(lower - misreadSpan, 0.0), b = std::min(upper + misreadSpan, 1.0);
-    const double around = (ramps[i].densityAt(b) - ramps[i].densityAt(a)) / (b - a) * (upper - lower);
-    return std::max({misreadSlope * densityNoise * (upper - lower), around - (from - to), 0.0});
+    return Stretch{misreadSlope * densityNoise * (upper - lower),
+                   (ramps[i].densityAt(b) - ramps[i].densityAt(a)) / (b - a) * (upper - lower)};
   }
 };
 
@@ -249,8 +267,13 @@ double easedWithin(const Curves& scheduled, double allowance, double paper, cons
     const double lightest = allowance * darkening + 1e-9;
     const auto lighterBy = [&](double toward) {
       std::vector<double> after = move.at(toward);
-      if (toward > 0)
+      if (toward > 0) {
         for (std::size_t i = 0; i < inks; ++i) after[i] -= misreading.beyond(i, state[i], after[i], paper);
+        // The last steps rest on the darkest ink, whose shoulder may read as
+        // darkening where noise alone made it so: what it is raised by
+        // counts short by as much as its ramp may have been misread.
+        after[inks - 1] -= misreading.shortOf(inks - 1, state[inks - 1], after[inks - 1], paper);
+      }
       const auto printed = printedUnderEachRule(after, paper);
       double lighter = -std::numeric_limits<double>::infinity();
       for (std::size_t r = 0; r < printed.size(); ++r) lighter = std::max(lighter, printed[r] - before[r]);

@@ -34,6 +34,10 @@ struct PendingInkMeasurement {
   // shipped Ink Separation Target strip A is the first .quad channel, B the
   // second, … Empty when unknown.
   std::vector<std::size_t> chartStrips;
+  // The file is a reading of the shipped Ink Separation Target: its patches
+  // A1 … J21 carry that chart's device values (strip A ramps the first
+  // channel from 0 to 100 % in steps of 5 %, the others at 0, and so on).
+  bool ofTheShippedTarget = false;
 };
 
 // The strips of the Ink Separation Target the application ships.
@@ -74,6 +78,13 @@ class CustomCurveCreationSession {
   std::optional<std::size_t> addToExisting(const PendingInkMeasurement& pending);
   // "Adding would result in T channels. Maximum is 10."
   static std::string tooManyChannelsText(std::size_t total);
+  // After a replace: which inks the printer has no channel of that name for,
+  // and where they went or that they were left out. None when every ink
+  // kept its name.
+  struct InkPlacementNote {
+    std::string title, text;
+  };
+  std::optional<InkPlacementNote> inkPlacementNote() const;
 
   // Row edits; a row past the builder's channels changes nothing.
   void inkChannelDidChange(std::size_t row, const std::string& inkName, CurveType role);

@@ -352,6 +352,7 @@ void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& fi
   const auto strips = session_.reviewStrips(*pending);
   if (strips.refusal) return alert("Measurement Not Loaded", *strips.refusal);
   std::optional<std::size_t> refused;
+  bool replaced = true;
   if (!session_.hasChannels()) {
     refused = session_.replace(*pending);
   } else {
@@ -362,12 +363,14 @@ void v2CustomCurveCreationViewController::loadChannels(const MeasurementFile& fi
     question.buttons = {"Replace", "Add To Existing", "Cancel"};
     const auto answer = alerts().runModal(question).buttonIndex;
     if (answer == 0) refused = session_.replace(*pending);
-    else if (answer == 1) refused = session_.addToExisting(*pending);
+    else if (answer == 1) refused = session_.addToExisting(*pending), replaced = false;
     else return;
   }
   if (refused) return alert("Too Many Channels", CustomCurveCreationSession::tooManyChannelsText(*refused));
   if (strips.note) alert("Strips Without Ink", *strips.note);
   if (strips.readingNote) alert("Noisy Readings", *strips.readingNote);
+  if (const auto placement = replaced ? session_.inkPlacementNote() : std::nullopt)
+    alert(placement->title, placement->text);
 }
 
 void v2CustomCurveCreationViewController::showMeasuredPatchGrid() {

@@ -286,9 +286,12 @@ TEST(CustomCurveCreationWindow, AskingBeforeASecondFileCommitsOnlyWhatLoads) {
   EXPECT_EQ(rig.presenter.alertsShown().back().informativeText, "Adding would result in 11 channels. Maximum is 10.");
   EXPECT_EQ(rig.channels(), 8u);
   rig.presenter.answerAlert("Replace");
+  rig.presenter.answerAlert("OK");
   w.loadChannels(syntheticStrips(10));
   EXPECT_EQ(rig.channels(), 10u);
   EXPECT_EQ(rig.visibleRows(), 10u);
+  // Ten grays by density on a printer of eight channels: two find none free.
+  EXPECT_EQ(rig.presenter.alertsShown().back().messageText, "Inks Left Out");
   EXPECT_TRUE(rig.presenter.unexpected().empty());
 }
 

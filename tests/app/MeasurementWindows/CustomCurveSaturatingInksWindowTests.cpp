@@ -174,11 +174,27 @@ std::vector<double> chartReadings(const std::vector<Patch>& patches, const std::
   return readings;
 }
 
-// The chart read as chartread lists it.
+// A chart of the user's own: strip after strip (A1 … A21, B1 …), strip e
+// ramping device channel rampOf[e] from 0 to 100 % in steps of 5 %.
+std::vector<Patch> ownChartPatches(const std::vector<std::size_t>& rampOf, std::size_t channels) {
+  std::vector<Patch> patches;
+  for (std::size_t e = 0; e < rampOf.size(); ++e)
+    for (std::size_t k = 0; k < 21; ++k) {
+      Patch patch{std::to_string(patches.size() + 1), std::string(1, char('A' + e)) + std::to_string(k + 1),
+                  std::vector<double>(channels, 0.0)};
+      patch.device.at(rampOf[e]) = 5.0 * double(k);
+      patches.push_back(patch);
+    }
+  return patches;
+}
+
+// The chart read as chartread lists it: the shipped target's, or the
+// patches given under a device colour representation of their own.
 fs::path measuredChart(const std::string& name, const std::vector<Ink>& inks, double paper = paperL,
-                       ReadingNoise noise = ReadingNoise(0, 0)) {
-  std::string rep;
-  const auto patches = shippedTargetPatches(&rep);
+                       ReadingNoise noise = ReadingNoise(0, 0), const std::vector<Patch>& own = {},
+                       const std::string& ownRep = "") {
+  std::string rep = ownRep;
+  const auto patches = own.empty() ? shippedTargetPatches(&rep) : own;
   const auto readings = chartReadings(patches, inks, paper, noise);
   const std::size_t channels = patches.front().device.size();
   std::string text = "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"Argyll "
@@ -626,4 +642,121 @@ TEST(CustomCurveSaturatingInksWindow, EveryInkSetLandsInItsChannelsAndNeverSteps
         EXPECT_GE(onTarget, seeds.size() - 1) << set.title;
       }
     }
+}
+
+namespace {
+
+// A matte paper (L* 90) with a black that saturates early (L* 23 at full
+// ink) on strip A, a dark light magenta on strip F and a light light black
+// on strip H. Read with 0.5 L* of noise, the black's flat shoulder turns back
+// by a reading or two at full ink.
+std::vector<Ink> earlyBlackMatteSet() {
+  const double black = std::log10(luminance(90) / luminance(23));
+  return {{"Black", exponential(black, 10), 0}, {"Light Magenta", logistic(0.9, 6), 5},
+          {"Light Light Black", tanhShape(0.22, 1.5), 7}};
+}
+
+// Every row's ink, as its channel menu shows it.
+std::vector<std::string> rowInks(Opened& o) {
+  std::vector<std::string> inks;
+  for (std::size_t row = 0; row < o.window.session().channelCount(); ++row)
+    inks.push_back(o.window.inkRow(row).channelMenu->currentText().toStdString());
+  return inks;
+}
+
+}  // namespace
+
+// Where the reading noise of the file explains a black's turn-back at full
+// ink, the black keeps its full limit: its row shows 100 %, the saved K
+// reaches full ink and the print its full depth; and the last steps, which
+// rest on the black's noisy shoulder, never step back visibly.
+TEST(CustomCurveSaturatingInksWindow, NoiseAtFullInkKeepsTheInksLimitAndTheLastStepsDarken) {
+  constexpr double paper = 90;
+  const auto inks = earlyBlackMatteSet();
+  // Seeds whose black (4, 28) or light light black (29) turns back by more
+  // than 1 L* on a noisy reading, and one whose black's shoulder reads
+  // darker than it prints (16).
+  for (const std::uint32_t seed : {4u, 16u, 28u, 29u}) {
+    SCOPED_TRACE(platform::formatC("seed %u", seed));
+    Opened o(true);
+    o.open(measuredChart("Ink Separation Target.ti3", inks, paper, ReadingNoise(0.5, seed)));
+    ASSERT_FALSE(o.refused());
+    ASSERT_EQ(rowInks(o), (std::vector<std::string>{"Black", "Light Magenta", "Light Light Black"}));
+    for (std::size_t row = 0; row < inks.size(); ++row)
+      EXPECT_EQ(o.window.inkRow(row).limitLabel->text().toStdString(), "100.0") << inks[row].name;
+    const auto quad = o.savedGrayCurve(platform::formatC("matte %u", seed));
+    ASSERT_TRUE(quad);
+    EXPECT_EQ(quad->inputQuadCurveArray->at(0).back(), 65535);
+    const auto lightness = printedRamp(*quad, inks, Mixing::densitiesAdd, paper);
+    const Figures f = figuresOf(lightness, 1.2);
+    std::cout << platform::formatC("seed %u: K ends at %.0f, prints %.2f L* (full K %.2f), largest step back %.2f L* "
+                                   "(step %zu)\n",
+                                   seed, quad->inputQuadCurveArray->at(0).back(), lightness.back(),
+                                   printedAt(inks[0].density(1), paper), f.largestStepBack, f.backAt);
+    EXPECT_NEAR(lightness.back(), printedAt(inks[0].density(1), paper), 0.05);
+    EXPECT_LE(f.largestStepBack, 0.2) << "step " << f.backAt;
+  }
+}
+
+// A four-gray chart of the user's own (84 patches, not the shipped target):
+// by density the lightest is "Light Light Light Black", which this printer has
+// no channel of. It goes to a free channel, the window says so, and the saved
+// curve prints with all four inks.
+TEST(CustomCurveSaturatingInksWindow, AnInkWithoutAChannelOfItsNameGoesToAFreeOne) {
+  const std::vector<Ink> inks{{"Black", exponential(1.7, 2.6), 0},
+                              {"Light Black", exponential(0.9, 2.6), 1},
+                              {"Light Light Black", exponential(0.45, 2.6), 2},
+                              {"Cyan", exponential(0.2, 2.6), 3}};
+  Opened o(true);
+  o.open(measuredChart("four grays.ti3", inks, paperL, ReadingNoise(0, 0), ownChartPatches({0, 1, 2, 3}, 4), "CMYK"));
+  ASSERT_FALSE(o.refused());
+  ASSERT_EQ(rowInks(o), (std::vector<std::string>{"Black", "Light Black", "Light Light Black", "Cyan"}));
+  const auto alerts = o.presenter.alertsShown();
+  const auto placed = std::find_if(alerts.begin(), alerts.end(),
+                                   [](const auto& a) { return a.messageText == "Ink Placed in a Free Channel"; });
+  ASSERT_NE(placed, alerts.end());
+  EXPECT_NE(placed->informativeText.find("\u201CLight Light Light Black\u201D"), std::string::npos)
+      << placed->informativeText;
+  EXPECT_NE(placed->informativeText.find("the Cyan channel"), std::string::npos) << placed->informativeText;
+
+  const auto quad = o.savedGrayCurve("four grays");
+  ASSERT_TRUE(quad);
+  for (const auto& ink : inks) {
+    const auto& channel = quad->inputQuadCurveArray->at(std::size_t(inkChannelIndex(ink.name, PrinterModelType::P800)));
+    EXPECT_GT(*std::max_element(channel.begin(), channel.end()), 0.05 * 65535) << ink.name;
+  }
+  const auto lightness = printedRamp(*quad, inks, Mixing::densitiesAdd);
+  const Figures f = figuresOf(lightness, 1.2);
+  EXPECT_NEAR(lightness.back(), printedAt(inks[0].density(1)), 0.05);
+  EXPECT_LE(f.largestStepBack, 0.2) << "step " << f.backAt;
+}
+
+// A ten-strip chart of the user's own whose strips ramp the channels in
+// another order than the shipped target's: its inks are named by density
+// (not by the shipped target's channel order), and the note on its blank
+// strips gives the span it used for this file's noise.
+TEST(CustomCurveSaturatingInksWindow, ATenStripChartOfAnotherOrderIsNamedByDensity) {
+  // Strips A, B and C carry the light light black, the light black and the
+  // black; the other seven are blank.
+  const std::vector<Ink> inks{{"Light Light Black", exponential(0.4, 2.6), 9},
+                              {"Light Black", exponential(0.85, 2.6), 8},
+                              {"Black", exponential(1.7, 2.6), 7}};
+  const auto patches = ownChartPatches({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 10);
+  Opened o(true);
+  o.open(measuredChart("own ten strips.ti3", inks, paperL, ReadingNoise(0.5, 7), patches, "CMYKcmk2c2m1k"));
+  ASSERT_FALSE(o.refused());
+  EXPECT_EQ(rowInks(o), (std::vector<std::string>{"Light Light Black", "Light Black", "Black"}));
+  const auto alerts = o.presenter.alertsShown();
+  const auto blank = std::find_if(alerts.begin(), alerts.end(),
+                                  [](const auto& a) { return a.messageText == "Strips Without Ink"; });
+  ASSERT_NE(blank, alerts.end());
+  // Paper read with 0.5 L* of noise spans more than 3 L*; the span used is
+  // eight deviations.
+  const std::string& text = blank->informativeText;
+  const auto at = text.find("spans less than ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const auto used = platform::parseDouble(text.substr(at + 16, text.find(',', at) - at - 16));
+  ASSERT_TRUE(used) << text;
+  EXPECT_GE(*used, 3.5) << text;
+  EXPECT_LE(*used, 5.0) << text;
 }
