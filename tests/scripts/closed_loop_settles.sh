@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
-# The closed loop run on and on, as a user who keeps printing charts would:
-# chart, print (loop_printer.py: Lightroom's drawing of the preset's points and
-# a printer unlike the tool's own model), measure, twelve rounds, for a
+# The closed loop run on and on (closed_loop_rounds.bash), twelve rounds, for a
 # positive process and a digital negative. The print must settle on the aim
 # and stay there, whether the readings are exact or averaged per step with
 # noise. Run with a tool path as $3 to watch another build.
@@ -9,31 +7,18 @@ set -euo pipefail
 build=$1
 source=$2
 tool=${3:-$build/main/sorvane-lr}
-print=$source/tests/scripts/loop_printer.py
 source "$source/tests/scripts/sandbox.bash"
 ledger=$work/ledger.sqlite
 fail() { echo "closed loop settles: $*"; exit 1; }
 rounds=12
 
-# loop PROCESS NOISE LAYOUT: prints the print's worst distance from the aim
-# after each round (the chart printed through the curve that round solved).
+source "$source/tests/scripts/closed_loop_rounds.bash"
+
+# loop PROCESS NOISE LAYOUT: the distances of loop_rounds, one a round.
 loop() {
-  local process=$1 noise=$2 layout=$3 negative= code round dir number
-  [ "$process" = negative ] && negative=--negative
-  # The printer's name keeps each loop a condition of its own.
-  code=$("$tool" condition --name "Loop" --process "inkjet pigment" --printer "$process $noise $layout" $negative \
-    --ledger "$ledger" | sed -n 's/^condition \([0-9A-Z]\{8\}\)$/\1/p')
-  [ -n "$code" ] || fail "condition printed no code"
-  for round in $(seq 1 $((rounds + 1))); do
-    dir=$work/$process-$noise-$layout/$round
-    number=$("$tool" chart "$code" --out "$dir" --cell-pixels 8 --ledger "$ledger" | sed -n 's/^  chart export   //p')
-    [ -n "$number" ] || fail "$process round $round: chart gave no export"
-    distance=$(python3 "$print" "$dir"/*-reference.json "$dir"/*-develop.xmp "$dir/sheet.ti3" "$round" \
-      "$process" "$noise" "$layout")
-    [ "$round" = 1 ] || echo "$distance"
-    [ "$round" -le "$rounds" ] || break
-    "$tool" measure "$number" "$dir/sheet.ti3" --out "$dir" --ledger "$ledger" > "$dir.measure.txt" 2>&1 ||
-      fail "$process round $round: measure failed: $(cat "$dir.measure.txt")"
+  loop_rounds "$ledger" "$work/$1-$2-$3" "$rounds" "$@" | while read -r distance flags; do
+    [ -z "${flags:-}" ] || fail "$1, $2 L*, $3: the curve ran backwards ($distance $flags)"
+    echo "$distance"
   done
 }
 
