@@ -17,8 +17,11 @@ source "$source/tests/scripts/closed_loop_rounds.bash"
 # loop PROCESS NOISE LAYOUT: the distances of loop_rounds, one a round.
 loop() {
   loop_rounds "$ledger" "$work/$1-$2-$3" "$rounds" "$@" | while read -r distance flags; do
-    [ -z "${flags:-}" ] || fail "$1, $2 L*, $3: the curve ran backwards ($distance $flags)"
-    echo "$distance"
+    case "$distance" in
+      *[!0-9.]*) echo "$distance ${flags:-}" ;;  # the loop could not go on: check says so
+      *) [ -z "${flags:-}" ] || fail "$1, $2 L*, $3: the curve ran backwards ($distance $flags)"
+         echo "$distance" ;;
+    esac
   done
 }
 
