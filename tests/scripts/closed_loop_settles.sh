@@ -44,8 +44,8 @@ PY
 
 for process in positive negative; do
   mapfile -t exact < <(loop "$process" 0 patches)
-  check "$process, exact readings" 1.0 - "${exact[@]}"
+  check "$process, exact readings" 0.6 - "${exact[@]}"
   mapfile -t noisy < <(loop "$process" 0.3 steps)
-  check "$process, 0.3 L* noise, one reading a step" 2.0 0.3 "${noisy[@]}"
+  check "$process, 0.3 L* noise, one reading a step" 1.6 0.3 "${noisy[@]}"
 done
 echo "the closed loop settled"
