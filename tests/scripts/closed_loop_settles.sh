@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The closed loop run on and on (closed_loop_rounds.bash), twelve rounds, for a
-# positive process and a digital negative. The print must settle on the aim
-# and stay there, whether the readings are exact or averaged per step with
-# noise. Run with a tool path as $3 to watch another build.
+# positive process and a digital negative. No curve may run backwards, and the
+# print must settle on the aim and stay there, whether the readings are exact
+# or one a step with noise. Run with a tool path as $3 to watch another build.
 set -euo pipefail
 build=$1
 source=$2
@@ -34,7 +34,10 @@ check() {
   python3 - "$limit" "$drift" "$@" <<'PY' || fail "$name did not settle: $*"
 import sys
 limit, drift = float(sys.argv[1]), sys.argv[2]
-d = [float(v) for v in sys.argv[3:]]
+try:
+    d = [float(v) for v in sys.argv[3:]]
+except ValueError:  # a round that did not run, or ran backwards: said above
+    sys.exit(1)
 ok = len(d) == 12 and max(d[2:]) <= limit
 if drift != "-":
     ok = ok and max(d[8:12]) <= max(d[2:6]) + float(drift)
