@@ -139,6 +139,9 @@ TEST(CurveReduction, DrawingOfARisingCorrectionNeverFalls) {
       // A print that gains slowly, then all at once.
       {"sharp bend", [](double x) { return x < 0.8 ? 0.5 * x : 0.4 + 3 * (x - 0.8); }, 1.5},
       {"gamma inverse", [](double x) { return std::pow(x, 1 / 2.2); }, 1.0},
+      // The last level jumps to full ink, as a noisy flat end leaves it: no
+      // drawing that never falls reaches it, and the rest must still fit.
+      {"jump into full ink", [](double x) { return x < 1 ? 0.8 * std::pow(x, 0.8) : 1.0; }, 5.0},
   };
   for (const auto& c : cases) {
     const auto reduced = CurveReduction::reduce(sampled(c.correction));
