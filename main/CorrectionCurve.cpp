@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/curves/MonotoneFit.hpp"
 #include "platform/core/Numbers.hpp"
 
 namespace tool {
@@ -107,10 +108,29 @@ bool CorrectionCurve::isNonDecreasing() const {
   return true;
 }
 
+CorrectionCurve CorrectionCurve::nonDecreasing() const {
+  if (isNonDecreasing()) return *this;
+  return CorrectionCurve(MonotoneFit::isotonic(samples_).values);
+}
+
 double CorrectionCurve::largestReversal() const {
   double largest = 0.0;
   for (std::size_t k = 0; k + 1 < samples_.size(); ++k) largest = std::max(largest, samples_[k] - samples_[k + 1]);
   return largest;
+}
+
+std::optional<double> CorrectionCurve::fallsMostAt() const {
+  constexpr double rounding = 1e-9;
+  std::optional<double> at;
+  double peak = samples_.front(), largest = rounding;
+  for (std::size_t k = 1; k < samples_.size(); ++k) {
+    peak = std::max(peak, samples_[k]);
+    if (peak - samples_[k] > largest) {
+      largest = peak - samples_[k];
+      at = static_cast<double>(k) / static_cast<double>(samples_.size() - 1);
+    }
+  }
+  return at;
 }
 
 bool CorrectionCurve::isInRange() const {

@@ -48,7 +48,13 @@ class CorrectionCurve {
                           std::optional<std::int64_t> sampleCount = std::nullopt) const;
   CorrectionCurve composedWithPrecedingInversion() const;
   bool isNonDecreasing() const;
+  // The closest non-decreasing curve (least squares); unchanged when it
+  // already never falls.
+  CorrectionCurve nonDecreasing() const;
   double largestReversal() const;
+  // The input where the curve has fallen furthest below its highest value so
+  // far, when it falls by more than rounding anywhere.
+  std::optional<double> fallsMostAt() const;
   bool isInRange() const;
   double largestDifference(const CorrectionCurve& other) const;
   double largestDifferenceInEightBitSteps(const CorrectionCurve& other) const;

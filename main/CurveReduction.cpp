@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -18,7 +19,14 @@ struct Comparison {
 
 struct Evaluation {
   double largest, at, rms, eightBit;
+  // Where the drawing falls most, when it falls at all (checked only when the
+  // correction itself never falls).
+  std::optional<double> fallsAt;
 };
+
+// The drawing is checked at 16 samples a level, so a fall between two levels
+// is seen.
+constexpr std::int64_t drawingSamplesPerLevel = 16;
 
 class Reducer {
  public:
@@ -34,7 +42,10 @@ class Reducer {
     }
     eight_.resize(256);
     for (int k = 0; k < 256; ++k) eight_[static_cast<std::size_t>(k)] = correction.value(k / 255.0);
+    keepsDrawingMonotone_ = !correction.fallsMostAt();
   }
+
+  bool keepsDrawingMonotone() const { return keepsDrawingMonotone_; }
 
   ControlPoint pointAt(std::int64_t p) const {
     const PointCurveGrid& grid = options_.grid;
@@ -65,23 +76,36 @@ class Reducer {
     return {worst, at, std::sqrt(sumSquares / static_cast<double>(c))};
   }
 
-  Evaluation evaluate(const std::vector<std::int64_t>& positions) const {
+  // checkFalls false leaves fallsAt unset: for a caller that checks only the
+  // candidates worth keeping.
+  Evaluation evaluate(const std::vector<std::int64_t>& positions, bool checkFalls = true) const {
     std::optional<PointCurve> curve;
     try {
       curve.emplace(curveOf(positions));
     } catch (const PointCurve::BuildError&) {
-      return {infinity, 0.0, infinity, infinity};
+      return {infinity, 0.0, infinity, infinity, std::nullopt};
     }
     const Comparison eight = compare(*curve, eight_);
-    if (options_.errorBasis == ErrorBasis::eightBitLevels) return {eight.worst, eight.at, eight.rms, eight.worst};
+    const auto falls = keepsDrawingMonotone_ && checkFalls ? fallOf(*curve) : std::nullopt;
+    if (options_.errorBasis == ErrorBasis::eightBitLevels)
+      return {eight.worst, eight.at, eight.rms, eight.worst, falls};
     const Comparison dense = compare(*curve, dense_);
-    return {dense.worst, dense.at, dense.rms, eight.worst};
+    return {dense.worst, dense.at, dense.rms, eight.worst, falls};
+  }
+
+  bool falls(const std::vector<std::int64_t>& positions) const {
+    return keepsDrawingMonotone_ && fallOf(curveOf(positions)).has_value();
+  }
+
+  std::optional<double> fallOf(const PointCurve& curve) const {
+    const std::int64_t c = options_.grid.maxInput() * drawingSamplesPerLevel + 1;
+    return PointCurveInterpolation::render(options_.interpolation, curve, c).fallsMostAt();
   }
 
   double denseFit() const {
     std::vector<std::int64_t> all(static_cast<std::size_t>(options_.grid.maxInput() + 1));
     for (std::size_t p = 0; p < all.size(); ++p) all[p] = static_cast<std::int64_t>(p);
-    return evaluate(all).largest;
+    return evaluate(all, false).largest;
   }
 
   ReducedCurve result(const std::vector<std::int64_t>& positions, const Evaluation& e, double denseFitError,
@@ -104,6 +128,9 @@ class Reducer {
   const CurveReduction::Options& options_;
   std::vector<double> dense_, eight_;
   double clip_ = 0.0;
+  // Points whose drawing runs backwards print two tones as one; a correction
+  // that never falls is only ever given points whose drawing never does.
+  bool keepsDrawingMonotone_ = false;
 };
 
 }  // namespace
@@ -118,38 +145,135 @@ CurveReduction::Options::Options(std::int64_t pointCap_, double tolerance, Point
       errorSampleCount(std::max<std::int64_t>(16, errorSampleCount_)),
       errorBasis(errorBasis_) {}
 
+namespace {
+
+struct Search {
+  std::vector<std::int64_t> list;
+  Evaluation evaluation;
+};
+
+// The greedy placement: each point where the latest candidate misses most
+// (the nearest free position whose drawing never falls, when the correction
+// never does).
+Search greedy(const Reducer& reducer, const CurveReduction::Options& options) {
+  const std::int64_t m = options.grid.maxInput();
+  std::vector<std::int64_t> working = {0, m};
+  Search best{working, reducer.evaluate(working)};
+  double target = best.evaluation.at;
+  while (true) {
+    if (static_cast<std::int64_t>(working.size()) >= options.pointCap) break;
+    if (!(best.evaluation.largest > options.toleranceInEightBitSteps / 255.0)) break;
+    const std::set<std::int64_t> used(working.begin(), working.end());
+    const std::int64_t q = options.grid.quantizeInput(target);
+    // Free positions nearest the target first: q, q - 1, q + 1, q - 2, ...
+    std::vector<std::int64_t> order;
+    if (q >= 0 && q <= m && !used.count(q)) order.push_back(q);
+    for (std::int64_t d = 1; d <= options.grid.inputLevels; ++d) {
+      if (q - d >= 0 && !used.count(q - d)) order.push_back(q - d);
+      if (q + d <= m && !used.count(q + d)) order.push_back(q + d);
+    }
+    std::optional<Search> next;
+    for (std::int64_t p : order) {
+      auto trial = working;
+      trial.insert(std::upper_bound(trial.begin(), trial.end(), p), p);
+      auto evaluation = reducer.evaluate(trial);
+      if (evaluation.fallsAt) continue;
+      next = Search{std::move(trial), evaluation};
+      break;
+    }
+    if (!next) break;
+    working = next->list;
+    target = next->evaluation.at;
+    if (next->evaluation.largest < best.evaluation.largest) best = std::move(*next);
+  }
+  return best;
+}
+
+// Near a correction that bends sharply (the steep end of a process that
+// saturates early, a run that noise left flat) the greedy placement is stuck
+// between misses and drawings that fall, and the largest miss stays where no
+// drawing that never falls can reach. Then the points are moved, and added
+// where they help most, among the lists whose drawing never falls; a largest
+// miss within a twentieth of a step counts as the same, so the rest of the
+// range is still fitted.
+bool better(const Evaluation& a, const Evaluation& b) {
+  constexpr double same = 0.05 / 255.0;
+  if (a.largest < b.largest - same) return true;
+  return a.largest <= b.largest + same && a.rms < b.rms;
+}
+
+std::optional<Search> tried(const Reducer& reducer, std::vector<std::int64_t> list, const Search& against) {
+  const auto evaluation = reducer.evaluate(list, false);
+  if (!better(evaluation, against.evaluation) || reducer.falls(list)) return std::nullopt;
+  return Search{std::move(list), evaluation};
+}
+
+Search movedPoints(const Reducer& reducer, Search best, std::int64_t m) {
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    for (std::size_t i = 1; i + 1 < best.list.size(); ++i) {
+      for (std::int64_t reach : {1, 2, 4, 8}) {
+        for (std::int64_t p : {best.list[i] - reach, best.list[i] + reach}) {
+          if (p <= 0 || p >= m || std::binary_search(best.list.begin(), best.list.end(), p)) continue;
+          auto list = best.list;
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+          list.insert(std::upper_bound(list.begin(), list.end(), p), p);
+          if (auto next = tried(reducer, std::move(list), best)) {
+            best = std::move(*next);
+            moved = true;
+          }
+        }
+      }
+    }
+    if (!moved) break;
+  }
+  return best;
+}
+
+std::optional<Search> withOneMore(const Reducer& reducer, const Search& current, std::int64_t m) {
+  std::optional<Search> next;
+  for (std::int64_t p = 1; p < m; ++p) {
+    if (std::binary_search(current.list.begin(), current.list.end(), p)) continue;
+    auto list = current.list;
+    list.insert(std::upper_bound(list.begin(), list.end(), p), p);
+    if (!next) {
+      const auto evaluation = reducer.evaluate(list, false);
+      if (!reducer.falls(list)) next = Search{std::move(list), evaluation};
+    } else if (auto trial = tried(reducer, std::move(list), *next)) {
+      next = std::move(trial);
+    }
+  }
+  return next;
+}
+
+Search rearranged(const Reducer& reducer, Search start, const CurveReduction::Options& options) {
+  const std::int64_t m = options.grid.maxInput();
+  auto current = std::move(start);
+  while (true) {
+    current = movedPoints(reducer, std::move(current), m);
+    if (static_cast<std::int64_t>(current.list.size()) >= options.pointCap ||
+        !(current.evaluation.largest > options.toleranceInEightBitSteps / 255.0))
+      break;
+    auto next = withOneMore(reducer, current, m);
+    if (!next) break;
+    current = std::move(*next);
+  }
+  return current;
+}
+
+}  // namespace
+
 ReducedCurve CurveReduction::reduce(const CorrectionCurve& correction, const Options& options) {
   Reducer reducer(correction, options);
   const double denseFitError = reducer.denseFit();
-  const std::int64_t m = options.grid.maxInput();
-  std::vector<std::int64_t> working = {0, m};
-  std::vector<std::int64_t> bestList = working;
-  Evaluation best = reducer.evaluate(working);
-  double target = best.at;
-  while (true) {
-    if (static_cast<std::int64_t>(working.size()) >= options.pointCap) break;
-    if (!(best.largest > options.toleranceInEightBitSteps / 255.0)) break;
-    const std::set<std::int64_t> used(working.begin(), working.end());
-    const std::int64_t q = options.grid.quantizeInput(target);
-    std::optional<std::int64_t> candidate;
-    if (q >= 0 && q <= m && !used.count(q)) {
-      candidate = q;
-    } else {
-      for (std::int64_t d = 1; d <= options.grid.inputLevels && !candidate; ++d) {
-        if (q - d >= 0 && !used.count(q - d)) candidate = q - d;
-        else if (q + d <= m && !used.count(q + d)) candidate = q + d;
-      }
-    }
-    if (!candidate) break;
-    working.insert(std::upper_bound(working.begin(), working.end(), *candidate), *candidate);
-    const Evaluation e = reducer.evaluate(working);
-    if (e.largest < best.largest) {
-      bestList = working;
-      best = e;
-    }
-    target = e.at;
+  auto best = greedy(reducer, options);
+  const double largest = best.evaluation.largest * 255.0;
+  if (reducer.keepsDrawingMonotone() && largest > options.toleranceInEightBitSteps &&
+      largest > 1.05 * denseFitError * 255.0 + 0.05) {
+    auto other = rearranged(reducer, best, options);
+    if (better(other.evaluation, best.evaluation)) best = std::move(other);
   }
-  return reducer.result(bestList, best, denseFitError, options.pointCap);
+  return reducer.result(best.list, best.evaluation, denseFitError, options.pointCap);
 }
 
 ReducedCurve CurveReduction::evenlySpaced(const CorrectionCurve& correction, std::int64_t pointCount,

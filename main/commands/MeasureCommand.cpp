@@ -8,6 +8,7 @@
 #include "main/commands/ChartExportContext.hpp"
 #include "main/commands/MeasuredChartReading.hpp"
 #include "main/commands/PresetTarget.hpp"
+#include "main/curves/DrawnPrint.hpp"
 #include "main/curves/ResponseSolver.hpp"
 #include "main/ledger/ContentHash.hpp"
 #include "main/presets/XMPPresetWriter.hpp"
@@ -45,6 +46,40 @@ std::string presetBaseName(CurveLedger& ledger, const ConditionRecord& condition
   return condition.name;
 }
 
+// What the curve the sheet was printed through did as drawn: how far that
+// print was off aim at every level, and whether the drawing ran backwards.
+struct AsDrawn {
+  std::optional<DrawnPrint::Miss> miss;
+  std::optional<double> fallsAt;
+};
+
+AsDrawn judgeAsDrawn(const CurveStateRecord& printedWith, const MeasuredChart& measured,
+                     const SolvedRefinement& solution, Aim aim) {
+  const auto drawing = printedWith.printedCurve();
+  std::vector<double> inputs;
+  for (const auto& step : measured.steps) inputs.push_back(step.input);
+  AsDrawn judged;
+  if (auto print = DrawnPrint::fromSheet(drawing, inputs, solution.response))
+    judged.miss = print->missThrough(drawing, aim);
+  judged.fallsAt = drawing.fallsMostAt();
+  return judged;
+}
+
+// The warnings prose and the plug-in's report carry: what the tool found in
+// its own curves, then the reduction's.
+std::optional<std::string> warningsOf(const AsDrawn& asDrawn, const ReducedCurve& reduced) {
+  std::string text;
+  if (asDrawn.fallsAt) {
+    text = platform::formatC("The curve this chart was printed through runs backwards near input %.0f of 255 as "
+                             "Lightroom draws it, so two different tones printed as one there. That came from the "
+                             "tool's earlier curve, not from the sheet; the new curve does not run backwards.",
+                             *asDrawn.fallsAt * 255.0);
+  }
+  if (auto warning = reduced.warning()) text += (text.empty() ? "" : " ") + *warning;
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
@@ -80,12 +115,23 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
   const auto solution = ResponseSolver::solve(measured, *aim);
-  const SolvedRefinement::Printed printed{printedWith.origin != CurveStateRecord::Origin::identity,
-                                          measured.copiesAgreeExactly()};
+  const auto asDrawn = judgeAsDrawn(printedWith, measured, solution, *aim);
+  SolvedRefinement::Printed printed;
+  printed.throughACorrection = printedWith.origin != CurveStateRecord::Origin::identity;
+  printed.copiesAgreeExactly = measured.copiesAgreeExactly();
+  if (asDrawn.miss) {
+    printed.offAimAsDrawn = asDrawn.miss->largest;
+    printed.offAimAsDrawnAt = asDrawn.miss->atInput;
+  }
   const auto& identity = context.measurementIdentity;
 
   const CurveReduction::Options options(limit);
-  auto reduce = [&](const CorrectionCurve& curve) { return CurveReduction::reduce(curve, options); };
+  // The trial, the ledger and the preset reduce the same curve; once is enough.
+  std::optional<std::pair<CorrectionCurve, ReducedCurve>> lastReduced;
+  auto reduce = [&](const CorrectionCurve& curve) {
+    if (!lastReduced || lastReduced->first != curve) lastReduced.emplace(curve, CurveReduction::reduce(curve, options));
+    return lastReduced->second;
+  };
   const auto beside = measurementFile.parent_path();
   const auto writeFolder = PresetTarget::fullFolder(install, outFolder, beside.empty() ? "." : beside);
   auto makePreset = [&](const PointCurve& points, std::int64_t version) {
@@ -105,7 +151,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   // The ledger takes the new version only when its preset can be written:
   // the same composition and reduction the ledger will make, checked first.
   {
-    const auto trial = reduce(printedWith.printedCurve().refined(solution.refinement));
+    const auto trial = reduce(printedWith.composedWith(solution.refinement));
     try {
       PresetTarget::check(makePreset(presetCurve(trial), printedWith.version + 1), writeFolder);
     } catch (const CommandFailure&) {
@@ -136,12 +182,14 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
   out << "  " << solution.report(printed) << "\n\n";
   out << "  new curve      v" << state.version << ", " << points << " control points\n";
   out << "  fit            " << fit << " of an 8-bit step at worst\n";
-  if (auto warning = reduced.warning()) out << "\n  " << *warning << "\n";
+  const auto warnings = warningsOf(asDrawn, reduced);
+  if (warnings) out << "\n  " << *warnings << "\n";
   out << "\n";
   if (plugin) {
     const auto noise = measured.noiseFloor();
     return CommandLine::emitForPlugin(out, {{Key::status, "ok"},
-                                            {Key::report, measured.report() + "\n" + solution.report(printed)},
+                                            {Key::report, measured.report() + "\n" + solution.report(printed) +
+                                                             (warnings ? "\n" + *warnings : "")},
                                             {Key::conditionCode, condition.code},
                                             {Key::conditionName, condition.name},
                                             {Key::curveVersion, std::to_string(state.version)},
@@ -153,7 +201,7 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
                                             {Key::noiseFloor, noise ? platform::formatC("%.2f", noise->mean) : ""}});
   }
   out << "wrote " << written.string() << "\n\n";
-  if (solution.largestDeviationFromAim < 0.02) {
+  if (solution.offAim(printed) < 0.02) {
     out << "The print was already within two percent of aim before this correction.\n";
     out << "You are converged — print a verification wedge rather than another chart.\n";
   } else {

@@ -1,14 +1,26 @@
 #include "main/curves/SolvedRefinement.hpp"
 
+#include <algorithm>
+
 #include "platform/core/Numbers.hpp"
 
 namespace tool {
+
+double SolvedRefinement::offAim(const Printed& printed) const {
+  return std::max(largestDeviationFromAim, printed.offAimAsDrawn.value_or(0.0));
+}
 
 std::string SolvedRefinement::report(const Printed& printed) const {
   std::string text = platform::formatC(printed.throughACorrection
                                            ? "The corrected print was still off aim by up to %.1f%% of the tonal range."
                                            : "The uncorrected print was off aim by up to %.1f%% of the tonal range.",
-                                       largestDeviationFromAim * 100.0);
+                                       offAim(printed) * 100.0);
+  // Half a percent more than the steps show is the drawing's doing, not noise.
+  if (printed.offAimAsDrawn && *printed.offAimAsDrawn > largestDeviationFromAim + 0.005) {
+    text += " " + platform::formatC("The worst of it lies between the chart's steps, near input %.0f of 255, where "
+                                    "the print follows the curve as drawn rather than anything the steps measured.",
+                                    printed.offAimAsDrawnAt * 255.0);
+  }
   if (monotonicityAdjustment > 0.02) {
     text += " " + platform::formatC(
                       "The measurements ran backwards in places and had to be nudged by up to %.1f%% to make a usable "

@@ -22,7 +22,15 @@ struct SolvedRefinement {
   struct Printed {
     bool throughACorrection = false;  // not the first, uncorrected print
     bool copiesAgreeExactly = false;  // copies measured, but no noise among them
+    // How far the print was off aim at every level, through the curve it was
+    // printed through as drawn, and where (normalized input): between the
+    // chart's steps a drawing can miss what the steps show.
+    std::optional<double> offAimAsDrawn;
+    double offAimAsDrawnAt = 0.0;
   };
+  // The print's largest distance from the aim: at the steps, or at any level
+  // as drawn, whichever is larger.
+  double offAim(const Printed& printed) const;
   std::string report(const Printed& printed) const;
   std::string report() const;
 };

@@ -362,7 +362,7 @@ CurveStateRecord CurveLedger::refineInTransaction(std::int64_t measurementID, co
   if (!exported) throw LedgerError::noSuchChartExport(measured->chartExportID);
   auto printedWith = curveState(exported->curveStateID);
   if (!printedWith) throw LedgerError::noSuchCurveState(exported->curveStateID);
-  auto composed = printedWith->printedCurve().refined(refinement);
+  auto composed = printedWith->composedWith(refinement);
   auto reduced = reduce(composed);
   return insertStateInTransaction(NewState{ConditionCode::normalize(printedWith->conditionCode), printedWith->id,
                                            composed, reduced.pointCurve, presetUUID, CurveStateRecord::Origin::refined,

@@ -9,6 +9,10 @@ CorrectionCurve CurveStateRecord::printedCurve() const {
   return PointCurveInterpolation::render(PointCurveInterpolation::lightroom, points, curve.count());
 }
 
+CorrectionCurve CurveStateRecord::composedWith(const CorrectionCurve& refinement) const {
+  return printedCurve().refined(refinement).nonDecreasing();
+}
+
 std::string_view CurveStateRecord::rawValue(Origin origin) {
   switch (origin) {
     case Origin::identity:

@@ -32,6 +32,10 @@ struct CurveStateRecord {
   // A refinement measured from that print composes onto this, not onto the
   // dense curve the points only approximate.
   CorrectionCurve printedCurve() const;
+  // The next version's curve: the refinement composed onto printedCurve(),
+  // held non-decreasing, so a reversal the print showed (a drawing that ran
+  // backwards) is corrected rather than carried into every later round.
+  CorrectionCurve composedWith(const CorrectionCurve& refinement) const;
 
   static std::string_view rawValue(Origin origin);
   static std::optional<Origin> originFromRawValue(std::string_view raw);

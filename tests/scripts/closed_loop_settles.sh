@@ -1,39 +1,27 @@
 #!/usr/bin/env bash
-# The closed loop run on and on, as a user who keeps printing charts would:
-# chart, print (loop_printer.py: Lightroom's drawing of the preset's points and
-# a printer unlike the tool's own model), measure, twelve rounds, for a
-# positive process and a digital negative. The print must settle on the aim
-# and stay there, whether the readings are exact or averaged per step with
-# noise. Run with a tool path as $3 to watch another build.
+# The closed loop run on and on (closed_loop_rounds.bash), twelve rounds, for a
+# positive process and a digital negative. No curve may run backwards, and the
+# print must settle on the aim and stay there, whether the readings are exact
+# or one a step with noise. Run with a tool path as $3 to watch another build.
 set -euo pipefail
 build=$1
 source=$2
 tool=${3:-$build/main/sorvane-lr}
-print=$source/tests/scripts/loop_printer.py
 source "$source/tests/scripts/sandbox.bash"
 ledger=$work/ledger.sqlite
 fail() { echo "closed loop settles: $*"; exit 1; }
 rounds=12
 
-# loop PROCESS NOISE LAYOUT: prints the print's worst distance from the aim
-# after each round (the chart printed through the curve that round solved).
+source "$source/tests/scripts/closed_loop_rounds.bash"
+
+# loop PROCESS NOISE LAYOUT: the distances of loop_rounds, one a round.
 loop() {
-  local process=$1 noise=$2 layout=$3 negative= code round dir number
-  [ "$process" = negative ] && negative=--negative
-  # The printer's name keeps each loop a condition of its own.
-  code=$("$tool" condition --name "Loop" --process "inkjet pigment" --printer "$process $noise $layout" $negative \
-    --ledger "$ledger" | sed -n 's/^condition \([0-9A-Z]\{8\}\)$/\1/p')
-  [ -n "$code" ] || fail "condition printed no code"
-  for round in $(seq 1 $((rounds + 1))); do
-    dir=$work/$process-$noise-$layout/$round
-    number=$("$tool" chart "$code" --out "$dir" --cell-pixels 8 --ledger "$ledger" | sed -n 's/^  chart export   //p')
-    [ -n "$number" ] || fail "$process round $round: chart gave no export"
-    distance=$(python3 "$print" "$dir"/*-reference.json "$dir"/*-develop.xmp "$dir/sheet.ti3" "$round" \
-      "$process" "$noise" "$layout")
-    [ "$round" = 1 ] || echo "$distance"
-    [ "$round" -le "$rounds" ] || break
-    "$tool" measure "$number" "$dir/sheet.ti3" --out "$dir" --ledger "$ledger" > "$dir.measure.txt" 2>&1 ||
-      fail "$process round $round: measure failed: $(cat "$dir.measure.txt")"
+  loop_rounds "$ledger" "$work/$1-$2-$3" "$rounds" "$@" | while read -r distance flags; do
+    case "$distance" in
+      *[!0-9.]*) echo "$distance ${flags:-}" ;;  # the loop could not go on: check says so
+      *) [ -z "${flags:-}" ] || fail "$1, $2 L*, $3: the curve ran backwards ($distance $flags)"
+         echo "$distance" ;;
+    esac
   done
 }
 
@@ -46,7 +34,10 @@ check() {
   python3 - "$limit" "$drift" "$@" <<'PY' || fail "$name did not settle: $*"
 import sys
 limit, drift = float(sys.argv[1]), sys.argv[2]
-d = [float(v) for v in sys.argv[3:]]
+try:
+    d = [float(v) for v in sys.argv[3:]]
+except ValueError:  # a round that did not run, or ran backwards: said above
+    sys.exit(1)
 ok = len(d) == 12 and max(d[2:]) <= limit
 if drift != "-":
     ok = ok and max(d[8:12]) <= max(d[2:6]) + float(drift)
@@ -56,8 +47,8 @@ PY
 
 for process in positive negative; do
   mapfile -t exact < <(loop "$process" 0 patches)
-  check "$process, exact readings" 1.0 - "${exact[@]}"
+  check "$process, exact readings" 0.6 - "${exact[@]}"
   mapfile -t noisy < <(loop "$process" 0.3 steps)
-  check "$process, 0.3 L* noise, one reading a step" 2.0 0.3 "${noisy[@]}"
+  check "$process, 0.3 L* noise, one reading a step" 1.6 0.3 "${noisy[@]}"
 done
 echo "the closed loop settled"

@@ -1,6 +1,7 @@
 #include "tests/tool/commands/CommandRun.hpp"
 
 #include "main/PluginReport.hpp"
+#include "main/PointCurveInterpolation.hpp"
 #include "main/charts/StepWedgeChart.hpp"
 #include "main/ledger/CurveLedger.hpp"
 #include "main/ledger/PrintConditionBuilder.hpp"
@@ -263,6 +264,61 @@ TEST_F(LoopCommands, ChartMeasureAndVerifyCloseTheLoop) {
   EXPECT_EQ(opened.database().scalarInteger(
                 "SELECT COUNT(*) FROM lightroom_measurements WHERE note LIKE 'verification — %' AND solved_state_id IS NULL"),
             2);
+}
+
+// A version whose drawing turns back at the lightest levels, between paper
+// and the chart's first step (a drawing no reduction of the tool now gives, but
+// a ledger of an earlier release holds): the steps alone look on aim. The
+// print is judged at every level as drawn, so the user is not told the loop
+// has converged, and the turn is told as the tool's own, also to the plug-in.
+TEST_F(LoopCommands, MeasureJudgesThePrintAsDrawnAtEveryLevel) {
+  const auto code = recordCondition({"--name", "Bronze"});
+  std::vector<ControlPoint> bumped;
+  for (std::int64_t k = 0; k < 256; ++k) bumped.push_back({k, k == 2 ? 9 : k});
+  const PointCurve points(bumped);
+  const auto drawn = PointCurveInterpolation::render(PointCurveInterpolation::lightroom, points, 256);
+  const auto chart = StepWedgeChart::calibration("Bronze");
+  std::int64_t exportID = 0;
+  {
+    CurveLedger opened{std::filesystem::path(ledger)};
+    const auto state = opened.importCurve(drawn, points, code, std::nullopt, std::nullopt);
+    exportID = opened.recordChartExport(state.id, "chart", "footer", &chart).id;
+  }
+  // Printed through the drawing by a process whose lightness falls in step with its ink.
+  std::string text =
+      "CTI3\n\nDESCRIPTOR \"bronze\"\n\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+      "END_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(chart.patches.size()) + "\nBEGIN_DATA\n";
+  for (const auto& patch : chart.patches)
+    text += platform::formatC("%d %.4f 0 0\n", static_cast<int>(patch.id + 1), 95 - 90 * drawn.value(patch.percent / 100));
+  text += "END_DATA\n";
+  const auto file = testsupport::temporaryHome() / "bronze.ti3";
+  platform::writeFileAtomically(file, text);
+
+  const auto prose = run({"measure", std::to_string(exportID), file.string()});
+  ASSERT_EQ(prose.status, 0) << prose.err;
+  EXPECT_NE(prose.out.find("The corrected print was still off aim by up to 2.7% of the tonal range. The worst of it "
+                           "lies between the chart's steps, near input 2 of 255,"),
+            std::string::npos)
+      << prose.out;
+  EXPECT_EQ(prose.out.find("You are converged"), std::string::npos) << prose.out;
+  EXPECT_NE(prose.out.find("Print a fresh chart to check the result:\n"), std::string::npos);
+  const std::string turn =
+      "The curve this chart was printed through runs backwards near input 3 of 255 as Lightroom draws it, so two "
+      "different tones printed as one there. That came from the tool's earlier curve, not from the sheet; the new "
+      "curve does not run backwards.";
+  EXPECT_NE(prose.out.find("\n  " + turn), std::string::npos) << prose.out;
+  EXPECT_EQ(prose.out.find("misread patch"), std::string::npos) << prose.out;
+
+  const auto plugin = run({"measure", std::to_string(exportID), file.string(), "--plugin"});
+  ASSERT_EQ(plugin.status, 0) << plugin.err;
+  const auto report = PluginReport::decode(plugin.out).at(Key::report);
+  EXPECT_NE(report.find("\n" + turn), std::string::npos) << report;
+  EXPECT_NE(report.find("off aim by up to 2.7%"), std::string::npos) << report;
+  CurveLedger opened{std::filesystem::path(ledger)};
+  const auto latest = opened.latestCurveState(code);
+  ASSERT_TRUE(latest);
+  EXPECT_TRUE(latest->curve.isNonDecreasing());
+  EXPECT_EQ(latest->printedCurve().fallsMostAt(), std::nullopt);
 }
 
 // Two conditions of one name (changed settings under the same name) measured

@@ -123,3 +123,32 @@ TEST(CurveReduction, EightBitBasisAgreesWithItself) {
   EXPECT_EQ(reduced.largestErrorAtEightBitLevels, reduced.largestErrorInEightBitSteps);
   EXPECT_EQ(reduced.errorBasis, ErrorBasis::eightBitLevels);
 }
+
+// Lightroom's natural cubic overshoots where a correction bends sharply; points
+// whose drawing runs backwards would print two tones as one, and each round of
+// the loop would carry the turn on. A correction that never falls is drawn
+// never falling, and the rest of its range is still followed.
+TEST(CurveReduction, DrawingOfARisingCorrectionNeverFalls) {
+  const struct {
+    const char* name;
+    double (*correction)(double);
+    double rootMeanSquare;  // 8-bit steps the drawing may miss by on average
+  } cases[] = {
+      // The inverse of a print that saturates early: steepest at full ink.
+      {"early saturation", [](double x) { return -std::log(1 - x * (1 - std::exp(-4.0))) / 4; }, 1.5},
+      // A print that gains slowly, then all at once.
+      {"sharp bend", [](double x) { return x < 0.8 ? 0.5 * x : 0.4 + 3 * (x - 0.8); }, 1.5},
+      {"gamma inverse", [](double x) { return std::pow(x, 1 / 2.2); }, 1.0},
+      // The last level jumps to full ink, as a noisy flat end leaves it: no
+      // drawing that never falls reaches it, and the rest must still fit.
+      {"jump into full ink", [](double x) { return x < 1 ? 0.8 * std::pow(x, 0.8) : 1.0; }, 5.0},
+  };
+  for (const auto& c : cases) {
+    const auto reduced = CurveReduction::reduce(sampled(c.correction));
+    const auto drawing =
+        tool::PointCurveInterpolation::render(tool::PointCurveInterpolation::lightroom, reduced.pointCurve, 4081);
+    EXPECT_EQ(drawing.fallsMostAt(), std::nullopt) << c.name << " falls near input " << *drawing.fallsMostAt() * 255;
+    EXPECT_LE(reduced.rootMeanSquareErrorInEightBitSteps, c.rootMeanSquare) << c.name;
+    EXPECT_EQ(reduced.warning().value_or("").find("runs backwards"), std::string::npos) << c.name;
+  }
+}

@@ -175,6 +175,27 @@ TEST_F(CurveLedgerTest, LineagesGrowByVersionAndRefineMarksTheMeasurement) {
   EXPECT_EQ(ledger->latestCurveState(code)->id, fourth.id);
 }
 
+// A version whose points Lightroom draws running backwards (a steep rise into
+// a level run overshoots): the print showed the turn, and the next version
+// corrects it instead of carrying it into every later round.
+TEST_F(CurveLedgerTest, RefiningAVersionDrawnBackwardsGivesACurveThatNeverFalls) {
+  const auto code = ledger->record(conditionNamed("Loop")).code;
+  ledger->startLineage(code);
+  const PointCurve overshooting({{0, 0}, {100, 60}, {120, 200}, {140, 200}, {255, 255}});
+  const auto drawn = PointCurveInterpolation::render(PointCurveInterpolation::lightroom, overshooting, 256);
+  ASSERT_TRUE(drawn.fallsMostAt());
+  const auto imported = ledger->importCurve(drawn, overshooting, code, std::nullopt, std::nullopt);
+  const auto measured = ledger->recordMeasurement(exportFor(imported), "m1", std::nullopt);
+  const auto refined = ledger->refine(measured.id, gamma(0.9), reduceTo16, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_TRUE(refined.curve.isNonDecreasing());
+  EXPECT_EQ(PointCurveInterpolation::render(PointCurveInterpolation::lightroom, refined.points, 4081).fallsMostAt(),
+            std::nullopt);
+  // Where the drawing did not turn, the new curve is still the drawing composed with the refinement.
+  const auto composed = drawn.refined(gamma(0.9));
+  for (int k : {0, 40, 80, 230, 255}) EXPECT_NEAR(refined.curve.samples()[k], composed.samples()[k], 1e-12) << k;
+  EXPECT_EQ(*ledger->curveState(refined.id), refined);
+}
+
 TEST_F(CurveLedgerTest, ASolvedMeasurementIsRefusedUnlessReplacementIsAskedFor) {
   const auto code = ledger->record(conditionNamed("Twice")).code;
   const auto start = ledger->startLineage(code);
