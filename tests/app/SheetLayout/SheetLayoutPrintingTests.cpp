@@ -1590,6 +1590,7 @@ TEST_F(PrintingWindow, ACurvePickedInTheLayoutPrintsThroughAQueueDescribedOtherw
   const std::string options = rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800"});
   EXPECT_NE(options.find("ripCurve1=qtrLA"), std::string::npos) << options;
   EXPECT_NE(rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800", "-l"}).find(" qtrLA"), std::string::npos);
+  screenshot(controller.get(), "layout-curve-installed-for-described-queue.png");
   // lp adds the queue's defaults to a job: without them only the job's own options count.
   rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800", "-r", "ripCurve1"});
 
