@@ -1,8 +1,8 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPQueueAdmin.hpp"
 
 #include "VelinorApp/Common/JoinedText.hpp"
-#include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/AdministratorRunner.hpp"
 #include "platform/core/Process.hpp"
