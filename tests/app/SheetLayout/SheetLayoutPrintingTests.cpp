@@ -1526,10 +1526,8 @@ void saveAs(v3LinearizationViewController& window, int exportTag) {
   TestHarness::pump();
 }
 
-}  // namespace
-
 // The image's row ▸ Assign Profile… ▸ the item of that title.
-static void chooseInRowProfileMenu(SheetLayoutViewController& controller, const QString& title) {
+void chooseInRowProfileMenu(SheetLayoutViewController& controller, const QString& title) {
   QPushButton* row = nullptr;
   for (auto* button : controller.findChildren<QPushButton*>("assignProfileButton"))
     if (!button->isHidden()) row = button;
@@ -1551,7 +1549,7 @@ static void chooseInRowProfileMenu(SheetLayoutViewController& controller, const 
 
 // Prints the sheet as it is: the job's request id on the queue, once the
 // history has its row; empty when the print failed.
-static std::string printedRequest(PrintingWindow& t, const std::string& queue, std::size_t jobsBefore) {
+std::string printedRequest(PrintingWindow& t, const std::string& queue, std::size_t jobsBefore) {
   const std::string before = t.rig.lastRequestID(queue);
   t.panels.answer();
   t.clickPrint();
@@ -1565,6 +1563,8 @@ static std::string printedRequest(PrintingWindow& t, const std::string& queue, s
   EXPECT_TRUE(t.status().starts_with("Sent to ")) << t.status();
   return sent ? t.rig.lastRequestID(queue) : std::string();
 }
+
+}  // namespace
 
 // A quad profile picked in the layout's profile menu on a QuadToneRIP queue
 // whose description is not its name: installed into the queue's folder, the
