@@ -194,6 +194,22 @@ struct PrintingWindow : ::testing::Test {
   }
 };
 
+// The shipped ink-separation target in the test's home, taken for one while
+// this lives; new images placed at their size.
+struct InkSeparationChart {
+  InkSeparationChart() {
+    SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) {
+      return name == "Ink Separation Target";
+    };
+    NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+    fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", file,
+                  fs::copy_options::overwrite_existing);
+  }
+  ~InkSeparationChart() { SheetLayoutViewController::isInkSeparationChart = previous; }
+  std::function<bool(const std::string&)> previous = SheetLayoutViewController::isInkSeparationChart;
+  fs::path file = home() / "Ink Separation Target.tif";
+};
+
 }  // namespace
 
 TEST_F(PrintingWindow, PrintsToTheRigQueueAndRecordsADoneJob) {
@@ -935,12 +951,8 @@ void dropAndPlace(SheetLayoutViewController& c, const fs::path& file, const char
 // all differ.
 TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
   const fs::path printed = rig.addFileQueue("qtr", "qtr-like.ppd");
-  const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
-  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "Ink Separation Target"; };
-  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
-  const fs::path chart = home() / "Ink Separation Target.tif";
-  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", chart,
-                fs::copy_options::overwrite_existing);
+  const InkSeparationChart target;
+  const fs::path& chart = target.file;
   platform::Bitmap b;
   b.width = 400;
   b.height = 300;
@@ -1027,7 +1039,6 @@ TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
   EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
   EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
   EXPECT_EQ(rowProfileButtonsShown(), 2);
-  SheetLayoutViewController::isInkSeparationChart = previousChart;
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
@@ -1661,12 +1672,8 @@ TEST_F(PrintingWindow, ACurveInstalledFromTheLinearizationWindowPrintsAtOnce) {
 // job goes to it with the RIP's calibration settings.
 TEST_F(PrintingWindow, ACalibrationPrintGoesToAQueueDescribedOtherwiseInCalibrationMode) {
   DescribedQuadToneRIPQueue qtr(rig);
-  const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
-  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "Ink Separation Target"; };
-  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
-  const fs::path chart = home() / "Ink Separation Target.tif";
-  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", chart,
-                fs::copy_options::overwrite_existing);
+  const InkSeparationChart target;
+  const fs::path& chart = target.file;
   open(DescribedQuadToneRIPQueue::printer);
   ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->calibrationModeCheckbox->isChecked(); }, 30s));
@@ -1679,7 +1686,6 @@ TEST_F(PrintingWindow, ACalibrationPrintGoesToAQueueDescribedOtherwiseInCalibrat
   for (const char* key : {"ripCurve1", "ripCurve2", "ripCurve3"}) EXPECT_EQ(attribute(job, key), "-") << key;
   EXPECT_EQ(attribute(job, "stpDither"), "Ordered");
   EXPECT_EQ(attribute(job, "Resolution"), "2880");
-  SheetLayoutViewController::isInkSeparationChart = previousChart;
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
