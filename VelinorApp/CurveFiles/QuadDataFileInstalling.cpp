@@ -3,6 +3,7 @@
 #include "VelinorApp/CurveFiles/CurveFilesServices.hpp"
 #include "VelinorApp/CurveFiles/QuadDataFile.hpp"
 #include "VelinorApp/CurveFiles/QuadToneRIPSettings.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/Printers/QueuePPDText.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Process.hpp"
@@ -181,6 +182,9 @@ bool QuadDataFile::installCurve(const std::string& printer, const std::optional<
     return false;
   }
   const InstallerRun run = runInstaller(model, services);
+  // The installer lists the folder's curves in the printer's PPD: whoever
+  // reads PPDs (the print-time curve check) reads it again.
+  PPDFilterProbe::postQueuesChanged();
   const std::string& output = run.output;
   if (!run.finished) {
     showAlert(services, AlertStyle::warning, refused,

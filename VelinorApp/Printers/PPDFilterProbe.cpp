@@ -160,4 +160,8 @@ bool PPDFilterProbe::hasVendorColorMatchingName(const std::string& nickName) {
 
 void PPDFilterProbe::forget() { cache().stale = true; }
 
+void PPDFilterProbe::postQueuesChanged() {
+  platform::NotificationCenter::defaultCenter().post(queuesChangedNotification);
+}
+
 }  // namespace app

@@ -27,6 +27,8 @@ class PPDFilterProbe {
 
   // Posted (on any thread) by whoever adds, changes or removes a queue.
   static constexpr const char* queuesChangedNotification = "VLNPrintQueuesChangedNotification";
+  // Posts it on the default notification center, on the calling thread.
+  static void postQueuesChanged();
 
   // The first space-separated word that begins with a numeric character,
   // holds a "." and has only numerals and dots ("3.1.0").

@@ -1,6 +1,7 @@
 #include "VelinorApp/QuadToneRIP/QuadToneRIPQueueAdmin.hpp"
 
 #include "VelinorApp/Common/JoinedText.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPDriver.hpp"
 #include "VelinorApp/QuadToneRIP/QuadToneRIPHost.hpp"
 #include "platform/core/AdministratorRunner.hpp"
@@ -137,17 +138,29 @@ std::pair<bool, bool> QuadToneRIPQueueAdmin::classify(int status, const std::str
   return {succeeded, !succeeded && !isAdministrator};
 }
 
+namespace {
+
+// Queues added or removed, curves listed anew in a queue's PPD: whoever
+// reads PPDs reads them again. Also after a failed run, which may have
+// changed a queue before it stopped.
+QuadToneRIPQueueAdmin::RunOutcome queuesMayHaveChanged(QuadToneRIPQueueAdmin::RunOutcome outcome) {
+  PPDFilterProbe::postQueuesChanged();
+  return outcome;
+}
+
+}  // namespace
+
 QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::run(const std::vector<Command>& commands) {
   std::vector<std::string> outputs;
   for (const Command& command : commands) {
     const ToolOutcome result = QuadToneRIPHost::current()->run(command.path, command.arguments, deadlineFor(command.path));
     if (!result.output.empty()) outputs.push_back(result.output);
-    if (result.timedOut) return {false, false, joinedText(outputs, "\n")};
+    if (result.timedOut) return queuesMayHaveChanged({false, false, joinedText(outputs, "\n")});
     const auto [succeeded, refused] =
         classify(result.status, result.output, QuadToneRIPHost::current()->isAdministrator());
-    if (!succeeded) return {false, refused, joinedText(outputs, "\n")};
+    if (!succeeded) return queuesMayHaveChanged({false, refused, joinedText(outputs, "\n")});
   }
-  return {true, false, joinedText(outputs, "\n")};
+  return queuesMayHaveChanged({true, false, joinedText(outputs, "\n")});
 }
 
 QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::runAsAdministrator(const std::vector<Command>& commands,
@@ -175,9 +188,9 @@ QuadToneRIPQueueAdmin::RunOutcome QuadToneRIPQueueAdmin::runAsAdministrator(cons
   const std::string text = withLineFeeds(platform::trimWhitespaceAndNewlines(
       outcome.standardOutput + (outcome.standardError.empty() ? "" : "\n" + outcome.standardError)));
   if (outcome.notAuthorized || outcome.exitStatus != 0)
-    return {false, false, text.empty() ? "the command failed" : text};
+    return queuesMayHaveChanged({false, false, text.empty() ? "the command failed" : text});
   const auto [succeeded, refused] = classify(0, text, true);
-  return {succeeded, refused, text};
+  return queuesMayHaveChanged({succeeded, refused, text});
 }
 
 }  // namespace app

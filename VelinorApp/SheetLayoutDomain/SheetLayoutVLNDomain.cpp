@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetLayoutDomain/SheetLayoutVLNDomain.hpp"
 
+#include <exception>
 #include <system_error>
 
 #include "VelinorApp/Diagnostics/NotificationNames.hpp"
@@ -198,6 +199,14 @@ std::optional<fs::path> SheetLayoutVLNDomain::quadToneFolder(const std::string& 
   std::error_code error;
   if (!fs::is_directory(folder, error)) return std::nullopt;
   return folder;
+}
+
+std::string SheetLayoutVLNDomain::queueOfPrinter(const std::string& printer) {
+  try {
+    if (auto queue = platform::queueForPrinter(printer)) return *queue;
+  } catch (const std::exception&) {
+  }
+  return printer;
 }
 
 std::optional<SheetLayoutVLNDomain::RIPTarget> SheetLayoutVLNDomain::ripTarget(const std::string& queue) const {

@@ -111,6 +111,10 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
   void setCalibrationMode(bool on) override;
 
   void fillGuidance(PrintGuidance& guidance) const override;
+  // The queue of a printer as the ticket names it (its description), or the
+  // name itself when the print server lists no such printer.
+  static std::string queueOfPrinter(const std::string& printer);
+  // By queue name (a SorvaneRIP queue also by its description).
   std::optional<RIPTarget> ripTarget(const std::string& queue) const;
   // The queue's folder under the QuadToneRIP root's quadtone folder, when it
   // is a directory; none for a name that is not one path component.
@@ -197,7 +201,7 @@ class SheetLayoutVLNDomain : public SheetLayoutDomainIntegrating {
 
   // RIP curve installation.
   struct InstallOutcome;
-  InstallOutcome installIntoQuadToneRIP(const std::string& printer, const std::string& curve,
+  InstallOutcome installIntoQuadToneRIP(const std::string& printer, const std::string& queue, const std::string& curve,
                                         const std::optional<std::vector<std::vector<double>>>& quadCurves,
                                         const std::optional<std::vector<std::string>>& inkList,
                                         const std::vector<CIELab>& target);

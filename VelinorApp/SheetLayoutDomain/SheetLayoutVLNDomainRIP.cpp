@@ -25,6 +25,9 @@ struct SheetLayoutVLNDomain::InstallOutcome {
   // A failure after which nothing may name the new curve.
   bool undo = false;
   std::optional<std::string> status;
+  // No RIP queue to install into: the soft proof stays on the new curve,
+  // but the sheet goes on naming the curve it had.
+  bool softProofOnly = false;
 };
 
 namespace {
@@ -47,8 +50,10 @@ void SheetLayoutVLNDomain::installAndPresetCurve(const std::string& name,
                                                  const std::vector<CIELab>& target,
                                                  const std::optional<std::vector<CIELab>>& measured,
                                                  const std::optional<shared::SorvaneChromeProfile>& chromeProfile) {
+  // The user's name for the printer goes into texts; tools and folders take its queue.
   const std::string printer = host_.printerName();
-  const auto rip = ripTarget(printer);
+  const std::string queue = queueOfPrinter(printer);
+  const auto rip = ripTarget(queue);
   const auto* sorvane = rip ? std::get_if<SorvaneRIPQueue>(&*rip) : nullptr;
   const std::string curve = sorvane ? shared::SorvaneChromeProfile::sanitizedName(name)
                                     : RIPCurvePresets::quadToneRIPCurveName(name);
@@ -73,8 +78,12 @@ void SheetLayoutVLNDomain::installAndPresetCurve(const std::string& name,
 
   const InstallOutcome outcome =
       sorvane ? installIntoSorvaneRIP(*sorvane, curve, quadCurves, inkList, target, measured, chromeProfile)
-              : installIntoQuadToneRIP(printer, curve, quadCurves, inkList, target);
-  if (outcome.undo) {
+              : installIntoQuadToneRIP(printer, queue, curve, quadCurves, inkList, target);
+  if (outcome.softProofOnly) {
+    qtrProfileName = nameBefore;
+    refreshQTRDefaultProfile();
+    adoptMeasuredRamp();
+  } else if (outcome.undo) {
     qtrProfileName = nameBefore;
     latestPredictorTarget = targetBefore;
     if (modeBefore != SheetOutputMode::qtrPositive) host_.applyOutputMode(modeBefore);
@@ -90,19 +99,19 @@ void SheetLayoutVLNDomain::installAndPresetCurve(const std::string& name,
 }
 
 SheetLayoutVLNDomain::InstallOutcome SheetLayoutVLNDomain::installIntoQuadToneRIP(
-    const std::string& printer, const std::string& curve,
+    const std::string& printer, const std::string& queue, const std::string& curve,
     const std::optional<std::vector<std::vector<double>>>& quadCurves,
     const std::optional<std::vector<std::string>>& inkList, const std::vector<CIELab>& target) {
   auto warn = [this](const Alert& alert) {
     host_.presentWarning(alert.title, alert.text);
     return InstallOutcome{true, std::nullopt};
   };
-  const auto folder = quadToneFolder(printer);
+  const auto folder = quadToneFolder(queue);
   if (!folder) {
     // The soft proof stays on: the user picks the RIP printer and tries again.
     const Alert alert = texts::selectRIPPrinter(printer);
     host_.presentWarning(alert.title, alert.text);
-    return {};
+    return {false, std::nullopt, true};
   }
   const fs::path file = *folder / (curve + ".quad");
   std::error_code error;
@@ -131,7 +140,7 @@ SheetLayoutVLNDomain::InstallOutcome SheetLayoutVLNDomain::installIntoQuadToneRI
     }
   }
 
-  const auto failure = presetQuadToneRIPQueue(printer, curve);
+  const auto failure = presetQuadToneRIPQueue(queue, curve);
   curveWasInstalled(curve, target, !failure);
   if (failure) {
     const Alert alert = texts::queueNotPreset(RIP::quadToneRIP, curve, printer, *failure);
@@ -234,7 +243,7 @@ void SheetLayoutVLNDomain::printCalibrationSheet(const std::optional<platform::I
                       ", colorSpace=" + image->sourceColorSpaceName().value_or("device values (untagged)"));
   platform::PrintInfo& info = host_.printInfo();
   configurePrintInfo(info);
-  if (const auto rip = ripTarget(info.printerName))
+  if (const auto rip = ripTarget(queueOfPrinter(info.printerName)))
     applySettings(info, RIPCurvePresets::calibrationKeys(std::holds_alternative<SorvaneRIPQueue>(*rip) ? RIP::sorvaneRIP
                                                                                                    : RIP::quadToneRIP));
   MediaPresetCapture::applyColorMatching(true, false, info);

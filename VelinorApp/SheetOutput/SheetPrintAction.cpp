@@ -122,7 +122,7 @@ std::optional<std::string> curveRefusal(const platform::PrintInfo& chosen) {
   const auto curve = chosen.textSetting("ripCurve1");
   if (!curve || *curve == "-" || platform::trimWhitespaceAndNewlines(*curve).empty()) return std::nullopt;
   const auto offered = MediaPresetCapture::offeredChoices(chosen.printerName, "ripCurve1");
-  if (!offered || offered->count(*curve)) return std::nullopt;
+  if (!offered || MediaPresetCapture::offersChoice(*offered, *curve)) return std::nullopt;
   std::string names;
   for (const auto& name : *offered)
     if (name != "-") names += (names.empty() ? "" : ", ") + name;

@@ -61,6 +61,9 @@ std::map<std::string, std::set<std::string>> parseOptionChoices(const std::strin
 // The choices of one option of a printer's PPD; none when the print system
 // does not list the printer or its PPD lists no choices for the option.
 std::optional<std::set<std::string>> offeredChoices(const std::string& printer, const std::string& option);
+// Whether the choices hold this one, compared as the print system compares
+// them: ASCII letter case ignored.
+bool offersChoice(const std::set<std::string>& choices, const std::string& choice);
 
 // Cached per printer name.
 PPDColorModes colorModes(const std::string& printer);
@@ -71,8 +74,8 @@ std::map<std::string, std::string> mediaTypeNames(const std::string& printer);
 std::optional<std::string> mediaTypeDisplayName(const std::string& choice, const std::string& printer);
 
 // Drops what is cached for a printer (by name or queue), or for every
-// printer: whoever adds, changes or removes a queue calls it, so the next
-// look-up reads the queue's new PPD.
+// printer, so the next look-up reads the queue's PPD anew. Every printer's
+// entries go when PPDFilterProbe::queuesChangedNotification is posted.
 void forgetPrinter(const std::string& printerOrQueue);
 void forgetAllPrinters();
 

@@ -2,6 +2,8 @@
 // text and the line rules for colour models, the 16-bit switch and media names.
 #include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "platform/core/NotificationCenter.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/print/Printers.hpp"
 #include "platform/print/QueuePPDs.hpp"
@@ -78,8 +80,17 @@ std::mutex& mediaTypeLock() {
   static std::mutex lock;
   return lock;
 }
+// An install changes the queue's PPD (its curve choices): the next look-up
+// reads what the server offers now, not what it offered at first.
+void watchQueueChanges() {
+  static const auto* token = new platform::NotificationCenter::ObserverToken(  // kept for the process
+      platform::NotificationCenter::defaultCenter().addObserver(
+          PPDFilterProbe::queuesChangedNotification, [](const platform::Notification&) { forgetAllPrinters(); }));
+  (void)token;
+}
+
 std::map<std::string, CachedText>& textCache() {
-  static std::map<std::string, CachedText> cache;
+  static std::map<std::string, CachedText> cache = (watchQueueChanges(), std::map<std::string, CachedText>());
   return cache;
 }
 std::map<std::string, std::pair<std::string, PPDColorModes>>& colorModeCache() {
@@ -91,7 +102,8 @@ std::map<std::string, std::pair<std::string, std::optional<PPDBitDepthOption>>>&
   return cache;
 }
 std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>>& mediaTypeCache() {
-  static std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>> cache;
+  static std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>> cache =
+      (watchQueueChanges(), std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>>());
   return cache;
 }
 
@@ -319,6 +331,17 @@ std::optional<std::set<std::string>> offeredChoices(const std::string& printer, 
   return std::move(found->second);
 }
 
+bool offersChoice(const std::set<std::string>& choices, const std::string& choice) {
+  const auto same = [&](const std::string& offered) {
+    return offered.size() == choice.size() &&
+           std::equal(offered.begin(), offered.end(), choice.begin(), [](char a, char b) {
+             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+             return lower(a) == lower(b);
+           });
+  };
+  return choices.count(choice) || std::any_of(choices.begin(), choices.end(), same);
+}
+
 platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info) {
   // What Qt's print panel adds of its own (job options, pages per sheet).
   static const std::set<std::string> jobOptions = {"number-up", "number-up-layout", "page-set", "page-ranges"};
@@ -336,7 +359,8 @@ platform::PrintInfo ownSettingsOnly(const platform::PrintInfo& info) {
     if (key == "PageSize" || key == "PageRegion") return false;  // the paper goes by its own rules
     const auto* value = std::get_if<std::string>(&setting.second);
     const auto offered = choices.find(key);
-    return value && offered != choices.end() && !offered->second.count(*value) && !beginsWith(*value, "Custom.");
+    return value && offered != choices.end() && !offersChoice(offered->second, *value) &&
+           !beginsWith(*value, "Custom.");
   });
   return own;
 }

@@ -1,6 +1,7 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 
 #include "VelinorApp/Printers/FinderOrder.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
 #include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/Printers/SorvaneHeadRegistry.hpp"
 #include "platform/core/AdministratorRunner.hpp"
@@ -232,6 +233,8 @@ std::optional<std::pair<bool, std::string>> SorvaneRIPInstallation::runAsAdminis
     return std::pair{false, "could not run " + tool->string() + ": " + error.what()};
   }
   if (outcome.cancelled) return std::nullopt;
+  // The queue tool lists a queue's profiles in its PPD.
+  PPDFilterProbe::postQueuesChanged();
   const std::string raw = outcome.standardOutput + outcome.standardError;
   const auto bytes = platform::asBytes(raw);
   std::string text = withoutCarriageReturns(
@@ -252,6 +255,7 @@ SorvaneRIPQueueAdmin::InstallReport SorvaneRIPInstallation::installCurves(const 
   for (const fs::path& file : files) arguments.push_back(file.string());
   RunResult result{-1, toolsMissingText, false};
   if (const auto tool = toolURL(queueToolName)) result = run(*tool, arguments);
+  PPDFilterProbe::postQueuesChanged();
   SorvaneRIPQueueAdmin::InstallReport report;
   for (const std::string& line : platform::splitLinesLF(result.output)) {
     if (line.empty()) continue;
@@ -279,6 +283,7 @@ Outcome SorvaneRIPInstallation::refreshPPD(const std::string& queue) {
   if (const auto refusal = QueueTools::driverToolRefusal(queue)) return {false, false, *refusal};
   RunResult result{-1, toolsMissingText, false};
   if (const auto tool = toolURL(queueToolName)) result = run(*tool, {"refresh-ppd", queue});
+  PPDFilterProbe::postQueuesChanged();
   return classifyRun(result, isAdministrator());
 }
 

@@ -1,7 +1,8 @@
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
 
 #include "VelinorApp/Diagnostics/SupportFolders.hpp"
-#include "VelinorApp/Printers/PrinterDirectory.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/Printers/PrinterDriverKind.hpp"
 #include "VelinorApp/Printers/QueueTools.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPInstallation.hpp"
 #include "platform/core/Files.hpp"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -110,6 +112,8 @@ std::optional<SorvaneRIPProfileSaver::InstallRun> SorvaneRIPProfileSaver::instal
   const auto run = runTool(SorvaneRIPInstallation::queueToolName, {"install-curves", queue.name, file.string()},
                            installTimeout);
   if (!run) return std::nullopt;
+  // The tool lists the queue's profiles in its PPD.
+  PPDFilterProbe::postQueuesChanged();
   // "not installed " must not read as success: the tool's own report line.
   const bool accepted = !run->timedOut && installedLine(run->output);
   return InstallRun{accepted, accepted && run->status == 0, lintMessages(run->output)};
@@ -223,16 +227,14 @@ platform::ToolRun SorvaneRIPProfileSaver::applyPreset(const SorvaneRIPQueue& que
 std::optional<SorvaneRIPQueue> SorvaneRIPProfileSaver::queue(const std::string& printerName) {
   std::error_code error;
   if (!fs::is_directory(SorvaneRIPInstallation::curvesFolder(), error)) return std::nullopt;
-  std::optional<platform::Printer> found;
+  // As users see it (its description), else by its queue name.
   const auto printers = platform::listPrinters();
-  for (const auto& printer : printers)
-    if (printer.name == printerName) {
-      found = printer;
-      break;
-    }
-  if (!found) return std::nullopt;
+  auto found = std::find_if(printers.begin(), printers.end(), [&](const auto& p) { return p.name == printerName; });
+  if (found == printers.end())
+    found = std::find_if(printers.begin(), printers.end(), [&](const auto& p) { return p.queue == printerName; });
+  if (found == printers.end()) return std::nullopt;
   if (PrinterDriverKind(found->makeAndModel).kind != PrinterDriverKind::Kind::sorvaneRIP) return std::nullopt;
-  const std::string id = PrinterDirectory::printerID(printerName).value_or(printerName);
+  const std::string id = found->queue.empty() ? printerName : found->queue;
   for (SorvaneRIPQueue& queue : SorvaneRIPQueue::installedQueues())
     if (queue.name == id) return std::move(queue);
   return std::nullopt;

@@ -85,6 +85,7 @@ class SorvaneRIPProfileSaver {
   static platform::ToolRun applyPreset(const SorvaneRIPQueue& queue, const std::string& curveSet, bool sixteenBit,
                                        const std::optional<std::string>& resolution,
                                        const platform::CupsToolPaths& tools = {});
+  // The SorvaneRIP queue of a printer named as users see it, or by its queue.
   static std::optional<SorvaneRIPQueue> queue(const std::string& printerName);
   static std::vector<std::string> inkCodes(const shared::SorvaneChromeProfile& profile);
   static std::string lintMessages(const std::string& output);

@@ -46,6 +46,15 @@ class QuadToneRIPFixtureTree {
     platform::writeFileAtomically(root_ / "answers" / (tool + ".out"), output);
     platform::writeFileAtomically(root_ / "answers" / (tool + ".status"), std::to_string(status));
   }
+  // From now on quadinstall and quadcurves do what the driver does for the
+  // queue: list every curve in its folder ("    Curve NAME") and put it
+  // among the choices of ripCurve1 … ripCurve3 of the queue's PPD on the
+  // print server (the fixture PPD with those choices added, by lpadmin).
+  void listCurvesInQueuePPD(const std::string& queue, const std::filesystem::path& fixturePPD) const {
+    platform::writeFileAtomically(root_ / "answers" / "ppd-queue", queue);
+    platform::writeFileAtomically(root_ / "answers" / "ppd-fixture", fixturePPD.string());
+  }
+
   // The tool sleeps until it is killed.
   void hang(const std::string& tool) const { platform::writeFileAtomically(root_ / "answers" / (tool + ".hang"), "1"); }
 
@@ -128,12 +137,30 @@ class QuadToneRIPFixtureTree {
         log().string() + "'\n"
         "if [ -e '" + answers + ".hang' ]; then exec sleep 600; fi\n"
         "if [ -e '" + answers + ".out' ]; then cat '" + answers + ".out'; fi\n"
-        "if [ -e '" + answers + ".status' ]; then exit \"$(cat '" + answers + ".status')\"; fi\n"
-        "exit 0\n";
+        "if [ -e '" + answers + ".status' ]; then exit \"$(cat '" + answers + ".status')\"; fi\n" +
+        (name == "quadinstall" || name == "quadcurves" ? listingCurves() : std::string()) + "exit 0\n";
     const auto path = root_ / relative;
     platform::createDirectories(path.parent_path());
     platform::writeFileAtomically(path, script);
     ::chmod(path.string().c_str(), 0755);
+  }
+
+  // The driver's part of quadinstall and quadcurves, once asked for.
+  std::string listingCurves() const {
+    const std::string answers = (root_ / "answers").string();
+    const std::string quadtone = (root_ / "quadtone").string();
+    return "if [ -e '" + answers + "/ppd-queue' ]; then\n"
+           "  queue=\"$(cat '" + answers + "/ppd-queue')\"\n"
+           "  curves=''\n"
+           "  for f in '" + quadtone + "'/\"$queue\"/*.quad; do\n"
+           "    [ -e \"$f\" ] || continue\n"
+           "    curve=\"$(basename \"$f\" .quad)\"; curves=\"$curves $curve\"; echo \"    Curve $curve\"\n"
+           "  done\n"
+           "  awk -v curves=\"$curves\" '{ print } /^\\*ripCurve[123] -\\/None:/ { key = substr($1, 2); "
+           "n = split(curves, c, \" \"); for (i = 1; i <= n; i++) printf \"*%s %s/%s: \\\"\\\"\\n\", key, c[i], c[i] }' "
+           "\"$(cat '" + answers + "/ppd-fixture')\" > '" + answers + "/queue.ppd' || exit 1\n"
+           "  /usr/sbin/lpadmin -p \"$queue\" -P '" + answers + "/queue.ppd' || exit 1\n"
+           "fi\n";
   }
 
   std::filesystem::path root_;

@@ -37,6 +37,14 @@ case "$mode" in
   latin1) printf 'installed caf\xe9 -> /x\n'; exit 0 ;;
   notInstalled) echo "not installed $(basename "${@: -1}"): the driver is updating"; exit 0 ;;
 esac
+# The driver's listing: every profile in the queue's folder among the
+# SorvaneCurveSet choices of its PPD on the print server, once asked for.
+list_profiles() {
+  [ -f "$here/ppd-queue" ] && [ "$(cat "$here/ppd-queue")" = "$1" ] || return 0
+  profiles=""; for f in "$here/Curves/$1"/*.sch; do [ -e "$f" ] && profiles="$profiles $(basename "$f" .sch)"; done
+  awk -v profiles="$profiles" '{ print } /^\*SorvaneCurveSet None\/None:/ { n = split(profiles, p, " "); for (i = 1; i <= n; i++) printf "*SorvaneCurveSet %s/%s: \"\"\n", p[i], p[i] }' "$(cat "$here/ppd-fixture")" > "$here/queue.ppd" || exit 1
+  /usr/sbin/lpadmin -p "$1" -P "$here/queue.ppd" || exit 1
+}
 command="$1"; shift
 case "$command" in
   create)
@@ -64,8 +72,9 @@ case "$command" in
         *) cp "$f" "$here/Curves/$queue/$base"; echo "installed ${base%.*} -> $here/Curves/$queue/$base" ;;
       esac
     done
+    list_profiles "$queue"
     exit $status ;;
-  refresh-ppd) echo "refreshed $1" ;;
+  refresh-ppd) list_profiles "$1"; echo "refreshed $1" ;;
   *) echo "sorvane-queue: unknown command $command" >&2; exit 2 ;;
 esac
 )SH";
@@ -152,6 +161,11 @@ void SorvaneDriverTree::setLint(int status, const std::string& output) {
 }
 
 void SorvaneDriverTree::setPPDForCreate(const fs::path& ppd) { write(root_ / "create-ppd", ppd.string()); }
+
+void SorvaneDriverTree::listProfilesInQueuePPD(const std::string& queue, const fs::path& fixturePPD) {
+  write(root_ / "ppd-queue", queue);
+  write(root_ / "ppd-fixture", fixturePPD.string());
+}
 
 void SorvaneDriverTree::removeTools() { fs::remove_all(bundle() / "Contents/MacOS"); }
 

@@ -45,6 +45,11 @@ class SorvaneDriverTree {
   // lpadmin runs against the rig (the stand-in's create and remove).
   void setPPDForCreate(const std::filesystem::path& ppd);
   void removeTools();
+  // From now on install-curves and refresh-ppd do what the driver does for
+  // the queue: every profile in its folder becomes a SorvaneCurveSet choice
+  // of its PPD on the print server (the fixture PPD with the choices added,
+  // by lpadmin).
+  void listProfilesInQueuePPD(const std::string& queue, const std::filesystem::path& fixturePPD);
 
   // Every recorded call of the queue tool / the checker, argument vectors.
   std::vector<std::vector<std::string>> queueCalls() const;

@@ -251,6 +251,9 @@ void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> 
   operation->sender = [image, layout, sheetTicket = printInfo, title = operation->jobTitle(), requestID,
                        job](const platform::PrintInfo& info) {
     if (auto refusal = SheetPrintAction::paperRefusal(layout, sheetTicket, info)) return refusal;
+    // What the queue offers now: a curve installed since the PPD was last
+    // read (here or by the driver's own tools) goes out with the job.
+    MediaPresetCapture::forgetPrinter(info.printerName);
     if (auto refusal = SheetPrintAction::curveRefusal(info)) return refusal;
     auto told = std::make_shared<std::atomic<int>>(-1);
     // The PDF's rows make up most of the way; lp's hand-over the rest.

@@ -1,4 +1,8 @@
 #include "VelinorApp/Common/SorvaneFeatureSet.hpp"
+#include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
+#include "VelinorApp/Printers/PPDFilterProbe.hpp"
+#include "VelinorApp/SheetOutput/RIPCurveFiles.hpp"
+#include "VelinorApp/Sheets/MediaPresetCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintHistoryModel.hpp"
 #include "VelinorApp/PrintQueue/PrintJobCapture.hpp"
 #include "VelinorApp/PrintQueue/PrintJobStore.hpp"
@@ -10,11 +14,13 @@
 #include "VelinorApp/SheetOutput/SheetPrintJob.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 #include "VelinorApp/Store/SorvaneStore.hpp"
+#include "platform/core/DriverRoots.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Presenters.hpp"
 #include "platform/core/UserDefaults.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/print/PrintPanelPresenter.hpp"
+#include "shared/formats/SorvaneChromeProfileLibrary.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/PrintOperation.hpp"
 #include "platform/ui/SceneWindow.hpp"
@@ -32,6 +38,8 @@
 #include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/ChildProcesses.hpp"
 #include "tests/support/CupsRig.hpp"
+#include "tests/support/QuadToneRIPFixtureTree.hpp"
+#include "tests/support/SorvaneDriverTree.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/support/SessionLog.hpp"
 
@@ -48,6 +56,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -184,6 +193,22 @@ struct PrintingWindow : ::testing::Test {
     TestHarness::clickAt(controller.get(),
                          controller->printButton->mapTo(controller.get(), controller->printButton->rect().center()));
   }
+};
+
+// The shipped ink-separation target in the test's home, taken for one while
+// this lives; new images placed at their size.
+struct InkSeparationChart {
+  InkSeparationChart() {
+    SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) {
+      return name == "Ink Separation Target";
+    };
+    NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
+    fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", file,
+                  fs::copy_options::overwrite_existing);
+  }
+  ~InkSeparationChart() { SheetLayoutViewController::isInkSeparationChart = previous; }
+  std::function<bool(const std::string&)> previous = SheetLayoutViewController::isInkSeparationChart;
+  fs::path file = home() / "Ink Separation Target.tif";
 };
 
 }  // namespace
@@ -993,12 +1018,8 @@ void dropAndPlace(SheetLayoutViewController& c, const fs::path& file, const char
 // all differ.
 TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
   const fs::path printed = rig.addFileQueue("qtr", "qtr-like.ppd");
-  const auto previousChart = SheetLayoutViewController::isInkSeparationChart;
-  SheetLayoutViewController::isInkSeparationChart = [](const std::string& name) { return name == "Ink Separation Target"; };
-  NewImagePlacementPreference::setMode(NewImagePlacementMode::actualSize);
-  const fs::path chart = home() / "Ink Separation Target.tif";
-  fs::copy_file(fs::path(VELINOR_SOURCE_DIR) / "VelinorApp/Resources/TestCharts/Ink Separation Target.tif", chart,
-                fs::copy_options::overwrite_existing);
+  const InkSeparationChart target;
+  const fs::path& chart = target.file;
   platform::Bitmap b;
   b.width = 400;
   b.height = 300;
@@ -1085,7 +1106,6 @@ TEST_F(PrintingWindow, ACalibrationRoundTripLeavesANegativeToPrintAsANegative) {
   EXPECT_EQ(status().find("CALIBRATION"), std::string::npos) << status();
   EXPECT_EQ(controller->colorModePopUp->currentIndex(), colorItem);
   EXPECT_EQ(rowProfileButtonsShown(), 2);
-  SheetLayoutViewController::isInkSeparationChart = previousChart;
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
@@ -1515,6 +1535,268 @@ TEST_F(PrintingWindow, TheHistoryNamesOnlyARipCurveTheQueueTook) {
     EXPECT_EQ(ticket->textSetting("ripCurve1"), c.curve);
   }
   EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// MARK: RIP curves through queues described otherwise
+
+namespace {
+
+// A QuadToneRIP queue as a user adds it: named QTR_P800, described otherwise,
+// its curve folder named after the queue, and a driver whose quadinstall and
+// quadcurves list the folder's curves in the queue's PPD on the server.
+struct DescribedQuadToneRIPQueue {
+  static constexpr const char* queue = "QTR_P800";
+  static constexpr const char* printer = "QuadToneRIP P800 (my test)";
+  explicit DescribedQuadToneRIPQueue(testsupport::CupsRig& rig) {
+    output = rig.addFileQueue(queue, "quadtonerip-p800.ppd", "", printer);
+    platform::createDirectories(tree.curveFolder(queue));
+    tree.listCurvesInQueuePPD(queue, testsupport::fixturesDir() / "print/ppd/quadtonerip-p800.ppd");
+    auto roots = platform::DriverRoots::current();
+    roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+    platform::DriverRoots::setCurrent(roots);
+    PPDFilterProbe::forget();
+    MediaPresetCapture::forgetAllPrinters();
+  }
+  ~DescribedQuadToneRIPQueue() {
+    PPDFilterProbe::forget();
+    MediaPresetCapture::forgetAllPrinters();
+  }
+  testsupport::QuadToneRIPFixtureTree tree;
+  fs::path output;
+};
+
+// A chrome profile of kind quad in the profile library: ink in K, LK, LLK.
+void libraryQuadProfile(const std::string& name) {
+  std::vector<std::vector<double>> curves(8, std::vector<double>(256, 0.0));
+  for (int i = 0; i < 256; ++i) {
+    curves[0][i] = 30000.0 * i / 255;
+    curves[6][i] = 15000.0 * i / 255;
+    curves[7][i] = 7500.0 * i / 255;
+  }
+  const auto profile = RIPCurveFiles::chromeProfileFromQuadCurves(
+      name, curves, std::vector<std::string>{"K", "C", "M", "Y", "LC", "LM", "LK", "LLK"},
+      {CIELab(95, 0, 1), CIELab(50, 0, 0), CIELab(12, 0, 0)}, std::nullopt, std::chrono::system_clock::now());
+  ASSERT_TRUE(shared::SorvaneChromeProfileLibrary::save(profile, name));
+}
+
+// The linearization window as Window ▸ Linearization… opens it, with a
+// seven-ink curve and the Argyll wedge measured through it.
+std::unique_ptr<v3LinearizationViewController> linearizedWindow(platform::ScriptedPresenter& presenter) {
+  auto window = std::make_unique<v3LinearizationViewController>();
+  window->setPresenters(&presenter, &presenter);
+  window->show();
+  EXPECT_TRUE(window->openFile(testsupport::fixturesDir() / "linearization/seven-ink.quad"));
+  EXPECT_TRUE(window->openFile(testsupport::fixturesDir() / "measurement/wedge21x2.ti3"));
+  for (int round = 0; round < 6; ++round) {
+    if (auto model = window->model()) model->waitUntilIdle();
+    TestHarness::pump();
+  }
+  return window;
+}
+
+// The export pop-up's item, then Save.
+void saveAs(v3LinearizationViewController& window, int exportTag) {
+  auto* menu = window.findChild<QComboBox*>("exportTypePopUpMenu");
+  ASSERT_GE(menu->findData(exportTag), 0);
+  menu->setCurrentIndex(menu->findData(exportTag));
+  emit menu->activated(menu->currentIndex());
+  window.findChild<QPushButton*>("saveButton")->click();
+  TestHarness::pump();
+}
+
+// The image's row ▸ Assign Profile… ▸ the item of that title.
+void chooseInRowProfileMenu(SheetLayoutViewController& controller, const QString& title) {
+  QPushButton* row = nullptr;
+  for (auto* button : controller.findChildren<QPushButton*>("assignProfileButton"))
+    if (!button->isHidden()) row = button;
+  ASSERT_TRUE(row);
+  row->click();
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    for (QMenu* shown : controller.findChildren<QMenu*>("profileMenu"))
+      if (shown->isVisible()) menu = shown;
+    return menu != nullptr;
+  }));
+  const auto actions = menu->findChildren<QAction*>();
+  const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
+  ASSERT_NE(found, actions.end()) << title.toStdString();
+  (*found)->trigger();
+  menu->close();
+  TestHarness::pump();
+}
+
+// Prints the sheet as it is: the job's request id on the queue, once the
+// history has its row; empty when the print failed.
+std::string printedRequest(PrintingWindow& t, const std::string& queue, std::size_t jobsBefore) {
+  const std::string before = t.rig.lastRequestID(queue);
+  t.panels.answer();
+  t.clickPrint();
+  const bool sent = TestHarness::waitUntil(
+      [&] {
+        return t.rig.lastRequestID(queue) != before &&
+               t.sql("SELECT COUNT(*) FROM jobs;") == std::to_string(jobsBefore + 1) + "\n";
+      },
+      120s);
+  EXPECT_TRUE(sent) << t.status();
+  EXPECT_TRUE(t.status().starts_with("Sent to ")) << t.status();
+  return sent ? t.rig.lastRequestID(queue) : std::string();
+}
+
+}  // namespace
+
+// A quad profile picked in the layout's profile menu on a QuadToneRIP queue
+// whose description is not its name: installed into the queue's folder, the
+// queue preset, and Print… sends that curve with the job itself (no lpoptions
+// default helps), the history naming it. A curve offered in another letter
+// case goes out; one the queue lacks is refused before anything is sent.
+TEST_F(PrintingWindow, ACurvePickedInTheLayoutPrintsThroughAQueueDescribedOtherwise) {
+  DescribedQuadToneRIPQueue qtr(rig);
+  libraryQuadProfile("qtrLA");
+  open(DescribedQuadToneRIPQueue::printer);
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  controller->reloadImageQueue();
+  TestHarness::pump();
+
+  presenter.answerAlert("OK");  // the curve saver's "Installed …"
+  chooseInRowProfileMenu(*controller, "qtrLA \u2014 QTR quad");
+  EXPECT_EQ(status(), "Profile \u201CqtrLA\u201D ready \u2014 curve installed and preset as Curve 1 for "
+                      "QuadToneRIP P800 (my test)");
+  EXPECT_TRUE(fs::exists(qtr.tree.curveFolder("QTR_P800") / "qtrLA.quad"));
+  const auto alerts = presenter.alertsShown();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back().messageText, "Installed \u201CqtrLA\u201D for QTR_P800") << alerts.back().informativeText;
+  const std::string options = rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800"});
+  EXPECT_NE(options.find("ripCurve1=qtrLA"), std::string::npos) << options;
+  EXPECT_NE(rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800", "-l"}).find(" qtrLA"), std::string::npos);
+  screenshot(controller.get(), "layout-curve-installed-for-described-queue.png");
+  // lp adds the queue's defaults to a job: without them only the job's own options count.
+  rig.tool("/usr/bin/lpoptions", {"-p", "QTR_P800", "-r", "ripCurve1"});
+
+  auto* domain = sheetLayoutVLNDomain(*controller);
+  ASSERT_TRUE(domain);
+  struct Case {
+    std::string curve;
+    bool sent;
+  };
+  std::size_t jobs = 0;
+  for (const Case& c : {Case{"qtrLA", true}, Case{"QTRla", true}, Case{"qtrLB", false}}) {
+    domain->qtrProfileName = c.curve;
+    if (!c.sent) {
+      const std::size_t shown = presenter.alertsShown().size();
+      const std::string lastRequest = rig.lastRequestID("QTR_P800");
+      presenter.answerAlert("OK");
+      panels.answer();
+      clickPrint();
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return presenter.alertsShown().size() == shown + 1; }, 120s));
+      EXPECT_EQ(presenter.alertsShown().back().informativeText,
+                "The sheet was not sent to the printer: the RIP curve \u201CqtrLB\u201D is not installed for "
+                "QuadToneRIP P800 (my test), which offers qtrLA. Install the curve for this printer first "
+                "(Linearized Quad, Installed into QuadToneRIP), or choose one it offers.");
+      ASSERT_TRUE(TestHarness::waitUntil([&] { return settled(panels.printPanelsShown().size()); }, 30s));
+      EXPECT_EQ(rig.lastRequestID("QTR_P800"), lastRequest);
+      EXPECT_EQ(sql("SELECT COUNT(*) FROM jobs;"), std::to_string(jobs) + "\n");
+      continue;
+    }
+    const std::string request = printedRequest(*this, "QTR_P800", jobs++);
+    ASSERT_FALSE(request.empty()) << c.curve;
+    EXPECT_EQ(attribute(rig.jobAttributes(request), "ripCurve1"), c.curve);
+    EXPECT_EQ(sql("SELECT qtr_curve FROM jobs ORDER BY id DESC LIMIT 1;"), c.curve + "\n");
+  }
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// Linearization ▸ "Linearized Quad, Installed into QuadToneRIP" into the
+// queue's folder while the layout prints positives through that queue: the
+// next Print… sends the new curve, without a restart.
+TEST_F(PrintingWindow, ACurveInstalledFromTheLinearizationWindowPrintsAtOnce) {
+  DescribedQuadToneRIPQueue qtr(rig);
+  open(DescribedQuadToneRIPQueue::printer);
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  controller->outputModeControl->button(1)->click();
+  controller->outputModeControl->button(0)->click();
+  ASSERT_EQ(layout().outputMode, SheetOutputMode::qtrPositive);
+  // The queue's PPD as the window met it: no curve of ours yet.
+  ASSERT_TRUE(MediaPresetCapture::offeredChoices(DescribedQuadToneRIPQueue::printer, "ripCurve1"));
+
+  auto linearization = linearizedWindow(presenter);
+  presenter.answerPanel({qtr.tree.curveFolder("QTR_P800") / "qtrLIN.quad"});
+  presenter.answerAlert("OK");  // "Installed …"
+  saveAs(*linearization, 1);
+  ASSERT_TRUE(fs::exists(qtr.tree.curveFolder("QTR_P800") / "qtrLIN.quad"));
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Installed \u201CqtrLIN\u201D for QTR_P800");
+  linearization.reset();
+  TestHarness::pump();
+  EXPECT_NE(status().find("printing through quad: qtrLIN"), std::string::npos) << status();
+
+  const std::string request = printedRequest(*this, "QTR_P800", 0);
+  ASSERT_FALSE(request.empty());
+  EXPECT_EQ(attribute(rig.jobAttributes(request), "ripCurve1"), "qtrLIN");
+  EXPECT_EQ(sql("SELECT qtr_curve FROM jobs;"), "qtrLIN\n");
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// An ink-separation target printed in calibration mode on that queue: the
+// job goes to it with the RIP's calibration settings.
+TEST_F(PrintingWindow, ACalibrationPrintGoesToAQueueDescribedOtherwiseInCalibrationMode) {
+  DescribedQuadToneRIPQueue qtr(rig);
+  const InkSeparationChart target;
+  const fs::path& chart = target.file;
+  open(DescribedQuadToneRIPQueue::printer);
+  ASSERT_TRUE(TestHarness::dropFiles(controller->sheetView(), controller->sheetView()->rect().center(), {chart}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->calibrationModeCheckbox->isChecked(); }, 30s));
+  TestHarness::pump();
+  panels.answer();
+  clickPrint();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !rig.lastRequestID("QTR_P800").empty(); }, 120s)) << status();
+  const auto job = rig.jobAttributes(rig.lastRequestID("QTR_P800"));
+  EXPECT_EQ(attribute(job, "ColorModel"), "QTCAL");
+  for (const char* key : {"ripCurve1", "ripCurve2", "ripCurve3"}) EXPECT_EQ(attribute(job, key), "-") << key;
+  EXPECT_EQ(attribute(job, "stpDither"), "Ordered");
+  EXPECT_EQ(attribute(job, "Resolution"), "2880");
+  EXPECT_TRUE(presenter.unexpected().empty());
+}
+
+// A chrome profile saved from the linearization window with "Install into …"
+// a SorvaneRIP queue, then picked in the layout's profile menu: with the
+// queue's default profile taken away, Print… still sends that profile, and
+// the history names it.
+TEST_F(PrintingWindow, ASorvaneRIPProfileInstalledOnSaveGoesOutWithTheJob) {
+  testsupport::SorvaneDriverTree sorvane;
+  rig.addFileQueue("SorvaneP900", "sorvanerip-p900-curves.ppd", "", "Sorvane P900 (studio)");
+  sorvane.listProfilesInQueuePPD("SorvaneP900", testsupport::fixturesDir() / "print/ppd/sorvanerip-p900-curves.ppd");
+  auto roots = platform::DriverRoots::current();
+  roots.cupsPPDFolder = rig.serverRoot() / "ppd";
+  platform::DriverRoots::setCurrent(roots);
+  PPDFilterProbe::forget();
+  MediaPresetCapture::forgetAllPrinters();
+  open("Sorvane P900 (studio)");
+  place(image("Harbour.tif"), {72, 400, 216, 162});
+  controller->reloadImageQueue();
+  TestHarness::pump();
+
+  const fs::path saved = home() / "profiles-out" / "WarmBaryta.sch";
+  fs::create_directories(saved.parent_path());
+  auto linearization = linearizedWindow(presenter);
+  presenter.answerPanel({saved});
+  presenter.answerAlert("OK");           // "Installed into …"
+  saveAs(*linearization, 13);
+  linearization.reset();
+  TestHarness::pump();
+  ASSERT_TRUE(fs::exists(sorvane.curves() / "SorvaneP900" / "WarmBaryta.sch"));
+  EXPECT_EQ(presenter.alertsShown().back().messageText, "Installed into SorvaneP900");
+
+  chooseInRowProfileMenu(*controller, "WarmBaryta \u2014 QTR quad");
+  EXPECT_EQ(status(), "Profile \u201CWarmBaryta\u201D ready \u2014 installed and preset as the Profile for SorvaneP900");
+  EXPECT_NE(rig.tool("/usr/bin/lpoptions", {"-p", "SorvaneP900"}).find("SorvaneCurveSet=WarmBaryta"), std::string::npos);
+  rig.tool("/usr/bin/lpoptions", {"-p", "SorvaneP900", "-r", "SorvaneCurveSet"});
+
+  const std::string request = printedRequest(*this, "SorvaneP900", 0);
+  ASSERT_FALSE(request.empty());
+  EXPECT_EQ(attribute(rig.jobAttributes(request), "SorvaneCurveSet"), "WarmBaryta");
+  EXPECT_EQ(sql("SELECT qtr_curve FROM jobs;"), "WarmBaryta\n");
+  PPDFilterProbe::forget();
+  MediaPresetCapture::forgetAllPrinters();
+  for (const auto& line : presenter.unexpected()) ADD_FAILURE() << line;
 }
 
 // MARK: Add to Queue

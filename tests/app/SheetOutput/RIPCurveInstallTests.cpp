@@ -386,7 +386,8 @@ TEST(RIPCurveInstall, QuadToneRIPFailuresLeaveNoStatusNamingTheCurve) {
   LayoutWindow window;
   ASSERT_TRUE(window.domain);
 
-  // Not a RIP queue: the soft proof stays on with the new curve.
+  // Not a RIP queue: the soft proof stays on with the new curve's ramps,
+  // but nothing names the curve, which no queue has.
   window.controller->printInfo.printerName = "Office";
   window.domain->installAndPresetCurve("Warm", grayCurves(), kEightInks, kTarget, kMeasured, std::nullopt);
   EXPECT_EQ(window.alertTitles(), std::vector<std::string>{"Select the RIP printer"});
@@ -394,7 +395,12 @@ TEST(RIPCurveInstall, QuadToneRIPFailuresLeaveNoStatusNamingTheCurve) {
             "The soft proof is active, but “Office” isn’t a QuadToneRIP or SorvaneRIP queue — select your Quad… or "
             "Sorvane… printer, then choose this profile again to install and preset the curve.");
   EXPECT_EQ(window.document().layout.outputMode, SheetOutputMode::qtrPositive);
-  EXPECT_EQ(window.domain->qtrProfileName, "Warm");
+  ASSERT_TRUE(window.document().defaultProfile && window.document().defaultProfile->ramps);
+  EXPECT_EQ(window.document().defaultProfile->ramps->target, kTarget);
+  EXPECT_EQ(window.document().defaultProfile->ramps->measured, kMeasured);
+  EXPECT_EQ(window.domain->qtrProfileName, "QTR quad");
+  EXPECT_FALSE(has(window.status(), "Warm")) << window.status();
+  EXPECT_TRUE(has(window.status(), "printing through quad: QTR quad")) << window.status();
   // No printer chosen at all: the alert names none.
   window.controller->printInfo.printerName = "";
   window.domain->installAndPresetCurve("Warm", grayCurves(), kEightInks, kTarget, kMeasured, std::nullopt);

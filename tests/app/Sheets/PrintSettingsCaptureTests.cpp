@@ -147,6 +147,18 @@ TEST_F(PrintRigTest, QueuesAddedOrChangedDuringTheRunAreSeen) {
   forgetPrinter("later");
   EXPECT_EQ(colorModes("later").calibration, "CalRGB");
   EXPECT_EQ(mediaTypeDisplayName("Baryta", "later"), "Fine Art Baryta");
+
+  // A driver tool that changed a queue says so: every PPD is read anew.
+  rig.tool("/usr/sbin/lpadmin", {"-p", "later", "-P", (testsupport::fixturesDir() / "print/ppd/qtr-like.ppd").string()});
+  EXPECT_EQ(colorModes("later").calibration, "CalRGB");
+  PPDFilterProbe::postQueuesChanged();
+  EXPECT_EQ(colorModes("later").calibration, "QTCAL");
+  const auto curves = offeredChoices("later", "ripCurve1");
+  ASSERT_TRUE(curves);
+  // Choices compare as the print system compares them.
+  for (const auto& [choice, offered] : std::vector<std::pair<std::string, bool>>{
+           {"PK-Matte", true}, {"pk-MATTE", true}, {"PK-Matt", false}, {"PK-Mattes", false}, {"", false}})
+    EXPECT_EQ(offersChoice(*curves, choice), offered) << choice;
 }
 
 TEST_F(PrintRigTest, CalibrationBlackAndWhiteAndBitDepth) {
