@@ -45,6 +45,9 @@ class MeasurementData {
   // on a file that was read. The reason follows the file's name ("is cut
   // short: ..."); the note is a sentence of its own.
   std::vector<UnreadRow> unreadRows;
+  // The file line (counted from 1) of each data row the .ti3 and CGATS
+  // readers took, by its place in the block (a LocatedLabSample's readIndex).
+  std::vector<std::size_t> dataRowLines;
   std::optional<std::string> unreadableReason;
   std::optional<std::string> readingNote;
   // Raised when a row left out, or a patch missing from a cut file, was the
