@@ -266,7 +266,7 @@ void ArgyllCIELab::processMeasurements() {
                                                     [this](const auto& row) { return deviceOfRow(row); });
 
   if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) {
-    if (hasLumValues()) readeraveraging::refuseStepsOffTheirDevices(*this, deviceColumn());
+    if (hasLumValues()) readeraveraging::tellStepsOffTheirDevices(*this, deviceColumn());
     return;
   }
   if (usage == MeasurementDataUsage::SorvaneDN86x3)

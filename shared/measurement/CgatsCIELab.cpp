@@ -321,7 +321,7 @@ void CgatsCIELab::processMeasurements() {
                                                     [this](const auto& row) { return deviceOfRow(row); }, missing);
 
   if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) {
-    if (hasLumValues()) readeraveraging::refuseStepsOffTheirDevices(*this, deviceColumn());
+    if (hasLumValues()) readeraveraging::tellStepsOffTheirDevices(*this, deviceColumn());
     return;
   }
   switch (usage) {

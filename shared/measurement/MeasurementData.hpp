@@ -54,6 +54,12 @@ class MeasurementData {
   // only reading of its step: the steps read would stand at other steps'
   // places. The rows concerned have stepLost set.
   bool stepsLost = false;
+  // Correction with device values: why steps spaced evenly would stand at
+  // other device values than their readings' (a value without a reading, or
+  // values that do not step evenly), following the file's name. The
+  // application, which spaces them so, refuses the file; the tool joins
+  // readings to its chart by patch and does not.
+  std::optional<std::string> stepsOffTheirDevices;
 
   // Regroups the pending readings by the device value their patch name maps
   // to, clears requiresReferenceSelection and returns the new averages.

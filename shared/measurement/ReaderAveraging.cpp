@@ -259,17 +259,16 @@ std::optional<DevicesOff> devicesOffTheirSteps(const std::vector<int>& devices, 
                     true};
 }
 
-void refuseStepsOffTheirDevices(MeasurementData& data, const DeviceColumn& column) {
-  if (data.usage != MeasurementDataUsage::Correction || data.stepsLost || data.unreadableReason) return;
+void tellStepsOffTheirDevices(MeasurementData& data, const DeviceColumn& column) {
+  if (data.usage != MeasurementDataUsage::Correction || data.stepsLost) return;
   std::vector<int> devices;
   devices.reserve(data.deviceSamples.size());
   for (const auto& sample : data.deviceSamples) devices.push_back(sample.device);
   const auto off = devicesOffTheirSteps(devices, column);
   if (!off) return;
-  data.unreadableReason = "has " + off->what + "; its steps are spaced evenly, so " +
-                          (off->uneven ? "they" : "the steps after a missing one") + " would stand at other " +
-                          column.name + " values than their own";
-  data.averagedMeasurements.clear();
+  data.stepsOffTheirDevices = "has " + off->what + "; its steps are spaced evenly, so " +
+                              (off->uneven ? "they" : "the steps after a missing one") + " would stand at other " +
+                              column.name + " values than their own";
 }
 
 BlockRows rowsForCount(const BlockLines& block, std::int64_t count, bool placedByDevice, const std::string& column) {

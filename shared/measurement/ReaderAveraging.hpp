@@ -84,11 +84,10 @@ std::optional<DevicesOff> devicesOffTheirSteps(const std::vector<int>& devices, 
 // Device values that tell steps apart (at least three), each at its even step.
 bool devicesPlaceTheirSteps(const std::vector<int>& devices);
 
-// For Correction with device values, where no skipped row has already
-// refused the file: a device value without a reading, or uneven values,
-// refuse it in unreadableReason (its averaged readings cleared), as every
-// step after the gap would stand at another device value than its own.
-void refuseStepsOffTheirDevices(MeasurementData& data, const DeviceColumn& column);
+// For Correction with device values, where no skipped row has lost a step
+// already: sets stepsOffTheirDevices when a device value has no reading or
+// the values do not step evenly.
+void tellStepsOffTheirDevices(MeasurementData& data, const DeviceColumn& column);
 
 // The lines of a data block: from the line after BEGIN_DATA to END_DATA or,
 // without END_DATA, to the last line that is not blank.

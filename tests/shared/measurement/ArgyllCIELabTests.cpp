@@ -47,11 +47,11 @@ TEST(ArgyllCIELab, ReadsColumnsDevicesAndLocatedSamples) {
     EXPECT_EQ(reader.allLocatedSamples[i].readIndex, i);
     EXPECT_EQ(reader.allLocatedSamples[i].sampleName, "");
   }
-  // Steps are spaced evenly: these readings would stand at other RGB_R values.
-  EXPECT_TRUE(reader.averagedMeasurements.empty());
-  EXPECT_EQ(reader.unreadableReason, "has no reading at RGB_R 67 and 83, though its other readings step by 16.75 "
-                                     "from RGB_R 33 to 100; its steps are spaced evenly, so the steps after a missing "
-                                     "one would stand at other RGB_R values than their own");
+  EXPECT_EQ(measurementtest::lightness(reader.averagedMeasurements), (std::vector<double>{95.12, 60, 40}));
+  // Spaced evenly, as the application spaces steps, they would stand at other RGB_R values.
+  EXPECT_EQ(reader.stepsOffTheirDevices, "has no reading at RGB_R 67 and 83, though its other readings step by 16.75 "
+                                         "from RGB_R 33 to 100; its steps are spaced evenly, so the steps after a "
+                                         "missing one would stand at other RGB_R values than their own");
 }
 
 // A chart reader's .ti3 of a gray chart carries the black ink's amount

@@ -98,7 +98,9 @@ TEST(ReadingsAtTheirSteps, DamagedWedgesLoadWholeOrAreRefusedSayingWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto reader = read(c.wedge);
-    EXPECT_EQ(reader->unreadableReason, c.reason);
+    // What the application refuses the file with: the file's own fault, or
+    // steps that spaced evenly would stand at other device values.
+    EXPECT_EQ(reader->unreadableReason ? reader->unreadableReason : reader->stepsOffTheirDevices, c.reason);
     EXPECT_EQ(reader->readingNote, c.note);
     EXPECT_EQ(reader->stepsLost, !c.lostRow.empty());
     if (!c.lostRow.empty()) {
