@@ -298,9 +298,11 @@ TEST_F(UnreadableReadings, CountsSheetsAndPatchNumbersAreBlamedTruly) {
                                                     "SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B")),
                             "--out", home.string()});
   EXPECT_EQ(placed.exitStatus, 0) << placed.standardError;
+  // Every patch's own reading joined, none of them dropped for the count.
   EXPECT_NE(placed.standardOutput.find("Read 51 tonal values from " + std::to_string(patches) + " patches."),
             std::string::npos)
       << placed.standardOutput;
+  EXPECT_EQ(placed.standardOutput.find("already averaged"), std::string::npos) << placed.standardOutput;
 
   // 100 readings, the block cut or ended, claiming far more.
   auto hundred = rows(chart, "\t");

@@ -488,7 +488,10 @@ TEST_F(MeasurementRoutingTest, DamagedWedgesLoadAtTheirStepsOrAreRefusedSayingWh
       if (auto* w = window(); w && w->model()) w->model()->waitUntilIdle();
       TestHarness::pump();
       const auto alerts = presenter.alertsShown();
-      ASSERT_EQ(alerts.size(), before + (c.title.empty() ? 0 : 1));
+      EXPECT_EQ(alerts.size(), before + (c.title.empty() ? 0 : 1));
+      // An alert shown where none was scripted, or none where one was: the
+      // next case starts from the alerts as they stand.
+      if (alerts.size() != before + (c.title.empty() ? 0 : 1)) continue;
       if (!c.title.empty()) {
         auto told = c.told;
         if (const auto at = told.find("{name}"); at != std::string::npos)
@@ -501,8 +504,8 @@ TEST_F(MeasurementRoutingTest, DamagedWedgesLoadAtTheirStepsOrAreRefusedSayingWh
       EXPECT_EQ(shownName(), c.loaded ? file.filename().string() : shownBefore);
       if (!c.loaded) continue;
       auto* table = w->findChild<QTableWidget*>("ogMeasurementTableView");
-      ASSERT_EQ(table->rowCount(), 21);
-      for (int step = 0; step <= 20; ++step) {
+      EXPECT_EQ(table->rowCount(), 21);
+      for (int step = 0; step < std::min(table->rowCount(), 21); ++step) {
         EXPECT_EQ(table->item(step, 0)->text().toStdString(), std::to_string(5 * step));
         EXPECT_NEAR(platform::parseDouble(table->item(step, 1)->text().toStdString()).value(),
                     Wedge::lightnessAt(step), 0.006)
