@@ -19,10 +19,11 @@ namespace shared {
 // showMeasurementDataAlertBox(), for a file without lines; without a LAB_L
 // column or a readable data block it says why in unreadableReason instead
 // (XYZ only, how the block is cut, short or longer than NUMBER_OF_SETS unless
-// device values place every reading; for Correction, a device value of the
-// steps without a reading), for the caller to tell. Either way it leaves its
-// lists empty. Rows of the block that give no reading are in unreadRows; a
-// block read by device value against its count is told in readingNote.
+// device values place every reading), for the caller to tell. Either way it
+// leaves its lists empty. Rows of the block that give no reading are in
+// unreadRows; a block read by device value against its count is told in
+// readingNote; for Correction, device values off their even steps in
+// stepsOffTheirDevices.
 class ArgyllCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);

@@ -18,10 +18,11 @@ namespace shared {
 // from RGB_R, GRAY, GRAY_K (as 100 - K) or percentage patch names; patch names from SAMPLE_NAME or
 // SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty
 // and says why in unreadableReason (a NUMBER_OF_SETS that disagrees with the
-// rows, unless device values place every reading; for Correction, a device
-// value of the steps without a reading); rows that give no reading are in
-// unreadRows; a block cut before its NUMBER_OF_SETS, or read by device value
-// against its count, is told in readingNote.
+// rows, unless device values place every reading; rows separated by spaces);
+// rows that give no reading are in unreadRows; a block cut before its
+// NUMBER_OF_SETS, or read by device value against its count, is told in
+// readingNote; for Correction, device values off their even steps in
+// stepsOffTheirDevices.
 class CgatsCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
