@@ -104,12 +104,14 @@ TEST(ReadingsAtTheirSteps, DamagedWedgesLoadWholeOrAreRefusedSayingWhy) {
     EXPECT_EQ(reader->readingNote, c.note);
     EXPECT_EQ(reader->stepsLost, !c.lostRow.empty());
     if (!c.lostRow.empty()) {
-      ASSERT_EQ(reader->unreadRows.size(), 1u);
-      EXPECT_EQ(reader->unreadRows[0].description(), c.lostRow + ": the line is empty");
+      EXPECT_EQ(reader->unreadRows.size(), 1u);
+      if (!reader->unreadRows.empty())
+        EXPECT_EQ(reader->unreadRows[0].description(), c.lostRow + ": the line is empty");
     }
     if (!c.loaded) continue;
     EXPECT_TRUE(reader->unreadRows.empty());
-    ASSERT_EQ(reader->averagedMeasurements.size(), 21u);
+    EXPECT_EQ(reader->averagedMeasurements.size(), 21u);
+    if (reader->averagedMeasurements.size() != 21u) continue;
     for (int step = 0; step <= 20; ++step)
       EXPECT_NEAR(reader->averagedMeasurements[static_cast<std::size_t>(step)].L, Wedge::lightnessAt(step), 0.006) << step;
   }
