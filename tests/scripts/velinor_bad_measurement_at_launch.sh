@@ -4,8 +4,9 @@
 # its step's only reading, a block cut short, a GRAY value without its
 # reading, a NUMBER_OF_SETS that disagrees with the rows, rows separated by
 # spaces or XYZ readings only refuse the file with an alert naming its rows
-# or the reader's reason, and rows it may skip are loaded without and told. The alert's title is its window's title on the X server; its rows
-# are in the application's log (breadcrumbs.log).
+# or the reader's reason, and rows it may skip are loaded without and told.
+# The alert's title is its window's title on the X server; its rows are in
+# the application's log (breadcrumbs.log).
 set -u
 build=$1
 source_dir=$2
