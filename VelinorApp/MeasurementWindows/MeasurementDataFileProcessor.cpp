@@ -125,8 +125,10 @@ void MeasurementDataFileProcessor::process(const MeasurementFile& file, Measurem
     return;
   }
   const std::string name = file.filename.value_or("The file");
-  if (reader->unreadableReason) {
-    alerts_.showUnreadableFileAlert(name, *reader->unreadableReason);
+  // Steps are spaced evenly here: a device value without its reading would
+  // move every later step onto another's value.
+  if (const auto& reason = reader->unreadableReason ? reader->unreadableReason : reader->stepsOffTheirDevices) {
+    alerts_.showUnreadableFileAlert(name, *reason);
     measurementDataLoadingError = true;
     return;
   }

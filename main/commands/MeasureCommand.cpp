@@ -114,6 +114,16 @@ int MeasureCommand::run(std::vector<std::string> words, std::ostream& out, std::
     out << "Note: the parser raised " << complaints << " complaint(s) while reading this file.\n";
     out << "The readings below came through anyway, but check them against the sheet.\n\n";
   }
+  // Printed through a negative, a positive condition's chart runs from dark
+  // to light; "too little range" would send the user to the darkroom.
+  if (printedWith.orientation == ProcessOrientation::positive && measured.range() < -1.0)
+    throw CommandFailure(platform::formatC("the sheet runs backwards: its paper step reads L* %.1f and its full-ink "
+                                           "step L* %.1f, as a print made through a negative does, but condition ",
+                                           measured.paperLightness(), measured.maxBlackLightness()) +
+                         condition.code + " was recorded as a positive process. Nothing was recorded. For a negative "
+                         "process, record a condition of its own with `sorvane-lr condition --name <name> --negative` "
+                         "and a setting that tells it apart from this one, such as --film, and print and measure its "
+                         "chart.");
   const auto solution = ResponseSolver::solve(measured, *aim);
   const auto asDrawn = judgeAsDrawn(printedWith, measured, solution, *aim);
   SolvedRefinement::Printed printed;

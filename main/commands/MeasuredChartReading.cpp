@@ -44,13 +44,6 @@ std::optional<std::string> impossibleLightness(const MeasurementReader::Readings
   return joined(said, "; ");
 }
 
-bool holdsOnlyXYZ(const std::vector<std::string>& fields) {
-  const auto has = [&](std::string_view field) {
-    return std::find(fields.begin(), fields.end(), field) != fields.end();
-  };
-  return has("XYZ_Y") && !has("LAB_L");
-}
-
 }  // namespace
 
 MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWedgeChart& chart) {
@@ -82,11 +75,8 @@ MeasuredChart readMeasuredChart(const std::filesystem::path& file, const StepWed
     throw MeasuredChart::ReadError::unreadable(name + ", " + shared::UnreadRow::describe(unread, 5, "; "));
   if (const auto refusal = impossibleLightness(readings))
     throw MeasuredChart::ReadError::unreadable(name + ", " + *refusal);
-  if (readings.perPatch.empty() && readings.perStep.empty() && holdsOnlyXYZ(readings.fields))
-    throw MeasuredChart::ReadError::unreadable(
-        name + " holds XYZ readings, not L*a*b*: its fields are " + joined(readings.fields, " ") +
-        ", with no LAB_L. Only L*a*b* readings are read; save them as L*a*b* and read that file.");
-  return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart, readings.patchNumbers);
+  return MeasuredChart::fromReadings(readings.perPatch, readings.perStep, chart, readings.patchNumbers,
+                                     readings.perPatchLines);
 }
 
 }  // namespace tool

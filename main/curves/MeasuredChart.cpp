@@ -26,7 +26,8 @@ MeasuredChart::ReadError MeasuredChart::ReadError::notEnoughSteps(std::int64_t c
 }
 
 MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typical, double bound,
-                                                                    const StepReading& worst, bool numbered) {
+                                                                    const StepReading& worst,
+                                                                    const std::string& numbering) {
   const auto lowest = worst.readings.empty() ? 0.0 : worst.readings.front();
   const auto highest = worst.readings.empty() ? 0.0 : worst.readings.back();
   return {Kind::readingsDisagree,
@@ -36,11 +37,7 @@ MeasuredChart::ReadError MeasuredChart::ReadError::readingsDisagree(double typic
                             "%lld (%.0f %% ink), whose copies read from L* %.1f to %.1f. ",
                             typical, bound, static_cast<long long>(worst.stepIndex),
                             worst.input * 100.0, lowest, highest) +
-              (numbered ? "The file numbers its patches, so it was most likely measured from another chart, or its "
-                          "readings were put beside the wrong patch numbers. "
-                        : "The file does not number its patches, so they are taken in the chart's patch order; it was "
-                          "most likely measured from another chart, or lists the patches in another order (column by "
-                          "column, or as a strip reader took them). ") +
+              numbering +
               "Nothing was recorded. Measure the sheet printed for this chart export, and export every patch with "
               "its patch number (SAMPLE_ID) or in the chart's order."};
 }
@@ -83,11 +80,44 @@ std::optional<std::vector<double>> inPatchOrder(const std::vector<double>& light
   return std::nullopt;
 }
 
+// How the patches were taken, for a join whose copies disagree: by the
+// file's numbers, or in reading order because it has none, or because its
+// numbers repeat or are not the chart's.
+std::string numberingText(bool joinedByNumber, const std::optional<std::vector<std::int64_t>>& numbers,
+                          const std::vector<std::size_t>& lines, std::int64_t patches) {
+  if (joinedByNumber)
+    return "The file numbers its patches, so it was most likely measured from another chart, or its readings were "
+           "put beside the wrong patch numbers. ";
+  if (!numbers)
+    return "The file does not number its patches, so they are taken in the chart's patch order; it was most likely "
+           "measured from another chart, or lists the patches in another order (column by column, or as a strip "
+           "reader took them). ";
+  std::map<std::int64_t, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < numbers->size(); ++i) places[(*numbers)[i]].push_back(i);
+  for (std::size_t i = 0; i < numbers->size(); ++i) {
+    const auto& same = places[(*numbers)[i]];
+    if (same.size() < 2) continue;
+    const bool onLines = same.back() < lines.size();
+    std::string at = onLines ? "on lines " : "as readings ";
+    for (std::size_t k = 0; k < same.size(); ++k)
+      at += (k == 0 ? "" : k + 1 == same.size() ? " and " : ", ") +
+            std::to_string(onLines ? lines[same[k]] : same[k] + 1);
+    return "The file numbers its patches, but patch " + std::to_string((*numbers)[i]) + " stands " +
+           (same.size() == 2 ? "twice" : std::to_string(same.size()) + " times") + ", " + at +
+           ", so its readings could not be joined by number and were taken in the chart's patch order. ";
+  }
+  const auto [lowest, highest] = std::minmax_element(numbers->begin(), numbers->end());
+  return "The file numbers its patches " + std::to_string(*lowest) + " to " + std::to_string(*highest) +
+         ", but this chart's run from 1 to " + std::to_string(patches) +
+         ", so its readings were taken in the chart's patch order. ";
+}
+
 }  // namespace
 
 MeasuredChart MeasuredChart::fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
                                           const StepWedgeChart& chart,
-                                          const std::optional<std::vector<std::int64_t>>& patchNumbers) {
+                                          const std::optional<std::vector<std::int64_t>>& patchNumbers,
+                                          const std::vector<std::size_t>& lines) {
   const auto patches = static_cast<std::int64_t>(chart.patches.size());
   if (static_cast<std::int64_t>(perPatch.size()) == patches) {
     std::optional<std::vector<double>> numbered;
@@ -99,7 +129,8 @@ MeasuredChart MeasuredChart::fromReadings(const std::vector<double>& perPatch, c
     if (typical && *typical > bound) {
       const auto worst = std::max_element(measured.steps.begin(), measured.steps.end(),
                                           [](const auto& a, const auto& b) { return a.spread() < b.spread(); });
-      throw ReadError::readingsDisagree(*typical, bound, *worst, numbered.has_value());
+      throw ReadError::readingsDisagree(*typical, bound, *worst,
+                                        numberingText(numbered.has_value(), patchNumbers, lines, patches));
     }
     return measured;
   }

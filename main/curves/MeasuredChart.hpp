@@ -25,8 +25,10 @@ class MeasuredChart {
     static ReadError countMismatch(std::int64_t found, std::int64_t patches, std::int64_t steps);
     static ReadError notEnoughSteps(std::int64_t count);
     // The copies of a typical step disagree by `typical` L*; `worst` is the
-    // step whose copies disagree most.
-    static ReadError readingsDisagree(double typical, double bound, const StepReading& worst, bool numbered);
+    // step whose copies disagree most; `numbering` says how the file's
+    // patches were taken (a sentence or two, ending in a blank).
+    static ReadError readingsDisagree(double typical, double bound, const StepReading& worst,
+                                      const std::string& numbering);
     Kind kind() const { return kind_; }
 
    private:
@@ -56,11 +58,13 @@ class MeasuredChart {
   // instruments number them, or from 0, as the chart's reference does) is
   // joined by number, else in reading order. A per-patch join whose typical
   // step disagrees by more than largestTypicalDisagreement of the readings'
-  // span is refused.
+  // span is refused; `lines` (each per-patch reading's file line, where
+  // known) name a patch number that repeats.
   // Throws ReadError.
   static MeasuredChart fromReadings(const std::vector<double>& perPatch, const std::vector<double>& perStep,
                                     const StepWedgeChart& chart,
-                                    const std::optional<std::vector<std::int64_t>>& patchNumbers = std::nullopt);
+                                    const std::optional<std::vector<std::int64_t>>& patchNumbers = std::nullopt,
+                                    const std::vector<std::size_t>& lines = {});
   static MeasuredChart joinPerPatch(const std::vector<double>& lightness, const StepWedgeChart& chart);
   static MeasuredChart joinPerStep(const std::vector<double>& lightness, const StepWedgeChart& chart);
 

@@ -111,29 +111,26 @@ std::vector<std::string> fieldList(const std::vector<std::string>& lines, Format
   return {};
 }
 
-// A sample's reading index counts the rows of the data block, which begins
-// after the first BEGIN_DATA line, as both readers count them.
-std::optional<std::size_t> dataBeginsAt(const std::vector<std::string>& lines, Format format) {
-  if (!isTable(format)) return std::nullopt;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto line = trimmed(lines[i]);
-    if (line.starts_with("BEGIN_DATA") && !line.starts_with("BEGIN_DATA_FORMAT")) return i + 1;
-  }
-  return std::nullopt;
+// The file line (counted from 1) of a located sample, where the reader
+// tells which line each row of its data block is.
+std::optional<std::size_t> lineOf(const shared::MeasurementData& reader, const shared::LocatedLabSample& sample) {
+  if (sample.readIndex < 0 || static_cast<std::size_t>(sample.readIndex) >= reader.dataRowLines.size())
+    return std::nullopt;
+  return reader.dataRowLines[static_cast<std::size_t>(sample.readIndex)];
 }
 
 std::optional<std::vector<std::int64_t>> sampleIDs(const std::vector<std::string>& lines, Format format,
                                                    const std::vector<std::string>& fields,
+                                                   const shared::MeasurementData& reader,
                                                    const std::vector<shared::LocatedLabSample>& located) {
-  const auto dataBegins = dataBeginsAt(lines, format);
   const auto idField = std::find(fields.begin(), fields.end(), "SAMPLE_ID");
-  if (!dataBegins || idField == fields.end()) return std::nullopt;
+  if (!isTable(format) || idField == fields.end()) return std::nullopt;
   const auto column = static_cast<std::size_t>(idField - fields.begin());
   std::vector<std::int64_t> ids;
   for (const auto& sample : located) {
-    const auto row = *dataBegins + static_cast<std::size_t>(sample.readIndex);
-    if (sample.readIndex < 0 || row >= lines.size()) return std::nullopt;
-    const auto values = fieldsOf(lines[row], format);
+    const auto line = lineOf(reader, sample);
+    if (!line || *line > lines.size()) return std::nullopt;
+    const auto values = fieldsOf(lines[*line - 1], format);
     if (column >= values.size()) return std::nullopt;
     const auto id = platform::parseInteger(trimmed(values[column]));
     if (!id) return std::nullopt;
@@ -202,12 +199,14 @@ Readings read(const std::vector<std::string>& lines) {
   for (const auto& sample : located) readings.perPatch.push_back(sample.lab.L);
   readings.fields = fieldList(lines, detected);
   if (!located.empty()) {
-    readings.patchNumbers = sampleIDs(lines, detected, readings.fields, located);
+    readings.patchNumbers = sampleIDs(lines, detected, readings.fields, *reader, located);
     if (!readings.patchNumbers) readings.patchNumbers = numberedNames(located);
   }
-  if (const auto dataBegins = dataBeginsAt(lines, detected)) {
-    for (std::size_t i = 0; i < located.size() && located[i].readIndex >= 0; ++i) {
-      readings.perPatchLines.push_back(*dataBegins + static_cast<std::size_t>(located[i].readIndex) + 1);
+  if (isTable(detected)) {
+    for (std::size_t i = 0; i < located.size(); ++i) {
+      const auto line = lineOf(*reader, located[i]);
+      if (!line) break;
+      readings.perPatchLines.push_back(*line);
       readings.perPatchNames.push_back(readings.patchNumbers ? std::to_string((*readings.patchNumbers)[i])
                                                              : located[i].sampleName);
     }

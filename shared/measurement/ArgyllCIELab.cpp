@@ -70,6 +70,7 @@ int ArgyllCIELab::findLabLStartIndex() {
     if (r > 0) systemLog().debug("Finding Data Format Index");
     if (r + 1 >= rows.size()) return -1;
     const auto& format = rows[r + 1];
+    formatColumns = format;
     lumIndex = indexOf(format, "RGB_R");
     lumIsBlackInk = lumIndex < 0 && indexOf(format, mt::blackInkColumn) >= 0;
     if (lumIsBlackInk) lumIndex = indexOf(format, mt::blackInkColumn);
@@ -99,31 +100,44 @@ std::optional<std::size_t> ArgyllCIELab::findBeginData() const {
   return std::nullopt;
 }
 
-ArgyllCIELab::DataBlock ArgyllCIELab::dataBlockLines(std::size_t begin) const {
-  DataBlock block;
+readeraveraging::BlockLines ArgyllCIELab::dataBlockLines(std::size_t begin) const {
+  readeraveraging::BlockLines block;
   const auto& rows = rawStringMeasurement2DArray;
-  for (std::size_t r = begin; r < rows.size(); ++r) {
+  for (std::size_t r = begin; r < rows.size(); ++r, ++block.lines) {
     if (mt::startsWith(rows[r].front(), "END_DATA") && !mt::startsWith(rows[r].front(), "END_DATA_FORMAT")) {
       block.ended = true;
       break;
     }
-    ++block.lines;
+    if (rows[r].front().empty()) continue;
+    block.filled.push_back(r - begin);
     if (labOfRow(rows[r])) ++block.readings;
-    // Blank lines after the readings are no part of a cut block.
-    if (!rows[r].front().empty()) block.filled = block.lines;
   }
+  // Blank lines after the readings are no part of a cut block.
+  if (!block.ended) block.lines = block.filled.empty() ? 0 : block.filled.back() + 1;
   return block;
 }
 
-std::string ArgyllCIELab::shortBlockReason(std::int64_t count, const DataBlock& block) {
-  return readeraveraging::shortBlockText(count, block.ended ? block.lines : block.filled, block.readings, block.ended);
+bool ArgyllCIELab::placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const {
+  if (!hasLumValues()) return false;
+  std::vector<int> devices;
+  for (const auto at : block.filled) {
+    const auto& row = rawStringMeasurement2DArray[begin + at];
+    const auto device = deviceOfRow(row);
+    if (!device) return false;
+    devices.push_back(*device);
+  }
+  return readeraveraging::devicesPlaceTheirSteps(devices);
+}
+
+readeraveraging::DeviceColumn ArgyllCIELab::deviceColumn() const {
+  return {lumIsBlackInk ? std::string(mt::blackInkColumn) : "RGB_R", lumIsBlackInk, false};
 }
 
 std::vector<std::vector<std::string>> ArgyllCIELab::getAllDataValues() const {
-  const auto& lines = *rawData;
-  const auto end = beginData + static_cast<std::size_t>(totalSamples);
-  return addMeasurmentData(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(beginData),
-                                                    lines.begin() + static_cast<std::ptrdiff_t>(end)));
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(dataRowLines.size());
+  for (const auto line : dataRowLines) rows.push_back(rawStringMeasurement2DArray[line - 1]);
+  return rows;
 }
 
 std::variant<CIELab, UnreadRow> ArgyllCIELab::readRow(const std::vector<std::string>& row) const {
@@ -162,7 +176,7 @@ std::vector<UnreadRow> ArgyllCIELab::findUnreadRows() const {
     auto reading = readRow(dataSets[i]);
     auto* unread = std::get_if<UnreadRow>(&reading);
     if (!unread) continue;
-    unread->line = beginData + i + 1;
+    unread->line = dataRowLines[i];
     unread->patch = readeraveraging::patchOfRow(dataSets[i], idIndex, nameIndex);
     rows.push_back(std::move(*unread));
   }
@@ -171,11 +185,9 @@ std::vector<UnreadRow> ArgyllCIELab::findUnreadRows() const {
 
 std::vector<CIELab> ArgyllCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
   std::vector<CIELab> values;
-  if (totalSamples < 1) return values;
-  for (std::int64_t i = 0; i < totalSamples; ++i) {
-    const auto r = beginData + static_cast<std::size_t>(i);
-    if (r >= rows.size()) break;
-    if (auto lab = labOfRow(rows[r])) values.push_back(*lab);
+  for (const auto line : dataRowLines) {
+    if (line - 1 >= rows.size()) break;
+    if (auto lab = labOfRow(rows[line - 1])) values.push_back(*lab);
   }
   platform::traceLine(describe(values));
   return values;
@@ -213,7 +225,9 @@ void ArgyllCIELab::processMeasurements() {
   rawStringMeasurement2DArray = addMeasurmentData(*rawData);
   labLIndex = findLabLStartIndex();
   if (labLIndex == -1) {
-    showMeasurementDataAlertBox();
+    // Said for the caller to tell: the alert hook could only call the format wrong.
+    unreadableReason = formatColumns ? readeraveraging::noLabFieldReason(*formatColumns)
+                                     : "has no BEGIN_DATA_FORMAT line followed by its column names";
     return;
   }
   // Without a count, a data block or with a count the block cannot hold, the
@@ -229,24 +243,32 @@ void ArgyllCIELab::processMeasurements() {
     return;
   }
   const auto block = dataBlockLines(*begin);
-  if (static_cast<std::uint64_t>(*count) > block.lines) {
-    unreadableReason = shortBlockReason(*count, block);
+  if (!block.ended && static_cast<std::uint64_t>(*count) > block.lines) {
+    unreadableReason = readeraveraging::shortBlockText(*count, block.lines, block.readings, false);
     return;
   }
-  if (const auto counted = static_cast<std::size_t>(*count); block.ended && block.filled > counted)
-    readingNote = readeraveraging::linesPastCountNote(*count, block.filled - counted);
+  auto taken = readeraveraging::rowsForCount(block, *count, placedByDevice(block, *begin), deviceColumn().name);
+  if (taken.refusal) {
+    unreadableReason = std::move(taken.refusal);
+    return;
+  }
+  readingNote = std::move(taken.note);
   totalSamples = *count;
   beginData = *begin;
+  for (const auto row : taken.rows) dataRowLines.push_back(beginData + row + 1);
   dataSets = getAllDataValues();
   measuredLab = getAllLab(rawStringMeasurement2DArray);
   systemLog().debug("All Measured CIELab: " + describe(measuredLab));
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
   unreadRows = findUnreadRows();
-  const auto skipped = readeraveraging::skippedRows(*this, beginData, dataSets, nameIndex,
+  const auto skipped = readeraveraging::skippedRows(*this, dataSets, nameIndex,
                                                     [this](const auto& row) { return deviceOfRow(row); });
 
-  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) return;
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) {
+    if (hasLumValues()) readeraveraging::tellStepsOffTheirDevices(*this, deviceColumn());
+    return;
+  }
   if (usage == MeasurementDataUsage::SorvaneDN86x3)
     SorvaneDNTargetGrouping::apply(*this);
   else

@@ -2,6 +2,7 @@
 #include "shared/measurement/CalibrationTargetDecoding.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
+#include "shared/measurement/ReaderAveraging.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,11 +16,14 @@ namespace shared {
 // two after it, RGB_R or else GRAY_K (as 100 - K) as device value, SAMPLE_NAME or SAMPLE_LOC as patch
 // name) and a data block of NUMBER_OF_SETS lines after BEGIN_DATA. Columns are
 // split at runs of spaces and tabs. The only reader that complains through
-// showMeasurementDataAlertBox(): for a file without lines or without a LAB_L
-// column; without a readable data block it says why in unreadableReason
-// instead (how it is cut or short), for the caller to tell. Either way it
+// showMeasurementDataAlertBox(), for a file without lines; without a LAB_L
+// column or a readable data block it says why in unreadableReason instead
+// (XYZ only, how the block is cut, short or longer than NUMBER_OF_SETS unless
+// device values place every reading), for the caller to tell. Either way it
 // leaves its lists empty. Rows of the block that give no reading are in
-// unreadRows; lines before END_DATA past the counted block, in readingNote.
+// unreadRows; a block read by device value against its count is told in
+// readingNote; for Correction, device values off their even steps in
+// stepsOffTheirDevices.
 class ArgyllCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   ArgyllCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -38,16 +42,9 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
   bool hasLumValues() const { return lumIndex >= 0; }
 
  private:
-  // The lines from BEGIN_DATA to END_DATA (or the end of the file): how
-  // many, up to the last one that is not blank, and how many give a reading.
-  struct DataBlock {
-    std::size_t lines = 0;
-    std::size_t filled = 0;
-    std::size_t readings = 0;
-    bool ended = false;
-  };
-  DataBlock dataBlockLines(std::size_t begin) const;
-  static std::string shortBlockReason(std::int64_t count, const DataBlock& block);
+  readeraveraging::BlockLines dataBlockLines(std::size_t begin) const;
+  bool placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const;
+  readeraveraging::DeviceColumn deviceColumn() const;
   std::variant<CIELab, UnreadRow> readRow(const std::vector<std::string>& row) const;
   std::optional<CIELab> labOfRow(const std::vector<std::string>& row) const;
   std::vector<UnreadRow> findUnreadRows() const;
@@ -60,6 +57,7 @@ class ArgyllCIELab : public MeasurementData, public MeasurementParser, public Ca
   std::vector<std::vector<std::string>> getAllDataValues() const;
   std::size_t beginData = 0;
   int idIndex = -1;
+  std::optional<std::vector<std::string>> formatColumns;
 };
 
 }  // namespace shared

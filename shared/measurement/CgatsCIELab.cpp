@@ -111,11 +111,47 @@ std::int64_t CgatsCIELab::findNumOfSamples() const {
   return 0;
 }
 
+readeraveraging::BlockLines CgatsCIELab::blockLines(std::size_t begin) const {
+  readeraveraging::BlockLines block;
+  const auto& lines = linesOf(rawData);
+  for (std::size_t i = begin; i < lines.size(); ++i, ++block.lines) {
+    if (mt::startsWith(mt::trimSpacesAndTabs(lines[i]), "END_DATA")) {
+      block.ended = true;
+      break;
+    }
+    if (mt::trimWhitespaceAndNewlines(lines[i]).empty()) continue;
+    block.filled.push_back(i - begin);
+    if (lab(mt::splitAt(lines[i], '\t'))) ++block.readings;
+  }
+  // Without END_DATA, blank lines after the readings are no part of the block.
+  if (!block.ended) block.lines = block.filled.empty() ? 0 : block.filled.back() + 1;
+  return block;
+}
+
+bool CgatsCIELab::placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const {
+  if (!hasLumValues()) return false;
+  const auto& lines = linesOf(rawData);
+  std::vector<int> devices;
+  for (const auto at : block.filled) {
+    const auto row = mt::splitAt(lines[begin + at], '\t');
+    const auto device = deviceOfRow(row);
+    if (!device) return false;
+    devices.push_back(*device);
+  }
+  return readeraveraging::devicesPlaceTheirSteps(devices);
+}
+
+readeraveraging::DeviceColumn CgatsCIELab::deviceColumn() const {
+  if (lumIndex < 0 || static_cast<std::size_t>(lumIndex) >= dataFormatTokens.size()) return {};
+  return {std::string(mt::trimWhitespaceAndNewlines(dataFormatTokens[static_cast<std::size_t>(lumIndex)])),
+          lumIsBlackInk, lumIndex == nameIndex};
+}
+
 std::vector<std::vector<std::string>> CgatsCIELab::getAllDataValues() const {
   std::vector<std::vector<std::string>> rows;
   const auto& lines = linesOf(rawData);
-  for (std::size_t i = findBeginData(); i < lines.size() && static_cast<std::int64_t>(rows.size()) < totalSamples; ++i)
-    rows.push_back(mt::splitAt(lines[i], '\t'));
+  rows.reserve(dataRowLines.size());
+  for (const auto line : dataRowLines) rows.push_back(mt::splitAt(lines[line - 1], '\t'));
   return rows;
 }
 
@@ -154,18 +190,14 @@ std::optional<CIELab> CgatsCIELab::lab(const std::vector<std::string>& row) cons
 
 std::vector<UnreadRow> CgatsCIELab::findUnreadRows() const {
   std::vector<UnreadRow> rows;
-  const std::size_t begin = findBeginData();
   const int idIndex = indexOf(dataFormatTokens, "SAMPLE_ID");
   for (std::size_t i = 0; i < dataSets.size(); ++i) {
     const auto& row = dataSets[i];
-    // A count past the data reads on to the end of the file; what follows
-    // END_DATA is no row of it. Blank lines are rows without a reading.
-    if (mt::startsWith(mt::trimSpacesAndTabs(row.front()), "END_DATA")) break;
-    if (row.size() == 1 && mt::trimWhitespaceAndNewlines(row.front()).empty()) continue;
     auto reading = readRow(row);
     auto* unread = std::get_if<UnreadRow>(&reading);
     if (!unread) continue;
-    unread->line = begin + i + 1;
+    if (mt::trimWhitespaceAndNewlines(linesOf(rawData)[dataRowLines[i] - 1]).empty()) unread->columns = 0;
+    unread->line = dataRowLines[i];
     unread->patch = readeraveraging::patchOfRow(row, idIndex, nameIndex);
     rows.push_back(std::move(*unread));
   }
@@ -185,14 +217,17 @@ std::string CgatsCIELab::unusableFieldListReason() const {
       return "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated "
              "data block is read";
   }
+  std::vector<std::string> names;
+  for (const auto& token : dataFormatTokens) names.emplace_back(mt::trimWhitespaceAndNewlines(token));
+  if (std::find(names.begin(), names.end(), "XYZ_Y") != names.end()) return readeraveraging::noLabFieldReason(names);
   return "has a field list that names neither LAB_L nor a density field";
 }
 
 std::vector<CIELab> CgatsCIELab::getAllLab(const std::vector<std::vector<std::string>>& rows) {
   std::vector<CIELab> values;
-  std::int64_t taken = 0;
-  for (std::size_t i = findBeginData(); i < rows.size() && taken < totalSamples; ++i, ++taken)
-    if (auto reading = lab(rows[i])) values.push_back(*reading);
+  for (const auto line : dataRowLines)
+    if (line - 1 < rows.size())
+      if (auto reading = lab(rows[line - 1])) values.push_back(*reading);
   return values;
 }
 
@@ -214,45 +249,40 @@ std::vector<DeviceLabSample> CgatsCIELab::buildDeviceLabSamples() const {
   return samples;
 }
 
-std::size_t CgatsCIELab::tellBlockAgainstCount() {
-  // The block as the count takes it: up to END_DATA, else to the end of the
-  // file, whose blank lines at the end are no part of it.
-  std::size_t lines = 0, filled = 0, readings = 0;
-  bool ended = false;
-  for (const auto& row : dataSets) {
-    if (mt::startsWith(mt::trimSpacesAndTabs(row.front()), "END_DATA")) {
-      ended = true;
-      break;
+std::size_t CgatsCIELab::takeRowsOfBlock() {
+  const std::size_t begin = findBeginData();
+  const auto block = blockLines(begin);
+  std::vector<std::size_t> rows;
+  std::size_t missing = 0;
+  if (!block.ended && totalSamples > 0 && static_cast<std::uint64_t>(totalSamples) > block.lines) {
+    // Cut inside the block: the patches after its last line are missing,
+    // and each keeps its place. So many that they would outweigh the file,
+    // no step could be told from what it holds.
+    const auto count = static_cast<std::uint64_t>(totalSamples);
+    const auto lacking = count - block.lines;
+    const auto text = readeraveraging::shortBlockText(totalSamples, block.lines, block.readings, false) + "; " +
+                      (lacking == 1 ? "patch " + std::to_string(count) + " is missing"
+                                    : "patches " + std::to_string(block.lines + 1) + " to " + std::to_string(count) +
+                                          " are missing");
+    if (lacking > 64 * std::max<std::uint64_t>(block.readings, 1)) {
+      unreadableReason = text;
+      return 0;
     }
-    ++lines;
-    if (lab(row)) ++readings;
-    if (!(row.size() == 1 && mt::trimWhitespaceAndNewlines(row.front()).empty())) filled = lines;
-  }
-  if (totalSamples < 1) return 0;
-  const auto count = static_cast<std::uint64_t>(totalSamples);
-  if (!ended && dataSets.size() < count) {
-    // Cut inside the block: the patches after its last line are missing.
-    const auto missing = count - filled;
-    readingNote = "The file " + readeraveraging::shortBlockText(totalSamples, filled, readings, false) + "; " +
-                  (missing == 1 ? "patch " + std::to_string(count) + " is missing"
-                                : "patches " + std::to_string(filled + 1) + " to " + std::to_string(count) +
-                                      " are missing");
-    return static_cast<std::size_t>(std::min<std::uint64_t>(missing, std::numeric_limits<std::size_t>::max()));
-  }
-  if (ended || dataSets.size() < count) return 0;
-  // Rows past the count before END_DATA are not read, as the count says.
-  const auto& rawLines = linesOf(rawData);
-  std::size_t extra = 0, passed = 0;
-  for (std::size_t i = findBeginData() + dataSets.size(); i < rawLines.size(); ++i) {
-    const auto line = mt::trimSpacesAndTabs(rawLines[i]);
-    if (mt::startsWith(line, "END_DATA")) {
-      if (extra > 0) readingNote = readeraveraging::linesPastCountNote(totalSamples, extra);
-      break;
+    readingNote = "The file " + text;
+    missing = static_cast<std::size_t>(lacking);
+    for (std::size_t line = 0; line < block.lines; ++line) rows.push_back(line);
+  } else {
+    auto taken = readeraveraging::rowsForCount(block, totalSamples, placedByDevice(block, begin), deviceColumn().name);
+    if (taken.refusal) {
+      unreadableReason = std::move(taken.refusal);
+      return 0;
     }
-    ++passed;
-    if (!mt::trimWhitespaceAndNewlines(line).empty()) extra = passed;
+    readingNote = std::move(taken.note);
+    rows = std::move(taken.rows);
   }
-  return 0;
+  dataRowLines.reserve(rows.size());
+  for (const auto row : rows) dataRowLines.push_back(begin + row + 1);
+  return missing;
 }
 
 std::vector<LocatedLabSample> CgatsCIELab::buildLocatedSamples() const {
@@ -269,16 +299,31 @@ void CgatsCIELab::processMeasurements() {
     }
   }
   totalSamples = findNumOfSamples();
+  const auto missing = takeRowsOfBlock();
+  if (unreadableReason) return;
   dataSets = getAllDataValues();
+  // Rows of one field each under a list of several: separated by spaces
+  // (which the application strips from such files), not by tabs. Each row
+  // would be told as too short, and none is.
+  const auto needed = labLIndex >= 0 ? labLIndex + 3 : densityIndex + 1;
+  if (needed > 1 && !dataSets.empty() &&
+      std::all_of(dataSets.begin(), dataSets.end(), [](const auto& row) { return row.size() == 1; })) {
+    unreadableReason = "has its data rows separated by spaces, not tabs, under a tab-separated field list; only a "
+                       "tab-separated data block is read";
+    dataSets.clear();
+    return;
+  }
   measuredLab = getAllLab(rawStringMeasurement2DArray);
   if (hasLumValues()) deviceSamples = buildDeviceLabSamples();
   allLocatedSamples = buildLocatedSamples();
   unreadRows = findUnreadRows();
-  const auto missing = tellBlockAgainstCount();
-  const auto skipped = readeraveraging::skippedRows(*this, findBeginData(), dataSets, nameIndex,
+  const auto skipped = readeraveraging::skippedRows(*this, dataSets, nameIndex,
                                                     [this](const auto& row) { return deviceOfRow(row); }, missing);
 
-  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) return;
+  if (readeraveraging::averageWithNamesOrDevices(*this, hasLumValues(), skipped)) {
+    if (hasLumValues()) readeraveraging::tellStepsOffTheirDevices(*this, deviceColumn());
+    return;
+  }
   switch (usage) {
     case MeasurementDataUsage::Partitioning:
     case MeasurementDataUsage::TransmissiveCorrection:

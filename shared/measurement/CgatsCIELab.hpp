@@ -2,6 +2,7 @@
 #include "shared/measurement/CalibrationTargetDecoding.hpp"
 #include "shared/measurement/MeasurementData.hpp"
 #include "shared/measurement/MeasurementParser.hpp"
+#include "shared/measurement/ReaderAveraging.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,9 +17,12 @@ namespace shared {
 // or, without LAB_L, from one of sixteen density fields. Device values come
 // from RGB_R, GRAY, GRAY_K (as 100 - K) or percentage patch names; patch names from SAMPLE_NAME or
 // SAMPLE_LOC. Reports nothing: a file it cannot use leaves the lists empty
-// and says why in unreadableReason; rows that give no reading are in
-// unreadRows; a block cut before its NUMBER_OF_SETS, or rows past it before
-// END_DATA (not read), are told in readingNote.
+// and says why in unreadableReason (a NUMBER_OF_SETS that disagrees with the
+// rows, unless device values place every reading; rows separated by spaces);
+// rows that give no reading are in unreadRows; a block cut before its
+// NUMBER_OF_SETS, or read by device value against its count, is told in
+// readingNote; for Correction, device values off their even steps in
+// stepsOffTheirDevices.
 class CgatsCIELab : public MeasurementData, public MeasurementParser, public CalibrationTargetDecoding {
  public:
   CgatsCIELab(std::vector<std::string> openedFileContents, MeasurementDataUsage dataUsage);
@@ -45,9 +49,13 @@ class CgatsCIELab : public MeasurementData, public MeasurementParser, public Cal
   int findDensityIndex() const;
   std::optional<int> deviceOfRow(const std::vector<std::string>& row) const;
   std::vector<DeviceLabSample> buildDeviceLabSamples() const;
-  // Sets readingNote for a block cut before its count or followed by rows
-  // past it; returns how many counted patches the cut file lacks.
-  std::size_t tellBlockAgainstCount();
+  // The lines of the data block that are its rows (dataRowLines), with a
+  // readingNote or an unreadableReason where they disagree with
+  // NUMBER_OF_SETS; returns how many counted patches a cut file lacks.
+  std::size_t takeRowsOfBlock();
+  readeraveraging::BlockLines blockLines(std::size_t begin) const;
+  bool placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const;
+  readeraveraging::DeviceColumn deviceColumn() const;
   std::vector<LocatedLabSample> buildLocatedSamples() const;
   std::size_t findBeginData() const;
   std::int64_t findNumOfSamples() const;

@@ -45,12 +45,21 @@ class MeasurementData {
   // on a file that was read. The reason follows the file's name ("is cut
   // short: ..."); the note is a sentence of its own.
   std::vector<UnreadRow> unreadRows;
+  // The file line (counted from 1) of each data row the .ti3 and CGATS
+  // readers took, by its place in the block (a LocatedLabSample's readIndex).
+  std::vector<std::size_t> dataRowLines;
   std::optional<std::string> unreadableReason;
   std::optional<std::string> readingNote;
   // Raised when a row left out, or a patch missing from a cut file, was the
   // only reading of its step: the steps read would stand at other steps'
   // places. The rows concerned have stepLost set.
   bool stepsLost = false;
+  // Correction with device values: why steps spaced evenly would stand at
+  // other device values than their readings' (a value without a reading, or
+  // values that do not step evenly), following the file's name. The
+  // application, which spaces them so, refuses the file; the tool joins
+  // readings to its chart by patch and does not.
+  std::optional<std::string> stepsOffTheirDevices;
 
   // Regroups the pending readings by the device value their patch name maps
   // to, clears requiresReferenceSelection and returns the new averages.

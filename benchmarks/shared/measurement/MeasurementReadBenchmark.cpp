@@ -90,4 +90,19 @@ void BM_CgatsReadWithReplicateGrouping(benchmark::State& state) {
 }
 BENCHMARK(BM_CgatsReadWithReplicateGrouping)->Arg(2)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// 100 readings of a CGATS block cut before its END_DATA, whose NUMBER_OF_SETS
+// claims the argument: a claim of billions costs what a claim of 101 does.
+void BM_CgatsCutBlockByClaimedCount(benchmark::State& state) {
+  std::string text = "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" +
+                     std::to_string(state.range(0)) + "\nBEGIN_DATA\n";
+  for (int i = 0; i < 100; ++i) text += std::to_string(i + 1) + "\t" + std::to_string(95 - 0.8 * i) + "\t0\t0\n";
+  for (auto _ : state) {
+    shared::CgatsCIELab reader(platform::splitLines(platform::decodeTextFile(platform::asBytes(text))),
+                               shared::MeasurementDataUsage::Correction);
+    reader.processMeasurements();
+    benchmark::DoNotOptimize(reader.unreadableReason);
+  }
+}
+BENCHMARK(BM_CgatsCutBlockByClaimedCount)->Arg(101)->Arg(10000000)->Arg(4000000000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

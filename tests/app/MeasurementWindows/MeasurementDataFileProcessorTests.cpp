@@ -3,13 +3,20 @@
 #include "VelinorApp/MeasurementWindows/MeasurementDataFileProcessor.hpp"
 #include "VelinorApp/MeasurementWindows/MeasurementFileLoading.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/core/Numbers.hpp"
 #include "shared/measurement/ArgyllCIELab.hpp"
 #include "shared/measurement/CgatsCIELab.hpp"
 #include "shared/measurement/ChartReferenceFile.hpp"
 #include "shared/measurement/DataToolCIELabFile.hpp"
 #include "tests/app/MeasurementWindows/MeasurementWindowsTestSupport.hpp"
+#include "tests/support/ChildProcesses.hpp"
+#include "tests/support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 using namespace app;
 using measurementwindows_test::fileOf;
@@ -250,5 +257,89 @@ TEST_F(MeasurementDataFileProcessing, BadInputEndsInAnAlertOrAnEmptyReading) {
     } else {
       EXPECT_EQ(shown.size(), before) << c.what;  // CxF that reads nothing is an empty reading
     }
+  }
+}
+
+namespace {
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in kilobytes.
+long statusKilobytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+  return -1;
+}
+
+}  // namespace
+
+// A process of its own, so that its peak memory is the reading's: opens the
+// file named by VELINOR_TEST_MEASUREMENT as the linearization window does and
+// prints how far its resident memory rose above where it stood, and the alert.
+VELINOR_TEST_CHILD(readMeasurementForItsPeak) {
+  const char* path = std::getenv("VELINOR_TEST_MEASUREMENT");
+  if (!path) return 2;
+  platform::ScriptedPresenter presenter;
+  presenter.answerAlert("OK");
+  const auto file = loadMeasurementFile(path, MeasurementAlerts(&presenter));
+  if (!file) return 3;
+  MeasurementDataFileProcessor processor{MeasurementAlerts(&presenter)};
+  const long before = statusKilobytes("VmRSS");
+  // From here the peak (VmHWM) is this reading's.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  processor.process(*file, MeasurementDataUsage::Correction);
+  std::printf("rose %ld kB\n", statusKilobytes("VmHWM") - before);
+  for (const auto& alert : presenter.alertsShown())
+    std::printf("%s: %s\n", alert.messageText.c_str(), alert.informativeText.c_str());
+  return 0;
+}
+
+// 100 readings whose NUMBER_OF_SETS claims four billion, the block cut or
+// ended: refused with the reader's reason, or read at their device values,
+// at the cost of what the file holds.
+TEST(MeasurementReadingCost, ACountOfBillionsCostsWhatTheFileHolds) {
+  std::string cgatsRows, ti3Rows;
+  for (int i = 0; i < 100; ++i) {
+    const auto L = platform::formatC("%.2f", 95 - 0.8 * i);
+    cgatsRows += std::to_string(i + 1) + "\t" + L + "\t0\t0\n";
+    ti3Rows += std::to_string(i + 1) + " " + std::to_string(i) + " " + L + " 0 0\n";
+  }
+  const std::string cgats = "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n"
+                            "NUMBER_OF_SETS\t4000000000\nBEGIN_DATA\n" + cgatsRows;
+  const std::string ti3 = "CTI3\n\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\n"
+                          "NUMBER_OF_SETS 4000000000\nBEGIN_DATA\n" + ti3Rows;
+  const std::string failed = "Failed to Load Measurement Data: \u201C";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string told;
+  } cases[] = {
+      {"cut.txt", cgats,
+       "cut.txt\u201D is cut short: NUMBER_OF_SETS gives 4000000000 readings, but it ends 100 lines after BEGIN_DATA, "
+       "with no END_DATA, 100 of them readings; patches 101 to 4000000000 are missing."},
+      {"ended.txt", cgats + "END_DATA\n",
+       "ended.txt\u201D is short: NUMBER_OF_SETS gives 4000000000 readings, but its data block holds only 100 lines "
+       "before END_DATA, 100 of them readings."},
+      {"cut.ti3", ti3,
+       "cut.ti3\u201D is cut short: NUMBER_OF_SETS gives 4000000000 readings, but it ends 100 lines after BEGIN_DATA, "
+       "with no END_DATA, 100 of them readings."},
+      // Its RGB_R values place every reading: read, and the count told.
+      {"ended.ti3", ti3 + "END_DATA\n",
+       "Some Measurement Rows Were Not Read: \u201Cended.ti3\u201D was loaded without some lines:\n\nNUMBER_OF_SETS "
+       "gives 4000000000 readings, but the data block holds only 100 rows before END_DATA; each reading was taken at "
+       "its own RGB_R value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = testsupport::temporaryHome() / c.name;
+    std::ofstream(file) << c.text;
+    testsupport::ChildOptions options;
+    options.environment = {{"VELINOR_TEST_MEASUREMENT", file.string()}};
+    const auto run = testsupport::runChild("readMeasurementForItsPeak", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const auto told = c.told.rfind("Some", 0) == 0 ? c.told : failed + c.told;
+    EXPECT_NE(run.output.find(told), std::string::npos) << run.output;
+    const auto rose = run.output.find("rose ");
+    ASSERT_NE(rose, std::string::npos) << run.output;
+    EXPECT_LT(std::strtol(run.output.c_str() + rose + 5, nullptr, 10), 50 * 1024) << run.output;
   }
 }

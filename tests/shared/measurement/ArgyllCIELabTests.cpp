@@ -48,6 +48,10 @@ TEST(ArgyllCIELab, ReadsColumnsDevicesAndLocatedSamples) {
     EXPECT_EQ(reader.allLocatedSamples[i].sampleName, "");
   }
   EXPECT_EQ(measurementtest::lightness(reader.averagedMeasurements), (std::vector<double>{95.12, 60, 40}));
+  // Spaced evenly, as the application spaces steps, they would stand at other RGB_R values.
+  EXPECT_EQ(reader.stepsOffTheirDevices, "has no reading at RGB_R 67 and 83, though its other readings step by 16.75 "
+                                         "from RGB_R 33 to 100; its steps are spaced evenly, so the steps after a "
+                                         "missing one would stand at other RGB_R values than their own");
 }
 
 // A chart reader's .ti3 of a gray chart carries the black ink's amount
@@ -170,9 +174,9 @@ TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
       {"a* or b* not a number", ti3(fields, {"1 95.0 0 0", "2 50.1 nan 2.0", "3 5.0 0 x"}), 1,
        {"line 16 (patch 2): a* \"nan\" is not a finite number", "line 17 (patch 3): b* \"x\" is not a finite number"},
        std::nullopt, std::nullopt},
-      {"cut to five columns, and an empty line", ti3("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B",
-                                                     {"1 0 0 0 95 0 0", "2 50 50 50 53.38", "", "3 100 100 100 5 0 0"}),
-       2, {"line 16 (patch 2): 5 columns, but its reading needs 7", "line 17: the line is empty"}, std::nullopt,
+      {"cut to two columns, and an empty line the count counts",
+       ti3(fields, {"1 95 0 0", "2 53.38", "", "3 5 0 0"}, "4"), 2,
+       {"line 16 (patch 2): 2 columns, but its reading needs 4", "line 17: the line is empty"}, std::nullopt,
        std::nullopt},
       {"cut inside a row", cut, 0, {},
        "is cut short: NUMBER_OF_SETS gives 3 readings, but it ends 2 lines after BEGIN_DATA, with no "
@@ -182,8 +186,10 @@ TEST(ArgyllCIELab, SaysWhichRowsItLeftOutAndHowABlockIsCut) {
        "is short: NUMBER_OF_SETS gives 240 readings, but its data block holds only 3 lines before END_DATA, 3 of them "
        "readings",
        std::nullopt},
-      {"fewer sets than rows", ti3(fields, whole, "2"), 2, {}, std::nullopt,
-       "NUMBER_OF_SETS gives 2 readings, but 1 more line follows them before END_DATA; it was not read"},
+      {"fewer sets than rows", ti3(fields, whole, "2"), 0, {},
+       "gives NUMBER_OF_SETS 2, but its data block holds 3 rows before END_DATA: the header's count is smaller than "
+       "the rows, so which of them are the sheet's readings cannot be told",
+       std::nullopt},
       {"no BEGIN_DATA", "CTI3\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nNUMBER_OF_SETS 1\n50 0 0", 0, {},
        "has no BEGIN_DATA line", std::nullopt},
   };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace shared;
 using measurementtest::lines;
 
@@ -81,27 +83,23 @@ TEST(CgatsCIELab, NumberOfSetsTable) {
     std::string line;
     std::int64_t count;
   };
+  std::string rows;
+  for (int i = 0; i < 24; ++i) rows += std::to_string(90 - i) + "\t0\t0\n";
   for (const Case& c : {Case{"NUMBER_OF_SETS\t24", 24}, Case{"NUMBER_OF_SETS 24", 24},
                         Case{"NUMBER_OF_SETS\t\"24\"", 24}, Case{"NUMBER_OF_SETS\t 2 4\r", 24},
                         Case{"NUMBER_OF_SETS", 0}, Case{"NUMBER_OF_SETS\t-3", -3},
-                        Case{"NUMBER_OF_SETS\t99999999999999999999999", 2}}) {
+                        Case{"NUMBER_OF_SETS\t99999999999999999999999", std::numeric_limits<std::int64_t>::max()}}) {
     SCOPED_TRACE(c.line);
-    const auto reader = read("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n" + c.line +
-                             "\nBEGIN_DATA\n50\t0\t0\n40\t0\t0\nEND_DATA");
-    if (c.count != 2) {
-      EXPECT_EQ(reader.totalSamples, c.count);
-    }
-    EXPECT_EQ(reader.measuredLab.size(), static_cast<std::size_t>(std::clamp<std::int64_t>(c.count, 0, 2)));
+    const auto reader =
+        read("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n" + c.line + "\nBEGIN_DATA\n" + rows +
+             "END_DATA");
+    EXPECT_EQ(reader.totalSamples, c.count);
+    // A count below 1 gives no rows; one past the rows is refused.
+    EXPECT_EQ(reader.measuredLab.size(), c.count == 24 ? 24u : 0u);
+    EXPECT_EQ(reader.unreadableReason.has_value(), c.count > 24);
   }
   // No NUMBER_OF_SETS line: no rows.
   EXPECT_TRUE(read("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L\tLAB_A\tLAB_B\nBEGIN_DATA\n50\t0\t0").measuredLab.empty());
-}
-
-TEST(CgatsCIELab, CountPastEndDataReadsOnToTheEndOfTheFile) {
-  const auto reader = read(cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0"}, "9") + "\n40\t1\t1");
-  // END_DATA is one field and gives no reading; the line after it does.
-  EXPECT_EQ(reader.measuredLab, (std::vector<CIELab>{{50, 0, 0}, {40, 1, 1}}));
-  EXPECT_EQ(reader.allLocatedSamples.back().readIndex, 2);
 }
 
 TEST(CgatsCIELab, DeviceValuesFromRgbGrayOrPercentNames) {
@@ -206,11 +204,14 @@ TEST(CgatsCIELab, SaysWhichRowsItLeftOutAndWhyAFieldListIsUnusable) {
       {"density by its field's name", cgats("SAMPLE_ID\tD_VIS", {"1\tdark", "2\t0.3"}),
        {"line 9 (patch 1): D_VIS \"dark\" is not a finite number"}, std::nullopt},
       {"blank lines and what follows END_DATA are no rows",
-       cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0", ""}, "9") + "\n40\t1\t1", {}, std::nullopt},
+       cgats("LAB_L\tLAB_A\tLAB_B", {"50\t0\t0", "", "45\t0\t0"}, "2") + "\n40\t1\t1", {}, std::nullopt},
       {"space-separated field list", cgats("SAMPLE_ID LAB_L LAB_A LAB_B", {"1\t50\t1\t2"}), {},
        "has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a tab-separated data block "
        "is read"},
-      {"no Lab or density field", cgats("XYZ_X\tXYZ_Y\tXYZ_Z", {"1\t2\t3"}), {},
+      {"XYZ only", cgats("XYZ_X\tXYZ_Y\tXYZ_Z", {"1\t2\t3"}), {},
+       "holds XYZ readings, not L*a*b*: its fields are XYZ_X XYZ_Y XYZ_Z, with no LAB_L. Only L*a*b* readings are "
+       "read; save them as L*a*b* and read that file"},
+      {"no Lab or density field", cgats("SAMPLE_ID\tRGB_R", {"1\t2"}), {},
        "has a field list that names neither LAB_L nor a density field"},
       {"no field list", "CGATS.17\nBEGIN_DATA_FORMAT", {}, "has no field list after a BEGIN_DATA_FORMAT line"},
   };
@@ -263,9 +264,8 @@ TEST(CgatsCIELab, TellsTheBlockAgainstItsCountAndMovesNoStep) {
     firstPassFrom18.push_back(L(step) + (step >= 18 ? 0.2 : 0));
   }
   const std::vector<Case> cases{
-      {"rows past NUMBER_OF_SETS", cgats(grayFields, rows(true, 1), "18"), 18,
-       "NUMBER_OF_SETS gives 18 readings, but 3 more lines follow them before END_DATA; they were not read", false,
-       {}},
+      // Each row is read at its GRAY value, whatever the count says.
+      {"rows past NUMBER_OF_SETS", cgats(grayFields, rows(true, 1), "18"), 21, std::nullopt, false, wedge},
       {"cut inside row 15 of 21", cutInside(cgats(grayFields, rows(true, 1)), "15\t70\t3"), 14,
        "The file is cut short: NUMBER_OF_SETS gives 21 readings, but it ends 15 lines after BEGIN_DATA, with no "
        "END_DATA, 14 of them readings; patches 16 to 21 are missing",

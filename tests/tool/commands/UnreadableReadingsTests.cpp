@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace tool {
 namespace {
@@ -70,11 +74,47 @@ class UnreadableReadings : public ::testing::Test {
     for (const auto& line : data) text += line + "\n";
     return text + "END_DATA\n";
   }
-  static std::string cgats(const std::string& fields, const std::vector<std::string>& data) {
+  static std::string cgats(const std::string& fields, const std::vector<std::string>& data,
+                           std::optional<std::size_t> sets = std::nullopt, bool ended = true) {
     std::string text = "CGATS.17\nNUMBER_OF_FIELDS\t4\nBEGIN_DATA_FORMAT\n" + fields +
-                       "\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" + std::to_string(data.size()) + "\nBEGIN_DATA\n";
+                       "\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" + std::to_string(sets.value_or(data.size())) +
+                       "\nBEGIN_DATA\n";
     for (const auto& line : data) text += line + "\n";
-    return text + "END_DATA\n";
+    return ended ? text + "END_DATA\n" : text;
+  }
+  struct MeasuredRun {
+    int exitStatus;
+    std::string standardError;
+    long peakKilobytes;
+  };
+  // The tool run as tool() runs it, with the peak of its resident memory.
+  MeasuredRun measured(std::vector<std::string> words) {
+    words.insert(words.begin(), SORVANE_LR_PATH);
+    words.insert(words.end(), {"--ledger", ledger});
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int error[2];
+    EXPECT_EQ(::pipe(error), 0);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(null, 1);
+      ::dup2(error[1], 2);
+      ::close(error[0]);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(null);
+    ::close(error[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(error[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(error[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text, usage.ru_maxrss};
   }
   std::string write(const std::string& name, const std::string& text) {
     const auto path = home / name;
@@ -161,7 +201,7 @@ TEST_F(UnreadableReadings, AreRefusedWithTheirFileAndRowsAndRecordNothing) {
   // Argyll's own default is XYZ.
   cases.push_back({"measure", "1", "xyz.ti3", ti3(rows(chart, " "), patches, "SAMPLE_ID XYZ_X XYZ_Y XYZ_Z"),
                    "xyz.ti3 holds XYZ readings, not L*a*b*: its fields are SAMPLE_ID XYZ_X XYZ_Y XYZ_Z, with no "
-                   "LAB_L. Only L*a*b* readings are read; save them as L*a*b* and read that file."});
+                   "LAB_L. Only L*a*b* readings are read; save them as L*a*b* and read that file"});
   cases.push_back({"measure", "1", "spaces.cgats", cgats("SAMPLE_ID LAB_L LAB_A LAB_B", rows(chart, "\t")),
                    "spaces.cgats has its field list after BEGIN_DATA_FORMAT separated by spaces, not tabs; only a "
                    "tab-separated data block is read"});
@@ -194,6 +234,114 @@ TEST_F(UnreadableReadings, AreRefusedWithTheirFileAndRowsAndRecordNothing) {
   const auto brightPaper = tool({"measure", "1", write("bright.ti3", ti3(bright, patches)), "--out", home.string()});
   EXPECT_EQ(brightPaper.exitStatus, 0) << brightPaper.standardError;
   EXPECT_EQ(presets(), 2);
+}
+
+// NUMBER_OF_SETS that disagrees with the rows, and sheets that the reading
+// blames wrongly: each is refused saying what is wrong with the file, and
+// the ledger stays as it was; a count that only device values contradict
+// is read at those values. A count far past what the file holds costs what
+// the file holds, not what it claims.
+TEST_F(UnreadableReadings, CountsSheetsAndPatchNumbersAreBlamedTruly) {
+  const auto condition = tool({"condition", "--name", "Cyan", "--process", "cyanotype"});
+  ASSERT_EQ(condition.exitStatus, 0) << condition.standardError;
+  const auto code = condition.standardOutput.substr(10, 8);
+  ASSERT_EQ(tool({"chart", code, "--out", (home / "chart").string()}).exitStatus, 0);
+  const auto chart = StepWedgeChart::calibration("Cyan");
+  const std::size_t patches = chart.patches.size();
+  const std::string lastLine = std::to_string(10 + patches - 1);
+  const auto smaller = [&](const std::string& name) {
+    return name + " gives NUMBER_OF_SETS " + std::to_string(patches - 19) + ", but its data block holds " +
+           std::to_string(patches) + " rows before END_DATA: the header's count is smaller than the rows, so which "
+           "of them are the sheet's readings cannot be told";
+  };
+  // The sheet as a negative process prints it: paper step dark, full ink light.
+  std::vector<std::string> backwards;
+  for (const auto& p : chart.patches)
+    backwards.push_back(std::to_string(p.id + 1) + " " +
+                        platform::formatC("%.4f", 98 - 95 * std::pow(p.dv8 / 255.0, 1.6)) + " 0 0");
+  // Patches listed last to first, numbered; patch 12's row says 13.
+  auto reversed = rows(chart, " ");
+  std::reverse(reversed.begin(), reversed.end());
+  const auto twelve = patches - 12;
+  reversed[twelve].replace(0, 2, "13");
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"smaller.cgats", cgats("SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B", rows(chart, "\t"), patches - 19),
+       smaller("smaller.cgats")},
+      {"smaller.ti3", ti3(rows(chart, " "), patches - 19), smaller("smaller.ti3")},
+      {"backwards.ti3", ti3(backwards, patches),
+       "the sheet runs backwards: its paper step reads L* 3.0 and its full-ink step L* 98.0, as a print made through "
+       "a negative does, but condition " + code + " was recorded as a positive process. Nothing was recorded. For a "
+       "negative process, record a condition of its own with `sorvane-lr condition --name <name> --negative` and a "
+       "setting that tells it apart from this one, such as --film, and print and measure its chart."},
+      {"repeated.ti3", ti3(reversed, patches),
+       "The file numbers its patches, but patch 13 stands twice, on lines " + std::to_string(10 + twelve - 1) +
+           " and " + std::to_string(10 + twelve) + ", so its readings could not be joined by number and were taken "
+           "in the chart's patch order. Nothing was recorded."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = dump();
+    const auto result = tool({"measure", "1", write(c.name, c.text), "--out", home.string()});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardOutput;
+    EXPECT_NE(result.standardError.find(c.error), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find("only part of the sheet"), std::string::npos) << result.standardError;
+    EXPECT_EQ(dump(), before);
+  }
+  // The same count under device values that place every reading: read whole.
+  const auto placed = tool({"measure", "1",
+                            write("placed.ti3", ti3(deviceRows(chart), patches - 19,
+                                                    "SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B")),
+                            "--out", home.string()});
+  EXPECT_EQ(placed.exitStatus, 0) << placed.standardError;
+  // Every patch's own reading joined, none of them dropped for the count.
+  EXPECT_NE(placed.standardOutput.find("Read 51 tonal values from " + std::to_string(patches) + " patches."),
+            std::string::npos)
+      << placed.standardOutput;
+  EXPECT_EQ(placed.standardOutput.find("already averaged"), std::string::npos) << placed.standardOutput;
+
+  // 100 readings, the block cut or ended, claiming far more.
+  auto hundred = rows(chart, "\t");
+  hundred.resize(100);
+  std::vector<std::string> hundredSpaced;
+  for (auto row : hundred) {
+    std::replace(row.begin(), row.end(), '\t', ' ');
+    hundredSpaced.push_back(row);
+  }
+  const auto cutTi3 = [&](std::size_t sets) {
+    const auto text = ti3(hundredSpaced, sets);
+    return text.substr(0, text.rfind("END_DATA"));
+  };
+  const std::string fields = "SAMPLE_ID\tLAB_L\tLAB_A\tLAB_B";
+  const auto peer = measured({"measure", "1", write("peer.cgats", cgats(fields, hundred, 100, false)), "--out",
+                              home.string()});
+  EXPECT_EQ(peer.exitStatus, 1) << peer.standardError;
+  const std::vector<Case> huge{
+      {"cut-billions.cgats", cgats(fields, hundred, 4000000000u, false),
+       "cut-billions.cgats is cut short: NUMBER_OF_SETS gives 4000000000 readings, but it ends 100 lines after "
+       "BEGIN_DATA, with no END_DATA, 100 of them readings; patches 101 to 4000000000 are missing"},
+      {"cut-millions.cgats", cgats(fields, hundred, 10000000u, false),
+       "cut-millions.cgats is cut short: NUMBER_OF_SETS gives 10000000 readings"},
+      {"billions.cgats", cgats(fields, hundred, 4000000000u),
+       "billions.cgats is short: NUMBER_OF_SETS gives 4000000000 readings, but its data block holds only 100 lines "
+       "before END_DATA, 100 of them readings"},
+      {"cut-billions.ti3", cutTi3(4000000000u),
+       "cut-billions.ti3 is cut short: NUMBER_OF_SETS gives 4000000000 readings, but it ends 100 lines after "
+       "BEGIN_DATA, with no END_DATA, 100 of them readings"},
+  };
+  for (const auto& c : huge) {
+    SCOPED_TRACE(c.name);
+    const auto result = measured({"measure", "1", write(c.name, c.text), "--out", home.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.standardError.find("error: the measurement file could not be read: " + c.error),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_LT(result.peakKilobytes, peer.peakKilobytes + 50 * 1024);
+  }
 }
 
 }  // namespace

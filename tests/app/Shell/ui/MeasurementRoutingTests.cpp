@@ -14,6 +14,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
+#include "tests/support/DamagedWedge.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QAction>
@@ -22,9 +23,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace app {
 namespace {
@@ -256,7 +261,7 @@ TEST_F(MeasurementRoutingTest, ABrokenMeasurementFileGetsOneFailureAlert) {
 // Measurements with values that do not read, opened by File ▸ Open… into
 // the Linearization window: a value that is not a number refuses the file,
 // naming its rows, and the window keeps what it showed; rows the reader may
-// skip (cut short, past the count) are loaded without and told.
+// skip (cut short) are loaded without and told.
 TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
   const auto previous = shared::setMeasurementDataAlertHandler(measurementDataAlertHandler());
   const fs::path folder = testsupport::temporaryHome();
@@ -297,9 +302,6 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
       {"five.ti3", replaced(wedge, "53.5052 -0.104651 -0.327643", "53.5052"), true,
        "Some Measurement Rows Were Not Read",
        {"\u201Cfive.ti3\u201D was loaded without these rows:\n\nline 27 (patch 11): 5 columns, but its reading needs 7\n"}},
-      {"forty.ti3", replaced(wedge, "NUMBER_OF_SETS 42", "NUMBER_OF_SETS 40"), true,
-       "Some Measurement Rows Were Not Read",
-       {"NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read."}},
       // A row cut short that was its step's only reading: reading on
       // without it would draw every later step at another's place.
       {"cut-row.ti3", oneReadingCut, false, "Failed to Load Measurement Data",
@@ -314,8 +316,10 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
        {"line 22 (patch 15): 3 columns, but its reading needs 5\n\nThe file is cut short: NUMBER_OF_SETS gives 21 "
         "readings, but it ends 15 lines after BEGIN_DATA, with no END_DATA, 14 of them readings; patches 16 to 21 "
         "are missing."}},
-      {"forty.txt", cgatsWedge(2, true, 0, 0, false, 40), true, "Some Measurement Rows Were Not Read",
-       {"NUMBER_OF_SETS gives 40 readings, but 2 more lines follow them before END_DATA; they were not read."}},
+      // Without device values, which rows the count leaves out cannot be told.
+      {"forty.txt", cgatsWedge(2, false, 0, 0, false, 40), false, "Failed to Load Measurement Data",
+       {"\u201Cforty.txt\u201D gives NUMBER_OF_SETS 40, but its data block holds 42 rows before END_DATA: the "
+        "header's count is smaller than the rows"}},
       // The reader's reason, where it refuses the whole file.
       {"short.ti3", wedge.substr(0, wedge.find("\n14 35 35") + 9), false, "Failed to Load Measurement Data",
        {"\u201Cshort.ti3\u201D is cut short: NUMBER_OF_SETS gives 42 readings, but it ends 14 lines after "
@@ -378,6 +382,136 @@ TEST_F(MeasurementRoutingTest, RowsThatDoNotReadAreRefusedOrTold) {
     }
     if (std::string(c.name) == "passes.txt") {
       EXPECT_NEAR(L10, 50.0, 1e-9);
+    }
+  }
+  shared::setMeasurementDataAlertHandler(previous);
+  for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
+}
+
+// A 21-step wedge damaged as files get damaged, opened by File \u25B8 Open\u2026,
+// by Window \u25B8 Linearization\u2026 and its Open Measurements button, and as
+// a launch argument: each either loads with every reading at its own step
+// (the table's step and L* as the file gives them, Dmax 1.648), or is refused
+// with the reader's reason in the alert and the window keeps what it showed.
+TEST_F(MeasurementRoutingTest, DamagedWedgesLoadAtTheirStepsOrAreRefusedSayingWhy) {
+  const auto previous = shared::setMeasurementDataAlertHandler(measurementDataAlertHandler());
+  using Wedge = testsupport::DamagedWedge;
+  using F = Wedge::Format;
+  using D = Wedge::Device;
+  const std::string failed = "Failed to Load Measurement Data";
+  struct Case {
+    std::string name;
+    Wedge wedge;
+    bool loaded;
+    std::string title;  // the alert shown, empty for none
+    std::string told;  // {name}: the file's name as the alert quotes it
+  };
+  const std::vector<Case> cases{
+      {"gray-45-left-out.txt", {F::cgats, D::value, {9}}, false, failed,
+       "{name} has no reading at GRAY 45, though its other readings step by 5 from GRAY 0 "
+       "to 100; its steps are spaced evenly, so the steps after a missing one would stand at other GRAY values "
+       "than their own."},
+      {"rgb-45-left-out.ti3", {F::ti3, D::value, {9}}, false, failed,
+       "has no reading at RGB_R 45, though its other readings step by 5 from RGB_R 0 to 100"},
+      {"k-45-left-out.ti3", {F::ti3, D::blackInk, {9}}, false, failed,
+       "has no reading at GRAY_K 55, though its other readings step by 5 from GRAY_K 100 to 0"},
+      {"gray-left-out-count-kept.txt", {F::cgats, D::value, {9}, -1, 21}, false, failed,
+       "is short: NUMBER_OF_SETS gives 21 readings, but its data block holds only 20 lines before END_DATA"},
+      {"blank.txt", {F::cgats, D::value, {}, 8}, true, "", ""},
+      {"blank-plain.txt", {F::cgats, D::none, {}, 8}, true, "", ""},
+      {"blank.ti3", {F::ti3, D::value, {}, 8}, true, "", ""},
+      {"smaller.txt", {F::cgats, D::value, {}, -1, 18}, true, "", ""},
+      {"smaller-k.ti3", {F::ti3, D::blackInk, {}, -1, 18}, true, "", ""},
+      {"smaller-plain.txt", {F::cgats, D::none, {}, -1, 18}, false, failed,
+       "{name} gives NUMBER_OF_SETS 18, but its data block holds 21 rows before END_DATA: the "
+       "header's count is smaller than the rows, so which of them are the sheet's readings cannot be told."},
+      {"larger-k.ti3", {F::ti3, D::blackInk, {}, -1, 25}, true, "Some Measurement Rows Were Not Read",
+       "NUMBER_OF_SETS gives 25 readings, but the data block holds only 21 rows before END_DATA; each reading was "
+       "taken at its own GRAY_K value."},
+      {"larger-plain.txt", {F::cgats, D::none, {}, -1, 25}, false, failed,
+       "{name} is short: NUMBER_OF_SETS gives 25 readings, but its data block holds only 21 "
+       "lines before END_DATA, 21 of them readings."},
+      {"spaces.txt", {F::cgats, D::value, {}, -1, 0, true}, false, failed,
+       "{name} has its data rows separated by spaces, not tabs, under a tab-separated field list; only a "
+       "tab-separated data block is read."},
+      {"xyz.ti3", {F::ti3, D::value, {}, -1, 0, false, true}, false, failed,
+       "{name} holds XYZ readings, not L*a*b*: its fields are SAMPLE_ID RGB_R XYZ_X XYZ_Y XYZ_Z, with no "
+       "LAB_L."},
+  };
+
+  const fs::path folder = testsupport::temporaryHome();
+  auto main = std::make_unique<platform::SceneWindow>(std::make_unique<QWidget>());
+  main->show();
+  QAction* open = TestHarness::menuAction(main->menuBar(), {"File", "Open\u2026"});
+  QAction* linearization = TestHarness::menuAction(main->menuBar(), {"Window", "Linearization\u2026"});
+  ASSERT_TRUE(open && linearization);
+  const auto window = [] { return platform::WindowLauncher::openWindowOf<v3LinearizationViewController>(); };
+  const auto shownName = [&] {
+    auto* w = window();
+    return w ? w->findChild<QLineEdit*>("measurementFileNameTextField")->text().toStdString() : std::string();
+  };
+  const std::map<std::string, std::function<void(const fs::path&)>> roads{
+      {"File \u25B8 Open\u2026",
+       [&](const fs::path& file) {
+         presenter.answerPanel({file});
+         main->activateWindow();
+         QApplication::setActiveWindow(main.get());
+         open->trigger();
+       }},
+      {"Open Measurements\u2026",
+       [&](const fs::path& file) {
+         linearization->trigger();
+         ASSERT_TRUE(TestHarness::waitUntil([&] { return window() != nullptr; }));
+         presenter.answerPanel({file});
+         window()->findChild<QPushButton*>("openMeasurementsButton")->click();
+       }},
+      {"launch argument",
+       [&](const fs::path& file) {
+         QApplication::setActiveWindow(nullptr);
+         AppDelegate::openURLs(launchFiles(QStringList{"velinor", QString::fromStdString(file.string())}));
+       }},
+  };
+  for (const auto& [road, openFile] : roads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(road + ": " + c.name);
+      const auto file = folder / (std::to_string(&c - cases.data()) + "-" + road.substr(0, 4) + "-" + c.name);
+      std::ofstream(file) << c.wedge.text();
+      const auto before = presenter.alertsShown().size();
+      const auto shownBefore = shownName();
+      if (!c.title.empty()) presenter.answerAlert("OK");
+      openFile(file);
+      EXPECT_TRUE(TestHarness::waitUntil([&] {
+        if (auto* w = window(); w && w->model()) w->model()->waitUntilIdle();
+        return presenter.alertsShown().size() > before || shownName() == file.filename().string();
+      }));
+      TestHarness::pump();
+      if (auto* w = window(); w && w->model()) w->model()->waitUntilIdle();
+      TestHarness::pump();
+      const auto alerts = presenter.alertsShown();
+      EXPECT_EQ(alerts.size(), before + (c.title.empty() ? 0 : 1));
+      // An alert shown where none was scripted, or none where one was: the
+      // next case starts from the alerts as they stand.
+      if (alerts.size() != before + (c.title.empty() ? 0 : 1)) continue;
+      if (!c.title.empty()) {
+        auto told = c.told;
+        if (const auto at = told.find("{name}"); at != std::string::npos)
+          told.replace(at, 6, "\u201C" + file.filename().string() + "\u201D");
+        EXPECT_EQ(alerts.back().messageText, c.title);
+        EXPECT_NE(alerts.back().informativeText.find(told), std::string::npos) << alerts.back().informativeText;
+      }
+      auto* w = window();
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(shownName(), c.loaded ? file.filename().string() : shownBefore);
+      if (!c.loaded) continue;
+      auto* table = w->findChild<QTableWidget*>("ogMeasurementTableView");
+      EXPECT_EQ(table->rowCount(), 21);
+      for (int step = 0; step < std::min(table->rowCount(), 21); ++step) {
+        EXPECT_EQ(table->item(step, 0)->text().toStdString(), std::to_string(5 * step));
+        EXPECT_NEAR(platform::parseDouble(table->item(step, 1)->text().toStdString()).value(),
+                    Wedge::lightnessAt(step), 0.006)
+            << "step " << 5 * step;
+      }
+      EXPECT_EQ(w->findChild<QLabel*>("dMaxLabel")->text().toStdString(), "1.648");
     }
   }
   shared::setMeasurementDataAlertHandler(previous);
