@@ -105,8 +105,9 @@ TEST(ReadingsAtTheirSteps, DamagedWedgesLoadWholeOrAreRefusedSayingWhy) {
     EXPECT_EQ(reader->stepsLost, !c.lostRow.empty());
     if (!c.lostRow.empty()) {
       EXPECT_EQ(reader->unreadRows.size(), 1u);
-      if (!reader->unreadRows.empty())
+      if (!reader->unreadRows.empty()) {
         EXPECT_EQ(reader->unreadRows[0].description(), c.lostRow + ": the line is empty");
+      }
     }
     if (!c.loaded) continue;
     EXPECT_TRUE(reader->unreadRows.empty());
