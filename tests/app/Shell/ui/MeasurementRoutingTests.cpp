@@ -147,12 +147,19 @@ TEST_F(MeasurementRoutingTest, OpenInOtherScreenReachesTheWindowsThatExist) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return lastWarningButtons().size() == 2; }));
   EXPECT_EQ(lastWarningButtons(), (std::vector<std::string>{"Cancel", "Load Anyway"}));
 
-  // A six-ink wedge goes on to custom curve creation and fills its rows.
+  // A six-ink wedge goes on to custom curve creation and fills its rows;
+  // grays named by density past those the printer has channels for are told
+  // where they went.
   presenter.answerPanel({inkWedge(folder, 6)});
   presenter.answerAlert("Open in Custom Curve Creation");
+  presenter.answerAlert("OK");
   linearization->findChild<QPushButton*>("openMeasurementsButton")->click();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return curves->session().channelCount() == 6; }));
   EXPECT_EQ(lastWarningButtons(), (std::vector<std::string>{"Open in Custom Curve Creation", "Cancel", "Load Anyway"}));
+  ASSERT_TRUE(TestHarness::waitUntil([&] {
+    return !presenter.alertsShown().empty() &&
+           presenter.alertsShown().back().messageText == "Inks Placed in Free Channels";
+  }));
   EXPECT_TRUE(platform::SceneWindow::containing(curves)->isVisible());
   for (const auto& u : presenter.unexpected()) ADD_FAILURE() << u;
 }
