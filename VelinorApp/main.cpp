@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     instance.openOwnFiles(files);
     status = application.exec();
   }
+  app::endApplication(status);
   platform::setDefaultPresenters(nullptr, nullptr);
   platform::MainQueueExecutor::uninstall();
   return status;

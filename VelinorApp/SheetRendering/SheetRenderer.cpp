@@ -18,6 +18,7 @@
 #include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/image/ImageContext.hpp"
 #include "platform/image/ImageError.hpp"
@@ -159,6 +160,7 @@ SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double 
 }
 
 int SheetRaster::removeAbandonedFolders(const fs::path& temporaryFolder) {
+  platform::workPoint("raster sweep");
   int removed = 0;
   std::error_code error;
   for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end; it.increment(error)) {
