@@ -32,6 +32,7 @@
 #include "tests/app/CurveEditors/Screenshots.hpp"
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +43,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -256,6 +258,43 @@ TEST(InstanceChannel, ALaunchWaitsForAQuittingInstanceAndThenRuns) {
   EXPECT_EQ(next.claim({}, [](std::vector<fs::path>) {}), InstanceChannel::Claim::first);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(next.holderIsQuitting());
+}
+
+// A launch whose confirmation is in the instance's socket when the instance
+// begins to quit: the files never reach a window there, so the launch does
+// not end as if they had; it waits for the end and runs with them itself.
+TEST(InstanceChannel, ALaunchConfirmedAsTheInstanceBeginsToQuitRunsWithItsFiles) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  auto first = std::make_unique<InstanceChannel>(socket);
+  std::vector<fs::path> received;
+  ASSERT_EQ(first->claim({}, [&](std::vector<fs::path> files) { received = std::move(files); }),
+            InstanceChannel::Claim::first);
+  std::optional<InstanceChannel::Claim> claimed;
+  std::thread later([&] {
+    InstanceChannel second(socket);
+    claimed = second.claim({"/tmp/e.ti3"}, [](std::vector<fs::path>) {});
+  });
+  // The instance reads the message and answers "1", then reads nothing
+  // more: the "2" waits in its socket.
+  bool confirmationWaits = false;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!confirmationWaits && std::chrono::steady_clock::now() < bound) {
+    const auto sockets = first->findChildren<QLocalSocket*>();
+    char bytes[16];
+    const auto n = sockets.isEmpty() ? -1
+                                     : ::recv(static_cast<int>(sockets.front()->socketDescriptor()), bytes,
+                                              sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+    confirmationWaits = n == 1 && bytes[0] == '2';
+    if (sockets.isEmpty() || (n > 0 && !confirmationWaits)) QCoreApplication::processEvents();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(confirmationWaits);
+  first->quitting();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  first.reset();
+  later.join();
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(claimed, std::optional(InstanceChannel::Claim::first));
 }
 
 class ShellLaunchTest : public ::testing::Test {
