@@ -1,5 +1,6 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
+#include "VelinorApp/Shell/ui/LaunchClaim.hpp"
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
@@ -295,6 +296,39 @@ TEST(InstanceChannel, ALaunchConfirmedAsTheInstanceBeginsToQuitRunsWithItsFiles)
   later.join();
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(claimed, std::optional(InstanceChannel::Claim::first));
+}
+
+// A launch from the desktop has no terminal: its wait for a quitting copy
+// shows in a small window too, gone once the launch runs.
+TEST(InstanceChannel, ALaunchShowsItsWaitForAQuittingCopyInAWindow) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  auto first = std::make_unique<InstanceChannel>(socket);
+  ASSERT_EQ(first->claim({}, [](std::vector<fs::path>) {}), InstanceChannel::Claim::first);
+  first->quitting();
+  std::string shown;
+  QObject scope;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &scope, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "waitNotice" && top->isVisible())
+        if (auto* text = top->findChild<QLabel*>("waitNoticeText")) {
+          shown = top->windowTitle().toStdString() + ": " + text->text().toStdString();
+          TestHarness::saveScreenshot(top, testsupport::temporaryHome() / "launch-wait.png");
+          first.reset();  // the quit has ended
+          poll.stop();
+        }
+  });
+  poll.start(20);
+  // Ends the wait should the window never come.
+  QTimer::singleShot(20000, &scope, [&] { first.reset(); });
+  InstanceChannel second(socket);
+  std::vector<fs::path> opened;
+  EXPECT_EQ(claimAsALaunch(second, {"/tmp/f.ti3"}, [&](std::vector<fs::path> files) { opened = std::move(files); }),
+            InstanceChannel::Claim::first);
+  EXPECT_EQ(shown, "Velinor: Velinor is quitting; this launch starts once it has ended.");
+  TestHarness::pump();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->objectName() == "waitNotice" && top->isVisible());
 }
 
 class ShellLaunchTest : public ::testing::Test {
