@@ -293,6 +293,7 @@ class Timer {
     {
       std::lock_guard lock(mutex_);
       dropped.swap(entries_);
+      changed_.notify_one();
     }
   }
 
@@ -310,8 +311,9 @@ class Timer {
         continue;
       }
       auto first = entries_.begin();
-      if (first->first > Clock::now()) {
-        changed_.wait_until(lock, first->first);
+      if (const Clock::time_point when = first->first; when > Clock::now()) {
+        // A copy: dropAll may take the entry while this waits.
+        changed_.wait_until(lock, when);
         continue;
       }
       Entry entry = std::move(first->second);
