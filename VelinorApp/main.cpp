@@ -2,6 +2,7 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/ApplicationLaunch.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
+#include "VelinorApp/Shell/ui/LaunchClaim.hpp"
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 #include "platform/core/Presenters.hpp"
@@ -33,11 +34,9 @@ int main(int argc, char** argv) {
   // while it waits for its turn ends it as Quit would, nothing handed over.
   const auto files = app::launchFiles(QApplication::arguments());
   app::InstanceChannel instance;
-  const auto signalled = [] { return app::quitSignalPending(); };
-  switch (instance.claim(
-      files, [](std::vector<std::filesystem::path> received) { app::AppDelegate::openURLs(received); },
-      std::chrono::seconds(10), signalled,
-      [] { std::fputs("Velinor is quitting; this launch starts once it has ended.\n", stderr); })) {
+  switch (app::claimAsALaunch(instance, files, [](std::vector<std::filesystem::path> received) {
+    app::AppDelegate::openURLs(received);
+  })) {
     case app::InstanceChannel::Claim::first: break;
     case app::InstanceChannel::Claim::handedOver:
     case app::InstanceChannel::Claim::stopped: return 0;
@@ -65,6 +64,7 @@ int main(int argc, char** argv) {
     instance.openOwnFiles(files);
     status = application.exec();
   }
+  app::endApplication(status);
   platform::setDefaultPresenters(nullptr, nullptr);
   platform::MainQueueExecutor::uninstall();
   return status;

@@ -364,6 +364,8 @@ std::pair<int, int> PrintJobCapture::backfillThumbnails(const std::shared_ptr<sh
   int sheets = 0, images = 0;
   try {
     for (const auto& job : jobs.jobsWithoutSheetThumbnail()) {
+      // A quit waits for this work before main returns; the rest waits for the next launch.
+      if (platform::backgroundWorkEnding()) return {sheets, images};
       if (!job.id || !job.vendorBlob) continue;
       try {
         const auto info = printInfo(job);
@@ -381,6 +383,7 @@ std::pair<int, int> PrintJobCapture::backfillThumbnails(const std::shared_ptr<sh
   }
   try {
     for (const auto& row : jobs.imagesWithoutThumbnail()) {
+      if (platform::backgroundWorkEnding()) return {sheets, images};
       if (!row.id) continue;
       std::error_code error;
       if (!std::filesystem::is_regular_file(row.filePath, error)) continue;

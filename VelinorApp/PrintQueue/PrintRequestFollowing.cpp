@@ -70,6 +70,7 @@ void poll(std::shared_ptr<Follow> follow) {
   platform::DispatchQueue::global(platform::QoS::utility).asyncAfter(follow->following.pollInterval, [follow] {
     // libcups keeps its server per thread and queue threads are shared.
     cupsSetServer(nullptr);
+    platform::workPoint("job follow");
     const auto status = follow->following.jobStatus(follow->requestID);
     if (!status) {
       if (++follow->unanswered < follow->following.unansweredLimit) poll(follow);

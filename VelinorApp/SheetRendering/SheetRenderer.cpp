@@ -18,6 +18,7 @@
 #include "VelinorApp/SheetRendering/SheetMarks.hpp"
 #include "VelinorApp/SheetRendering/SheetOutputLog.hpp"
 #include "VelinorApp/SheetRendering/UnmanagedTarget.hpp"
+#include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/LockedTemporaryFolder.hpp"
 #include "platform/image/ImageContext.hpp"
@@ -133,6 +134,7 @@ SheetRaster SheetRaster::make(int width, int height, PixelFormat format, double 
 }
 
 int SheetRaster::removeAbandonedFolders(const fs::path& temporaryFolder) {
+  platform::workPoint("raster sweep");
   const int removed = platform::LockedTemporaryFolder::removeAbandoned(temporaryFolder, {folderPrefix});
   if (removed > 0)
     sheetOutputLog().info("removed " + std::to_string(removed) + " sheet raster folder(s) left by a render that never ended");

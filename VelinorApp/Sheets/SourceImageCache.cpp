@@ -173,7 +173,9 @@ void SourceImageCache::preload(const std::vector<fs::path>& urls, Completion com
                             completion = std::move(completion)]() mutable {
     auto decoded = std::make_shared<Entries>();
     for (const fs::path& url : wanted) {
-      if (!state->alive) return;
+      // A quit waits for this queue before main returns: stop between files.
+      if (!state->alive || platform::backgroundWorkEnding()) return;
+      platform::workPoint("image decode");
       if (auto entry = decode(url, maxPixelSize)) (*decoded)[url] = std::move(*entry);
     }
     platform::mainQueue().async([state, decoded, urls = std::move(urls), completion = std::move(completion)] {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -52,6 +53,9 @@ int niceValue(QoS qos) {
   return 0;
 }
 
+// Tasks of every pool submitted and not yet finished.
+std::atomic<long> outstandingTasks{0};
+
 // A pool of worker threads for one class. It grows when every worker is busy,
 // so a work item that blocks on another one cannot starve the pool; idle
 // workers leave after a while.
@@ -60,6 +64,7 @@ class WorkerPool {
   explicit WorkerPool(QoS qos) : qos_(qos) {}
 
   void submit(std::function<void()> task) {
+    ++outstandingTasks;
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
     if (static_cast<int>(tasks_.size()) > idle_ && threads_ < maxThreads) {
@@ -99,6 +104,8 @@ class WorkerPool {
       lock.unlock();
       task();
       task = nullptr;
+      // After the task: one it submitted is counted before it is let go.
+      --outstandingTasks;
       lock.lock();
     }
   }
@@ -120,6 +127,8 @@ WorkerPool& pool(QoS qos) {
 }
 
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+std::atomic<bool> ending{false};
 
 }  // namespace
 
@@ -149,6 +158,8 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
   bool closed = false;        // the owning handle is gone; delayed items are dropped
   std::function<void()> mainWake;
 
+  // The work is released while the queue is still held: what it captured
+  // may own this queue, whose destruction must not wait for itself.
   void run(std::function<void()>& work) {
     Holding holding(this);
     try {
@@ -156,6 +167,7 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
     } catch (...) {
       reportEscapedException(label);
     }
+    work = nullptr;
   }
 
   void enqueue(std::function<void()> work) {
@@ -262,13 +274,27 @@ namespace {
 class Timer {
  public:
   void schedule(Clock::time_point when, std::weak_ptr<DispatchQueue::Impl> queue, std::function<void()> work) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (ending) {
+      lock.unlock();
+      return;  // `work` goes here, on the caller's thread
+    }
     if (!started_) {
       started_ = true;
       std::thread([this] { loop(); }).detach();
     }
     entries_.emplace(when, Entry{std::move(queue), std::move(work)});
     changed_.notify_one();
+  }
+
+  // What the dropped items hold is released on the calling thread.
+  void dropAll() {
+    std::multimap<Clock::time_point, Entry> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(entries_);
+      changed_.notify_one();
+    }
   }
 
  private:
@@ -285,14 +311,15 @@ class Timer {
         continue;
       }
       auto first = entries_.begin();
-      if (first->first > Clock::now()) {
-        changed_.wait_until(lock, first->first);
+      if (const Clock::time_point when = first->first; when > Clock::now()) {
+        // A copy: dropAll may take the entry while this waits.
+        changed_.wait_until(lock, when);
         continue;
       }
       Entry entry = std::move(first->second);
       entries_.erase(first);
       lock.unlock();
-      if (auto queue = entry.queue.lock()) {
+      if (auto queue = entry.queue.lock(); queue && !ending) {
         bool closed;
         {
           std::lock_guard queueLock(queue->mutex);
@@ -444,6 +471,46 @@ void setMainQueueExecutor(std::function<void()> wake) {
 }
 
 std::size_t drainMainQueue() { return mainQueueImpl()->drainMain(); }
+
+bool finishBackgroundWork(std::chrono::milliseconds bound) {
+  ending = true;
+  timer().dropAll();
+  const auto deadline = Clock::now() + bound;
+  const bool onMain = onMainThread();
+  for (;;) {
+    const std::size_t ran = onMain ? drainMainQueue() : 0;
+    if (ran == 0 && outstandingTasks == 0) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool backgroundWorkEnding() { return ending; }
+
+namespace {
+
+std::atomic<bool> observed{false};
+std::mutex observerMutex;
+std::shared_ptr<const std::function<void(const std::string&)>> pointObserver;
+
+}  // namespace
+
+void setWorkPointObserver(std::function<void(const std::string& point)> observer) {
+  std::lock_guard lock(observerMutex);
+  pointObserver = observer ? std::make_shared<const std::function<void(const std::string&)>>(std::move(observer))
+                           : nullptr;
+  observed = pointObserver != nullptr;
+}
+
+void workPoint(const std::string& point) {
+  if (!observed) return;
+  std::shared_ptr<const std::function<void(const std::string&)>> observer;
+  {
+    std::lock_guard lock(observerMutex);
+    observer = pointObserver;
+  }
+  if (observer) (*observer)(point);
+}
 
 bool runMainQueueUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

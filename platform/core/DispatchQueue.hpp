@@ -92,6 +92,23 @@ std::size_t drainMainQueue();
 bool runMainQueueUntil(const std::function<bool()>& condition,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The end of the process's background work, called on the main thread at the
+// end of main while everything the work uses still exists. The workers are
+// detached threads: work left running when main returns goes on into statics
+// being destroyed. From the call on, delayed items are dropped (those waiting
+// are destroyed here) and loops that ask backgroundWorkEnding() stop between
+// their steps; it returns true once no worker pool has an item queued or
+// running, running the main queue's items meanwhile so that a worker waiting
+// on the main thread goes on. False when that did not happen within `bound`.
+bool finishBackgroundWork(std::chrono::milliseconds bound);
+bool backgroundWorkEnding();
+
+// Test seam: background work passes named points (an image decode, a header
+// read); a test's observer may hold it there to quit while it is under way.
+// Without an observer a point costs one atomic read.
+void setWorkPointObserver(std::function<void(const std::string& point)> observer);
+void workPoint(const std::string& point);
+
 }  // namespace platform
 
 // Callers of the queues usually need these as well.

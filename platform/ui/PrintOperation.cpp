@@ -1,20 +1,25 @@
 #include "platform/ui/PrintOperation.hpp"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QThread>
 #include <QWidget>
 
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/print/Printers.hpp"
 #include "platform/ui/QtPrintInfo.hpp"
 #include "platform/ui/QtPrintPanelPresenter.hpp"
+#include "platform/ui/WaitNotice.hpp"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -24,6 +29,9 @@ struct Sends {
   std::mutex lock;
   std::condition_variable ended;
   int running = 0;
+  // Job title and printer of each, by a number of its own.
+  std::map<int, std::pair<std::string, std::string>> underWay;
+  int next = 0;
 };
 
 Sends& sends() {
@@ -129,11 +137,14 @@ void PrintOperation::runModal(const std::shared_ptr<PrintOperation>& operation, 
     }
     if (operation->sending) operation->sending(operation->info_);
     waitForSendsWhenQuitting();
+    int number;
     {
       std::lock_guard guard(sends().lock);
       ++sends().running;
+      number = ++sends().next;
+      sends().underWay[number] = {operation->jobTitle_, operation->info_.printerName};
     }
-    sendQueue().async([operation, didRun] {
+    sendQueue().async([operation, didRun, number] {
       // libcups keeps its server per thread: the one of now, not of an earlier send.
       forgetThreadPrintServer();
       const bool success = operation->runWithoutPanels();
@@ -142,6 +153,7 @@ void PrintOperation::runModal(const std::shared_ptr<PrintOperation>& operation, 
       });
       std::lock_guard guard(sends().lock);
       --sends().running;
+      sends().underWay.erase(number);
       sends().ended.notify_all();
     });
   };
@@ -162,7 +174,32 @@ bool PrintOperation::isSending() {
 
 void PrintOperation::waitForSends() {
   std::unique_lock guard(sends().lock);
-  sends().ended.wait(guard, [] { return sends().running == 0; });
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (sends().running == 0 || !application || QThread::currentThread() != application->thread()) {
+    sends().ended.wait(guard, [] { return sends().running == 0; });
+    return;
+  }
+  // With the windows gone nothing else would say why Velinor still runs.
+  const auto told = [] {
+    QString text;
+    for (const auto& [number, send] : sends().underWay)
+      text += QString("Sending \u201c%1\u201d to %2\u2026\n")
+                  .arg(QString::fromStdString(send.first.empty() ? std::string("Untitled") : send.first),
+                       QString::fromStdString(send.second));
+    return text + "Velinor quits once the print server has the sheet.";
+  };
+  guard.unlock();
+  std::optional<WaitNotice> notice;
+  for (;;) {
+    guard.lock();
+    if (sends().running == 0) break;
+    const QString text = told();
+    sends().ended.wait_for(guard, std::chrono::milliseconds(50));
+    guard.unlock();
+    if (!notice) notice.emplace("Velinor Is Quitting", text);
+    else notice->setText(text);
+    WaitNotice::pump();
+  }
 }
 
 std::vector<std::uint8_t> PrintOperation::pdfOfView(PrintView& view) {

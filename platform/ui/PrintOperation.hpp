@@ -72,7 +72,8 @@ class PrintOperation {
 
   // Whether a send from the print panel is under way; waits until none is
   // (the main thread's completions then run on its next turn). Quitting
-  // the application waits so.
+  // the application waits so; on the main thread the wait is shown in a
+  // small window naming each sheet and its printer.
   static bool isSending();
   static void waitForSends();
 

@@ -1,6 +1,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 
 #include "VelinorApp/SheetOutput/ProfileFiles.hpp"
+#include "platform/core/DispatchQueue.hpp"
 
 #include <QTimer>
 
@@ -33,7 +34,12 @@ bool SheetLayoutViewController::openFile(const std::filesystem::path& file) {
         std::weak_ptr<SheetLayoutViewController*> weak = alive_;
         headerQueue().async([weak, files = std::exchange(imagesToAdd_, {})] {
           SheetViewModel::KnownHeaders headers;
-          for (const auto& file : files) headers[file] = SourceImageCache::headerInfo(file);
+          for (const auto& file : files) {
+            // A quit waits for this queue before main returns: stop between files.
+            if (platform::backgroundWorkEnding()) return;
+            platform::workPoint("header read");
+            headers[file] = SourceImageCache::headerInfo(file);
+          }
           platform::mainQueue().async([weak, files, headers = std::move(headers)] {
             if (auto alive = weak.lock(); alive && *alive) (*alive)->sheetView_->model().addImages(files, true, headers);
           });

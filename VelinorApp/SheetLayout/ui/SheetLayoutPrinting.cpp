@@ -183,6 +183,10 @@ void SheetLayoutViewController::printSheet() {
 
 void SheetLayoutViewController::printRenderedSheet(std::shared_ptr<SheetRaster> image, const SheetDocument& document) {
   if (!viewLoaded_ || !window()->isVisible()) return;
+  if (askingToClose_) {
+    printAfterQuestion_ = [this, image = std::move(image), document] { printRenderedSheet(image, document); };
+    return;
+  }
   const auto domain = integrationDomain();
   if (domain) domain->renderedSheetReturned();
   if (!image) {

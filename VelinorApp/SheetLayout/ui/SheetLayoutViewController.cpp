@@ -43,6 +43,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -433,9 +434,16 @@ bool SheetLayoutViewController::eventFilter(QObject* watched, QEvent* event) {
   // Quitting asks first and then closes without asking again.
   const bool closeAsked = event->type() == platform::CloseQuery::eventType() ||
                           (event->type() == QEvent::Close && !platform::CloseQuery::quitConfirmed());
-  if (watched == closeGuardedWindow_.data() && closeAsked && !confirmClose()) {
-    event->ignore();
-    return true;
+  if (watched == closeGuardedWindow_.data() && closeAsked) {
+    askingToClose_ = true;
+    const bool closing = confirmClose();
+    askingToClose_ = false;
+    auto held = std::exchange(printAfterQuestion_, {});
+    if (!closing) {
+      if (held) QTimer::singleShot(0, this, std::move(held));
+      event->ignore();
+      return true;
+    }
   }
   if (watched == keyObservedWindow_.data()) {
     if (event->type() == QEvent::WindowActivate) claimPrintMenuItem();

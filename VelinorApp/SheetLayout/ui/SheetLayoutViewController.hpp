@@ -350,6 +350,10 @@ class SheetLayoutViewController : public QWidget,
   QPointer<QProgressBar> fallbackProgressBar_, fallbackSpinner_;
   QPointer<QPushButton> fallbackCancelButton_;
   QPointer<QWidget> closeGuardedWindow_;
+  // While the close question is open a rendered print waits here: its panel
+  // would open over the question. It goes on when the window stays.
+  bool askingToClose_ = false;
+  std::function<void()> printAfterQuestion_;
   std::shared_ptr<SheetLayoutDomainIntegrating> resolvedDomain_;
   bool domainResolved_ = false;
   bool viewLoaded_ = false;

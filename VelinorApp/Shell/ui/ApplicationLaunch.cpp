@@ -29,12 +29,18 @@
 #include "VelinorApp/Shell/TemporaryFolderSweep.hpp"
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/SorvaneRIP/SorvaneRIPProfileSaver.hpp"
+#include "VelinorApp/Diagnostics/VLNLog.hpp"
 #include "platform/core/DispatchQueue.hpp"
+#include "platform/core/SystemLog.hpp"
 #include "platform/ui/MainMenu.hpp"
 #include "platform/ui/RecentDocuments.hpp"
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/StandardMenus.hpp"
 #include "shared/measurement/MeasurementDataAlert.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace app {
 
@@ -84,6 +90,13 @@ void launchApplication() {
   platform::DispatchQueue::global(platform::QoS::background).async([] { TemporaryFolderSweep::removeAbandoned(); });
 
   AppDelegate::applicationDidFinishLaunching();
+}
+
+void endApplication(int status) {
+  if (platform::finishBackgroundWork(std::chrono::seconds(30))) return;
+  platform::SystemLog(VLNLog::logSubsystem, "app").error("Background work did not end within 30 s of the quit");
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace app

@@ -329,8 +329,23 @@ InstanceChannel::Forward InstanceChannel::handOverOne(const std::vector<fs::path
   if (!socket.flush() && socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(1000)) return Forward::noInstance;
   // Refused once the instance gave up waiting for it: nothing opens, ask again.
   if (socket.state() != QLocalSocket::ConnectedState || socket.bytesToWrite() > 0) return Forward::noInstance;
-  socket.disconnectFromServer();
-  return Forward::handedOver;
+  // "3" once the files went to the windows. Closed without it by an
+  // instance that began to quit first: they never open there, so this
+  // launch waits for its end and opens them itself. An instance that closes
+  // without it and is not quitting (one from before "3") took them.
+  const auto answerBound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < answerBound) {
+    if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(100)) {
+      if (socket.read(1) == "3") {
+        socket.disconnectFromServer();
+        return Forward::handedOver;
+      }
+      break;
+    }
+    if (socket.state() != QLocalSocket::ConnectedState) break;
+  }
+  socket.abort();
+  return holderIsQuitting() ? Forward::noInstance : Forward::handedOver;
 }
 
 bool InstanceChannel::listen(std::function<void(std::vector<fs::path>)> received) {
@@ -382,8 +397,10 @@ void InstanceChannel::quitting() {
     const int fd = ::open(marker->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
   }
-  // Hand-overs not yet confirmed are dropped with their connections; their
-  // launches ask again and wait for the end.
+  // Hand-overs not yet opened are dropped with their connections (children
+  // of the server): their launches ask again and wait for the end.
+  waitingLaunches_.clear();
+  batch_.clear();
   delete server_;
   server_ = nullptr;
   unconfirmed_ = 0;
@@ -417,8 +434,7 @@ void InstanceChannel::accept() {
         const bool confirmedNow = chunk == "2";
         settle();
         if (confirmedNow) {
-          confirmed(std::move(handOver->files), handOver->started);
-          socket->disconnectFromServer();
+          confirmed(std::move(handOver->files), handOver->started, socket);
         } else {
           socket->abort();
           deliverWhenSettled();
@@ -449,8 +465,7 @@ void InstanceChannel::accept() {
         const bool confirmedNow = ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1 && byte == '2';
         settle();
         if (confirmedNow) {
-          confirmed(std::move(handOver->files), handOver->started);
-          socket->disconnectFromServer();
+          confirmed(std::move(handOver->files), handOver->started, socket);
           return;
         }
         VLNLog::shared().log(VLNLogLevel::info, VLNLogCategory::app,
@@ -470,8 +485,9 @@ void InstanceChannel::openOwnFiles(std::vector<fs::path> files) {
   });
 }
 
-void InstanceChannel::confirmed(std::vector<fs::path> files, Started started) {
+void InstanceChannel::confirmed(std::vector<fs::path> files, Started started, QLocalSocket* launch) {
   for (auto& file : files) batch_.emplace_back(std::move(file), started);
+  if (launch) waitingLaunches_.emplace_back(launch);
   deliverWhenSettled();
 }
 
@@ -488,6 +504,15 @@ void InstanceChannel::deliverWhenSettled() {
     if (unconfirmed_ > 0) return;  // delivered when those settle
     auto given = std::move(batch_);
     batch_.clear();
+    // Their files are opened (or were, for a launch started together with another).
+    const auto told = std::move(waitingLaunches_);
+    waitingLaunches_.clear();
+    for (const auto& launch : told)
+      if (launch) {
+        launch->write("3", 1);
+        launch->flush();
+        launch->disconnectFromServer();
+      }
     const Started now = bootTime();
     std::erase_if(opened_, [&](const auto& entry) { return now - entry.second > rememberedFor; });
     std::set<fs::path> taken;

@@ -6,6 +6,9 @@
 // is one such message on one connection: the running instance answers "1",
 // the later launch confirms with "2", and only then are the files opened, so
 // a launch that gave up (and said so) leaves nothing to be opened later.
+// Once they went to the windows the instance says "3"; an instance that
+// begins to quit before that closes the connection instead, and the launch
+// waits for its end as for any quitting instance.
 // Files confirmed while other hand-overs are still pending open together,
 // each once, and so do this launch's own files with what launches started
 // at the same moment hand over. A file is not opened again for a launch
@@ -20,7 +23,9 @@
 // and rows still being finished) stops listening and says so in a file
 // beside the socket, so a later launch waits for it to end and then runs,
 // instead of handing files to windows that are gone.
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +38,6 @@
 #include <vector>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace app {
 
@@ -125,7 +129,7 @@ class InstanceChannel : public QObject {
   // When a launch started, on the clock of `bootTime`.
   using Started = std::chrono::nanoseconds;
   static Started bootTime();
-  void confirmed(std::vector<std::filesystem::path> files, Started started);
+  void confirmed(std::vector<std::filesystem::path> files, Started started, QLocalSocket* launch = nullptr);
   void deliverWhenSettled();
 
   std::optional<std::filesystem::path> path_;
@@ -137,6 +141,8 @@ class InstanceChannel : public QObject {
   // the last delivery.
   int unconfirmed_ = 0;
   std::vector<std::pair<std::filesystem::path, Started>> batch_;
+  // Launches of the confirmed files, told "3" once those are delivered.
+  std::vector<QPointer<QLocalSocket>> waitingLaunches_;
   bool deliveryDue_ = false;
   // What was opened lately, and when. A launch waits for its answer at most
   // its patience and the confirmation bound, so one started before an

@@ -1414,6 +1414,78 @@ TEST_F(PrintingWindow, ALaunchDuringTheQuitsWaitStartsOnceTheQuitHasEnded) {
   EXPECT_TRUE(presenter.unexpected().empty());
 }
 
+// Ctrl+Q while "Preparing print…": the layout asks "Close this layout?",
+// and the render that ends meanwhile opens no print panel over the
+// question. Kept, the window goes on to the panel; closed, no panel opens.
+TEST_F(PrintingWindow, QuitDuringPreparingPrintOpensNoPanelOverTheQuestion) {
+  // The question stays open until the print's render has ended.
+  struct HeldQuestion : platform::AlertPresenter {
+    platform::ScriptedPresenter* others = nullptr;
+    platform::ScriptedPrintPanelPresenter* panels = nullptr;
+    QPointer<SheetLayoutViewController> window;
+    std::string answer;
+    std::optional<std::size_t> panelsDuringQuestion;
+    platform::AlertResponse runModal(const platform::AlertRequest& request) override {
+      if (request.messageText != "Close this layout?") return others->runModal(request);
+      TestHarness::waitUntil([&] { return !window || !window->isRendering(); }, 120s);
+      TestHarness::waitUntil([] { return false; }, 300ms);
+      panelsDuringQuestion = panels->printPanelsShown().size();
+      const auto buttons = request.shownButtons();
+      const auto it = std::find(buttons.begin(), buttons.end(), answer);
+      return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - buttons.begin())), false, {}};
+    }
+  };
+  HeldQuestion question;
+  question.others = &presenter;
+  question.panels = &panels;
+  platform::setDefaultPresenters(&question, &presenter);
+  platform::MainMenu::shared().reset();
+  platform::installStandardMenus(platform::MainMenu::shared());
+  SheetLayoutViewController::registerScene();
+  QPointer<SheetLayoutViewController> window = SheetLayoutWindowLauncher::showLayoutWindow();
+  ASSERT_TRUE(window);
+  question.window = window;
+  auto* scene = platform::SceneWindow::containing(window);
+  window->printPanelPresenter = &panels;
+  window->printInfo = letterOn("keep");
+  window->syncLayoutWithPrintInfo();
+  const fs::path sheet = grain();
+  ASSERT_TRUE(window->sheetView()->model().cache()->entry(sheet));
+  window->sheetView()->model().mutateDocument([&](SheetDocument& d) {
+    d.layout.use16BitOutput = true;
+    d.images.push_back(PlacedImage(UUID::random(), sheet, {0, 0, 612, 792}));
+  });
+  const auto quitWhilePreparing = [&](const std::string& answer) {
+    question.answer = answer;
+    question.panelsDuringQuestion.reset();
+    TestHarness::clickAt(window, window->printButton->mapTo(window, window->printButton->rect().center()));
+    EXPECT_TRUE(window->isRendering());
+    EXPECT_EQ(window->statusLabel->text().toStdString(), "Preparing print…");
+    QTimer::singleShot(0, [scene, &window] {
+      TestHarness::menuAction(scene->menuBar(), {"File", "Quit"})->trigger();
+      if (window && window->isVisible()) QCoreApplication::exit(-1);
+    });
+    return QCoreApplication::exec();
+  };
+
+  panels.cancel();
+  EXPECT_EQ(quitWhilePreparing("Cancel"), -1);
+  EXPECT_EQ(question.panelsDuringQuestion, std::optional<std::size_t>(0));
+  // The window stayed: its print goes on to the panel, once the question is gone.
+  EXPECT_TRUE(TestHarness::waitUntil([&] { return panels.printPanelsShown().size() == 1; }, 30s));
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return !window->printPending() && !window->isRendering(); }, 30s));
+
+  EXPECT_EQ(quitWhilePreparing("Close"), 0);
+  EXPECT_EQ(question.panelsDuringQuestion, std::optional<std::size_t>(1));
+  TestHarness::waitUntil([] { return false; }, 500ms);
+  EXPECT_EQ(panels.printPanelsShown().size(), 1u);
+  EXPECT_TRUE(!window || !window->isVisible());
+  platform::setDefaultPresenters(&presenter, &presenter);
+  platform::MainMenu::shared().reset();
+  EXPECT_TRUE(presenter.unexpected().empty());
+  EXPECT_TRUE(panels.unexpected().empty());
+}
+
 // One print at a time in a window: while a sheet goes out, Print Target is
 // disabled and a click on it or on Print starts nothing, so the send keeps
 // Print disabled until it ends; then two prints in a row leave two rows,

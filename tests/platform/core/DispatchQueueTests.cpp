@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Error.hpp"
+#include "tests/support/ChildProcesses.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -111,6 +113,78 @@ TEST(DispatchQueue, DestroyedQueueDropsDelayedItemsButFinishesQueuedOnes) {
   EXPECT_EQ(*ran, 1);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(*ran, 1);
+}
+
+TEST(DispatchQueue, AQueueWhoseLastOwnerIsItsOwnItemGoesWhenTheItemDoes) {
+  // Members go in reverse order: `ended` is told once the queue's destructor returned.
+  struct Ended {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Ended() { *flag = true; }
+  };
+  struct Owner {
+    explicit Owner(std::shared_ptr<std::atomic<bool>> flag) : ended{std::move(flag)} {}
+    Ended ended;
+    DispatchQueue queue{"test.self-owned"};
+  };
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  {
+    auto owner = std::make_shared<Owner>(ended);
+    owner->queue.async([owner, ran] {
+      std::this_thread::sleep_for(20ms);
+      *ran = true;
+    });
+  }
+  const auto bound = std::chrono::steady_clock::now() + 10s;
+  while (!*ended && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(*ran);
+  EXPECT_TRUE(*ended);
+}
+
+// The end of a process's background work: what is queued runs, delayed items
+// do not, a loop that asks stops between steps, and a worker waiting on the
+// main thread goes on. Prints what happened; ending is for the process's life.
+VELINOR_TEST_CHILD(finishBackgroundWork) {
+  std::atomic<bool> queuedRan{false}, delayedRan{false}, syncRan{false};
+  std::atomic<int> steps{0};
+  std::atomic<bool> looping{false};
+  auto serial = std::make_unique<DispatchQueue>("test.finish");
+  serial->async([&] {
+    std::this_thread::sleep_for(200ms);
+    platform::mainQueue().sync([&] { syncRan = true; });
+    platform::DispatchQueue::global().async([&] {
+      std::this_thread::sleep_for(100ms);
+      queuedRan = true;
+    });
+  });
+  serial->asyncAfter(100ms, [&] { delayedRan = true; });
+  platform::DispatchQueue::global(platform::QoS::background).async([&] {
+    looping = true;
+    for (int i = 0; i < 10000 && !platform::backgroundWorkEnding(); ++i) {
+      ++steps;
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  while (!looping) std::this_thread::sleep_for(1ms);
+  const bool finished = platform::finishBackgroundWork(20s);
+  std::printf("finished %d queued %d sync %d delayed %d stopped %d\n", finished, queuedRan.load(), syncRan.load(),
+              delayedRan.load(), steps.load() < 10000);
+  serial->async([&] { std::this_thread::sleep_for(2s); });
+  std::printf("bounded %d\n", platform::finishBackgroundWork(100ms));
+  serial->asyncAfter(1ms, [&] { delayedRan = true; });
+  std::this_thread::sleep_for(50ms);
+  std::printf("later delayed %d\n", delayedRan.load());
+  std::fflush(stdout);
+  platform::finishBackgroundWork(20s);
+  return 0;
+}
+
+TEST(DispatchQueue, FinishingBackgroundWorkWaitsForQueuedWorkAndDropsDelayedItems) {
+  const auto run = testsupport::runChild("finishBackgroundWork");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("finished 1 queued 1 sync 1 delayed 0 stopped 1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bounded 0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("later delayed 0"), std::string::npos) << run.output;
 }
 
 TEST(DispatchQueue, GlobalQueueRunsConcurrentlyAndGroupsWaitForAll) {

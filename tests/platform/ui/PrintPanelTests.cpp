@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,8 +8,10 @@
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/core/Files.hpp"
@@ -162,6 +165,54 @@ TEST(PrintOperation, ScriptedPanelChoosesTheQueueThenDidRunReports) {
   EXPECT_TRUE(presenter.unexpected().empty());
   ASSERT_TRUE(rig.waitForFile(output));
   expectSquarePage(output);
+}
+
+// Quitting while a sheet still goes out (a slow print server): the wait
+// shows in a small window naming the sheet and its printer, which goes once
+// the server has the sheet.
+TEST(PrintOperation, QuittingDuringASendShowsTheWaitNamingSheetAndPrinter) {
+  testsupport::CupsRig rig;
+  rig.addFileQueue("keep", "velinor-keep.ppd", "", "Studio Keep");
+  SquareView view;
+  QWidget window;
+  platform::ScriptedPrintPanelPresenter presenter;
+  presenter.answer([](platform::PrintInfo& info) { info.printerName = "Studio Keep"; });
+  std::atomic<bool> sending{false}, released{false};
+  auto operation = std::make_shared<platform::PrintOperation>(view, letterFor(""), "Harbour at Dusk");
+  operation->sender = [&](const platform::PrintInfo&) -> std::optional<std::string> {
+    sending = true;
+    for (int i = 0; i < 6000 && !released; ++i) std::this_thread::sleep_for(10ms);
+    return std::nullopt;
+  };
+  std::optional<bool> ran;
+  platform::PrintOperation::runModal(operation, &window, presenter, [&](bool success) { ran = success; });
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return sending.load(); }, 30s));
+
+  std::string shown;
+  QObject scope;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &scope, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "waitNotice" && top->isVisible())
+        if (auto* text = top->findChild<QLabel*>("waitNoticeText")) {
+          shown = top->windowTitle().toStdString() + ": " + text->text().toStdString();
+          TestHarness::saveScreenshot(top, testsupport::temporaryHome() / "wait-notice.png");
+          released = true;
+          poll.stop();
+        }
+  });
+  poll.start(20);
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  released = true;
+  EXPECT_EQ(shown,
+            "Velinor Is Quitting: Sending \u201cHarbour at Dusk\u201d to Studio Keep\u2026\n"
+            "Velinor quits once the print server has the sheet.");
+  EXPECT_FALSE(platform::PrintOperation::isSending());
+  TestHarness::pump();
+  EXPECT_EQ(ran, std::optional(true));
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->objectName() == "waitNotice" && top->isVisible());
 }
 
 TEST(PrintPanels, ScriptedPageLayoutReturnsTheRigsQueueAndPaper) {

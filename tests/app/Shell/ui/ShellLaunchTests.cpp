@@ -2,6 +2,7 @@
 #include "VelinorApp/Shell/ui/MainWindow.hpp"
 #include "VelinorApp/MeasurementWindows/ui/v3LinearizationViewController.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
+#include "VelinorApp/Shell/ui/LaunchClaim.hpp"
 #include "VelinorApp/Shell/ui/SignalQuit.hpp"
 
 #include "VelinorApp/CurveEditors/ui/QuadFilePrinterModelUpdaterViewController.hpp"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocalSocket>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -46,6 +48,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -261,6 +264,76 @@ TEST(InstanceChannel, ALaunchWaitsForAQuittingInstanceAndThenRuns) {
   EXPECT_EQ(next.claim({}, [](std::vector<fs::path>) {}), InstanceChannel::Claim::first);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(next.holderIsQuitting());
+}
+
+// A launch whose confirmation is in the instance's socket when the instance
+// begins to quit: the files never reach a window there, so the launch does
+// not end as if they had; it waits for the end and runs with them itself.
+TEST(InstanceChannel, ALaunchConfirmedAsTheInstanceBeginsToQuitRunsWithItsFiles) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  auto first = std::make_unique<InstanceChannel>(socket);
+  std::vector<fs::path> received;
+  ASSERT_EQ(first->claim({}, [&](std::vector<fs::path> files) { received = std::move(files); }),
+            InstanceChannel::Claim::first);
+  std::optional<InstanceChannel::Claim> claimed;
+  std::thread later([&] {
+    InstanceChannel second(socket);
+    claimed = second.claim({"/tmp/e.ti3"}, [](std::vector<fs::path>) {});
+  });
+  // The instance reads the message and answers "1", then reads nothing
+  // more: the "2" waits in its socket.
+  bool confirmationWaits = false;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!confirmationWaits && std::chrono::steady_clock::now() < bound) {
+    const auto sockets = first->findChildren<QLocalSocket*>();
+    char bytes[16];
+    const auto n = sockets.isEmpty() ? -1
+                                     : ::recv(static_cast<int>(sockets.front()->socketDescriptor()), bytes,
+                                              sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+    confirmationWaits = n == 1 && bytes[0] == '2';
+    if (sockets.isEmpty() || (n > 0 && !confirmationWaits)) QCoreApplication::processEvents();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(confirmationWaits);
+  first->quitting();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  first.reset();
+  later.join();
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(claimed, std::optional(InstanceChannel::Claim::first));
+}
+
+// A launch from the desktop has no terminal: its wait for a quitting copy
+// shows in a small window too, gone once the launch runs.
+TEST(InstanceChannel, ALaunchShowsItsWaitForAQuittingCopyInAWindow) {
+  const fs::path socket = testsupport::temporaryHome() / "instance";
+  auto first = std::make_unique<InstanceChannel>(socket);
+  ASSERT_EQ(first->claim({}, [](std::vector<fs::path>) {}), InstanceChannel::Claim::first);
+  first->quitting();
+  std::string shown;
+  QObject scope;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &scope, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "waitNotice" && top->isVisible())
+        if (auto* text = top->findChild<QLabel*>("waitNoticeText")) {
+          shown = top->windowTitle().toStdString() + ": " + text->text().toStdString();
+          TestHarness::saveScreenshot(top, testsupport::temporaryHome() / "launch-wait.png");
+          first.reset();  // the quit has ended
+          poll.stop();
+        }
+  });
+  poll.start(20);
+  // Ends the wait should the window never come.
+  QTimer::singleShot(20000, &scope, [&] { first.reset(); });
+  InstanceChannel second(socket);
+  std::vector<fs::path> opened;
+  EXPECT_EQ(claimAsALaunch(second, {"/tmp/f.ti3"}, [&](std::vector<fs::path> files) { opened = std::move(files); }),
+            InstanceChannel::Claim::first);
+  EXPECT_EQ(shown, "Velinor: Velinor is quitting; this launch starts once it has ended.");
+  TestHarness::pump();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->objectName() == "waitNotice" && top->isVisible());
 }
 
 class ShellLaunchTest : public ::testing::Test {
