@@ -317,6 +317,8 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
       const qreal ratio = devicePixelRatioF();
       const QSize size(std::max(1, static_cast<int>(std::ceil(shown.width() * ratio))),
                        std::max(1, static_cast<int>(std::ceil(shown.height() * ratio))));
+      if (entry->previewReduced && (size.width() > preview->width || size.height() > preview->height))
+        model_.askForWholePreview(image.sourceURL);
       // The painter is y up; images are stored top row first.
       p.translate(shown.left(), shown.bottom());
       p.scale(1, -1);
