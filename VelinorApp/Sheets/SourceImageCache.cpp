@@ -66,6 +66,14 @@ Image reduced(const Image& image, double maxPixelSize) {
   return image.lanczosScaled(h / e.height, (w / e.width) / (h / e.height));
 }
 
+// The file's lazy, oriented, opaque image.
+Image wholeImage(const fs::path& url, const platform::ImageHeader& header) {
+  platform::ImageReadOptions oriented;
+  oriented.applyOrientation = true;
+  const Image full = platform::readImage(url, oriented);
+  return header.hasAlpha ? opaque(full, isLayeredFormat(url)) : full;
+}
+
 SourceImageCache::HeaderInfo headerFacts(const platform::ImageHeader& h) {
   SourceImageCache::HeaderInfo info;
   const bool quarterTurn = h.orientation >= 5 && h.orientation <= 8;
@@ -153,6 +161,19 @@ struct SourceImageCache::State {
       while (!recency.empty()) victims.push_back(chooseVictim());
     }
     reduce(victims);
+  }
+
+  // A fresh whole image for an entry still describing the file as stamped.
+  void replaceWhole(const fs::path& url, const std::optional<FileStamp>& stamp, const Image& full) {
+    std::lock_guard guard(lock);
+    const auto it = slots.find(url);
+    if (it != slots.end() && it->second.entry.stamp == stamp) it->second.entry.full = full;
+  }
+
+  std::optional<Entry> peek(const fs::path& url) {
+    std::lock_guard guard(lock);
+    const auto it = slots.find(url);
+    return it == slots.end() ? std::nullopt : std::optional<Entry>(it->second.entry);
   }
 
   void remove(const fs::path& url) {
@@ -297,6 +318,23 @@ void SourceImageCache::preload(const std::vector<fs::path>& urls, Completion com
   });
 }
 
+void SourceImageCache::releaseDecodedPixels(const std::vector<fs::path>& urls) {
+  // Emptied first, or the library would answer the loads below with the
+  // ones that hold the pixels.
+  platform::dropCachedImageWork();
+  for (const fs::path& url : std::set<fs::path>(urls.begin(), urls.end())) {
+    const auto cached = state_->peek(url);
+    if (!cached || !cached->stamp || FileStamp::current(url) != cached->stamp) continue;
+    try {
+      state_->replaceWhole(url, cached->stamp, wholeImage(url, platform::readImageHeader(url)));
+    } catch (const std::exception&) {
+      // The entry keeps the image it had.
+    }
+  }
+  platform::dropCachedImageWork();
+  malloc_trim(0);
+}
+
 bool SourceImageCache::ranShortOfMemory(const fs::path& url) const {
   std::lock_guard guard(state_->lock);
   return state_->ranShort.contains(url);
@@ -350,8 +388,7 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decodeFile(const fs::pa
     if (bitmap->width <= 0 || bitmap->height <= 0) return std::nullopt;
 
     Entry entry;
-    entry.full = platform::readImage(url, oriented);
-    if (header.hasAlpha) entry.full = opaque(entry.full, layered);
+    entry.full = wholeImage(url, header);
     entry.preview = Image::fromBitmap(std::shared_ptr<const Bitmap>(bitmap)).withSourceOf(thumbnail);
     if (header.pixelWidth > 0 && header.pixelHeight > 0) {
       const HeaderInfo facts = headerFacts(header);

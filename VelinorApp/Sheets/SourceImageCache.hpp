@@ -94,6 +94,11 @@ class SourceImageCache {
   std::vector<std::filesystem::path> staleURLs(const std::vector<std::filesystem::path>& urls) const;
   // Drops the entries, then preloads them.
   void reload(const std::vector<std::filesystem::path>& urls, Completion completion);
+  // A render pulls the pixels of the files' whole images, which would stay
+  // with their entries: the entries of these files take fresh, lazy images
+  // of their files, and freed memory goes back to the system. Decodes and
+  // renders may run meanwhile.
+  void releaseDecodedPixels(const std::vector<std::filesystem::path>& urls);
   // Whether the last decode of the file failed because memory ran short
   // rather than because of the file; whole previews are reduced then.
   bool ranShortOfMemory(const std::filesystem::path& url) const;
