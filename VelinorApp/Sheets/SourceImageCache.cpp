@@ -113,8 +113,8 @@ struct SourceImageCache::State {
     Entry entry;
   };
 
-  State(std::size_t maximumEntries, std::size_t maximumBytes)
-      : maximumEntries(std::max<std::size_t>(1, maximumEntries)), maximumBytes(maximumBytes) {}
+  State(std::size_t maximumEntries, std::size_t maximumBytes, Decoder decoder)
+      : maximumEntries(std::max<std::size_t>(1, maximumEntries)), maximumBytes(maximumBytes), decoder(std::move(decoder)) {}
 
   static std::size_t bytesOf(const Entry& entry) { return entry.nsImage ? entry.nsImage->data.size() : 0; }
 
@@ -153,16 +153,6 @@ struct SourceImageCache::State {
     return result;
   }
 
-  // Every whole preview but none, for a decode that ran short of memory.
-  void reduceAll() {
-    std::vector<Victim> victims;
-    {
-      std::lock_guard guard(lock);
-      while (!recency.empty()) victims.push_back(chooseVictim());
-    }
-    reduce(victims);
-  }
-
   // A fresh whole image for an entry still describing the file as stamped.
   void replaceWhole(const fs::path& url, const std::optional<FileStamp>& stamp, const Image& full) {
     std::lock_guard guard(lock);
@@ -197,6 +187,7 @@ struct SourceImageCache::State {
 
   const std::size_t maximumEntries;
   const std::size_t maximumBytes;
+  const Decoder decoder;
   mutable std::mutex lock;  // guards slots, recency, wholeBytes and ranShort
   std::map<fs::path, Slot> slots;
   std::list<fs::path> recency;  // whole previews, most recently used first
@@ -238,9 +229,9 @@ struct SourceImageCache::State {
 };
 
 SourceImageCache::SourceImageCache(double maxPreviewDimension, std::size_t maximumEntries,
-                                   std::size_t maximumPreviewBytes)
+                                   std::size_t maximumPreviewBytes, Decoder decoder)
     : maxPreviewDimension_(maxPreviewDimension),
-      state_(std::make_shared<State>(maximumEntries, maximumPreviewBytes)) {}
+      state_(std::make_shared<State>(maximumEntries, maximumPreviewBytes, std::move(decoder))) {}
 
 SourceImageCache::~SourceImageCache() { state_->alive = false; }
 
@@ -256,33 +247,21 @@ bool tellsOfShortage(const std::string& message) {
 
 }  // namespace
 
-// A decode that ran short of memory frees the whole previews and is tried
-// once more before the file is given up.
+// A decode that ran short of memory is noted as such for the caller, which
+// tells it apart from a file that cannot be read.
 std::optional<SourceImageCache::Entry> SourceImageCache::decodeInto(const std::shared_ptr<State>& state,
                                                                     const fs::path& url, double maxPixelSize) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    bool shortOfMemory = false;
-    std::optional<Entry> entry;
-    try {
-      entry = decodeFile(url, maxPixelSize);
-    } catch (const std::bad_alloc&) {
-      shortOfMemory = true;
-    } catch (const std::exception& error) {
-      shortOfMemory = tellsOfShortage(error.what());
-      if (!shortOfMemory) break;
-    }
-    if (entry) {
-      state->noteShortage(url, false);
-      try {
-        return state->store(url, std::move(*entry));
-      } catch (const std::bad_alloc&) {
-        shortOfMemory = true;
-      }
-    }
-    if (!shortOfMemory) break;
-    state->noteShortage(url, true);
-    state->reduceAll();
+  bool shortOfMemory = false;
+  try {
+    auto entry = state->decoder ? state->decoder(url, maxPixelSize) : decodeFile(url, maxPixelSize);
+    state->noteShortage(url, false);
+    if (entry) return state->store(url, std::move(*entry));
+  } catch (const std::bad_alloc&) {
+    shortOfMemory = true;
+  } catch (const std::exception& error) {
+    shortOfMemory = tellsOfShortage(error.what());
   }
+  if (shortOfMemory) state->noteShortage(url, true);
   return std::nullopt;
 }
 
@@ -306,7 +285,11 @@ void SourceImageCache::preload(const std::vector<fs::path>& urls, Completion com
     // table holds once all are read.
     for (const fs::path& url : wanted) {
       if (!state->alive) return;
-      decodeInto(state, url, maxPixelSize);
+      try {
+        decodeInto(state, url, maxPixelSize);
+      } catch (const std::bad_alloc&) {
+        // Even the bookkeeping ran short: the file is left out, the rest read.
+      }
     }
     platform::mainQueue().async([state, urls = std::move(urls), completion = std::move(completion)] {
       if (!state->alive) return;

@@ -69,8 +69,11 @@ class SourceImageCache {
   // maximumPreviewBytes of their pixels, the least recently used are reduced
   // to keptPreviewDimension: an entry once decoded keeps its facts and a
   // small picture, so memory follows the bounds and not the number of files.
+  // Decodes one file for the cache; throws std::bad_alloc when memory runs
+  // short. A test seam: owners pass none and get decode's own.
+  using Decoder = std::function<std::optional<Entry>(const std::filesystem::path& url, double maxPixelSize)>;
   explicit SourceImageCache(double maxPreviewDimension, std::size_t maximumEntries = defaultMaximumEntries,
-                            std::size_t maximumPreviewBytes = defaultMaximumPreviewBytes);
+                            std::size_t maximumPreviewBytes = defaultMaximumPreviewBytes, Decoder decoder = {});
   // Decodes still queued are abandoned and no completion runs afterwards.
   ~SourceImageCache();
   SourceImageCache(const SourceImageCache&) = delete;
@@ -100,7 +103,7 @@ class SourceImageCache {
   // renders may run meanwhile.
   void releaseDecodedPixels(const std::vector<std::filesystem::path>& urls);
   // Whether the last decode of the file failed because memory ran short
-  // rather than because of the file; whole previews are reduced then.
+  // rather than because of the file.
   bool ranShortOfMemory(const std::filesystem::path& url) const;
 
   // The header facts of a file without decoding its pixels; none when it is

@@ -2,7 +2,8 @@
 // layout window: the peak resident size while 100, 300 and 600 of them are
 // read, placed and listed, and what stays once they are. The cache keeps a
 // bounded number of decoded previews, so 600 should cost little more than
-// 300; "placed" says how many reached the sheet.
+// 300 (add_peak_per_300, at most 1.3 for 600); "placed" says how many
+// reached the sheet.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,10 @@ void SheetLayoutManyPhotosMemory(benchmark::State& state) {
     for (int round = 0; round < 5; ++round) platform::TestHarness::pump();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // Each count's add peak against 300's, when 300 ran first in this run.
+  static std::map<std::size_t, double> addPeaks;
+  addPeaks[count] = peak - before;
+  if (addPeaks.contains(300)) state.counters["add_peak_per_300"] = (peak - before) / addPeaks[300];
   state.counters["peak_MB"] = peak / 1024;
   state.counters["add_peak_MB"] = (peak - before) / 1024;
   state.counters["kept_MB"] = (after - before) / 1024;
