@@ -435,14 +435,15 @@ void SheetLayoutViewController::startRender(
     };
     auto result = std::make_shared<Result>(
         withPublishedToken(token, [&] { return work(*renderer, std::move(document), progress); }));
-    // What the render pulled out of the files goes back before it is told.
-    cache->releaseDecodedPixels(sources);
     platform::mainQueue().async([weak, token, result, completion = std::move(completion),
                                  inPlace = std::move(inPlace)] {
       auto alive = weak.lock();
       if (!alive || !*alive) return;
       if ((*alive)->finishRender(token, inPlace && inPlace(*result))) completion(std::move(*result));
     });
+    // What the render pulled out of the files goes back; the next render
+    // waits for it on this queue.
+    cache->releaseDecodedPixels(sources);
   });
 }
 
