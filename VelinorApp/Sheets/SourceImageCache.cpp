@@ -166,6 +166,18 @@ struct SourceImageCache::State {
     return it == slots.end() ? std::nullopt : std::optional<Entry>(it->second.entry);
   }
 
+  // After a shortage the whole previews are let go and the table keeps half
+  // of what it held, so that the rest of the program has room again.
+  void shedAfterShortage() {
+    std::vector<Victim> victims;
+    {
+      std::lock_guard guard(lock);
+      maximumBytes = std::min(maximumBytes, wholeBytes / 2);
+      while (!recency.empty()) victims.push_back(chooseVictim());
+    }
+    reduce(victims);
+  }
+
   void remove(const fs::path& url) {
     std::lock_guard guard(lock);
     const auto it = slots.find(url);
@@ -186,9 +198,9 @@ struct SourceImageCache::State {
   }
 
   const std::size_t maximumEntries;
-  const std::size_t maximumBytes;
+  std::size_t maximumBytes;
   const Decoder decoder;
-  mutable std::mutex lock;  // guards slots, recency, wholeBytes and ranShort
+  mutable std::mutex lock;  // guards slots, recency, wholeBytes, maximumBytes and ranShort
   std::map<fs::path, Slot> slots;
   std::list<fs::path> recency;  // whole previews, most recently used first
   std::size_t wholeBytes = 0;
@@ -261,7 +273,19 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decodeInto(const std::s
   } catch (const std::exception& error) {
     shortOfMemory = tellsOfShortage(error.what());
   }
-  if (shortOfMemory) state->noteShortage(url, true);
+  if (!shortOfMemory) {
+    // The library does not always say so: a failure while the memory a
+    // decode needs cannot be had is a shortage, not the file's fault.
+    try {
+      std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[static_cast<std::size_t>(maxPixelSize * maxPixelSize) * 8]);
+    } catch (const std::bad_alloc&) {
+      shortOfMemory = true;
+    }
+  }
+  if (shortOfMemory) {
+    state->noteShortage(url, true);
+    state->shedAfterShortage();
+  }
   return std::nullopt;
 }
 

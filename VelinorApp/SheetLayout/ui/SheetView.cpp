@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace app {
@@ -188,7 +189,12 @@ void SheetView::paintEvent(QPaintEvent* event) {
                    static_cast<double>(r.width()), static_cast<double>(r.height())};
   painter.translate(0, height());
   painter.scale(1, -1);
-  drawSheet(painter, dirty);
+  try {
+    drawSheet(painter, dirty);
+  } catch (const std::bad_alloc&) {
+    // Short of memory this once (an add may have just taken it): the next
+    // repaint draws the sheet, and the window goes on.
+  }
 }
 
 void SheetView::drawSheet(QPainter& p, const Rect& dirty) {

@@ -77,9 +77,11 @@ VELINOR_TEST_CHILD(addPhotosUnderAnAddressSpaceLimit) {
   if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
   const auto before = model.anchorID();
   for (const auto& file : more) controller.openFile(file);
-  // Read once the add chose its topmost image, or told why it has none.
+  // Read once the add is placed and then chose its topmost image, or left
+  // none of its own.
+  if (!TestHarness::waitUntil([&] { return model.document().images.size() > 10; }, 60s)) return 4;
   if (!TestHarness::waitUntil([&] { return model.anchorID() != before || model.document().images.size() == 10; }, 600s))
-    return 4;
+    return 5;
   TestHarness::pump();
   std::size_t kept = 0;
   for (const auto& file : first)
