@@ -14,8 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
-#include <set>
 #include <mutex>
+#include <set>
 
 namespace app {
 
@@ -114,7 +114,9 @@ struct SourceImageCache::State {
   };
 
   State(std::size_t maximumEntries, std::size_t maximumBytes, Decoder decoder)
-      : maximumEntries(std::max<std::size_t>(1, maximumEntries)), maximumBytes(maximumBytes), decoder(std::move(decoder)) {}
+      : maximumEntries(std::max<std::size_t>(1, maximumEntries)),
+        maximumBytes(maximumBytes),
+        decoder(std::move(decoder)) {}
 
   static std::size_t bytesOf(const Entry& entry) { return entry.nsImage ? entry.nsImage->data.size() : 0; }
 
@@ -277,7 +279,8 @@ std::optional<SourceImageCache::Entry> SourceImageCache::decodeInto(const std::s
     // The library does not always say so: a failure while the memory a
     // decode needs cannot be had is a shortage, not the file's fault.
     try {
-      std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[static_cast<std::size_t>(maxPixelSize * maxPixelSize) * 8]);
+      const auto side = static_cast<std::size_t>(std::min(maxPixelSize, 4096.0));
+      std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[side * side * 8]);
     } catch (const std::bad_alloc&) {
       shortOfMemory = true;
     }
@@ -431,7 +434,8 @@ SourceImageCache::Entry SourceImageCache::reducedEntry(const Entry& entry) {
   try {
     const Image whole = Image::fromBitmap(entry.nsImage);
     auto bitmap = std::make_shared<const Bitmap>(platform::ImageContext(platform::WorkingSpace::sRGB)
-                                                     .render(reduced(whole, keptPreviewDimension), platform::PixelFormat::rgba8));
+                                                     .render(reduced(whole, keptPreviewDimension),
+                                                             platform::PixelFormat::rgba8));
     small.preview = Image::fromBitmap(std::shared_ptr<const Bitmap>(bitmap)).withSourceOf(entry.preview);
     small.nsImage = std::move(bitmap);
   } catch (const std::exception&) {

@@ -70,7 +70,8 @@ void resetPeak() {
 void SheetLayoutManyPhotosMemory(benchmark::State& state) {
   bench::benchmarkApplication();
   const auto count = static_cast<std::size_t>(state.range(0));
-  const std::vector<fs::path> files(photos().files.begin(), photos().files.begin() + static_cast<std::ptrdiff_t>(count));
+  const std::vector<fs::path> files(photos().files.begin(),
+                                    photos().files.begin() + static_cast<std::ptrdiff_t>(count));
   double peak = 0, before = 0, after = 0, placed = 0;
   for (auto _ : state) {
     malloc_trim(0);
@@ -107,6 +108,12 @@ void SheetLayoutManyPhotosMemory(benchmark::State& state) {
   state.counters["kept_MB"] = (after - before) / 1024;
   state.counters["placed"] = placed;
 }
-BENCHMARK(SheetLayoutManyPhotosMemory)->Arg(100)->Arg(300)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(SheetLayoutManyPhotosMemory)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(600)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -285,7 +285,8 @@ class ManyPhotosTest : public ManyFilesLaunchTest {
     EXPECT_EQ(status().find("did not fit"), std::string::npos) << status();
     const auto& model = window->sheetView()->model();
     ASSERT_EQ(model.document().images.size(), files.size());
-    ASSERT_TRUE(TestHarness::waitUntil([&] { return window->imageQueueTableView->count() == static_cast<int>(files.size()); }));
+    ASSERT_TRUE(TestHarness::waitUntil(
+        [&] { return window->imageQueueTableView->count() == static_cast<int>(files.size()); }));
     std::map<fs::path, std::size_t> index;
     for (std::size_t k = 0; k < files.size(); ++k) index[files[k]] = k;
     // Nothing drawn over the tiles.
@@ -296,11 +297,10 @@ class ManyPhotosTest : public ManyFilesLaunchTest {
     std::size_t wrong = 0, unlisted = 0;
     std::string first;
     for (const auto& image : model.document().images) {
-      const Point p = model.sheetToViewTransform().apply(image.frame.center());
-      const QPoint at(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(window->sheetView()->height() - p.y)));
       const auto want = testsupport::photoColor(index.at(image.sourceURL));
-      const QColor shown = shot.pixelColor(at);
-      if (std::abs(shown.red() - want[0]) > 6 || std::abs(shown.green() - want[1]) > 6 || std::abs(shown.blue() - want[2]) > 6) {
+      const QColor shown = shot.pixelColor(widgetPoint(image.frame.center()));
+      if (std::abs(shown.red() - want[0]) > 6 || std::abs(shown.green() - want[1]) > 6 ||
+          std::abs(shown.blue() - want[2]) > 6) {
         if (wrong++ == 0)
           first = image.sourceURL.filename().string() + " shows " + std::to_string(shown.red()) + "," +
                   std::to_string(shown.green()) + "," + std::to_string(shown.blue());
@@ -314,13 +314,17 @@ class ManyPhotosTest : public ManyFilesLaunchTest {
     EXPECT_EQ(wrong, 0u) << "photos not drawn in their colour, the first " << first;
     EXPECT_EQ(unlisted, 0u) << "rows without a thumbnail";
   }
+  // A sheet point in the sheet view's widget coordinates (y down).
+  static QPoint widgetPoint(const Point& sheet) {
+    const Point p = layout()->sheetView()->model().sheetToViewTransform().apply(sheet);
+    return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(layout()->sheetView()->height() - p.y))};
+  }
   // The first photo clicked on the sheet: the inspector gives its resolution.
   static std::string ppiOfTheFirstClicked() {
     SheetLayoutViewController* window = layout();
     const auto& model = window->sheetView()->model();
-    const Point p = model.sheetToViewTransform().apply(model.document().images.front().frame.center());
     QTest::mouseClick(window->sheetView(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(window->sheetView()->height() - p.y))));
+                      widgetPoint(model.document().images.front().frame.center()));
     TestHarness::pump();
     return window->ppiField ? window->ppiField->text().toStdString() : "";
   }
@@ -333,7 +337,8 @@ TEST_F(ManyPhotosTest, SixHundredInOneLaunchAreAllPlacedAndDrawn) {
   window->resize(1400, 1000);
   const auto files = photos("launched-", 0, 600);
   give(files, Way::launch);
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return placed(files) || status().find("Could not read") != std::string::npos; }, 900s));
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return placed(files) || status().find("Could not read") != std::string::npos; }, 900s));
   expectEveryPhotoShown(files);
   EXPECT_EQ(ppiOfTheFirstClicked(), "6000");
 }
@@ -350,7 +355,8 @@ TEST_F(ManyPhotosTest, ThreeHundredAndThreeHundredMoreByHandOverAreAllDrawn) {
   give(more, Way::handOver);
   std::vector<fs::path> all = first;
   all.insert(all.end(), more.begin(), more.end());
-  ASSERT_TRUE(TestHarness::waitUntil([&] { return placed(all) || status().find("Could not read") != std::string::npos; }, 900s));
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return placed(all) || status().find("Could not read") != std::string::npos; }, 900s));
   expectEveryPhotoShown(all);
   EXPECT_EQ(ppiOfTheFirstClicked(), "6000");
 }
