@@ -169,6 +169,33 @@ TEST(SheetViewAdding, AShortageOfMemoryIsToldAndLosesNothingPlaced) {
   for (const auto& note : c.delegate.notes) EXPECT_EQ(note.find("Could not read"), std::string::npos) << note;
 }
 
+// An image whose whole preview the cache let go is decoded again once it is
+// wanted larger than its small copy, and the sheet redrawn; asked again at
+// the same zoom it is not read twice.
+TEST(SheetViewAdding, AReducedPreviewWantedLargerIsDecodedAgain) {
+  int decodes = 0;
+  auto cache = std::make_shared<SourceImageCache>(
+      1600, 1, SourceImageCache::defaultMaximumPreviewBytes,
+      [&decodes](const std::filesystem::path& url, double maxPixelSize) {
+        ++decodes;
+        return SourceImageCache::decode(url, maxPixelSize);
+      });
+  Canvas c;
+  c.model.setCache(cache);
+  const auto a = grayImage("whole-a.tif", 600, 400, 300), b = grayImage("whole-b.tif", 600, 400, 300);
+  c.model.addImages({a, b}, false);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.model.anchorID().has_value(); }));
+  ASSERT_TRUE(cache->cachedEntry(a)->previewReduced);
+  ASSERT_EQ(decodes, 2);
+  c.host.fullRedraws = 0;
+  c.model.askForWholePreview(a);
+  c.model.askForWholePreview(a);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.host.fullRedraws > 0; }));
+  EXPECT_FALSE(cache->cachedEntry(a)->previewReduced);
+  EXPECT_EQ(cache->cachedEntry(a)->nsImage->width, 600);
+  EXPECT_EQ(decodes, 3);
+}
+
 TEST(SheetViewAdding, OneFileIsOneStepAndRedoKeepsItsID) {
   Canvas c;
   c.model.addImages({grayImage("one.tif", 30, 20)}, false);
