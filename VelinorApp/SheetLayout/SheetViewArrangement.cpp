@@ -3,6 +3,7 @@
 #include "VelinorApp/SheetLayout/SheetViewModel.hpp"
 #include "VelinorApp/Sheets/PlacementGeometry.hpp"
 #include "platform/core/Numbers.hpp"
+#include "platform/core/SystemLog.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +46,11 @@ void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries
   // The status line is set afresh below: the note names every file refused
   // by the adds read at the same time, not only this one's.
   std::vector<std::string>& unreadable = unreadableWhileReading_;
+  std::vector<std::string>& shortOfMemory = shortOfMemoryWhileReading_;
   std::erase_if(document_.images, [&](const PlacedImage& image) {
     if (!context.newIDs.contains(image.id()) || entries.contains(image.sourceURL)) return false;
-    unreadable.push_back(image.sourceURL.filename().string());
+    const bool memory = cache_ && cache_->ranShortOfMemory(image.sourceURL);
+    (memory ? shortOfMemory : unreadable).push_back(image.sourceURL.filename().string());
     return true;
   });
   documentDidChange();
@@ -84,10 +87,19 @@ void SheetViewModel::finishAddingImages(const SourceImageCache::Entries& entries
     }
   if (note && delegate) delegate->appendStatusNote(*note);
   // Without a word the image would simply vanish from the sheet.
-  if (!unreadable.empty() && delegate) {
-    std::string names = unreadable[0];
-    for (std::size_t i = 1; i < unreadable.size(); ++i) names += ", " + unreadable[i];
-    delegate->appendStatusNote("Could not read " + names + " — removed from the sheet");
+  auto listed = [](const std::vector<std::string>& names) {
+    std::string text = names[0];
+    for (std::size_t i = 1; i < names.size(); ++i) text += ", " + names[i];
+    return text;
+  };
+  for (const std::string& note :
+       {unreadable.empty() ? std::string() : "Could not read " + listed(unreadable) + " — removed from the sheet",
+        shortOfMemory.empty() ? std::string()
+                              : "Not enough memory to read " + listed(shortOfMemory) +
+                                    " — removed from the sheet; the images already placed are kept"}) {
+    if (note.empty()) continue;
+    platform::traceLine("[SheetLayout] " + note);
+    if (delegate) delegate->appendStatusNote(note);
   }
   if (!entries.empty() && imagesDecoded) {
     std::vector<std::filesystem::path> decoded;

@@ -69,6 +69,27 @@ std::optional<SourceImageCache::Entry> SheetViewModel::cachedEntry(const std::fi
   return cache_ ? cache_->cachedEntry(url) : std::nullopt;
 }
 
+void SheetViewModel::askForWholePreview(const std::filesystem::path& url) {
+  if (!cache_) return;
+  if (const double s = zoomScale(); s != askedAtScale_) {
+    askedWhole_.clear();
+    askedAtScale_ = s;
+  }
+  if (!askedWhole_.insert(url).second) return;
+  wholeDue_.push_back(url);
+  if (wholeDue_.size() > 1) return;
+  // One read for all a repaint asks for.
+  std::weak_ptr<SheetViewModel*> weak = alive_;
+  platform::mainQueue().async([weak] {
+    auto alive = weak.lock();
+    if (!alive || !*alive) return;
+    SheetViewModel& self = **alive;
+    self.cache_->preload(std::exchange(self.wholeDue_, {}), [weak](const SourceImageCache::Entries&) {
+      if (auto again = weak.lock(); again && *again) (*again)->redrawAll();
+    });
+  });
+}
+
 void SheetViewModel::setDocument(SheetDocument document) {
   document_ = std::move(document);
   documentDidChange();
@@ -325,7 +346,10 @@ void SheetViewModel::addImages(const std::vector<std::filesystem::path>& urls, b
   tellChanged();
   if (note && delegate) delegate->appendStatusNote(*note);
   registerImagesUndo(urls.size() == 1 ? "Add Image" : "Add Images", previousImages, previousAnchor);
-  if (addsBeingRead_++ == 0) unreadableWhileReading_.clear();
+  if (addsBeingRead_++ == 0) {
+    unreadableWhileReading_.clear();
+    shortOfMemoryWhileReading_.clear();
+  }
   std::weak_ptr<SheetViewModel*> weak = alive_;
   cache_->preload(urls, [weak, context](const SourceImageCache::Entries& entries) {
     if (auto alive = weak.lock(); alive && *alive) (*alive)->finishAddingImages(entries, context);

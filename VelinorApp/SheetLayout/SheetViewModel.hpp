@@ -219,6 +219,10 @@ class SheetViewModel {
   std::optional<std::string> proofColorKey() const;
   // Always an image: the entry's own when nothing better can be made.
   std::shared_ptr<const platform::Bitmap> previewImage(const PlacedImage& image, const SourceImageCache::Entry& entry);
+  // A file whose reduced preview is drawn or read larger than it holds: it is
+  // decoded again (once at each zoom, so previews the cache cannot all keep
+  // do not chase each other) and the sheet redrawn when it is.
+  void askForWholePreview(const std::filesystem::path& url);
   std::map<ID, PreviewCacheEntry> editedPreviewCache;
   void resetPreviews();  // previews and samplers
 
@@ -261,6 +265,10 @@ class SheetViewModel {
   // opened one by one at once (File ▸ Open, a launch) are told together.
   int addsBeingRead_ = 0;
   std::vector<std::string> unreadableWhileReading_;
+  std::vector<std::string> shortOfMemoryWhileReading_;
+  std::set<std::filesystem::path> askedWhole_;
+  std::vector<std::filesystem::path> wholeDue_;
+  double askedAtScale_ = 0;
 
   // Completions and undo actions check it, so a released model is never called.
   std::shared_ptr<SheetViewModel*> alive_;

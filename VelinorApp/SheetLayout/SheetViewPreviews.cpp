@@ -169,6 +169,11 @@ std::optional<std::string> SheetViewModel::eyedropperReadout(const Point& viewPo
   const PlacedImage& image = document_.images[*hit];
   auto entry = cachedEntry(image.sourceURL);
   if (!entry) return std::nullopt;
+  if (entry->previewReduced) {
+    // Read from the whole preview only: the small copy blurs the values.
+    askForWholePreview(image.sourceURL);
+    return std::nullopt;
+  }
   Size pixels = entry->pixelSize;
   if (image.rotationQuarterTurns % 2 != 0) std::swap(pixels.width, pixels.height);
   const Rect r = aspectFitRect(pixels, image.frame);

@@ -52,16 +52,28 @@ class SourceImageCache {
     std::optional<std::string> embeddedProfileName;
     bool isNeutral = false;  // every pixel of a 96 × 96 reduction gray within 3 levels
     std::optional<FileStamp> stamp;
+    // The cache let the preview go for a copy of at most keptPreviewDimension
+    // pixels (nsImage and preview alike); entry() and preload() decode the
+    // file again for the whole preview.
+    bool previewReduced = false;
   };
 
   using Entries = std::map<std::filesystem::path, Entry>;
   using Completion = std::function<void(const Entries&)>;
 
   static constexpr std::size_t defaultMaximumEntries = 300;
+  static constexpr std::size_t defaultMaximumPreviewBytes = std::size_t{1} << 30;
+  static constexpr double keptPreviewDimension = 160;
 
-  // Every owner passes 1600. Past maximumEntries the least recently used
-  // entries are dropped (and decoded again when next asked for).
-  explicit SourceImageCache(double maxPreviewDimension, std::size_t maximumEntries = defaultMaximumEntries);
+  // Every owner passes 1600. Past maximumEntries whole previews, or past
+  // maximumPreviewBytes of their pixels, the least recently used are reduced
+  // to keptPreviewDimension: an entry once decoded keeps its facts and a
+  // small picture, so memory follows the bounds and not the number of files.
+  // Decodes one file for the cache; throws std::bad_alloc when memory runs
+  // short. A test seam: owners pass none and get decode's own.
+  using Decoder = std::function<std::optional<Entry>(const std::filesystem::path& url, double maxPixelSize)>;
+  explicit SourceImageCache(double maxPreviewDimension, std::size_t maximumEntries = defaultMaximumEntries,
+                            std::size_t maximumPreviewBytes = defaultMaximumPreviewBytes, Decoder decoder = {});
   // Decodes still queued are abandoned and no completion runs afterwards.
   ~SourceImageCache();
   SourceImageCache(const SourceImageCache&) = delete;
@@ -85,18 +97,33 @@ class SourceImageCache {
   std::vector<std::filesystem::path> staleURLs(const std::vector<std::filesystem::path>& urls) const;
   // Drops the entries, then preloads them.
   void reload(const std::vector<std::filesystem::path>& urls, Completion completion);
+  // A render pulls the pixels of the files' whole images, which would stay
+  // with their entries: the entries of these files take fresh, lazy images
+  // of their files, and freed memory goes back to the system. Decodes and
+  // renders may run meanwhile.
+  void releaseDecodedPixels(const std::vector<std::filesystem::path>& urls);
+  // Whether the last decode of the file failed because memory ran short
+  // rather than because of the file.
+  bool ranShortOfMemory(const std::filesystem::path& url) const;
 
   // The header facts of a file without decoding its pixels; none when it is
   // not a readable image or is above the image limit.
   static std::optional<HeaderInfo> headerInfo(const std::filesystem::path& url);
   // Decodes one file; none when it cannot be.
   static std::optional<Entry> decode(const std::filesystem::path& url, double maxPixelSize);
+  // The same entry with its preview reduced to keptPreviewDimension.
+  static Entry reducedEntry(const Entry& entry);
   // The neutral test on a preview bitmap.
   static bool isNeutral(const platform::Bitmap& bitmap);
 
   struct State;
 
  private:
+  // Throws std::bad_alloc, or an ImageError telling of a shortage, when
+  // memory runs short; none when the file cannot be decoded.
+  static std::optional<Entry> decodeFile(const std::filesystem::path& url, double maxPixelSize);
+  static std::optional<Entry> decodeInto(const std::shared_ptr<State>& state, const std::filesystem::path& url,
+                                         double maxPixelSize);
   double maxPreviewDimension_;
   std::shared_ptr<State> state_;
 };

@@ -982,6 +982,7 @@ std::size_t checkedSize(const Bitmap& bitmap) {
 }
 
 void freeAdopted(VipsImage*, gpointer bytes) { delete static_cast<std::vector<std::uint8_t>*>(bytes); }
+void releaseShared(VipsImage*, gpointer bitmap) { delete static_cast<std::shared_ptr<const Bitmap>*>(bitmap); }
 
 // An image over stored pixels with the bitmap's layout and colour space.
 Image fromStored(const VImage& stored, const Bitmap& bitmap) {
@@ -1033,6 +1034,21 @@ Image Image::fromBitmap(Bitmap&& bitmap) {
   }
   g_signal_connect(raw, "postclose", G_CALLBACK(freeAdopted), bytes);
   return fromStored(VImage(raw), bitmap);
+}
+
+Image Image::fromBitmap(std::shared_ptr<const Bitmap> bitmap) {
+  imagedetail::ensureVips();
+  if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return Image();
+  const std::size_t needed = checkedSize(*bitmap);
+  auto* held = new std::shared_ptr<const Bitmap>(bitmap);
+  VipsImage* raw = vips_image_new_from_memory(bitmap->data.data(), needed, bitmap->width, bitmap->height,
+                                              channelCount(bitmap->format), bandFormat(bitmap->format));
+  if (!raw) {
+    delete held;
+    throw ImageError(ImageError::Kind::tooLarge, "There is not enough memory for the image.");
+  }
+  g_signal_connect(raw, "postclose", G_CALLBACK(releaseShared), held);
+  return fromStored(VImage(raw), *bitmap);
 }
 
 Image Image::colorMatrix(std::array<double, 4> r, std::array<double, 4> g, std::array<double, 4> b,

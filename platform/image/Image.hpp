@@ -39,6 +39,8 @@ class Image {
   static Image fromBitmap(const Bitmap& bitmap);
   // The same, taking over the bitmap's bytes instead of copying them.
   static Image fromBitmap(Bitmap&& bitmap);
+  // The same, over the shared bitmap's bytes, which it keeps alive.
+  static Image fromBitmap(std::shared_ptr<const Bitmap> bitmap);
   // A colour without bounds; crop it before rendering.
   static Image constant(RGBA color);
   // A ramp without bounds from `startColor` at `start` to `endColor` at `end`

@@ -157,7 +157,9 @@ ChildRun runChild(const std::string& name, const ChildOptions& options) {
   return runOne(childRequest(name, options));
 }
 
-bool ranInAProcessOfItsOwn() {
+bool ranInAProcessOfItsOwn() { return ranInAProcessOfItsOwn({}); }
+
+bool ranInAProcessOfItsOwn(const std::map<std::string, std::string>& environment) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   if (!test) return false;
   const std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -166,7 +168,8 @@ bool ranInAProcessOfItsOwn() {
   platform::ProcessRequest request;
   request.executable = fs::read_symlink("/proc/self/exe");
   request.arguments = {"--gtest_filter=" + name};
-  request.environmentAdditions = {{ownVariable, name}};
+  request.environmentAdditions = environment;
+  request.environmentAdditions[ownVariable] = name;
   request.mergeStderr = true;
   request.timeout = std::chrono::minutes(10);
   const ChildRun run = runOne(request);

@@ -54,6 +54,8 @@ ChildRun runChild(const std::string& name, const ChildOptions& options = {});
 // process's life. True when it did so: the caller then skips its own run.
 // Inside that child it returns false and the test runs there.
 bool ranInAProcessOfItsOwn();
+// The same, with these variables set (or replaced) in the child.
+bool ranInAProcessOfItsOwn(const std::map<std::string, std::string>& environment);
 
 // A program started in the background (a launch of the application), its
 // standard output and error in one file; killed when it goes, if it still runs.

@@ -1445,7 +1445,9 @@ void SheetLayoutViewController::editImage(const UUID& imageID) {
   const auto& images = model.document().images;
   auto it = std::find_if(images.begin(), images.end(), [&](const PlacedImage& i) { return i.id() == imageID; });
   if (it == images.end()) return;
-  const auto entry = cache_->cachedEntry(it->sourceURL);
+  auto entry = cache_->cachedEntry(it->sourceURL);
+  // The editor works on the whole preview, which the cache may have let go.
+  if (entry && entry->previewReduced) entry = cache_->entry(it->sourceURL);
   if (!entry || !imageEditorOpener) return;
   const auto profile = model.document().effectiveProfile(*it);
   auto session = std::make_shared<ImageEditSession>(model, imageID);

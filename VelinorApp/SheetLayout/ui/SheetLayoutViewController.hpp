@@ -424,9 +424,12 @@ void SheetLayoutViewController::startRender(
   if (!token) return;
   SheetRenderer* renderer = &this->renderer();
   SheetDocument document = sheetView_->model().document();
+  std::vector<std::filesystem::path> sources;
+  for (const auto& image : document.images) sources.push_back(image.sourceURL);
   std::weak_ptr<SheetLayoutViewController*> weak = alive_;
   renderQueue_.async([token, work = std::move(work), completion = std::move(completion),
-                      inPlace = std::move(inPlace), renderer, document = std::move(document), weak]() mutable {
+                      inPlace = std::move(inPlace), renderer, document = std::move(document), weak,
+                      cache = cache_, sources = std::move(sources)]() mutable {
     const SheetRenderer::Progress progress = [weak](const std::string& text, double fraction) {
       platform::mainQueue().async([weak, text, fraction] {
         auto alive = weak.lock();
@@ -441,6 +444,9 @@ void SheetLayoutViewController::startRender(
       if (!alive || !*alive) return;
       if ((*alive)->finishRender(token, inPlace && inPlace(*result))) completion(std::move(*result));
     });
+    // What the render pulled out of the files goes back; the next render
+    // waits for it on this queue.
+    cache->releaseDecodedPixels(sources);
   });
 }
 

@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace app {
@@ -188,7 +189,12 @@ void SheetView::paintEvent(QPaintEvent* event) {
                    static_cast<double>(r.width()), static_cast<double>(r.height())};
   painter.translate(0, height());
   painter.scale(1, -1);
-  drawSheet(painter, dirty);
+  try {
+    drawSheet(painter, dirty);
+  } catch (const std::bad_alloc&) {
+    // Short of memory this once (an add may have just taken it): the next
+    // repaint draws the sheet, and the window goes on.
+  }
 }
 
 void SheetView::drawSheet(QPainter& p, const Rect& dirty) {
@@ -317,6 +323,8 @@ void SheetView::drawImage(QPainter& p, const PlacedImage& image, const Rect& dir
       const qreal ratio = devicePixelRatioF();
       const QSize size(std::max(1, static_cast<int>(std::ceil(shown.width() * ratio))),
                        std::max(1, static_cast<int>(std::ceil(shown.height() * ratio))));
+      if (entry->previewReduced && (size.width() > preview->width || size.height() > preview->height))
+        model_.askForWholePreview(image.sourceURL);
       // The painter is y up; images are stored top row first.
       p.translate(shown.left(), shown.bottom());
       p.scale(1, -1);

@@ -1,5 +1,6 @@
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/SheetViewModel.hpp"
+#include "VelinorApp/Sheets/SourceImageCache.hpp"
 #include "platform/core/DispatchQueue.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/UserDefaults.hpp"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <new>
 
 using namespace app;
 using namespace sheettest;
@@ -132,6 +135,65 @@ TEST(SheetViewAdding, CascadesUndoesAndDropsUndecodableFiles) {
   c.host.redo();
   ASSERT_EQ(c.model.document().images.size(), 2u);
   EXPECT_EQ(c.image(1).id(), ids[0]);
+}
+
+// A decode that runs short of memory: the file is named as such (not as
+// unreadable) and left out; the images already placed and the rest of the
+// add stay.
+TEST(SheetViewAdding, AShortageOfMemoryIsToldAndLosesNothingPlaced) {
+  setMode(NewImagePlacementMode::fitToPage);
+  auto cache = std::make_shared<SourceImageCache>(
+      1600, SourceImageCache::defaultMaximumEntries, SourceImageCache::defaultMaximumPreviewBytes,
+      [](const std::filesystem::path& url, double maxPixelSize) {
+        if (url.filename().string().starts_with("large")) throw std::bad_alloc();
+        return SourceImageCache::decode(url, maxPixelSize);
+      });
+  Canvas c;
+  c.model.setCache(cache);
+  const auto placedFirst = grayImage("placed.tif", 300, 200, 300);
+  c.model.addImages({placedFirst}, false);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.model.anchorID().has_value(); }));
+  const auto b = grayImage("b.tif", 300, 200, 300), large = grayImage("large.tif", 300, 200, 300),
+             d = grayImage("d.tif", 300, 200, 300);
+  c.model.addImages({b, large, d}, false);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.model.document().images.size() == 3; }));
+  std::vector<std::filesystem::path> onSheet;
+  for (const auto& image : c.model.document().images) onSheet.push_back(image.sourceURL);
+  EXPECT_EQ(onSheet, (std::vector<std::filesystem::path>{placedFirst, b, d}));
+  for (const auto& url : onSheet) EXPECT_TRUE(cache->cachedEntry(url)) << url.filename();
+  EXPECT_TRUE(cache->ranShortOfMemory(large));
+  EXPECT_FALSE(cache->ranShortOfMemory(b));
+  ASSERT_FALSE(c.delegate.notes.empty());
+  EXPECT_EQ(c.delegate.notes.back(),
+            "Not enough memory to read large.tif — removed from the sheet; the images already placed are kept");
+  for (const auto& note : c.delegate.notes) EXPECT_EQ(note.find("Could not read"), std::string::npos) << note;
+}
+
+// An image whose whole preview the cache let go is decoded again once it is
+// wanted larger than its small copy, and the sheet redrawn; asked again at
+// the same zoom it is not read twice.
+TEST(SheetViewAdding, AReducedPreviewWantedLargerIsDecodedAgain) {
+  int decodes = 0;
+  auto cache = std::make_shared<SourceImageCache>(
+      1600, 1, SourceImageCache::defaultMaximumPreviewBytes,
+      [&decodes](const std::filesystem::path& url, double maxPixelSize) {
+        ++decodes;
+        return SourceImageCache::decode(url, maxPixelSize);
+      });
+  Canvas c;
+  c.model.setCache(cache);
+  const auto a = grayImage("whole-a.tif", 600, 400, 300), b = grayImage("whole-b.tif", 600, 400, 300);
+  c.model.addImages({a, b}, false);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.model.anchorID().has_value(); }));
+  ASSERT_TRUE(cache->cachedEntry(a)->previewReduced);
+  ASSERT_EQ(decodes, 2);
+  c.host.fullRedraws = 0;
+  c.model.askForWholePreview(a);
+  c.model.askForWholePreview(a);
+  ASSERT_TRUE(platform::runMainQueueUntil([&] { return c.host.fullRedraws > 0; }));
+  EXPECT_FALSE(cache->cachedEntry(a)->previewReduced);
+  EXPECT_EQ(cache->cachedEntry(a)->nsImage->width, 600);
+  EXPECT_EQ(decodes, 3);
 }
 
 TEST(SheetViewAdding, OneFileIsOneStepAndRedoKeepsItsID) {

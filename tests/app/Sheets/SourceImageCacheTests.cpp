@@ -232,17 +232,62 @@ TEST(SourceImageCache, NoCompletionAfterTheCacheIsGone) {
   EXPECT_FALSE(called);
 }
 
-TEST(SourceImageCache, LeastRecentlyUsedEntriesAreEvicted) {
-  SourceImageCache cache(1600, 2);
-  const fs::path a = plainTIFF("a.tif"), b = plainTIFF("b.tif"), c = plainTIFF("c.tif");
-  ASSERT_TRUE(cache.entry(a));
-  ASSERT_TRUE(cache.entry(b));
-  ASSERT_TRUE(cache.cachedEntry(a));  // a is now the most recent
-  ASSERT_TRUE(cache.entry(c));
-  EXPECT_TRUE(cache.cachedEntry(a));
-  EXPECT_FALSE(cache.cachedEntry(b));
-  EXPECT_TRUE(cache.cachedEntry(c));
-  EXPECT_TRUE(cache.entry(b));  // decodes again
+// Past either bound (whole previews by count, or by their pixels' bytes) the
+// least recently used keep their facts and a small copy of the same colour;
+// asked for again they are decoded whole, and another gives way.
+TEST(SourceImageCache, PastItsBoundsTheLeastRecentlyUsedAreReducedAndDecodedAgain) {
+  const std::size_t previewBytes = 400 * 300 * 4;
+  const struct {
+    std::size_t entries, bytes;
+  } bounds[] = {{2, std::size_t{1} << 30}, {300, 2 * previewBytes + 1000}};
+  int round = 0;
+  for (const auto& bound : bounds) {
+    SCOPED_TRACE(bound.entries);
+    SourceImageCache cache(1600, bound.entries, bound.bytes);
+    std::vector<fs::path> files;
+    for (const char* name : {"a", "b", "c"})
+      files.push_back(write(rgba8(400, 300, [](int, int) { return std::array<std::uint8_t, 4>{10, 200, 30, 255}; }),
+                            std::string(name) + std::to_string(round) + ".tif", platform::ImageFileType::tiff, 300));
+    ++round;
+    const fs::path a = files[0], b = files[1], c = files[2];
+    ASSERT_TRUE(cache.entry(a));
+    ASSERT_TRUE(cache.entry(b));
+    ASSERT_TRUE(cache.cachedEntry(a));  // a is now the most recent
+    ASSERT_TRUE(cache.entry(c));
+    auto whole = [&](const fs::path& url) {
+      const auto e = cache.cachedEntry(url);
+      return e && !e->previewReduced && e->nsImage && e->nsImage->width == 400;
+    };
+    EXPECT_TRUE(whole(a));
+    EXPECT_TRUE(whole(c));
+    const auto small = cache.cachedEntry(b);
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->previewReduced);
+    EXPECT_EQ(small->pixelSize.width, 400);
+    EXPECT_EQ(small->pixelSize.height, 300);
+    ASSERT_TRUE(small->sourceDPI);
+    EXPECT_EQ(small->sourceDPI->width, 300);
+    ASSERT_TRUE(small->nsImage);
+    EXPECT_EQ(small->nsImage->width, 160);
+    EXPECT_EQ(small->nsImage->height, 120);
+    EXPECT_EQ(previewRGB(*small, 80, 60), (std::array<std::uint32_t, 3>{10, 200, 30}));
+    EXPECT_EQ(small->preview.extent().width, 160);
+
+    const auto again = cache.entry(b);  // decodes again, whole
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->previewReduced);
+    EXPECT_EQ(again->nsImage->width, 400);
+    EXPECT_TRUE(whole(b));
+    EXPECT_FALSE(whole(a));  // the least recently used since
+    bool called = false;
+    cache.preload({a}, [&](const SourceImageCache::Entries& got) {
+      called = true;
+      ASSERT_TRUE(got.contains(a));
+      EXPECT_FALSE(got.at(a).previewReduced);
+    });
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return called; }));
+    EXPECT_TRUE(whole(a));
+  }
 }
 
 TEST(SourceImageCache, NeutralWithinThreeLevels) {

@@ -4,6 +4,7 @@
 #include "VelinorApp/Shell/ui/AppDelegate.hpp"
 #include "VelinorApp/Shell/ui/InstanceChannel.hpp"
 
+#include "VelinorApp/PrintQueue/ui/ImageSelectionTableViewRowViewController.hpp"
 #include "VelinorApp/SheetLayout/NewImagePlacement.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
@@ -15,14 +16,17 @@
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
+#include "tests/support/PhotoFiles.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -245,6 +249,116 @@ TEST_F(ManyFilesLaunchTest, ManyImagesKeepTheWindowAnswering) {
     TestHarness::pump();
   }
   EXPECT_LE(launchTime[300], 4 * launchTime[100]) << "100 images in " << launchTime[100] << " ms";
+}
+
+// Photographs as a camera makes them (2000 × 1500 RGB TIFFs), many more
+// than the cache keeps whole previews of, placed small (24 × 18 pt at 6000
+// pixels per inch) on a Tabloid sheet so that every one can be seen.
+class ManyPhotosTest : public ManyFilesLaunchTest {
+ protected:
+  void SetUp() override {
+    ManyFilesLaunchTest::SetUp();
+    NewImagePlacementPreference::setMode(NewImagePlacementMode::fixedResolution);
+    NewImagePlacementPreference::setFixedPPI(6000);
+    auto& paper = SheetLayoutViewController::sharedPrintInfo();
+    paper.paperName = "Tabloid";
+    paper.localizedPaperName = "Tabloid";
+    paper.paperSize = {792, 1224};
+    paper.imageablePageBounds = {18, 18, 756, 1188};
+  }
+  // Photo k is of photoColor(k).
+  static std::vector<fs::path> photos(const std::string& prefix, std::size_t from, std::size_t count) {
+    std::vector<fs::path> out;
+    for (std::size_t k = from; k < from + count; ++k) {
+      out.push_back(testsupport::temporaryHome() / (prefix + std::to_string(k) + ".tif"));
+      testsupport::writePhoto(out.back(), 2000, 1500, k);
+    }
+    return out;
+  }
+  // What a user sees of every photo: placed once, listed with a thumbnail,
+  // drawn in its own colour in the middle of its tile, and no file called
+  // unreadable.
+  static void expectEveryPhotoShown(const std::vector<fs::path>& files) {
+    SheetLayoutViewController* window = layout();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(status().find("Could not read"), std::string::npos) << status();
+    EXPECT_EQ(status().find("did not fit"), std::string::npos) << status();
+    const auto& model = window->sheetView()->model();
+    ASSERT_EQ(model.document().images.size(), files.size());
+    ASSERT_TRUE(TestHarness::waitUntil(
+        [&] { return window->imageQueueTableView->count() == static_cast<int>(files.size()); }));
+    std::map<fs::path, std::size_t> index;
+    for (std::size_t k = 0; k < files.size(); ++k) index[files[k]] = k;
+    // Nothing drawn over the tiles.
+    window->sheetView()->model().setSelection({}, std::nullopt);
+    TestHarness::pump();
+    window->sheetView()->repaint();
+    const QImage shot = window->sheetView()->grab().toImage();
+    std::size_t wrong = 0, unlisted = 0;
+    std::string first;
+    for (const auto& image : model.document().images) {
+      const auto want = testsupport::photoColor(index.at(image.sourceURL));
+      const QColor shown = shot.pixelColor(widgetPoint(image.frame.center()));
+      if (std::abs(shown.red() - want[0]) > 6 || std::abs(shown.green() - want[1]) > 6 ||
+          std::abs(shown.blue() - want[2]) > 6) {
+        if (wrong++ == 0)
+          first = image.sourceURL.filename().string() + " shows " + std::to_string(shown.red()) + "," +
+                  std::to_string(shown.green()) + "," + std::to_string(shown.blue());
+      }
+    }
+    for (int i = 0; i < window->imageQueueTableView->count(); ++i) {
+      const auto* holder = window->imageQueueTableView->itemWidget(window->imageQueueTableView->item(i));
+      const auto* row = holder ? holder->findChild<ImageSelectionTableViewRowViewController*>() : nullptr;
+      unlisted += !row || row->thumbnailImageView()->pixmap().isNull();
+    }
+    EXPECT_EQ(wrong, 0u) << "photos not drawn in their colour, the first " << first;
+    EXPECT_EQ(unlisted, 0u) << "rows without a thumbnail";
+  }
+  // A sheet point in the sheet view's widget coordinates (y down).
+  static QPoint widgetPoint(const Point& sheet) {
+    const Point p = layout()->sheetView()->model().sheetToViewTransform().apply(sheet);
+    return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(layout()->sheetView()->height() - p.y))};
+  }
+  // The first photo clicked on the sheet: the inspector gives its resolution.
+  static std::string ppiOfTheFirstClicked() {
+    SheetLayoutViewController* window = layout();
+    const auto& model = window->sheetView()->model();
+    QTest::mouseClick(window->sheetView(), Qt::LeftButton, Qt::NoModifier,
+                      widgetPoint(model.document().images.front().frame.center()));
+    TestHarness::pump();
+    return window->ppiField ? window->ppiField->text().toStdString() : "";
+  }
+};
+
+// 600 photographs in one launch: all placed and drawn, none called unreadable.
+TEST_F(ManyPhotosTest, SixHundredInOneLaunchAreAllPlacedAndDrawn) {
+  platform::SceneWindow* window = freshLayoutWindow();
+  ASSERT_TRUE(window);
+  window->resize(1400, 1000);
+  const auto files = photos("launched-", 0, 600);
+  give(files, Way::launch);
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return placed(files) || status().find("Could not read") != std::string::npos; }, 900s));
+  expectEveryPhotoShown(files);
+  EXPECT_EQ(ppiOfTheFirstClicked(), "6000");
+}
+
+// 300 photographs handed over, then 300 more: the first ones keep their
+// pictures, thumbnails and resolution.
+TEST_F(ManyPhotosTest, ThreeHundredAndThreeHundredMoreByHandOverAreAllDrawn) {
+  platform::SceneWindow* window = freshLayoutWindow();
+  ASSERT_TRUE(window);
+  window->resize(1400, 1000);
+  const auto first = photos("handed-", 0, 300), more = photos("handed-", 300, 300);
+  give(first, Way::handOver);
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return placed(first); }, 900s));
+  give(more, Way::handOver);
+  std::vector<fs::path> all = first;
+  all.insert(all.end(), more.begin(), more.end());
+  ASSERT_TRUE(TestHarness::waitUntil(
+      [&] { return placed(all) || status().find("Could not read") != std::string::npos; }, 900s));
+  expectEveryPhotoShown(all);
+  EXPECT_EQ(ppiOfTheFirstClicked(), "6000");
 }
 
 // Opened, its window closed, and opened again by a launch of the program a
