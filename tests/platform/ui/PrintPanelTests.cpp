@@ -25,6 +25,7 @@
 #include "tests/platform/ui/PrintPanelSupport.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/WaitNotices.hpp"
 
 namespace {
 
@@ -192,14 +193,11 @@ TEST(PrintOperation, QuittingDuringASendShowsTheWaitNamingSheetAndPrinter) {
   QObject scope;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &scope, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "waitNotice" && top->isVisible())
-        if (auto* text = top->findChild<QLabel*>("waitNoticeText")) {
-          shown = top->windowTitle().toStdString() + ": " + text->text().toStdString();
-          TestHarness::saveScreenshot(top, testsupport::temporaryHome() / "wait-notice.png");
-          released = true;
-          poll.stop();
-        }
+    if (auto notice = testsupport::shownWaitNotice(testsupport::temporaryHome() / "wait-notice.png")) {
+      shown = *notice;
+      released = true;
+      poll.stop();
+    }
   });
   poll.start(20);
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
@@ -211,8 +209,7 @@ TEST(PrintOperation, QuittingDuringASendShowsTheWaitNamingSheetAndPrinter) {
   EXPECT_FALSE(platform::PrintOperation::isSending());
   TestHarness::pump();
   EXPECT_EQ(ran, std::optional(true));
-  for (QWidget* top : QApplication::topLevelWidgets())
-    EXPECT_FALSE(top->objectName() == "waitNotice" && top->isVisible());
+  EXPECT_FALSE(testsupport::aWaitNoticeShows());
 }
 
 TEST(PrintPanels, ScriptedPageLayoutReturnsTheRigsQueueAndPaper) {

@@ -30,6 +30,7 @@
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/support/WaitNotices.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
@@ -314,14 +315,11 @@ TEST(InstanceChannel, ALaunchShowsItsWaitForAQuittingCopyInAWindow) {
   QObject scope;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &scope, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "waitNotice" && top->isVisible())
-        if (auto* text = top->findChild<QLabel*>("waitNoticeText")) {
-          shown = top->windowTitle().toStdString() + ": " + text->text().toStdString();
-          TestHarness::saveScreenshot(top, testsupport::temporaryHome() / "launch-wait.png");
-          first.reset();  // the quit has ended
-          poll.stop();
-        }
+    if (auto notice = testsupport::shownWaitNotice(testsupport::temporaryHome() / "launch-wait.png")) {
+      shown = *notice;
+      first.reset();  // the quit has ended
+      poll.stop();
+    }
   });
   poll.start(20);
   // Ends the wait should the window never come.
@@ -332,8 +330,7 @@ TEST(InstanceChannel, ALaunchShowsItsWaitForAQuittingCopyInAWindow) {
             InstanceChannel::Claim::first);
   EXPECT_EQ(shown, "Velinor: Velinor is quitting; this launch starts once it has ended.");
   TestHarness::pump();
-  for (QWidget* top : QApplication::topLevelWidgets())
-    EXPECT_FALSE(top->objectName() == "waitNotice" && top->isVisible());
+  EXPECT_FALSE(testsupport::aWaitNoticeShows());
 }
 
 class ShellLaunchTest : public ::testing::Test {
