@@ -9,6 +9,7 @@
 #include "platform/ui/ElidedText.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/app/Sheets/ImageReads.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -56,7 +57,7 @@ struct ImageTableTest : ::testing::Test {
     ASSERT_TRUE(TestHarness::waitUntil([&] {
       return std::all_of(files.begin(), files.end(), [&](const fs::path& f) { return controller->cache()->cachedEntry(f); });
     }));
-    TestHarness::pump();
+    ASSERT_TRUE(sheettest::readsHandedOver(*controller->cache()));
   }
   void TearDown() override {
     controller.reset();

@@ -9,6 +9,7 @@
 #include "platform/ui/SceneWindow.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/support/TemporaryHome.hpp"
+#include "tests/app/Sheets/ImageReads.hpp"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -306,6 +307,7 @@ TEST_F(LayoutWindowTest, SavingACompleteSheetLogsItsImageAreaIntact) {
     ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == c.files.size(); })) << c.what;
     for (const auto& file : c.files)
       ASSERT_TRUE(TestHarness::waitUntil([&] { return controller->cache()->cachedEntry(file).has_value(); })) << c.what;
+    ASSERT_TRUE(sheettest::readsHandedOver(*controller->cache())) << c.what;
     model.mutateDocument([&](SheetDocument& d) {
       for (std::size_t i = 0; i < d.images.size(); ++i) d.images[i].frame = c.frames[i];
     });

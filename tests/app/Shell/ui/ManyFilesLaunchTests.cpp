@@ -15,6 +15,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/app/Sheets/ImageReads.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
 #include "tests/support/PhotoFiles.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -352,11 +353,14 @@ TEST_F(ManyPhotosTest, ThreeHundredAndThreeHundredMoreByHandOverAreAllDrawn) {
   const auto first = photos("handed-", 0, 300), more = photos("handed-", 300, 300);
   give(first, Way::handOver);
   ASSERT_TRUE(TestHarness::waitUntil([&] { return placed(first); }, 900s));
+  // The first photos' anchor stays: placed() alone does not wait for the
+  // second read to reach the window.
   give(more, Way::handOver);
   std::vector<fs::path> all = first;
   all.insert(all.end(), more.begin(), more.end());
   ASSERT_TRUE(TestHarness::waitUntil(
       [&] { return placed(all) || status().find("Could not read") != std::string::npos; }, 900s));
+  ASSERT_TRUE(sheettest::readsHandedOver(*layout()->cache()));
   expectEveryPhotoShown(all);
   EXPECT_EQ(ppiOfTheFirstClicked(), "6000");
 }

@@ -32,6 +32,7 @@
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/support/WaitNotices.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
+#include "tests/app/Sheets/ImageReads.hpp"
 #include "tests/app/Shell/ui/FileReceiver.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 
@@ -547,7 +548,7 @@ TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
   // A 4 × 3 in photo at the top of the sheet.
   layout->openFile(sheettest::grayImage("photo.tif", 1440, 1080, 360));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(testsupport::temporaryHome() / "photo.tif").has_value(); }));
-  TestHarness::pump();
+  ASSERT_TRUE(sheettest::readsHandedOver(*layout->cache()));
   ASSERT_EQ(model.document().images.size(), 1u);
   EXPECT_EQ(model.document().images[0].frame.maxY(), 806);
 
@@ -557,7 +558,7 @@ TEST_F(ShellLaunchTest, AChartTooLargeForA4LandsAtThePrintableAreasTopLeft) {
   load->submenu->itemWithTitle("Step Wedge 21")->action();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == 2; }));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(resources / "TestCharts/Step Wedge 21.tif").has_value(); }));
-  TestHarness::pump();
+  ASSERT_TRUE(sheettest::readsHandedOver(*layout->cache()));
   const auto& chart = model.document().images.back();
   ASSERT_EQ(chart.sourceURL.filename(), "Step Wedge 21.tif");
   // Paper coordinates, y up: its top left on the printable area's top left.
@@ -589,7 +590,7 @@ TEST_F(ShellLaunchTest, AChartThatDoesNotFitTheFullSheetGoesToThePrintableTopLef
                                              static_cast<int>(printable.height), 72);
   layout->openFile(page);
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(page).has_value(); }));
-  TestHarness::pump();
+  ASSERT_TRUE(sheettest::readsHandedOver(*layout->cache()));
   ASSERT_EQ(model.document().images.size(), 1u);
 
   // 1.67 × 1.11 in.
@@ -601,7 +602,7 @@ TEST_F(ShellLaunchTest, AChartThatDoesNotFitTheFullSheetGoesToThePrintableTopLef
   load->submenu->itemWithTitle("Other Chart\u2026")->action();
   ASSERT_TRUE(TestHarness::waitUntil([&] { return model.document().images.size() == 2; }));
   ASSERT_TRUE(TestHarness::waitUntil([&] { return layout->cache()->cachedEntry(small).has_value(); }));
-  TestHarness::pump();
+  ASSERT_TRUE(sheettest::readsHandedOver(*layout->cache()));
   const auto& chart = model.document().images.back();
   ASSERT_EQ(chart.sourceURL, small);
   EXPECT_NEAR(chart.frame.width, 120.24, 0.01);

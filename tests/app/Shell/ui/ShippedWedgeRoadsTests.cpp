@@ -26,6 +26,7 @@
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/CurveEditors/Screenshots.hpp"
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
+#include "tests/app/Sheets/ImageReads.hpp"
 #include "tests/app/MeasurementWindows/CubeTable.hpp"
 #include "tests/support/CupsRig.hpp"
 #include "tests/support/TargetImages.hpp"
@@ -280,8 +281,7 @@ class ShippedWedge : public ::testing::Test {
       return !images.empty() && images.back().sourceURL.stem() == chart &&
              layout->cache()->cachedEntry(images.back().sourceURL).has_value();
     });
-    TestHarness::pump();
-    return placed ? layout : nullptr;
+    return placed && sheettest::readsHandedOver(*layout->cache()) ? layout : nullptr;
   }
 
   // Print Target (Unmanaged)… with the library's step wedge: the page the
