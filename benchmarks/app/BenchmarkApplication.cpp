@@ -9,8 +9,10 @@ QApplication& benchmarkApplication() {
   static char name[] = "app_benchmarks";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit the windows' own statics are gone before it,
+  // and Qt's post routines in its destructor would meet them.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace bench

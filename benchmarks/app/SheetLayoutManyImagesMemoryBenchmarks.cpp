@@ -22,7 +22,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "benchmarks/app/BenchmarkApplication.hpp"
-#include "platform/core/Folders.hpp"
+#include "benchmarks/app/BenchmarkFolder.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/support/PhotoFiles.hpp"
 
@@ -32,19 +32,13 @@ using namespace app;
 namespace {
 
 struct Photos {
-  fs::path folder = platform::makePrivateTemporaryDirectory("velinor-many-photos-bench-");
+  bench::BenchmarkFolder folder{"velinor-many-photos-bench-"};
   std::vector<fs::path> files;
   Photos() {
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    ::setenv("CUPS_SERVER", (folder / "no-print-server").c_str(), 1);
     for (std::size_t i = 0; i < 600; ++i) {
-      files.push_back(folder / ("photo-" + std::to_string(i) + ".tif"));
+      files.push_back(folder.path / ("photo-" + std::to_string(i) + ".tif"));
       testsupport::writePhoto(files.back(), 2000, 1500, i);
     }
-  }
-  ~Photos() {
-    std::error_code error;
-    fs::remove_all(folder, error);
   }
 };
 

@@ -15,7 +15,7 @@
 #include "VelinorApp/SheetLayout/ui/SheetLayoutViewController.hpp"
 #include "VelinorApp/SheetLayout/ui/SheetView.hpp"
 #include "benchmarks/app/BenchmarkApplication.hpp"
-#include "platform/core/Folders.hpp"
+#include "benchmarks/app/BenchmarkFolder.hpp"
 #include "platform/image/ImageWriter.hpp"
 #include "platform/ui/TestHarness.hpp"
 
@@ -25,12 +25,9 @@ using namespace app;
 namespace {
 
 struct Photos {
-  fs::path folder = platform::makePrivateTemporaryDirectory("velinor-open-many-bench-");
+  bench::BenchmarkFolder folder{"velinor-open-many-bench-"};
   std::vector<fs::path> files;
   Photos() {
-    // The placement rule lives in the user defaults; no print server is asked.
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    ::setenv("CUPS_SERVER", (folder / "no-print-server").c_str(), 1);
     for (int i = 0; i < 300; ++i) {
       platform::Bitmap b;
       b.width = 300;
@@ -41,15 +38,11 @@ struct Photos {
       for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x)
           b.data[static_cast<std::size_t>(y * b.width + x)] = static_cast<std::uint8_t>((x + y + i) % 256);
-      files.push_back(folder / ("photo-" + std::to_string(i) + ".tif"));
+      files.push_back(folder.path / ("photo-" + std::to_string(i) + ".tif"));
       platform::ImageWriteOptions options;
       options.dpi = 2400;  // small tiles: every one fits on the sheet
       platform::writeImageFile(b, files.back(), options);
     }
-  }
-  ~Photos() {
-    std::error_code error;
-    fs::remove_all(folder, error);
   }
 };
 

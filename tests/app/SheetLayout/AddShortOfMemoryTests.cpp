@@ -7,6 +7,7 @@
 #include "platform/core/Presenters.hpp"
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/TestHarness.hpp"
+#include "tests/support/ChildApplication.hpp"
 #include "tests/support/ChildProcesses.hpp"
 #include "tests/support/PhotoFiles.hpp"
 #include "tests/support/TemporaryHome.hpp"
@@ -44,10 +45,7 @@ std::uint64_t addressSpace() {
 // than the window takes and a hundred more added: prints what the sheet
 // holds and the status line.
 VELINOR_TEST_CHILD(addPhotosUnderAnAddressSpaceLimit) {
-  int argc = 1;
-  char name[] = "velinor";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  testsupport::ChildApplication child;
   platform::MainQueueExecutor::install();
   platform::ScriptedPresenter presenter;
   platform::setDefaultPresenters(&presenter, &presenter);

@@ -11,6 +11,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "shared/formats/SDNProcessFile.hpp"
 #include "shared/formats/SorvaneChromeProfileLibrary.hpp"
+#include "tests/app/SheetLayout/ProfileMenus.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -96,20 +97,9 @@ struct LayoutOpeningTest : ::testing::Test {
     for (const auto& alert : presenter.alertsShown()) out.push_back(alert.messageText + ": " + alert.informativeText);
     return out;
   }
-  QMenu* profileMenu() {
-    for (QMenu* menu : controller->findChildren<QMenu*>("profileMenu"))
-      if (menu->isVisible()) return menu;
-    return nullptr;
-  }
+  QMenu* profileMenu() { return sheettest::shownProfileMenu(*controller); }
   void choose(const QString& title) {
-    QMenu* menu = profileMenu();
-    ASSERT_TRUE(menu);
-    const auto actions = menu->findChildren<QAction*>();
-    const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
-    ASSERT_NE(found, actions.end()) << title.toStdString();
-    (*found)->trigger();
-    menu->close();
-    TestHarness::pump();
+    sheettest::chooseInMenu(profileMenu(), title);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };

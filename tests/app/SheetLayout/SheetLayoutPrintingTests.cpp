@@ -33,6 +33,7 @@
 #include "tests/app/CurveFiles/CurveFilesToolSupport.hpp"
 #include "tests/app/Diagnostics/DiagnosticsTestSupport.hpp"
 #include "tests/app/SheetLayout/GrainImage.hpp"
+#include "tests/app/SheetLayout/ProfileMenus.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Store/StoreTestSupport.hpp"
 #include "tests/platform/ui/PrintPanelSupport.hpp"
@@ -1684,17 +1685,8 @@ void chooseInRowProfileMenu(SheetLayoutViewController& controller, const QString
   ASSERT_TRUE(row);
   row->click();
   QMenu* menu = nullptr;
-  ASSERT_TRUE(TestHarness::waitUntil([&] {
-    for (QMenu* shown : controller.findChildren<QMenu*>("profileMenu"))
-      if (shown->isVisible()) menu = shown;
-    return menu != nullptr;
-  }));
-  const auto actions = menu->findChildren<QAction*>();
-  const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
-  ASSERT_NE(found, actions.end()) << title.toStdString();
-  (*found)->trigger();
-  menu->close();
-  TestHarness::pump();
+  ASSERT_TRUE(TestHarness::waitUntil([&] { return (menu = sheettest::shownProfileMenu(controller)) != nullptr; }));
+  sheettest::chooseInMenu(menu, title);
 }
 
 // Prints the sheet as it is: the job's request id on the queue, once the

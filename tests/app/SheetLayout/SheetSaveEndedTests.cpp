@@ -8,6 +8,7 @@
 #include "platform/ui/MainQueueExecutor.hpp"
 #include "platform/ui/TestHarness.hpp"
 #include "tests/app/SheetLayout/GrainImage.hpp"
+#include "tests/support/ChildApplication.hpp"
 #include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
 
@@ -48,10 +49,7 @@ std::string contents(const fs::path& file) {
 VELINOR_TEST_CHILD(saveSheetEndedBySignal) {
   const bool kill = std::string(std::getenv(endVariable)) == "kill";
   catchQuitSignals();
-  int argc = 1;
-  char name[] = "velinor";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  testsupport::ChildApplication child;
   watchQuitSignals();
   platform::MainQueueExecutor::install();
   platform::ScriptedPresenter presenter;
@@ -89,7 +87,7 @@ VELINOR_TEST_CHILD(saveSheetEndedBySignal) {
   });
   poll.start(5);
   QTimer::singleShot(120s, [] { QCoreApplication::exit(4); });
-  const int status = application.exec();
+  const int status = child.application.exec();
   std::printf("quit with %d\n", status);
   platform::MainQueueExecutor::uninstall();
   platform::setDefaultPresenters(nullptr, nullptr);

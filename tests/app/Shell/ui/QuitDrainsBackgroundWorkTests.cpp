@@ -16,6 +16,7 @@
 #include "platform/ui/Workspace.hpp"
 #include "tests/app/SheetLayout/SheetLayoutTestSupport.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
+#include "tests/support/ChildApplication.hpp"
 #include "tests/support/ChildProcesses.hpp"
 
 #include <QAction>
@@ -104,10 +105,7 @@ VELINOR_TEST_CHILD(quitWhileWorkIsHeld) {
   std::atexit([] { hold->exiting(); });
   platform::setWorkPointObserver([](const std::string& point) { hold->at(point); });
   catchQuitSignals();
-  int argc = 1;
-  char name[] = "velinor";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  testsupport::ChildApplication child;
   watchQuitSignals();
   platform::MainQueueExecutor::install();
   platform::ScriptedPresenter presenter;
@@ -132,7 +130,7 @@ VELINOR_TEST_CHILD(quitWhileWorkIsHeld) {
     AppDelegate::openURLs(files);
   }
   QTimer::singleShot(60s, [] { QCoreApplication::exit(4); });
-  const int status = application.exec();
+  const int status = child.application.exec();
   endApplication(status);
   std::printf("quit with %d\n", status);
   std::fflush(stdout);

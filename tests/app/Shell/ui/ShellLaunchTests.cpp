@@ -28,6 +28,7 @@
 #include "platform/ui/TestHarness.hpp"
 #include "platform/ui/WindowLauncher.hpp"
 #include "tests/app/Shell/ui/LaunchWithoutSharedStore.hpp"
+#include "tests/support/ChildApplication.hpp"
 #include "tests/support/ChildProcesses.hpp"
 #include "tests/support/TemporaryHome.hpp"
 #include "tests/support/WaitNotices.hpp"
@@ -74,10 +75,7 @@ std::string bytes(std::initializer_list<int> values) {
 // alert open at the signal and every alert after it answer as refused with
 // real dialogs, the ones after it without being shown.
 VELINOR_TEST_CHILD(alertsAtAndAfterTheSignal) {
-  int argc = 1;
-  char name[] = "child";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  testsupport::ChildApplication child("child");
   platform::QtAlertPresenter presenter;
   const auto alert = [](std::vector<std::string> buttons) {
     platform::AlertRequest request;
