@@ -118,15 +118,9 @@ readeraveraging::BlockLines ArgyllCIELab::dataBlockLines(std::size_t begin) cons
 }
 
 bool ArgyllCIELab::placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const {
-  if (!hasLumValues()) return false;
-  std::vector<int> devices;
-  for (const auto at : block.filled) {
-    const auto& row = rawStringMeasurement2DArray[begin + at];
-    const auto device = deviceOfRow(row);
-    if (!device) return false;
-    devices.push_back(*device);
-  }
-  return readeraveraging::devicesPlaceTheirSteps(devices);
+  return hasLumValues() && readeraveraging::placedByDevice(block, [&](std::size_t line) {
+           return deviceOfRow(rawStringMeasurement2DArray[begin + line]);
+         });
 }
 
 readeraveraging::DeviceColumn ArgyllCIELab::deviceColumn() const {

@@ -129,16 +129,10 @@ readeraveraging::BlockLines CgatsCIELab::blockLines(std::size_t begin) const {
 }
 
 bool CgatsCIELab::placedByDevice(const readeraveraging::BlockLines& block, std::size_t begin) const {
-  if (!hasLumValues()) return false;
   const auto& lines = linesOf(rawData);
-  std::vector<int> devices;
-  for (const auto at : block.filled) {
-    const auto row = mt::splitAt(lines[begin + at], '\t');
-    const auto device = deviceOfRow(row);
-    if (!device) return false;
-    devices.push_back(*device);
-  }
-  return readeraveraging::devicesPlaceTheirSteps(devices);
+  return hasLumValues() && readeraveraging::placedByDevice(block, [&](std::size_t line) {
+           return deviceOfRow(mt::splitAt(lines[begin + line], '\t'));
+         });
 }
 
 readeraveraging::DeviceColumn CgatsCIELab::deviceColumn() const {

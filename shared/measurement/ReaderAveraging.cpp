@@ -226,7 +226,14 @@ std::string listed(const std::vector<long long>& values, const DeviceColumn& col
 
 }  // namespace
 
-bool devicesPlaceTheirSteps(const std::vector<int>& devices) {
+bool placedByDevice(const BlockLines& block, const std::function<std::optional<int>(std::size_t line)>& deviceAt) {
+  std::vector<int> devices;
+  devices.reserve(block.filled.size());
+  for (const auto line : block.filled) {
+    const auto device = deviceAt(line);
+    if (!device) return false;
+    devices.push_back(*device);
+  }
   const auto values = distinctSorted(devices);
   return values.size() >= 3 && standEvenly(values);
 }

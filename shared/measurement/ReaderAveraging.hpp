@@ -81,9 +81,6 @@ struct DevicesOff {
   bool uneven = false;
 };
 std::optional<DevicesOff> devicesOffTheirSteps(const std::vector<int>& devices, const DeviceColumn& column);
-// Device values that tell steps apart (at least three), each at its even step.
-bool devicesPlaceTheirSteps(const std::vector<int>& devices);
-
 // For Correction with device values, where no skipped row has lost a step
 // already: sets stepsOffTheirDevices when a device value has no reading or
 // the values do not step evenly.
@@ -116,5 +113,10 @@ struct BlockRows {
 // `placedByDevice`: every row of an ended block that is not blank has a
 // device value at its even step, so each is read at its own.
 BlockRows rowsForCount(const BlockLines& block, std::int64_t count, bool placedByDevice, const std::string& column);
+
+// Whether every line of the block that is not blank has a device value
+// (`deviceAt` its line, counted from the block's first), and the values tell
+// steps apart (at least three), each at its even step.
+bool placedByDevice(const BlockLines& block, const std::function<std::optional<int>(std::size_t line)>& deviceAt);
 
 }  // namespace shared::readeraveraging
