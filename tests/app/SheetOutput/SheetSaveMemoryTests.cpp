@@ -23,6 +23,9 @@ using platform::TestHarness;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// AddressSanitizer's allocator, where there is one.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
 namespace {
 
 double residentMiB() {
@@ -66,6 +69,7 @@ TEST(SheetSaveMemory, WhatTheRenderTookIsGivenBack) {
   ASSERT_TRUE(TestHarness::waitUntil([&] { return model.anchorID().has_value(); }, 120s));
   ASSERT_EQ(model.document().images.size(), files.size());
   TestHarness::pump();
+  if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
   const double before = residentMiB();
 
   presenter.answerPanel({home / "sheet.tif"});
@@ -76,6 +80,12 @@ TEST(SheetSaveMemory, WhatTheRenderTookIsGivenBack) {
   ASSERT_TRUE(fs::exists(home / "sheet.tif"));
   const double saved = residentMiB();
   double now = saved;
-  TestHarness::waitUntil([&] { return (now = residentMiB()) <= 1.2 * before; }, 10s);
+  TestHarness::waitUntil([&] {
+    // The program hands freed memory back with malloc_trim; the sanitizer's
+    // allocator, which glibc's call does not reach, hands it back only when
+    // it is next busy, which an idle window may never be.
+    if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+    return (now = residentMiB()) <= 1.2 * before;
+  }, 10s);
   EXPECT_LE(now, 1.2 * before) << "MiB resident before the save " << before << ", at \"Sheet saved\" " << saved;
 }
