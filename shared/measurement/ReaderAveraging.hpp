@@ -81,6 +81,7 @@ struct DevicesOff {
   bool uneven = false;
 };
 std::optional<DevicesOff> devicesOffTheirSteps(const std::vector<int>& devices, const DeviceColumn& column);
+
 // For Correction with device values, where no skipped row has lost a step
 // already: sets stepsOffTheirDevices when a device value has no reading or
 // the values do not step evenly.
